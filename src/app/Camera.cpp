@@ -1,0 +1,30 @@
+#include "app/Camera.h"
+
+namespace qm {
+
+namespace {
+
+class NoCamera final : public CameraSource {
+public:
+    QStringList devices() override { return {}; }
+    bool connectDevice(int) override { return false; }
+    void disconnectDevice() override {}
+    QByteArray grabFrame() override { return {}; }
+};
+
+NoCamera noCamera;
+CameraSource* currentSource = nullptr;
+
+} // namespace
+
+CameraSource& Camera::source() {
+    return currentSource ? *currentSource : noCamera;
+}
+
+CameraSource* Camera::setSource(CameraSource* source) {
+    CameraSource* previous = currentSource;
+    currentSource = source;
+    return previous;
+}
+
+} // namespace qm

@@ -1,0 +1,40 @@
+#include "app/Messages.h"
+
+#include <cstdio>
+
+namespace qm {
+
+namespace {
+
+class StderrSink final : public MessageSink {
+public:
+    MessageAnswer show(const MessageRequest& request) override {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(request.title), qPrintable(request.text));
+        return request.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    }
+};
+
+StderrSink fallbackSink;
+MessageSink* currentSink = nullptr;
+
+} // namespace
+
+void Messages::show(const QString& text) {
+    show(MessageRequest{text, QString::fromLatin1(kAppTitle)});
+}
+
+MessageAnswer Messages::show(const MessageRequest& request) {
+    return sink()->show(request);
+}
+
+MessageSink* Messages::setSink(MessageSink* sink) {
+    MessageSink* previous = currentSink;
+    currentSink = sink;
+    return previous;
+}
+
+MessageSink* Messages::sink() {
+    return currentSink ? currentSink : &fallbackSink;
+}
+
+} // namespace qm

@@ -1,0 +1,18 @@
+// main() of every test binary: headless Qt, scripted message boxes and file
+// choosers, then GoogleTest.  Discovery runs this binary at build time, so the
+// platform is set here rather than by the caller.
+#include "ScriptedServices.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setOrganizationName(QStringLiteral("Quillmere-tests"));
+    qm::Messages::setSink(&qm::test::messages());
+    qm::FileChooser::setSink(&qm::test::files());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
