@@ -1,19 +1,28 @@
-#include <QFile>
-#include <QByteArray>
+#include "db/DbError.h"
+#include "db/FileReplace.h"
+#include "db/FreshDatabase.h"
+#include "db/ProgramFolder.h"
 
-// Lives outside any namespace: the resource initialiser must be global.
+#include <QByteArray>
+#include <QFile>
+
+// The resource initialiser must be called from outside any namespace.
 static void initFreshResource() {
     Q_INIT_RESOURCE(fresh);
 }
 
 namespace qm {
 
-QByteArray freshDatabaseBytes() {
+bool InstallFreshDatabaseIfMissing() {
+    const QString database = ProgramFolder::database();
+    if (QFile::exists(database))
+        return false;
     initFreshResource();
-    QFile f(QStringLiteral(":/fresh/main.mdb"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    QFile fresh(QStringLiteral(":/fresh/main.mdb"));
+    if (!fresh.open(QIODevice::ReadOnly))
+        throw DbError(DbError::FileError, QStringLiteral("The fresh database is missing from the program."));
+    writeFileAtomically(database, fresh.readAll());
+    return true;
 }
 
 } // namespace qm

@@ -1,6 +1,26 @@
+// Writes the fresh main.mdb the program is installed with.
+#include "db/DbError.h"
+#include "db/FreshDatabase.h"
+#include "db/ProgramFolder.h"
+
+#include <QCoreApplication>
 #include <QFile>
+#include <cstdio>
+
 int main(int argc, char** argv) {
-    if (argc < 2) return 2;
-    QFile f(QString::fromLocal8Bit(argv[1]));
-    return f.open(QIODevice::WriteOnly) ? 0 : 1;
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fresh_db <main.mdb>\n");
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    QFile::remove(path);
+    try {
+        qm::CreateFreshDatabase(path, qm::DatabaseKey());
+    } catch (const qm::DbError& error) {
+        QFile::remove(path);
+        std::fprintf(stderr, "make_fresh_db: %s\n", error.what());
+        return 1;
+    }
+    return 0;
 }

@@ -1,0 +1,10 @@
+#include "app/SharedValues.h"
+
+namespace qm {
+
+SharedValues& Shared() {
+    static SharedValues values;
+    return values;
+}
+
+} // namespace qm

@@ -1,0 +1,253 @@
+#include "db/ColumnType.h"
+
+#include "db/DbError.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <cmath>
+
+namespace qm {
+
+QString declaredType(ColumnType type) {
+    switch (type) {
+    case ColumnType::Whole:
+        return QStringLiteral("INTEGER");
+    case ColumnType::AutoNumber:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case ColumnType::Number:
+        return QStringLiteral("DOUBLE");
+    case ColumnType::Text:
+        return QStringLiteral("TEXT COLLATE NOCASE");
+    case ColumnType::LongText:
+        return QStringLiteral("LONGTEXT COLLATE NOCASE");
+    case ColumnType::Date:
+        return QStringLiteral("DATE");
+    case ColumnType::YesNo:
+        return QStringLiteral("BOOLEAN");
+    case ColumnType::Bytes:
+        return QStringLiteral("BLOB");
+    case ColumnType::Unknown:
+        break;
+    }
+    return {};
+}
+
+ColumnType typeFromDeclared(const QString& declared) {
+    const QString d = declared.trimmed().toUpper();
+    if (d.isEmpty())
+        return ColumnType::Unknown;
+    if (d.startsWith(QLatin1String("INTEGER PRIMARY KEY")))
+        return ColumnType::AutoNumber;
+    if (d.startsWith(QLatin1String("INTEGER")) || d == QLatin1String("INT"))
+        return ColumnType::Whole;
+    if (d.startsWith(QLatin1String("DOUBLE")) || d.startsWith(QLatin1String("REAL")))
+        return ColumnType::Number;
+    if (d.startsWith(QLatin1String("LONGTEXT")))
+        return ColumnType::LongText;
+    if (d.startsWith(QLatin1String("TEXT")))
+        return ColumnType::Text;
+    if (d.startsWith(QLatin1String("DATE")))
+        return ColumnType::Date;
+    if (d.startsWith(QLatin1String("BOOLEAN")))
+        return ColumnType::YesNo;
+    if (d.startsWith(QLatin1String("BLOB")))
+        return ColumnType::Bytes;
+    return ColumnType::Unknown;
+}
+
+QString dateText(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+namespace {
+
+[[noreturn]] void cannotConvert(const QVariant& value, const char* what) {
+    throw DbError(DbError::ConversionFailed,
+                  QStringLiteral("The value \"%1\" is not %2.").arg(value.toString(), QLatin1String(what)));
+}
+
+bool isNull(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
+
+// A number written as a whole text: optional spaces around, C locale.
+bool parseNumberText(const QString& text, double* out) {
+    bool ok = false;
+    const double d = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (ok && std::isfinite(d))
+        *out = d;
+    return ok && std::isfinite(d);
+}
+
+double toDouble(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1.0 : 0.0;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        double d = 0;
+        if (parseNumberText(value.toString(), &d))
+            return d;
+        break;
+    }
+    default:
+        break;
+    }
+    cannotConvert(value, "a number");
+}
+
+qint64 toWhole(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toLongLong();
+    default:
+        break;
+    }
+    const double d = toDouble(value);
+    if (std::fabs(d) > 9.0e18)
+        cannotConvert(value, "a whole number in range");
+    // Halves go to the even neighbour, as the engine this layer stands for rounds.
+    return static_cast<qint64>(std::nearbyint(d));
+}
+
+QDate toDate(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        if (value.toDate().isValid())
+            return value.toDate();
+        break;
+    case QMetaType::QDateTime:
+        if (value.toDateTime().isValid())
+            return value.toDateTime().date();
+        break;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString t = value.toString().trimmed();
+        for (const char* format : {"yyyy-MM-dd", "yyyy/MM/dd", "d/M/yyyy", "d-M-yyyy", "yyyy-MM-ddTHH:mm:ss"}) {
+            const QDateTime dt = QDateTime::fromString(t, QLatin1String(format));
+            if (dt.isValid())
+                return dt.date();
+            const QDate d = QDate::fromString(t, QLatin1String(format));
+            if (d.isValid())
+                return d;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    cannotConvert(value, "a date");
+}
+
+bool toYesNo(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString) {
+        const QString t = value.toString().trimmed().toLower();
+        if (t == QLatin1String("true") || t == QLatin1String("yes"))
+            return true;
+        if (t == QLatin1String("false") || t == QLatin1String("no"))
+            return false;
+    }
+    return toDouble(value) != 0.0;
+}
+
+QString toText(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::QDate:
+        return dateText(value.toDate());
+    case QMetaType::QDateTime:
+        return dateText(value.toDateTime().date());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
+
+QVariant toStorage(ColumnType type, const QVariant& value) {
+    if (isNull(value))
+        return {};
+    switch (type) {
+    case ColumnType::Whole:
+    case ColumnType::AutoNumber:
+        return QVariant::fromValue<qint64>(toWhole(value));
+    case ColumnType::Number:
+        return toDouble(value);
+    case ColumnType::Text:
+    case ColumnType::LongText:
+        return toText(value);
+    case ColumnType::Date:
+        return dateText(toDate(value));
+    case ColumnType::YesNo:
+        return QVariant::fromValue<qint64>(toYesNo(value) ? 1 : 0);
+    case ColumnType::Bytes:
+        if (value.typeId() == QMetaType::QByteArray)
+            return value;
+        if (value.typeId() == QMetaType::QString)
+            return value.toString().toUtf8();
+        cannotConvert(value, "bytes");
+    case ColumnType::Unknown:
+        break;
+    }
+    if (value.typeId() == QMetaType::QDate)
+        return dateText(value.toDate());
+    if (value.typeId() == QMetaType::Bool)
+        return QVariant::fromValue<qint64>(value.toBool() ? 1 : 0);
+    return value;
+}
+
+QVariant fromStorage(ColumnType type, const QVariant& stored) {
+    if (isNull(stored))
+        return {};
+    switch (type) {
+    case ColumnType::Whole:
+    case ColumnType::AutoNumber:
+        if (stored.typeId() == QMetaType::LongLong)
+            return stored;
+        return QVariant::fromValue<qint64>(static_cast<qint64>(std::nearbyint(stored.toDouble())));
+    case ColumnType::Number:
+        if (stored.typeId() == QMetaType::Double)
+            return stored;
+        if (stored.typeId() == QMetaType::LongLong)
+            return stored.toDouble();
+        return stored; // text an older writer left: pass it on as stored
+    case ColumnType::Text:
+    case ColumnType::LongText:
+        if (stored.typeId() == QMetaType::QString)
+            return stored;
+        return toText(stored);
+    case ColumnType::Date: {
+        const QDate d = QDate::fromString(stored.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        return d.isValid() ? QVariant(d) : stored;
+    }
+    case ColumnType::YesNo:
+        return stored.toLongLong() != 0;
+    case ColumnType::Bytes:
+        return stored.toByteArray();
+    case ColumnType::Unknown:
+        break;
+    }
+    return stored;
+}
+
+} // namespace qm

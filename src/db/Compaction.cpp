@@ -1,0 +1,56 @@
+#include "db/Compaction.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/FileReplace.h"
+
+#include <QFile>
+
+namespace qm {
+
+void CompactDatabase(const QString& source, const QString& target, const QString& key) {
+    if (QFile::exists(target))
+        throw DbError(DbError::FileError,
+                      QStringLiteral("The compaction target \"%1\" already exists.").arg(target));
+    if (Connection::isFileOpen(source))
+        throw DbError(DbError::FileError,
+                      QStringLiteral("The database \"%1\" is open and cannot be compacted.").arg(source));
+    bool started = false;
+    try {
+        Connection connection;
+        connection.open(source, key);
+        started = true;
+        connection.exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {target, key});
+        connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));
+        connection.exec(QStringLiteral("DETACH DATABASE compacted"));
+        connection.close();
+    } catch (const DbError&) {
+        if (started)
+            removeDatabaseFile(target);
+        throw;
+    }
+}
+
+bool IsCompleteDatabase(const QString& path, const QString& key) {
+    if (!QFile::exists(path))
+        return false;
+    try {
+        Connection connection;
+        connection.open(path, key);
+        if (connection.scalar(QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"))
+            return false;
+        return connection.tableExists(QStringLiteral("basic"));
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+bool RecoverInterruptedCompaction(const QString& database, const QString& compacted,
+                                  const QString& key) {
+    if (QFile::exists(database) || !IsCompleteDatabase(compacted, key))
+        return false;
+    replaceFile(compacted, database);
+    return true;
+}
+
+} // namespace qm

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace qm {
+
+// Writes a compacted, keyed copy of `source` at `target`.  Fails (DbError)
+// when the target exists or the source is open in this program; a failure
+// leaves no target behind that it made itself.
+void CompactDatabase(const QString& source, const QString& target, const QString& key);
+
+// True when the file opens with the key, passes the engine's integrity check
+// and holds the settings table.
+bool IsCompleteDatabase(const QString& path, const QString& key);
+
+// When main.mdb is missing but a complete ComTemp.mdb is there (a compaction
+// stopped between its steps), puts the copy in place.  True when it did.
+bool RecoverInterruptedCompaction(const QString& database, const QString& compacted,
+                                  const QString& key);
+
+} // namespace qm

@@ -1,0 +1,373 @@
+#include "db/Connection.h"
+
+#include "db/DbError.h"
+#include "db/Identifiers.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace qm {
+
+namespace {
+
+QHash<QString, int>& openFiles() {
+    static QHash<QString, int> files;
+    return files;
+}
+
+QString fileKey(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+} // namespace
+
+// ---- Statement ----
+
+Statement::Statement(Connection& connection, sqlite3_stmt* stmt, bool cached)
+    : m_connection(&connection), m_stmt(stmt), m_cached(cached) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_connection(other.m_connection), m_stmt(other.m_stmt), m_cached(other.m_cached) {
+    other.m_stmt = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        this->~Statement();
+        m_connection = other.m_connection;
+        m_stmt = other.m_stmt;
+        m_cached = other.m_cached;
+        other.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    if (!m_stmt)
+        return;
+    if (m_cached) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    } else {
+        sqlite3_finalize(m_stmt);
+    }
+}
+
+void Statement::bind(int index, const QVariant& value) {
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(m_stmt, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(),
+                                     static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDate:
+        case QMetaType::QDateTime: {
+            const QDate day = value.typeId() == QMetaType::QDate ? value.toDate()
+                                                                 : value.toDateTime().date();
+            const QByteArray text = dateText(day).toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index, text.constData(), static_cast<int>(text.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString text = value.toString();
+            rc = sqlite3_bind_text16(m_stmt, index, text.utf16(),
+                                     static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        m_connection->raise(rc, QStringLiteral("binding a value"));
+}
+
+void Statement::bindAll(const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    m_connection->raise(rc, QString::fromUtf8(sqlite3_sql(m_stmt)));
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+void Statement::reset() {
+    sqlite3_reset(m_stmt);
+}
+
+int Statement::columnCount() const {
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+QString Statement::columnDeclaredType(int column) const {
+    return QString::fromUtf8(sqlite3_column_decltype(m_stmt, column));
+}
+
+QVariant Statement::value(int column) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qint64>(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, column);
+    case SQLITE_TEXT: {
+        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(m_stmt, column));
+        const int bytes = sqlite3_column_bytes16(m_stmt, column);
+        return QString::fromUtf16(text, bytes / static_cast<int>(sizeof(char16_t)));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+        return QByteArray(data, sqlite3_column_bytes(m_stmt, column));
+    }
+    default:
+        return {};
+    }
+}
+
+qint64 Statement::int64(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double Statement::real(int column) const {
+    return sqlite3_column_double(m_stmt, column);
+}
+
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+// ---- Connection ----
+
+Connection::Connection() = default;
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::open(const QString& path, const QString& key, bool create) {
+    close();
+    int flags = SQLITE_OPEN_READWRITE;
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        throw DbError(rc, QStringLiteral("The database \"%1\" could not be opened: %2.").arg(path, why));
+    }
+    const QByteArray secret = key.toUtf8();
+    rc = sqlite3_key(db, secret.constData(), static_cast<int>(secret.size()));
+    if (rc == SQLITE_OK) {
+        // A wrong key only shows at the first read.
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        if (rc == SQLITE_NOTADB)
+            throw DbError(DbError::NotADatabase,
+                          QStringLiteral("The database \"%1\" could not be opened: it is not a database "
+                                         "of this program, or its key is wrong.")
+                              .arg(path));
+        throw DbError(rc, QStringLiteral("The database \"%1\" could not be opened (error %2).")
+                              .arg(path)
+                              .arg(rc));
+    }
+    m_db = db;
+    m_path = path;
+    ++openFiles()[fileKey(path)];
+}
+
+void Connection::close() {
+    if (!m_db)
+        return;
+    finalizeCache();
+    m_columns.clear();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    const QString key = fileKey(m_path);
+    if (--openFiles()[key] <= 0)
+        openFiles().remove(key);
+    m_path.clear();
+    m_txDepth = 0;
+    m_txDoomed = false;
+}
+
+bool Connection::isFileOpen(const QString& path) {
+    return openFiles().value(fileKey(path)) > 0;
+}
+
+void Connection::finalizeCache() {
+    for (sqlite3_stmt* stmt : std::as_const(m_cache))
+        sqlite3_finalize(stmt);
+    m_cache.clear();
+}
+
+void Connection::raise(int code, const QString& context) const {
+    const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("not open");
+    throw DbError(code, QStringLiteral("%1 (%2)").arg(why, context));
+}
+
+void Connection::exec(const QString& sql) {
+    if (!m_db)
+        raise(SQLITE_MISUSE, sql);
+    const QByteArray text = sql.toUtf8();
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString why = error ? QString::fromUtf8(error) : QString();
+        sqlite3_free(error);
+        throw DbError(rc, QStringLiteral("%1 (%2)").arg(why, sql));
+    }
+}
+
+void Connection::exec(const QString& sql, const QVariantList& params) {
+    Statement stmt = prepare(sql);
+    stmt.bindAll(params);
+    stmt.run();
+}
+
+namespace {
+
+sqlite3_stmt* prepareRaw(Connection& connection, const QString& sql) {
+    if (!connection.handle())
+        connection.raise(SQLITE_MISUSE, sql);
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(connection.handle(), text.constData(),
+                                      static_cast<int>(text.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        connection.raise(rc, sql);
+    return stmt;
+}
+
+} // namespace
+
+Statement Connection::prepare(const QString& sql) {
+    return Statement(*this, prepareRaw(*this, sql), false);
+}
+
+Statement Connection::cached(const QString& sql) {
+    auto it = m_cache.constFind(sql);
+    if (it != m_cache.constEnd())
+        return Statement(*this, it.value(), true);
+    sqlite3_stmt* stmt = prepareRaw(*this, sql);
+    m_cache.insert(sql, stmt);
+    return Statement(*this, stmt, true);
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
+    Statement stmt = prepare(sql);
+    stmt.bindAll(params);
+    if (!stmt.step())
+        return {};
+    return stmt.value(0);
+}
+
+qint64 Connection::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int Connection::changes() const {
+    return sqlite3_changes(m_db);
+}
+
+const QList<ColumnInfo>& Connection::tableColumns(const QString& table) {
+    const QString key = table.toLower();
+    auto it = m_columns.constFind(key);
+    if (it != m_columns.constEnd())
+        return it.value();
+    QList<ColumnInfo> columns;
+    Statement stmt = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)));
+    while (stmt.step())
+        columns.append(ColumnInfo{stmt.value(1).toString(), typeFromDeclared(stmt.value(2).toString())});
+    if (columns.isEmpty())
+        throw DbError(SQLITE_ERROR, QStringLiteral("no such table: %1").arg(table));
+    return m_columns.insert(key, columns).value();
+}
+
+bool Connection::tableExists(const QString& table) {
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') "
+                                 "AND name = ? COLLATE NOCASE"),
+                  {table})
+               .toLongLong() > 0;
+}
+
+void Connection::forgetSchema() {
+    m_columns.clear();
+}
+
+// ---- Transaction ----
+
+Transaction::Transaction(Connection& connection) : m_connection(connection) {
+    if (m_connection.m_txDepth == 0) {
+        m_connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_connection.m_txDoomed = false;
+    }
+    ++m_connection.m_txDepth;
+}
+
+Transaction::~Transaction() {
+    if (m_done)
+        return;
+    --m_connection.m_txDepth;
+    if (m_connection.m_txDepth > 0) {
+        m_connection.m_txDoomed = true;
+        return;
+    }
+    if (m_connection.isOpen())
+        sqlite3_exec(m_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    if (m_done)
+        return;
+    if (m_connection.m_txDepth == 1) {
+        if (m_connection.m_txDoomed)
+            throw DbError(DbError::TransactionFailed,
+                          QStringLiteral("A part of this change failed, so nothing was saved."));
+        m_connection.exec(QStringLiteral("COMMIT"));
+    }
+    --m_connection.m_txDepth;
+    m_done = true;
+}
+
+} // namespace qm

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "db/ColumnType.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qm {
+
+class Connection;
+
+// One prepared statement.  Parameters are 1-based, columns 0-based.  A
+// statement taken from the connection's cache is reset, not finalised, when
+// it goes out of scope.
+class Statement {
+public:
+    Statement(Connection& connection, sqlite3_stmt* stmt, bool cached);
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    ~Statement();
+
+    void bind(int index, const QVariant& value);
+    void bindAll(const QVariantList& values);
+    // Steps once: true while a row is there.  Throws DbError on failure.
+    bool step();
+    // Runs to completion (for statements that return no rows).
+    void run();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    QString columnDeclaredType(int column) const;
+    // The stored value: qint64, double, QString, QByteArray or null.
+    QVariant value(int column) const;
+    qint64 int64(int column) const;
+    double real(int column) const;
+    bool isNull(int column) const;
+
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    Connection* m_connection;
+    sqlite3_stmt* m_stmt;
+    bool m_cached;
+};
+
+struct ColumnInfo {
+    QString name;
+    ColumnType type = ColumnType::Unknown;
+};
+
+// A keyed connection to one database file.  Every failure raises DbError.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the file with the key and proves the key by reading the schema.
+    // `create` makes a new file; otherwise a missing file is an error.
+    void open(const QString& path, const QString& key, bool create = false);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    // True while any Connection in this process has the file open.
+    static bool isFileOpen(const QString& path);
+
+    void exec(const QString& sql);
+    void exec(const QString& sql, const QVariantList& params);
+    Statement prepare(const QString& sql);
+    // A statement kept for reuse; for SQL that runs often.
+    Statement cached(const QString& sql);
+
+    // The first column of the first row, or null.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+    qint64 lastInsertRowId() const;
+    int changes() const;
+
+    // The columns of a table or view in schema order, cached per name.
+    const QList<ColumnInfo>& tableColumns(const QString& table);
+    bool tableExists(const QString& table);
+    void forgetSchema();
+
+    sqlite3* handle() const { return m_db; }
+    [[noreturn]] void raise(int code, const QString& context) const;
+
+private:
+    friend class Transaction;
+    void finalizeCache();
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QHash<QString, sqlite3_stmt*> m_cache;
+    QHash<QString, QList<ColumnInfo>> m_columns;
+    int m_txDepth = 0;
+    bool m_txDoomed = false;
+};
+
+// A unit of work: all or nothing.  The destructor rolls back unless commit()
+// was called; a unit opened inside another joins it, and a failed inner unit
+// makes the outer commit fail.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    Connection& m_connection;
+    bool m_done = false;
+};
+
+} // namespace qm

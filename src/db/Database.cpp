@@ -1,0 +1,94 @@
+#include "db/Database.h"
+
+#include "db/Compaction.h"
+#include "db/DbError.h"
+#include "db/FileReplace.h"
+#include "db/ProgramFolder.h"
+#include "db/RowSet.h"
+
+#include <QFile>
+
+namespace qm {
+
+namespace {
+DashboardControl* dashboard = nullptr;
+}
+
+Connection& DbConnection() {
+    static Connection connection;
+    return connection;
+}
+
+void OpenDatabase() {
+    Connection& connection = DbConnection();
+    connection.open(ProgramFolder::database(), DatabaseKey());
+    RowSet basic = RowSet::openTable(connection, QStringLiteral("basic"));
+    if (basic.eof())
+        throw DbError(DbError::SettingsMissing,
+                      QStringLiteral("The database holds no settings row (table basic is empty)."));
+    SharedValues& shared = Shared();
+    shared.SchoolName = basic.text(0);
+    shared.SchoolAddress = basic.text(1);
+    shared.CurrentSession = basic.text(8);
+    shared.RollNoLabel = basic.text(9);
+    basic.close();
+}
+
+void CloseDatabase() {
+    DbConnection().close();
+}
+
+void CompactAndRepair() {
+    PauseDashboard pause;
+    CloseDatabase();
+    const QString database = ProgramFolder::database();
+    const QString target = ProgramFolder::compactionTarget();
+    const QString key = DatabaseKey();
+    RecoverInterruptedCompaction(database, target, key);
+    makeWritable(database);
+    bool compacted = false;
+    try {
+        CompactDatabase(database, target, key);
+        compacted = true;
+    } catch (const DbError&) {
+        // A leftover target makes this run fail; removing it lets the next succeed.
+        try {
+            if (QFile::exists(target))
+                removeDatabaseFile(target);
+        } catch (const DbError&) {
+        }
+    }
+    if (compacted) {
+        try {
+            replaceFile(target, database);
+        } catch (const DbError&) {
+            // main.mdb stays as it was; the copy is cleared by the next run.
+        }
+    }
+    OpenDatabase();
+    pause.resume();
+}
+
+void SetDashboard(DashboardControl* control) {
+    dashboard = control;
+}
+
+PauseDashboard::PauseDashboard() {
+    if (dashboard)
+        dashboard->setRefreshEnabled(false);
+}
+
+PauseDashboard::~PauseDashboard() {
+    resume();
+}
+
+void PauseDashboard::resume() {
+    if (!m_paused)
+        return;
+    m_paused = false;
+    // No refresh may run on a closed connection: it stays stopped if reopening failed.
+    if (dashboard && DbConnection().isOpen())
+        dashboard->setRefreshEnabled(true);
+}
+
+} // namespace qm

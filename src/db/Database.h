@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/SharedValues.h"
+#include "db/Connection.h"
+
+namespace qm {
+
+// The program's one connection; every row set of every window is opened on it.
+Connection& DbConnection();
+
+// Opens main.mdb in the program folder with the key and loads the school's
+// name and address, the current session and the word for the student number
+// from the settings row.  Throws DbError naming what failed (a missing file,
+// a wrong key, a settings table without a row).
+void OpenDatabase();
+void CloseDatabase();
+
+// Compacts main.mdb with the connection closed and the dashboard paused; the
+// database is replaced only by a compaction that succeeded, by a rename.
+// Reports nothing; reopening the database can still throw.
+void CompactAndRepair();
+
+// The refresh timer of the dashboard, which the dashboard window supplies.
+class DashboardControl {
+public:
+    virtual ~DashboardControl() = default;
+    virtual void setRefreshEnabled(bool enabled) = 0;
+};
+void SetDashboard(DashboardControl* dashboard);
+
+// Every operation that closes the connection while the program runs holds
+// one of these: the dashboard stops refreshing until it is released (or
+// resume() is called) after the connection is open again.
+class PauseDashboard {
+public:
+    PauseDashboard();
+    ~PauseDashboard();
+    PauseDashboard(const PauseDashboard&) = delete;
+    PauseDashboard& operator=(const PauseDashboard&) = delete;
+    void resume();
+
+private:
+    bool m_paused = true;
+};
+
+} // namespace qm

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace qm {
+
+// Every failure of the database layer.  `code` is the engine's result code
+// where there is one (SQLITE_*), or one of the codes below.
+class DbError : public std::runtime_error {
+public:
+    enum : int {
+        ConversionFailed = 10001, // a value does not fit the column's type
+        NoCurrentRow = 10002,     // field access at the end of a row set, or on a deleted row
+        ReadOnly = 10003,         // a write on a row set that is not one table's rows
+        InvalidName = 10004,      // a session name that is not digits only
+        NumberExhausted = 10005,  // a next number past its width
+        NotADatabase = 10006,     // wrong key, or a file that is no database
+        SettingsMissing = 10007,  // the settings row is missing
+        FileError = 10008,        // a file could not be copied, renamed or removed
+        TransactionFailed = 10009 // an inner unit of work failed; the outer one cannot commit
+    };
+
+    DbError(int code, const QString& message)
+        : std::runtime_error(message.toStdString()), m_code(code), m_message(message) {}
+
+    int code() const { return m_code; }
+    const QString& message() const { return m_message; }
+
+private:
+    int m_code;
+    QString m_message;
+};
+
+} // namespace qm

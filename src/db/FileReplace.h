@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace qm {
+
+// A file that replaces another is written completely beside it first and then
+// renamed over it, so the old file is never lost before the new one is whole.
+
+// Renames `from` over `to` in one step (same folder), then syncs the folder.
+// Throws DbError(FileError) on failure; `to` is then unchanged.
+void replaceFile(const QString& from, const QString& to);
+
+// Writes the bytes to a temporary file beside `path` and renames it over it.
+void writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// Clears the read-only, hidden-style protection: the owner may read and write.
+void makeWritable(const QString& path);
+
+// Removes a database file together with the journal SQLite may leave beside it.
+void removeDatabaseFile(const QString& path);
+
+} // namespace qm

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "db/ColumnType.h"
+
+#include <QString>
+#include <vector>
+
+namespace qm {
+
+class Connection;
+
+struct ColumnDef {
+    const char* name;
+    ColumnType type;
+};
+
+struct TableDef {
+    const char* name;
+    std::vector<ColumnDef> columns;
+};
+
+// The whole schema, declared once: every table with its columns in the order
+// that whole-row access relies on.  Session fee tables are copies of SesData.
+const std::vector<TableDef>& schemaTables();
+const TableDef& schemaTable(const QString& name); // throws std::out_of_range
+
+QString createTableSql(const TableDef& table);
+// Creates every table and the `totals` view on an empty database.
+void createSchema(Connection& connection);
+
+} // namespace qm
