@@ -15,10 +15,13 @@ void CompactDatabase(const QString& source, const QString& target, const QString
     if (Connection::isFileOpen(source))
         throw DbError(DbError::FileError,
                       QStringLiteral("The database \"%1\" is open and cannot be compacted.").arg(source));
+    if (!QFile::exists(source))
+        throw DbError(DbError::FileError, QStringLiteral("The database \"%1\" does not exist.").arg(source));
     bool started = false;
     try {
         Connection connection;
-        connection.open(source, key);
+        // An attached file takes the main file's open flags, and the copy is a new file.
+        connection.open(source, key, true);
         started = true;
         connection.exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {target, key});
         connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));

@@ -317,8 +317,13 @@ const QList<ColumnInfo>& Connection::tableColumns(const QString& table) {
         return it.value();
     QList<ColumnInfo> columns;
     Statement stmt = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)));
-    while (stmt.step())
-        columns.append(ColumnInfo{stmt.value(1).toString(), typeFromDeclared(stmt.value(2).toString())});
+    while (stmt.step()) {
+        ColumnType type = typeFromDeclared(stmt.value(2).toString());
+        // The declared type loses "PRIMARY KEY"; the key flag tells an automatic number.
+        if (type == ColumnType::Whole && stmt.int64(5) == 1)
+            type = ColumnType::AutoNumber;
+        columns.append(ColumnInfo{stmt.value(1).toString(), type});
+    }
     if (columns.isEmpty())
         throw DbError(SQLITE_ERROR, QStringLiteral("no such table: %1").arg(table));
     return m_columns.insert(key, columns).value();

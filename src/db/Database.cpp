@@ -25,7 +25,8 @@ void OpenDatabase() {
     RowSet basic = RowSet::openTable(connection, QStringLiteral("basic"));
     if (basic.eof())
         throw DbError(DbError::SettingsMissing,
-                      QStringLiteral("The database holds no settings row (table basic is empty)."));
+                      QStringLiteral("The database \"%1\" holds no settings row (table basic is empty).")
+                          .arg(ProgramFolder::database()));
     SharedValues& shared = Shared();
     shared.SchoolName = basic.text(0);
     shared.SchoolAddress = basic.text(1);

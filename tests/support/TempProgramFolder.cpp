@@ -1,1 +1,32 @@
-// Filled in with the database layer.
+#include "TempProgramFolder.h"
+
+#include "app/SharedValues.h"
+#include "db/Database.h"
+#include "db/FreshDatabase.h"
+#include "db/ProgramFolder.h"
+
+#include <QDir>
+#include <stdexcept>
+
+namespace qm::test {
+
+TempProgramFolder::TempProgramFolder(bool open) {
+    if (!m_dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    ProgramFolder::setPath(m_dir.path());
+    InstallFreshDatabaseIfMissing();
+    if (open)
+        OpenDatabase();
+}
+
+TempProgramFolder::~TempProgramFolder() {
+    CloseDatabase();
+    ProgramFolder::setPath({});
+    Shared() = SharedValues{};
+}
+
+QString TempProgramFolder::file(const QString& name) const {
+    return QDir(m_dir.path()).filePath(name);
+}
+
+} // namespace qm::test

@@ -1,0 +1,100 @@
+#include "words/NumberWords.h"
+
+#include "app/Messages.h"
+
+#include <QLatin1String>
+
+namespace qm {
+
+namespace {
+
+constexpr qsizetype kMaxDigits = 36;
+constexpr int kGroups = kMaxDigits / 3;
+
+// "Nintillion" is the word every stored receipt already carries.
+constexpr std::array<const char*, kGroups> kScale = {
+    "",           "Thousand",   "Million",   "Billion",    "Trillion", "Quadrillion", "Quintillion",
+    "Sextillion", "Septillion", "Octillion", "Nintillion", "Decillion"};
+
+constexpr words::WordTables kCardinal = {
+    {"", "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine"},
+    {"", "Eleven", "Twelve", "Thirteen", "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen",
+     "Nineteen"},
+    {"", "Ten", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"}};
+
+void refuse(const char* text, const char* title) {
+    Messages::show(MessageRequest{QString::fromLatin1(text), QString::fromLatin1(title),
+                                  MessageIcon::Information, MessageButtons::Ok});
+}
+
+QString spellGroup(int h, int t, int u, const words::WordTables& tables) {
+    QString text;
+    if (t == 0 && u == 0) {
+        // nothing below the hundreds
+    } else if (u == 0) {
+        text = QLatin1String(tables.tens[t]);
+    } else if (t == 1) {
+        text = QLatin1String(tables.teens[u]);
+    } else if (t != 0) {
+        text = QLatin1String(tables.tens[t]) + QLatin1Char('-') + QLatin1String(tables.units[u]);
+    } else {
+        text = QLatin1String(tables.units[u]);
+    }
+    if (h != 0)
+        text = QLatin1String(tables.units[h]) + QLatin1String(" Hundred ") + text;
+    return text;
+}
+
+} // namespace
+
+bool IsAllDigits(const QString& text) {
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+QString NumberToWords(const QString& digits) {
+    return words::SpellDigits(digits, kCardinal);
+}
+
+namespace words {
+
+QString SpellDigits(const QString& digits, const WordTables& tables) {
+    if (!IsAllDigits(digits)) {
+        refuse("Numeric argument required.", "Invalid Argument");
+        return {};
+    }
+    if (digits.size() > kMaxDigits) {
+        refuse("Argument must not exceed 36 digits.", "Argument Too Big");
+        return {};
+    }
+    const QString padded = digits.rightJustified(kMaxDigits, QLatin1Char('0'));
+
+    QString result;
+    for (int g = 0; g < kGroups; ++g) {
+        const qsizetype at = kMaxDigits - 3 * (g + 1);
+        const int h = padded[at].digitValue();
+        const int t = padded[at + 1].digitValue();
+        const int u = padded[at + 2].digitValue();
+        QString group = spellGroup(h, t, u, tables);
+        if (!group.isEmpty())
+            group += QLatin1Char(' ') + QLatin1String(kScale[g]);
+        // An empty group still adds its space; the printed texts depend on it.
+        result = group + QLatin1Char(' ') + result;
+    }
+
+    qsizetype first = 0;
+    qsizetype last = result.size();
+    while (first < last && result[first] == QLatin1Char(' '))
+        ++first;
+    while (last > first && result[last - 1] == QLatin1Char(' '))
+        --last;
+    result = result.mid(first, last - first);
+    return result.isEmpty() ? QStringLiteral("ZERO") : result;
+}
+
+} // namespace words
+
+} // namespace qm

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+namespace qm {
+
+// True when every character is one of the ASCII digits "0123456789" (other
+// Unicode digits do not count); true for the empty text.
+bool IsAllDigits(const QString& text);
+
+// A whole number given as up to 36 decimal digits, in capitalised English words
+// ("Two Thousand Nine"); "ZERO" for zero.  Anything else is refused with a
+// message box and gives "".  Inner spaces are never collapsed: receipts store
+// the text exactly as returned.
+QString NumberToWords(const QString& digits);
+
+namespace words {
+
+// The three tables that differ between cardinal and ordinal spelling; entry 0
+// is always empty.  The scale words (Thousand, Million, ...) are shared.
+struct WordTables {
+    std::array<const char*, 10> units;
+    std::array<const char*, 10> teens;
+    std::array<const char*, 10> tens;
+};
+
+// The grouping procedure behind NumberToWords and DateToWords: checks the
+// text (with its message boxes), then spells it group by group with `tables`.
+QString SpellDigits(const QString& digits, const WordTables& tables);
+
+} // namespace words
+
+} // namespace qm

@@ -1,0 +1,116 @@
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/ProgramFolder.h"
+#include "db/RowSet.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace qm;
+
+namespace {
+void writeGarbage() {
+    QFile file(ProgramFolder::database());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(4096, 'x'));
+}
+} // namespace
+
+TEST(OpenDatabase, LoadsTheSharedValuesFromTheSettingsRow) {
+    test::TempProgramFolder folder;
+    DbConnection().exec(QStringLiteral("UPDATE basic SET SchoolName = ?, SchoolAddress = ?, "
+                                       "CurrentSession = ?, RollNoLabel = NULL"),
+                        {QStringLiteral("Green Valley School"), QStringLiteral("12 Mall Road"),
+                         QStringLiteral("2009")});
+    CloseDatabase();
+    OpenDatabase();
+    EXPECT_EQ(Shared().SchoolName, QStringLiteral("Green Valley School"));
+    EXPECT_EQ(Shared().SchoolAddress, QStringLiteral("12 Mall Road"));
+    EXPECT_EQ(Shared().CurrentSession, QStringLiteral("2009"));
+    EXPECT_TRUE(Shared().RollNoLabel.isEmpty());
+}
+
+TEST(OpenDatabase, FailsWithAClearErrorForEachBrokenDatabase) {
+    test::TempProgramFolder folder(false);
+    struct Case {
+        const char* label;
+        std::function<void()> breakIt;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"settings row missing",
+         [] {
+             OpenDatabase();
+             DbConnection().exec(QStringLiteral("DELETE FROM basic"));
+             CloseDatabase();
+         },
+         DbError::SettingsMissing},
+        {"not a database",
+         [] { writeGarbage(); },
+         DbError::NotADatabase},
+        {"missing file", [] { QFile::remove(ProgramFolder::database()); }, 14 /* SQLITE_CANTOPEN */},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.breakIt();
+        try {
+            OpenDatabase();
+            ADD_FAILURE() << "expected a failure";
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.code(), c.code);
+            EXPECT_TRUE(error.message().contains(QStringLiteral("main.mdb"))) << error.what();
+        }
+        CloseDatabase();
+    }
+}
+
+TEST(OpenDatabase, AWrongKeyIsRefusedAtOnce) {
+    test::TempProgramFolder folder(false);
+    Connection other;
+    try {
+        other.open(ProgramFolder::database(), QStringLiteral("not the key"));
+        ADD_FAILURE() << "a wrong key opened the database";
+    } catch (const DbError& error) {
+        EXPECT_EQ(error.code(), DbError::NotADatabase);
+    }
+    EXPECT_FALSE(other.isOpen());
+    EXPECT_FALSE(QFile(ProgramFolder::database()).readAll().contains("SQLite format"));
+}
+
+TEST(Transaction, FailureInsideRollsEverythingBack) {
+    test::TempProgramFolder folder;
+    Connection& db = DbConnection();
+    try {
+        Transaction unit(db);
+        db.exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES ('One')"));
+        {
+            Transaction inner(db);
+            db.exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES ('Two')"));
+            inner.commit();
+        }
+        db.exec(QStringLiteral("INSERT INTO no_such_table VALUES (1)"));
+        unit.commit();
+    } catch (const DbError&) {
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM lClass")).toInt(), 0);
+
+    {
+        Transaction unit(db);
+        db.exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES ('Three')"));
+        {
+            Transaction inner(db); // abandoned: the outer unit may no longer commit
+            db.exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES ('Four')"));
+        }
+        EXPECT_THROW(unit.commit(), DbError);
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM lClass")).toInt(), 0);
+
+    {
+        Transaction unit(db);
+        db.exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES ('Five')"));
+        unit.commit();
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM lClass")).toInt(), 1);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace qm::test {
+
+// A temporary program folder holding a fresh database, opened as the
+// program's connection; closed and removed again when the fixture ends.
+class TempProgramFolder {
+public:
+    explicit TempProgramFolder(bool open = true);
+    ~TempProgramFolder();
+    TempProgramFolder(const TempProgramFolder&) = delete;
+    TempProgramFolder& operator=(const TempProgramFolder&) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace qm::test
