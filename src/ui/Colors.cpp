@@ -1,0 +1,9 @@
+#include "ui/Colors.h"
+
+namespace qm {
+
+QColor fromVbColor(quint32 bbggrr) {
+    return detail::vbColor(bbggrr);
+}
+
+} // namespace qm

@@ -1,0 +1,94 @@
+#include "ui/WindowRegistry.h"
+
+#include "ui/FixedDialog.h"
+#include "ui/WorkWindow.h"
+
+#include <QMdiArea>
+
+namespace qm {
+
+WindowRegistry::WindowRegistry(QMdiArea* area, QObject* parent) : QObject(parent), m_area(area) {
+    // Each window keeps its own state: activating one must neither maximise a
+    // fixed dialog nor restore the maximised work window behind it.
+    m_area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+}
+
+void WindowRegistry::add(const QString& name, WindowKind kind, Factory factory) {
+    m_kinds.insert(name, Registered{kind, std::move(factory)});
+}
+
+QWidget* WindowRegistry::open(const QString& name) {
+    const auto registered = m_kinds.constFind(name);
+    if (registered == m_kinds.constEnd())
+        return nullptr;
+    if (ChildWindow* window = openEntry(name)) {
+        bringToFront(window, registered->kind);
+        return window->form();
+    }
+
+    QWidget* form = registered->factory();
+    if (!form)
+        return nullptr;
+    if (form->objectName().isEmpty())
+        form->setObjectName(name);
+
+    ChildWindow* window = nullptr;
+    if (registered->kind == WindowKind::FixedDialog)
+        window = new FixedDialog(form);
+    else
+        window = new WorkWindow(form, registered->kind == WindowKind::WorkStaysMaximised);
+    m_open.append(Open{name, window});
+    connect(window, &ChildWindow::closed, this, [this, window] { forget(window); });
+    connect(window, &QObject::destroyed, this, [this, window] { forget(window); });
+
+    m_area->addSubWindow(window);
+    if (registered->kind == WindowKind::FixedDialog)
+        window->show();
+    else
+        window->showMaximized();
+    return form;
+}
+
+QWidget* WindowRegistry::find(const QString& name) const {
+    ChildWindow* window = openEntry(name);
+    return window ? window->form() : nullptr;
+}
+
+QMdiSubWindow* WindowRegistry::subWindow(const QString& name) const {
+    return openEntry(name);
+}
+
+QStringList WindowRegistry::openWindows() const {
+    QStringList names;
+    for (const Open& entry : m_open) {
+        if (entry.window)
+            names.append(entry.name);
+    }
+    return names;
+}
+
+ChildWindow* WindowRegistry::openEntry(const QString& name) const {
+    for (const Open& entry : m_open) {
+        if (entry.name == name && entry.window)
+            return entry.window;
+    }
+    return nullptr;
+}
+
+void WindowRegistry::bringToFront(ChildWindow* window, WindowKind kind) {
+    if (window->isMinimized()) {
+        if (kind == WindowKind::FixedDialog)
+            window->showNormal();
+        else
+            window->showMaximized();
+    }
+    m_area->setActiveSubWindow(window);
+    window->raise();
+}
+
+void WindowRegistry::forget(ChildWindow* window) {
+    m_open.removeIf(
+        [window](const Open& entry) { return entry.window == window || !entry.window; });
+}
+
+} // namespace qm

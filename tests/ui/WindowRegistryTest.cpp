@@ -1,0 +1,130 @@
+#include "ui/WindowRegistry.h"
+
+#include "UiTestUtil.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qm {
+namespace {
+
+class WindowRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main = std::make_unique<QMainWindow>();
+        area = new QMdiArea;
+        main->setCentralWidget(area);
+        main->resize(900, 700);
+        test::showActive(main.get());
+        registry = std::make_unique<WindowRegistry>(area);
+        addCounting(QStringLiteral("Stud_fee"), WindowKind::Work);
+        addCounting(QStringLiteral("sch"), WindowKind::WorkStaysMaximised);
+        addCounting(QStringLiteral("NewClass"), WindowKind::FixedDialog);
+    }
+
+    void addCounting(const QString& name, WindowKind kind) {
+        registry->add(name, kind, [this, name] {
+            ++made[name];
+            auto* form = new QWidget;
+            form->resize(300, 200);
+            return form;
+        });
+    }
+
+    std::unique_ptr<QMainWindow> main;
+    QMdiArea* area = nullptr;
+    std::unique_ptr<WindowRegistry> registry;
+    QHash<QString, int> made;
+};
+
+TEST_F(WindowRegistryTest, OpensOnceAndBringsTheOpenWindowToTheFront) {
+    QWidget* fee = registry->open(QStringLiteral("Stud_fee"));
+    ASSERT_NE(fee, nullptr);
+    EXPECT_EQ(fee->objectName(), QStringLiteral("Stud_fee"));
+    registry->open(QStringLiteral("NewClass"));
+    EXPECT_EQ(area->activeSubWindow(), registry->subWindow(QStringLiteral("NewClass")));
+
+    EXPECT_EQ(registry->open(QStringLiteral("Stud_fee")), fee);
+    EXPECT_EQ(made[QStringLiteral("Stud_fee")], 1);
+    EXPECT_EQ(area->activeSubWindow(), registry->subWindow(QStringLiteral("Stud_fee")));
+    EXPECT_EQ(area->subWindowList().size(), 2);
+    EXPECT_EQ(registry->find(QStringLiteral("Stud_fee")), fee);
+    EXPECT_EQ(registry->openWindows(), (QStringList{"Stud_fee", "NewClass"}));
+}
+
+TEST_F(WindowRegistryTest, ClosedWindowIsForgottenAndReopensFresh) {
+    registry->open(QStringLiteral("Stud_fee"));
+    registry->subWindow(QStringLiteral("Stud_fee"))->close();
+    EXPECT_EQ(registry->find(QStringLiteral("Stud_fee")), nullptr);
+    EXPECT_TRUE(registry->openWindows().isEmpty());
+
+    test::settle(); // the closed one is deleted later
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(registry->open(QStringLiteral("Stud_fee")), nullptr);
+    EXPECT_EQ(made[QStringLiteral("Stud_fee")], 2);
+    EXPECT_EQ(area->subWindowList().size(), 1);
+}
+
+TEST_F(WindowRegistryTest, UnknownNameOpensNothing) {
+    EXPECT_EQ(registry->open(QStringLiteral("NoSuchWindow")), nullptr);
+    EXPECT_EQ(registry->find(QStringLiteral("Stud_fee")), nullptr);
+    EXPECT_TRUE(area->subWindowList().isEmpty());
+}
+
+TEST_F(WindowRegistryTest, WindowsOpenWithoutBlocking) {
+    registry->open(QStringLiteral("Stud_fee"));
+    registry->open(QStringLiteral("NewClass"));
+    for (QMdiSubWindow* window : area->subWindowList())
+        EXPECT_EQ(window->windowModality(), Qt::NonModal);
+}
+
+TEST_F(WindowRegistryTest, WorkWindowsOpenMaximisedAndOnlySomeStayThatWay) {
+    struct Case {
+        const char* name;
+        bool staysMaximised;
+    };
+    const Case cases[] = {{"Stud_fee", false}, {"sch", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry->open(QString::fromLatin1(c.name));
+        QMdiSubWindow* window = registry->subWindow(QString::fromLatin1(c.name));
+        EXPECT_TRUE(window->isMaximized());
+
+        window->showNormal();
+        test::settle();
+        EXPECT_EQ(window->isMaximized(), c.staysMaximised);
+
+        window->showMinimized();
+        test::settle();
+        EXPECT_EQ(window->isMaximized(), c.staysMaximised);
+        EXPECT_EQ(window->isMinimized(), !c.staysMaximised);
+        window->close();
+    }
+}
+
+TEST_F(WindowRegistryTest, FixedDialogKeepsItsSizeAndHasNoMinMaxButtons) {
+    QWidget* form = registry->open(QStringLiteral("NewClass"));
+    QMdiSubWindow* window = registry->subWindow(QStringLiteral("NewClass"));
+    test::settle();
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_EQ(form->size(), QSize(300, 200));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+TEST_F(WindowRegistryTest, FixedDialogBesideAMaximisedWorkWindow) {
+    registry->open(QStringLiteral("sch"));
+    registry->open(QStringLiteral("NewClass"));
+    test::settle();
+    EXPECT_FALSE(registry->subWindow(QStringLiteral("NewClass"))->isMaximized());
+    EXPECT_TRUE(registry->subWindow(QStringLiteral("sch"))->isMaximized());
+    EXPECT_EQ(area->activeSubWindow(), registry->subWindow(QStringLiteral("NewClass")));
+}
+
+} // namespace
+} // namespace qm
