@@ -1,6 +1,7 @@
 #include "db/ColumnType.h"
 
 #include "db/DbError.h"
+#include "db/VariantAccess.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -67,8 +68,9 @@ namespace {
                   QStringLiteral("The value \"%1\" is not %2.").arg(value.toString(), QLatin1String(what)));
 }
 
+// Only an empty QVariant is null: a null QString is still a text.
 bool isNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
+    return !v.isValid();
 }
 
 // A number written as a whole text: optional spaces around, C locale.
@@ -81,17 +83,14 @@ bool parseNumberText(const QString& text, double* out) {
 }
 
 double toDouble(const QVariant& value) {
+    double real = 0;
+    if (realInPlace(value, &real))
+        return real;
+    qint64 whole = 0;
+    if (wholeInPlace(value, &whole))
+        return static_cast<double>(whole);
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1.0 : 0.0;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
         return value.toDouble();
     case QMetaType::QString:
     case QMetaType::QByteArray: {
@@ -107,18 +106,9 @@ double toDouble(const QVariant& value) {
 }
 
 qint64 toWhole(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toLongLong();
-    default:
-        break;
-    }
+    qint64 whole = 0;
+    if (wholeInPlace(value, &whole))
+        return whole;
     const double d = toDouble(value);
     if (std::fabs(d) > 9.0e18)
         cannotConvert(value, "a whole number in range");
@@ -187,14 +177,21 @@ QString toText(const QVariant& value) {
 QVariant toStorage(ColumnType type, const QVariant& value) {
     if (isNull(value))
         return {};
+    const int given = value.typeId();
     switch (type) {
     case ColumnType::Whole:
     case ColumnType::AutoNumber:
+        if (given == QMetaType::LongLong)
+            return value;
         return QVariant::fromValue<qint64>(toWhole(value));
     case ColumnType::Number:
+        if (given == QMetaType::Double)
+            return value;
         return toDouble(value);
     case ColumnType::Text:
     case ColumnType::LongText:
+        if (given == QMetaType::QString)
+            return value;
         return toText(value);
     case ColumnType::Date:
         return dateText(toDate(value));

@@ -2,10 +2,12 @@
 
 #include "db/DbError.h"
 #include "db/Identifiers.h"
+#include "db/VariantAccess.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <sqlite3.h>
 
 namespace qm {
@@ -31,7 +33,8 @@ Statement::Statement(Connection& connection, sqlite3_stmt* stmt, bool cached)
     : m_connection(&connection), m_stmt(stmt), m_cached(cached) {}
 
 Statement::Statement(Statement&& other) noexcept
-    : m_connection(other.m_connection), m_stmt(other.m_stmt), m_cached(other.m_cached) {
+    : m_connection(other.m_connection), m_stmt(other.m_stmt), m_cached(other.m_cached),
+      m_texts(std::move(other.m_texts)) {
     other.m_stmt = nullptr;
 }
 
@@ -41,6 +44,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         m_connection = other.m_connection;
         m_stmt = other.m_stmt;
         m_cached = other.m_cached;
+        m_texts = std::move(other.m_texts);
         other.m_stmt = nullptr;
     }
     return *this;
@@ -59,27 +63,18 @@ Statement::~Statement() {
 
 void Statement::bind(int index, const QVariant& value) {
     int rc = SQLITE_OK;
-    if (!value.isValid() || value.isNull()) {
+    qint64 whole = 0;
+    double real = 0;
+    if (!value.isValid()) {
         rc = sqlite3_bind_null(m_stmt, index);
+    } else if (wholeInPlace(value, &whole)) {
+        rc = sqlite3_bind_int64(m_stmt, index, whole);
+    } else if (realInPlace(value, &real)) {
+        rc = sqlite3_bind_double(m_stmt, index, real);
     } else {
         switch (value.typeId()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(m_stmt, index, value.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::ULongLong:
-            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
-            break;
         case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
+            const QByteArray& bytes = *static_cast<const QByteArray*>(value.constData());
             rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(),
                                      static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
             break;
@@ -88,21 +83,34 @@ void Statement::bind(int index, const QVariant& value) {
         case QMetaType::QDateTime: {
             const QDate day = value.typeId() == QMetaType::QDate ? value.toDate()
                                                                  : value.toDateTime().date();
-            const QByteArray text = dateText(day).toUtf8();
-            rc = sqlite3_bind_text(m_stmt, index, text.constData(), static_cast<int>(text.size()),
-                                   SQLITE_TRANSIENT);
+            rc = bindText(index, dateText(day));
             break;
         }
-        default: {
-            const QString text = value.toString();
-            rc = sqlite3_bind_text16(m_stmt, index, text.utf16(),
-                                     static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        case QMetaType::QString:
+            rc = bindText(index, *static_cast<const QString*>(value.constData()));
             break;
-        }
+        default:
+            rc = bindText(index, value.toString());
+            break;
         }
     }
     if (rc != SQLITE_OK)
         m_connection->raise(rc, QStringLiteral("binding a value"));
+}
+
+// Texts are encoded into a buffer the statement keeps per parameter, so the
+// engine can use it in place until the parameter is bound again.
+int Statement::bindText(int index, const QString& text) {
+    if (m_texts.size() < index)
+        m_texts.resize(index);
+    QByteArray& utf8 = m_texts[index - 1];
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const qsizetype room = encoder.requiredSpace(text.size()) + 1;
+    if (utf8.size() < room)
+        utf8.resize(room);
+    char* end = encoder.appendToBuffer(utf8.data(), text);
+    return sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(end - utf8.constData()),
+                             SQLITE_STATIC);
 }
 
 void Statement::bindAll(const QVariantList& values) {
@@ -142,23 +150,47 @@ QString Statement::columnDeclaredType(int column) const {
 }
 
 QVariant Statement::value(int column) const {
-    switch (sqlite3_column_type(m_stmt, column)) {
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return QVariant::fromValue<qint64>(sqlite3_column_int64(m_stmt, column));
+        return QVariant::fromValue<qint64>(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(m_stmt, column);
+        return sqlite3_value_double(v);
     case SQLITE_TEXT: {
-        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(m_stmt, column));
-        const int bytes = sqlite3_column_bytes16(m_stmt, column);
-        return QString::fromUtf16(text, bytes / static_cast<int>(sizeof(char16_t)));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QString::fromUtf8(text, sqlite3_value_bytes(v));
     }
     case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
-        return QByteArray(data, sqlite3_column_bytes(m_stmt, column));
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(v));
+        return QByteArray(data, sqlite3_value_bytes(v));
     }
     default:
         return {};
     }
+}
+
+bool Statement::textAt(int column, QString* out) const {
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return false;
+    *out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    return true;
+}
+
+bool Statement::int64At(int column, qint64* out) const {
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    if (sqlite3_value_type(v) != SQLITE_INTEGER)
+        return false;
+    *out = sqlite3_value_int64(v);
+    return true;
+}
+
+bool Statement::realAt(int column, double* out) const {
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    if (sqlite3_value_type(v) != SQLITE_FLOAT)
+        return false;
+    *out = sqlite3_value_double(v);
+    return true;
 }
 
 qint64 Statement::int64(int column) const {
@@ -183,7 +215,8 @@ Connection::~Connection() {
 
 void Connection::open(const QString& path, const QString& key, bool create) {
     close();
-    int flags = SQLITE_OPEN_READWRITE;
+    // One thread uses a connection, so the engine's own locking is not needed.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;

@@ -2,6 +2,7 @@
 
 #include "db/ColumnType.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -39,6 +40,10 @@ public:
     QString columnDeclaredType(int column) const;
     // The stored value: qint64, double, QString, QByteArray or null.
     QVariant value(int column) const;
+    // Typed reads that succeed only when the stored value has that type.
+    bool textAt(int column, QString* out) const;
+    bool int64At(int column, qint64* out) const;
+    bool realAt(int column, double* out) const;
     qint64 int64(int column) const;
     double real(int column) const;
     bool isNull(int column) const;
@@ -46,9 +51,12 @@ public:
     sqlite3_stmt* handle() const { return m_stmt; }
 
 private:
+    int bindText(int index, const QString& text);
+
     Connection* m_connection;
     sqlite3_stmt* m_stmt;
     bool m_cached;
+    QList<QByteArray> m_texts; // bound texts, kept alive for the engine
 };
 
 struct ColumnInfo {

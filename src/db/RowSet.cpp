@@ -54,82 +54,202 @@ void RowSet::execute() {
     m_statement.emplace(m_connection->prepare(m_sql));
     m_statement->bindAll(m_params);
     m_exhausted = false;
-    m_values.clear();
-    m_rowIds.clear();
-    m_deleted.clear();
-    m_rows = 0;
+    m_streamed = -1;
+    m_keyed = false;
+    m_keyBase = 0;
+    m_keys.clear();
+    m_deletedKeys.clear();
     m_position = 0;
+    m_loaded = -1;
+    m_live = false;
     m_mode = EditMode::None;
 }
 
-bool RowSet::fetchRow() {
+bool RowSet::step() {
     if (m_exhausted || !m_statement)
         return false;
     if (!m_statement->step()) {
         m_exhausted = true;
-        m_statement.reset(); // releases the read as soon as the rows are in
+        m_statement.reset(); // releases the read as soon as the last row is in
+        if (m_live)
+            m_loaded = -1;
+        m_live = false;
         return false;
     }
+    ++m_streamed;
+    m_bufferRowId = m_offset ? m_statement->int64(0) : -1;
+    m_loaded = m_streamed;
+    m_live = true;
+    return true;
+}
+
+// Values are read from the statement while it stands on the row; they are
+// copied only when the statement must move on while the row stays current.
+void RowSet::captureCurrent() {
+    if (!m_live)
+        return;
     const int count = fieldCount();
-    m_values.reserve(m_values.size() + count);
+    if (m_buffer.size() != count)
+        m_buffer.resize(count);
     for (int i = 0; i < count; ++i)
-        m_values.append(m_statement->value(i + m_offset));
-    m_rowIds.append(m_offset ? m_statement->int64(0) : -1);
-    m_deleted.append(false);
-    ++m_rows;
+        m_buffer[i] = m_statement->value(i + m_offset);
+    m_live = false;
+}
+
+const QVariant RowSet::storedAt(int column) const {
+    return m_live ? m_statement->value(column + m_offset) : m_buffer.at(column);
+}
+
+bool RowSet::loadByKey(qint64 rowId) {
+    if (m_deletedKeys.contains(rowId))
+        return false;
+    Statement row = m_connection->cached(
+        QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quoteIdentifier(m_table)));
+    row.bind(1, QVariant::fromValue<qint64>(rowId));
+    if (!row.step())
+        return false; // deleted meanwhile
+    const int count = fieldCount();
+    if (m_buffer.size() != count)
+        m_buffer.resize(count);
+    for (int i = 0; i < count; ++i)
+        m_buffer[i] = row.value(i);
+    m_bufferRowId = rowId;
+    m_loaded = m_position;
+    m_live = false;
     return true;
 }
 
-bool RowSet::ensureRow(int cacheIndex) {
-    while (cacheIndex >= m_rows) {
-        if (!fetchRow())
-            return false;
+bool RowSet::loadCurrent() {
+    if (m_loaded == m_position && m_loaded >= 0)
+        return true;
+    if (!m_keyed) {
+        while (m_streamed < m_position) {
+            if (!step())
+                return false;
+        }
+        return m_loaded == m_position;
     }
-    return true;
+    const int index = m_position - m_keyBase;
+    if (index < 0 || index >= m_keys.size())
+        return false;
+    return loadByKey(m_keys.at(index));
 }
 
-void RowSet::fetchAll() {
-    while (fetchRow()) {
+void RowSet::noteRemainingKeys() {
+    if (m_keyed)
+        return;
+    m_keyBase = m_position;
+    m_keys.clear();
+    if (loadCurrent()) {
+        captureCurrent();
+        m_keys.append(m_bufferRowId);
+        while (!m_exhausted && m_statement) {
+            if (!m_statement->step()) {
+                m_exhausted = true;
+                break;
+            }
+            ++m_streamed;
+            m_keys.append(m_statement->int64(0));
+        }
     }
+    m_statement.reset();
+    m_exhausted = true;
+    m_keyed = true;
 }
 
-void RowSet::skipDeleted() {
-    while (ensureRow(m_position) && m_deleted.at(m_position))
-        ++m_position;
+void RowSet::standOnKey(qint64 rowId) {
+    flushEdit();
+    m_statement.reset();
+    m_exhausted = true;
+    m_keyed = true;
+    m_keyBase = 0;
+    m_keys = {rowId};
+    m_position = 0;
+    m_loaded = -1;
+    m_live = false;
+    m_live = false;
 }
 
 bool RowSet::eof() {
     if (m_mode == EditMode::Adding)
         return false;
-    return !ensureRow(m_position);
+    if (m_keyed)
+        return m_position - m_keyBase >= m_keys.size();
+    return !loadCurrent();
 }
 
 void RowSet::moveFirst() {
     flushEdit();
-    m_position = 0;
-    skipDeleted();
+    const bool stillAtFirst = m_streamed == -1 || (m_streamed == 0 && m_loaded == 0);
+    if (!m_keyed && stillAtFirst) {
+        m_position = 0;
+        return;
+    }
+    execute();
 }
 
 void RowSet::moveNext() {
     flushEdit();
-    if (!ensureRow(m_position))
+    if (eof())
         throw DbError(DbError::NoCurrentRow, QStringLiteral("There is no next row: the end was reached."));
     ++m_position;
-    skipDeleted();
+    if (m_keyed) {
+        // Rows deleted since their keys were noted are passed over.
+        while (m_position - m_keyBase < m_keys.size() && !loadCurrent())
+            ++m_position;
+    }
 }
 
 void RowSet::moveLast() {
     flushEdit();
-    fetchAll();
-    int last = m_rows - 1;
-    while (last >= 0 && m_deleted.at(last))
-        --last;
-    m_position = last >= 0 ? last : m_rows;
+    if (m_keyed) {
+        for (int pos = m_keyBase + static_cast<int>(m_keys.size()) - 1; pos >= m_keyBase; --pos) {
+            m_position = pos;
+            if (loadCurrent())
+                return;
+        }
+        m_position = m_keyBase + static_cast<int>(m_keys.size());
+        return;
+    }
+    if (isWritable()) {
+        // Only the keys are read on the way; the last row is fetched by its key.
+        captureCurrent();
+        qint64 last = -1;
+        while (!m_exhausted && m_statement && m_statement->step()) {
+            ++m_streamed;
+            last = m_statement->int64(0);
+        }
+        m_statement.reset();
+        m_exhausted = true;
+        if (m_streamed < 0)
+            return;
+        m_position = m_streamed;
+        if (last >= 0)
+            loadByKey(last);
+        else if (m_loaded != m_streamed)
+            loadByKey(m_bufferRowId);
+        return;
+    }
+    if (m_exhausted && m_loaded != m_streamed)
+        execute();
+    do {
+        captureCurrent(); // the last row must outlive the step past it
+    } while (step());
+    if (m_streamed >= 0)
+        m_position = m_streamed;
 }
 
 int RowSet::recordCount() {
-    fetchAll();
-    return static_cast<int>(std::count(m_deleted.cbegin(), m_deleted.cend(), false));
+    if (!isWritable()) {
+        Statement count = m_connection->prepare(m_sql);
+        count.bindAll(m_params);
+        int rows = 0;
+        while (count.step())
+            ++rows;
+        return rows;
+    }
+    noteRemainingKeys();
+    return m_keyBase + static_cast<int>(m_keys.size() - m_deletedKeys.size());
 }
 
 void RowSet::requery() {
@@ -140,6 +260,11 @@ void RowSet::close() {
     m_mode = EditMode::None;
     m_statement.reset();
     m_exhausted = true;
+    m_keyed = true;
+    m_keys.clear();
+    m_keyBase = m_position;
+    m_loaded = -1;
+    m_live = false;
 }
 
 QString RowSet::fieldName(int column) const {
@@ -165,12 +290,8 @@ int RowSet::checkedColumn(int column) const {
     return column;
 }
 
-QVariant RowSet::storedAt(int cacheIndex, int column) const {
-    return m_values.at(cacheIndex * fieldCount() + column);
-}
-
 void RowSet::requireCurrentRow() {
-    if (!ensureRow(m_position) || m_deleted.at(m_position))
+    if (!loadCurrent())
         throw DbError(DbError::NoCurrentRow,
                       QStringLiteral("There is no current row (the end was reached or the row was deleted)."));
 }
@@ -188,7 +309,41 @@ QVariant RowSet::field(int column) {
     if (m_mode == EditMode::Adding)
         return {};
     requireCurrentRow();
-    return fromStorage(type, storedAt(m_position, column));
+    return fromStorage(type, storedAt(column));
+}
+
+// The common reads skip the general conversion while the statement stands
+// on the current row and the column holds its own type.
+bool RowSet::readsLive(int column, ColumnType a, ColumnType b) {
+    if (m_mode != EditMode::None || !m_live || m_loaded != m_position || column < 0 ||
+        column >= m_columns.size())
+        return false;
+    const ColumnType type = m_columns.at(column).type;
+    return type == a || type == b;
+}
+
+QString RowSet::text(int column) {
+    QString out;
+    if (readsLive(column, ColumnType::Text, ColumnType::LongText) &&
+        m_statement->textAt(column + m_offset, &out))
+        return out;
+    return field(column).toString();
+}
+
+qint64 RowSet::whole(int column) {
+    qint64 out = 0;
+    if (readsLive(column, ColumnType::Whole, ColumnType::AutoNumber) &&
+        m_statement->int64At(column + m_offset, &out))
+        return out;
+    return field(column).toLongLong();
+}
+
+double RowSet::number(int column) {
+    double out = 0;
+    if (readsLive(column, ColumnType::Number, ColumnType::Number) &&
+        m_statement->realAt(column + m_offset, &out))
+        return out;
+    return field(column).toDouble();
 }
 
 QVariant RowSet::field(const QString& name) {
@@ -198,17 +353,30 @@ QVariant RowSet::field(const QString& name) {
     return field(index);
 }
 
+void RowSet::resetEdit() {
+    const int count = fieldCount();
+    if (m_edit.size() != count) {
+        m_edit.resize(count);
+        m_dirty.resize(count);
+    }
+    for (QVariant& value : m_edit) {
+        if (value.isValid())
+            value = QVariant();
+    }
+    m_dirty.fill(false);
+}
+
 void RowSet::setField(int column, const QVariant& value) {
     requireWritable();
     checkedColumn(column);
-    const QVariant stored = toStorage(m_columns.at(column).type, value);
+    QVariant stored = toStorage(m_columns.at(column).type, value);
     if (m_mode == EditMode::None) {
         requireCurrentRow();
+        noteRemainingKeys();
         m_mode = EditMode::Editing;
-        m_edit = QVector<QVariant>(fieldCount());
-        m_dirty = QVector<bool>(fieldCount(), false);
+        resetEdit();
     }
-    m_edit[column] = stored;
+    m_edit[column] = std::move(stored);
     m_dirty[column] = true;
 }
 
@@ -222,9 +390,9 @@ void RowSet::setField(const QString& name, const QVariant& value) {
 void RowSet::addNew() {
     requireWritable();
     flushEdit();
+    noteRemainingKeys();
     m_mode = EditMode::Adding;
-    m_edit = QVector<QVariant>(fieldCount());
-    m_dirty = QVector<bool>(fieldCount(), false);
+    resetEdit();
 }
 
 void RowSet::cancelUpdate() {
@@ -236,62 +404,79 @@ void RowSet::flushEdit() {
         update();
 }
 
+Statement& RowSet::writeStatement(std::optional<Statement>& slot, QVector<bool>& slotMask, bool insert) {
+    if (slot && slotMask == m_dirty)
+        return *slot;
+    const QString table = quoteIdentifier(m_table);
+    QStringList names;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (m_dirty.at(i))
+            names << quoteIdentifier(m_columns.at(i).name);
+    }
+    QString sql;
+    if (!insert) {
+        sql = QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?").arg(table, names.join(QStringLiteral("=?,")));
+    } else if (names.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+    } else {
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), names.size());
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    }
+    slot.reset();
+    slot.emplace(m_connection->prepare(sql));
+    slotMask = m_dirty;
+    return *slot;
+}
+
 void RowSet::update() {
     if (m_mode == EditMode::None)
         return;
     requireWritable();
-    // The rest of the rows are read first, so the write cannot change them.
-    fetchAll();
-    const QString table = quoteIdentifier(m_table);
-    QStringList names;
-    QVariantList values;
-    for (int i = 0; i < fieldCount(); ++i) {
-        if (m_dirty.at(i)) {
-            names << quoteIdentifier(m_columns.at(i).name);
-            values << m_edit.at(i);
-        }
-    }
     const EditMode mode = m_mode;
     m_mode = EditMode::None;
+    const int count = fieldCount();
     if (mode == EditMode::Adding) {
-        QString sql;
-        if (names.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-        } else {
-            QStringList marks;
-            marks.fill(QStringLiteral("?"), names.size());
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        Statement& insert = writeStatement(m_insert, m_insertMask, true);
+        insert.reset();
+        int parameter = 0;
+        for (int i = 0; i < count; ++i) {
+            if (m_dirty.at(i))
+                insert.bind(++parameter, m_edit.at(i));
         }
-        Statement insert = m_connection->cached(sql);
-        insert.bindAll(values);
         insert.run();
         const qint64 rowId = m_connection->lastInsertRowId();
-        for (int i = 0; i < fieldCount(); ++i) {
-            QVariant v = m_edit.at(i);
+        // The new row's values are the pending ones; unset columns are null
+        // (the schema has no defaults) but for the automatic number.
+        m_buffer.swap(m_edit);
+        for (int i = 0; i < count; ++i) {
             if (!m_dirty.at(i) && m_columns.at(i).type == ColumnType::AutoNumber)
-                v = QVariant::fromValue<qint64>(rowId);
-            m_values.append(v);
+                m_buffer[i] = QVariant::fromValue<qint64>(rowId);
         }
-        m_rowIds.append(rowId);
-        m_deleted.append(false);
-        m_position = m_rows++;
+        m_live = false;
+        m_keys.append(rowId);
+        m_position = m_keyBase + static_cast<int>(m_keys.size()) - 1;
+        m_loaded = m_position;
+        m_bufferRowId = rowId;
         return;
     }
     requireCurrentRow();
-    if (names.isEmpty())
+    if (!m_dirty.contains(true))
         return;
-    QStringList sets;
-    for (const QString& name : std::as_const(names))
-        sets << name + QStringLiteral("=?");
-    Statement change = m_connection->cached(
-        QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(table, sets.join(QLatin1Char(','))));
-    change.bindAll(values);
-    change.bind(values.size() + 1, QVariant::fromValue<qint64>(m_rowIds.at(m_position)));
-    change.run();
-    for (int i = 0; i < fieldCount(); ++i) {
+    Statement& change = writeStatement(m_change, m_changeMask, false);
+    change.reset();
+    int parameter = 0;
+    for (int i = 0; i < count; ++i) {
         if (m_dirty.at(i))
-            m_values[m_position * fieldCount() + i] = m_edit.at(i);
+            change.bind(++parameter, m_edit.at(i));
+    }
+    change.bind(++parameter, QVariant::fromValue<qint64>(m_bufferRowId));
+    change.run();
+    captureCurrent();
+    for (int i = 0; i < count; ++i) {
+        if (m_dirty.at(i))
+            m_buffer[i] = m_edit.at(i);
     }
 }
 
@@ -303,17 +488,19 @@ void RowSet::deleteRow() {
     }
     m_mode = EditMode::None;
     requireCurrentRow();
-    fetchAll();
+    noteRemainingKeys();
     Statement remove = m_connection->cached(
         QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteIdentifier(m_table)));
-    remove.bind(1, QVariant::fromValue<qint64>(m_rowIds.at(m_position)));
+    remove.bind(1, QVariant::fromValue<qint64>(m_bufferRowId));
     remove.run();
-    m_deleted[m_position] = true;
+    m_deletedKeys.append(m_bufferRowId);
+    m_loaded = -1;
+    m_live = false;
 }
 
 qint64 RowSet::rowId() {
     requireCurrentRow();
-    return m_rowIds.at(m_position);
+    return m_bufferRowId;
 }
 
 } // namespace qm

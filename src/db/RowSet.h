@@ -17,9 +17,11 @@ namespace qm {
 // change and delete rows (each write goes to the table by rowid); one opened
 // on any other query is read only.
 //
-// Rows are read as the caller moves forward; the first write reads the rest,
-// so a write never disturbs the rows still to come.  A new row set stands on
-// its first row, or at the end when there is none.
+// Rows are read from the database as the caller moves forward; going back to
+// the first row reads them again, so it shows what the database holds then.
+// The first write notes the keys of the rows still to come, so that writing
+// never changes which rows the caller visits next; rows deleted meanwhile are
+// skipped.  A new row set stands on its first row, or at the end when empty.
 class RowSet {
 public:
     // "SELECT * FROM <table> <tail>" with bound parameters; without an ORDER BY
@@ -39,7 +41,7 @@ public:
     void moveFirst();
     void moveNext();
     void moveLast();
-    // Every row, read now; moves nothing.
+    // The number of rows; moves nothing.
     int recordCount();
     // Reads the rows again from the database and stands on the first.
     void requery();
@@ -56,9 +58,9 @@ public:
     QVariant field(int column);
     QVariant field(const QString& name);
     bool isNull(int column) { return !field(column).isValid(); }
-    QString text(int column) { return field(column).toString(); }
-    qint64 whole(int column) { return field(column).toLongLong(); }
-    double number(int column) { return field(column).toDouble(); }
+    QString text(int column);
+    qint64 whole(int column);
+    double number(int column);
     bool yesNo(int column) { return field(column).toBool(); }
     QDate date(int column) { return field(column).toDate(); }
     QByteArray bytes(int column) { return field(column).toByteArray(); }
@@ -69,7 +71,7 @@ public:
     void setField(int column, const QVariant& value);
     void setField(const QString& name, const QVariant& value);
     void addNew();
-    // Writes the pending new row or change; the new row becomes current.
+    // Writes the pending new row or change; a new row becomes current.
     void update();
     void cancelUpdate();
     // Removes the current row; the caller then moves on.
@@ -82,34 +84,53 @@ private:
 
     RowSet(Connection& connection, QString table, QString sql, QVariantList params);
     void execute();
-    bool fetchRow();                 // reads one more row into the cache
-    bool ensureRow(int cacheIndex);  // reads until the row is cached
-    void fetchAll();
-    void skipDeleted();
+    bool step();                     // moves the statement to its next row
+    void captureCurrent();           // copies the statement's row into the buffer
+    const QVariant storedAt(int column) const;
+    bool readsLive(int column, ColumnType a, ColumnType b);
+    bool loadCurrent();              // the row at m_position in the buffer, if there is one
+    bool loadByKey(qint64 rowId);
+    void noteRemainingKeys();        // switches to visiting by key
+    void standOnKey(qint64 rowId);   // visits this one row by key
+    void resetEdit();
     void flushEdit();
     void requireCurrentRow();
     void requireWritable() const;
     int checkedColumn(int column) const;
-    QVariant storedAt(int cacheIndex, int column) const;
+    Statement& writeStatement(std::optional<Statement>& slot, QVector<bool>& slotMask,
+                              bool insert);
+    bool isKeyed() const { return m_keyed; }
 
     Connection* m_connection = nullptr;
     QString m_table; // empty: read only
     QString m_sql;
     QVariantList m_params;
     QList<ColumnInfo> m_columns;
-    std::optional<Statement> m_statement;
-    bool m_exhausted = false;
     int m_offset = 0; // 1 when the statement's column 0 is the rowid
 
-    QVector<QVariant> m_values; // row-major, fieldCount() values a row
-    QVector<qint64> m_rowIds;
-    QVector<bool> m_deleted;
-    int m_rows = 0;
+    std::optional<Statement> m_statement;
+    bool m_exhausted = false;
+    int m_streamed = -1; // index of the last row the statement gave, -1 before the first
+
+    // Visiting by key, from the first write on: m_keys[i] is row m_keyBase + i.
+    bool m_keyed = false;
+    int m_keyBase = 0;
+    QVector<qint64> m_keys;
+    QVector<qint64> m_deletedKeys;
+
     int m_position = 0;
+    int m_loaded = -1;    // the row whose values are at hand
+    bool m_live = false;  // ...in the statement itself, else in the buffer
+    QVector<QVariant> m_buffer;
+    qint64 m_bufferRowId = -1;
 
     EditMode m_mode = EditMode::None;
     QVector<QVariant> m_edit;
     QVector<bool> m_dirty;
+    std::optional<Statement> m_insert;
+    QVector<bool> m_insertMask;
+    std::optional<Statement> m_change;
+    QVector<bool> m_changeMask;
 };
 
 } // namespace qm

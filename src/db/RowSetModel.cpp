@@ -6,41 +6,41 @@ namespace qm {
 
 RowSetModel::RowSetModel(RowSet rows, QObject* parent)
     : QAbstractTableModel(parent), m_rows(std::move(rows)) {
-    rebuildIndex();
+    readRows();
 }
 
-void RowSetModel::rebuildIndex() {
-    m_rows.fetchAll();
-    m_visible.clear();
-    for (int i = 0; i < m_rows.m_rows; ++i) {
-        if (!m_rows.m_deleted.at(i))
-            m_visible.append(i);
+void RowSetModel::readRows() {
+    m_values.clear();
+    m_rowIds.clear();
+    const int columns = m_rows.fieldCount();
+    for (m_rows.moveFirst(); !m_rows.eof(); m_rows.moveNext()) {
+        QVector<QVariant> row(columns);
+        for (int c = 0; c < columns; ++c)
+            row[c] = m_rows.field(c);
+        m_values.append(row);
+        m_rowIds.append(m_rows.isWritable() ? m_rows.rowId() : -1);
     }
 }
 
 void RowSetModel::requery() {
     beginResetModel();
     m_rows.requery();
-    rebuildIndex();
+    readRows();
     endResetModel();
 }
 
 int RowSetModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_visible.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_values.size());
 }
 
 int RowSetModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_rows.fieldCount();
 }
 
-QVariant RowSetModel::valueAt(int row, int column) const {
-    return fromStorage(m_rows.fieldType(column), m_rows.storedAt(m_visible.at(row), column));
-}
-
 QVariant RowSetModel::data(const QModelIndex& idx, int role) const {
     if (!idx.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return valueAt(idx.row(), idx.column());
+    return m_values.at(idx.row()).at(idx.column());
 }
 
 QVariant RowSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -61,10 +61,11 @@ Qt::ItemFlags RowSetModel::flags(const QModelIndex& idx) const {
 bool RowSetModel::setData(const QModelIndex& idx, const QVariant& value, int role) {
     if (!idx.isValid() || role != Qt::EditRole || !m_rows.isWritable())
         return false;
-    m_rows.m_position = m_visible.at(idx.row());
     try {
+        m_rows.standOnKey(m_rowIds.at(idx.row()));
         m_rows.setField(idx.column(), value);
         m_rows.update();
+        m_values[idx.row()][idx.column()] = m_rows.field(idx.column());
     } catch (const DbError& error) {
         m_rows.cancelUpdate();
         m_lastError = error.message();

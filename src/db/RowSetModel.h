@@ -6,9 +6,10 @@
 
 namespace qm {
 
-// A data grid's rows: a row set held open while the grid shows it.  Edits in
-// the grid are written back to the row's table by rowid at once; a value that
-// does not fit its column is refused and the cell keeps its old value.
+// A data grid's rows: all rows of a row set, read once and held while the
+// grid shows them.  Edits in the grid are written back to the row's table by
+// rowid at once; a value that does not fit its column is refused and the
+// cell keeps its old value.
 class RowSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -23,16 +24,15 @@ public:
 
     // Reads the rows again from the database.
     void requery();
-    RowSet& rows() { return m_rows; }
     // The message of the last refused edit, empty when the last edit was written.
     QString lastError() const { return m_lastError; }
 
 private:
-    void rebuildIndex();
-    QVariant valueAt(int row, int column) const;
+    void readRows();
 
-    mutable RowSet m_rows;
-    QVector<int> m_visible; // cache index of each shown row
+    RowSet m_rows;
+    QVector<QVector<QVariant>> m_values; // as read: each row's values
+    QVector<qint64> m_rowIds;
     QString m_lastError;
 };
 

@@ -1,0 +1,401 @@
+#include "ScenarioParser.h"
+#include "ScenarioRunner.h"
+#include "ScriptedServices.h"
+#include "app/Clock.h"
+#include "app/Messages.h"
+#include "db/Database.h"
+#include "reports/PrintLog.h"
+#include "ui/StudentPicker.h"
+#include "ui/StyledButton.h"
+#include "ui/WindowRegistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+// A window with one control of each kind the runner drives.  Labels named
+// lbl... report what the window's handlers saw.
+class ProbeWindow : public QWidget {
+public:
+    ProbeWindow() {
+        auto* grid = new QGridLayout(this);
+        auto* name = new QLineEdit;
+        grid->addWidget(new QLabel(QStringLiteral("&Name:")), 0, 0);
+        grid->addWidget(name, 0, 1);
+
+        auto* code = new QLineEdit;
+        code->setObjectName(QStringLiteral("txtCode"));
+        grid->addWidget(code, 1, 1);
+
+        auto* classes = new QComboBox;
+        classes->setObjectName(QStringLiteral("cboClass"));
+        classes->addItems({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+        grid->addWidget(new QLabel(QStringLiteral("Class")), 2, 0);
+        grid->addWidget(classes, 2, 1);
+
+        auto* picker = new StudentPicker(PickerLoads{true, false, true, false});
+        QStringList numbers;
+        Statement students =
+            DbConnection().prepare(QStringLiteral("SELECT vno FROM school ORDER BY vno"));
+        while (students.step())
+            numbers << students.value(0).toString();
+        picker->setNumbers(numbers);
+        auto* pickerLabel = new QLabel(QStringLiteral("Student &number"));
+        pickerLabel->setBuddy(picker);
+        grid->addWidget(pickerLabel, 3, 0);
+        grid->addWidget(picker, 3, 1);
+
+        auto* remarks = new QPlainTextEdit;
+        remarks->setObjectName(QStringLiteral("txtRemarks"));
+        grid->addWidget(new QLabel(QStringLiteral("Remarks")), 4, 0);
+        grid->addWidget(remarks, 5, 0, 1, 2);
+
+        auto* hostel = new QCheckBox(QStringLiteral("&Hostel"));
+        hostel->setObjectName(QStringLiteral("chkHostel"));
+        grid->addWidget(hostel, 6, 0);
+
+        auto* from = new QDateEdit(Clock::today());
+        from->setObjectName(QStringLiteral("dtpFrom"));
+        from->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        grid->addWidget(from, 6, 1);
+
+        auto* subjects = new QListWidget;
+        subjects->setObjectName(QStringLiteral("lstSubjects"));
+        subjects->addItems({QStringLiteral("English"), QStringLiteral("Maths")});
+        grid->addWidget(subjects, 7, 0, 1, 2);
+
+        auto* save = new StyledButton(QStringLiteral("Save"));
+        auto* print = new StyledButton(QStringLiteral("Print"));
+        auto* remove = new StyledButton(QStringLiteral("Delete"));
+        remove->setEnabled(false);
+        grid->addWidget(save, 8, 0);
+        grid->addWidget(print, 8, 1);
+        grid->addWidget(remove, 9, 0);
+
+        auto* today = report(QStringLiteral("lblToday"), grid, 10);
+        today->setText(Clock::today().toString(Qt::ISODate));
+        QLabel* chosenClass = report(QStringLiteral("lblClass"), grid, 11);
+        QLabel* loaded = report(QStringLiteral("lblLoaded"), grid, 12);
+        QLabel* subject = report(QStringLiteral("lblSubject"), grid, 13);
+
+        connect(classes, &QComboBox::activated, chosenClass,
+                [=] { chosenClass->setText(classes->currentText()); });
+        connect(picker, &StudentPicker::loadRequested, loaded, &QLabel::setText);
+        connect(subjects, &QListWidget::itemClicked, subject,
+                [=](QListWidgetItem* item) { subject->setText(item->text()); });
+        connect(save, &QPushButton::clicked, this, [=] {
+            const MessageRequest ask{QStringLiteral("Save code %1?").arg(code->text()),
+                                     QStringLiteral("Probe"), MessageIcon::Question,
+                                     MessageButtons::YesNo};
+            if (Messages::show(ask) != MessageAnswer::Yes)
+                return;
+            DbConnection().exec(QStringLiteral("INSERT INTO login (user, pass) VALUES (?, ?)"),
+                                {code->text(), name->text()});
+            Messages::show(QStringLiteral("Saved."));
+        });
+        connect(print, &QPushButton::clicked, this, [=] {
+            PrintLog::record({QStringLiteral("cr1"),
+                              QStringLiteral("probe.rpt"),
+                              QStringLiteral("{login.user} = '%1'").arg(code->text()),
+                              QStringLiteral("Codes"),
+                              QStringLiteral("Probe report"),
+                              {QStringLiteral("Code %1").arg(code->text()), name->text()}});
+        });
+    }
+
+private:
+    static QLabel* report(const QString& objectName, QGridLayout* grid, int row) {
+        auto* label = new QLabel;
+        label->setObjectName(objectName);
+        grid->addWidget(label, row, 0, 1, 2);
+        return label;
+    }
+};
+
+void addProbes(WindowRegistry& registry) {
+    registry.add(QStringLiteral("Probe"), WindowKind::Work, [] { return new ProbeWindow; });
+    registry.add(QStringLiteral("ProbeDialog"), WindowKind::FixedDialog,
+                 [] { return new ProbeWindow; });
+}
+
+ScenarioOutcome runProbe(const QString& text) {
+    return ScenarioRunner(addProbes).run(text);
+}
+
+// ---- reading ----
+
+TEST(ScenarioParser, ReadsQuotedTextsCommentsAndBlankLines) {
+    const ParsedScenario parsed = ParseScenario(QStringLiteral(
+        "# a comment\n"
+        "\n"
+        "   \r\n"
+        "type \"say \\\"hi\\\"\\nthere # not a comment \\\\\" into \"First name\" in Probe  # one\n"
+        "key Ctrl+S\n"));
+    ASSERT_EQ(parsed.errorLine, 0) << parsed.error.toStdString();
+    ASSERT_EQ(parsed.steps.size(), 2u);
+    EXPECT_EQ(parsed.steps[0].line, 4);
+    const auto* type = std::get_if<step::Type>(&parsed.steps[0].action);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->text, QStringLiteral("say \"hi\"\nthere # not a comment \\"));
+    EXPECT_EQ(type->control.name, QStringLiteral("First name"));
+    EXPECT_EQ(type->control.window, QStringLiteral("Probe"));
+    const auto* key = std::get_if<step::Key>(&parsed.steps[1].action);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->key, QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    EXPECT_TRUE(key->control.name.isEmpty());
+}
+
+TEST(ScenarioParser, ReportsTheFirstLineItCannotRead) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"fresh database\nfrobnicate\nopen", 2, "unknown step `frobnicate`"},
+        {"\"open\" Probe", 1, "unknown step \"open\""},
+        {"type \"abc into txtCode", 1, "not closed"},
+        {"type \"a\\tb\" into txtCode", 1, "unknown escape \\t"},
+        {"type abc into txtCode", 1, "expected the text to type in quotes"},
+        {"type \"abc\" txtCode", 1, "expected `into` before `txtCode`"},
+        {"type \"abc\" into", 1, "expected a control at the end of the line"},
+        {"choose \"One\" into cboClass", 1, "expected `from`"},
+        {"press Save now", 1, "unexpected `now`"},
+        {"today 01/04/2024", 1, "not a date"},
+        {"today 2024-02-30", 1, "not a date"},
+        {"answer Maybe", 1, "OK, Yes or No"},
+        {"key Bogus", 1, "not one key"},
+        {"expect message Saved", 1, "the message text in quotes"},
+        {"expect sql \"SELECT 1\" has rows", 1, "expected `no`"},
+        {"expect sql \"SELECT 1\"", 1, "expected `is`"},
+        {"expect Save is pressed", 1, "expected enabled, disabled"},
+        {"expect Save shows", 1, "the expected text in quotes"},
+        {"expect report", 1, "a report field"},
+        {"expect report footer \"x\"", 1, "no report field"},
+        {"expect no report now", 1, "unexpected `now`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ParsedScenario parsed = ParseScenario(QString::fromUtf8(c.text));
+        EXPECT_EQ(parsed.errorLine, c.line);
+        EXPECT_TRUE(parsed.error.contains(QString::fromUtf8(c.reason)))
+            << parsed.error.toStdString();
+        EXPECT_TRUE(parsed.steps.empty());
+    }
+}
+
+// ---- running ----
+
+TEST(ScenarioRunner, DrivesEveryKindOfControlAndChecksWhatFollows) {
+    const ScenarioOutcome outcome = runProbe(QString::fromUtf8(R"scn(
+today 2024-04-01
+fresh database
+sql "INSERT INTO school (vno, name, inschool) VALUES (12, 'Ali', 1); INSERT INTO school (vno, name, inschool) VALUES (7, 'Sara', 1)"
+open Probe
+expect lblToday shows "2024-04-01"
+
+type "A1" into txtCode
+type "Ali \"the\" Khan" into "Name"
+expect txtCode shows "A1"
+type "" into "Name:"
+expect "Name" shows ""
+type "Ali" into "&Name"
+
+choose "Two" from Class
+expect lblClass shows "Two"
+choose "12" from "Student number"
+expect lblLoaded shows "12"
+type "7" into "Student number"
+expect lblLoaded shows "12"
+key Return
+expect lblLoaded shows "7"
+
+type "First line\nsecond" into Remarks
+expect txtRemarks shows "First line\nsecond"
+tick Hostel
+tick chkHostel
+expect "&Hostel" is ticked
+untick Hostel
+expect Hostel is unticked
+type "2024-05-06" into dtpFrom
+expect dtpFrom shows "06/05/2024"
+type "07/05/2024" into dtpFrom
+expect dtpFrom shows "2024-05-07"
+choose "Maths" from lstSubjects
+expect lblSubject shows "Maths"
+
+expect Delete is disabled
+expect Save is enabled
+expect Remarks is visible
+answer No
+press Save
+expect message "Save code A1?" title "Probe"
+expect sql "SELECT user FROM login" has no rows
+press Save
+expect message "Save code A1?"
+expect message "Saved." title "Quillmere"
+expect sql "SELECT pass FROM login WHERE user = 'A1'" is "Ali"
+expect sql "SELECT NULL" is ""
+
+expect no report
+press Print
+expect report control "cr1" file "probe.rpt" heading "Codes" caption "Probe report"
+expect report selection "{login.user} = 'A1'" contains "Code A" contains "Ali"
+
+open ProbeDialog
+type "B2" into txtCode
+expect txtCode shows "B2"
+expect txtCode shows "A1" in Probe
+open Probe
+expect txtCode shows "A1"
+)scn"));
+    EXPECT_TRUE(outcome.passed) << "line " << outcome.line << ": " << outcome.reason.toStdString();
+}
+
+TEST(ScenarioRunner, StopsAtTheFirstFailingStepAndSaysWhy) {
+    struct Case {
+        const char* steps; // after "fresh database" and "open Probe" (lines 1 and 2)
+        int line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // windows and controls
+        {"open Nowhere", 3, "no window is registered as \"Nowhere\""},
+        {"type \"x\" into txtCode in ProbeDialog", 3,
+         "\"ProbeDialog\" is not open (open: \"Probe\")"},
+        {"type \"x\" into Missing", 3, "window Probe has no control named or labelled \"Missing\""},
+        {"type \"x\" into cboClass", 3, "\"cboClass\" is a drop-down list"},
+        {"type \"x\" into lblClass", 3, "is a QLabel, which takes no typing"},
+        {"type \"2024-13-01\" into dtpFrom", 3, "takes a date as yyyy-mm-dd or as \"dd/MM/yyyy\""},
+        {"choose \"Four\" from cboClass", 3,
+         "has no entry \"Four\" (entries: \"One\", \"Two\", \"Three\")"},
+        {"choose \"Art\" from lstSubjects", 3, "lists no \"Art\""},
+        {"choose \"x\" from txtCode", 3, "is a QLineEdit, not a list"},
+        {"tick txtCode", 3, "not a check box or option button"},
+        {"press Delete", 3, "\"Delete\" is disabled"},
+        {"press txtCode", 3, "\"txtCode\" in window Probe is a QLineEdit, not a button"},
+        {"press Cancel", 3, "has no button named or captioned \"Cancel\""},
+        {"expect txtCode shows \"x\"", 3, "\"txtCode\" shows \"\", expected \"x\""},
+        {"expect Save is disabled", 3, "\"Save\" is not disabled"},
+        {"expect Hostel is ticked", 3, "\"Hostel\" is not ticked"},
+        {"expect Save is ticked", 3, "StyledButton, not a check box"},
+        // the first failure ends the scenario
+        {"expect Save is disabled\nopen Nowhere", 3, "is not disabled"},
+        // message boxes
+        {"press Save", 3, "the message box \"Save code ?\" was shown here and no step expected it"},
+        {"press Save\nexpect message \"Saved.\"", 4, "says \"Save code ?\", not \"Saved.\""},
+        {"answer No\npress Save\nexpect message \"Save code ?\" title \"Quillmere\"", 5,
+         "titled \"Probe\", not \"Quillmere\""},
+        {"expect message \"Saved.\"", 3, "no further message box was shown"},
+        {"answer Yes", 3, "the answer Yes queued here was never used"},
+        {"answer OK\npress Save", 4,
+         "has Yes and No buttons, but the answer queued at line 3 is OK"},
+        {"answer No\npress Save\npress Delete", 5,
+         "is disabled [message boxes shown and not expected: \"Save code ?\" (line 4)]"},
+        // the database
+        {"sql \"INSERT INTO nowhere VALUES (1)\"", 3, "database error: no such table"},
+        {"expect sql \"SELECT COUNT(*) FROM login\" is \"1\"", 3, "gives \"0\", expected \"1\""},
+        {"expect sql \"SELECT user FROM login\" is \"\"", 3, "gives no rows, expected \"\""},
+        {"expect sql \"SELECT CurrentSession FROM basic\" has no rows", 3, "gives rows"},
+        {"expect sql \"DELETE FROM basic\" has no rows", 3, "takes a query that changes nothing"},
+        // reports
+        {"expect report file \"probe.rpt\"", 3, "no report was printed"},
+        {"press Print\nexpect report heading \"Names\"", 4,
+         "the last report's heading is \"Codes\", expected \"Names\""},
+        {"press Print\nexpect report contains \"Nobody\"", 4,
+         "has no text containing \"Nobody\" (its texts: \"Code \", \"\")"},
+        {"press Print\nexpect no report", 4, "a report was printed: \"probe.rpt\""},
+        // the scenario's frame
+        {"fresh database", 3, "fresh already"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        const ScenarioOutcome outcome =
+            runProbe(QStringLiteral("fresh database\nopen Probe\n") + QString::fromUtf8(c.steps));
+        EXPECT_FALSE(outcome.passed);
+        EXPECT_EQ(outcome.line, c.line);
+        EXPECT_TRUE(outcome.reason.contains(QString::fromUtf8(c.reason)))
+            << outcome.reason.toStdString();
+    }
+}
+
+TEST(ScenarioRunner, NeedsADatabaseAndAnOpenWindow) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"today 2024-04-01\nopen Probe", 2,
+         "no database yet: start the scenario with `fresh database`"},
+        {"sql \"DELETE FROM login\"", 1, "no database yet"},
+        {"fresh database\npress Save", 2, "no window is open"},
+        {"fresh database\nkey Return in Probe", 2, "\"Probe\" is not open (open: none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ScenarioOutcome outcome = runProbe(QString::fromUtf8(c.text));
+        EXPECT_FALSE(outcome.passed);
+        EXPECT_EQ(outcome.line, c.line);
+        EXPECT_TRUE(outcome.reason.contains(QString::fromUtf8(c.reason)))
+            << outcome.reason.toStdString();
+    }
+}
+
+TEST(ScenarioRunner, LeavesNothingBehind) {
+    const ScenarioOutcome outcome = runProbe(QStringLiteral("today 2001-01-01\n"
+                                                            "fresh database\n"
+                                                            "open Probe\n"
+                                                            "press Print\n"
+                                                            "answer Yes\n"
+                                                            "press Save\n"
+                                                            "answer No\n"
+                                                            "press Delete\n"));
+    ASSERT_FALSE(outcome.passed);
+    EXPECT_EQ(Clock::today(), QDate::currentDate());
+    EXPECT_TRUE(PrintLog::all().isEmpty());
+    EXPECT_TRUE(messages().shown().isEmpty());
+    EXPECT_FALSE(DbConnection().isOpen());
+    // The unused No is not left queued for the next box.
+    EXPECT_EQ(
+        Messages::show({QStringLiteral("?"), {}, MessageIcon::Question, MessageButtons::YesNo}),
+        MessageAnswer::Yes);
+    messages().clear();
+}
+
+TEST(ScenarioRunner, EmptyScenarioPassesAndAMissingFileFails) {
+    EXPECT_TRUE(runProbe(QStringLiteral("# nothing yet\n")).passed);
+    const ScenarioOutcome missing = ScenarioRunner().runFile(QStringLiteral("/nonexistent/x.scn"));
+    EXPECT_FALSE(missing.passed);
+    EXPECT_EQ(missing.line, 0);
+    EXPECT_TRUE(missing.reason.startsWith(QStringLiteral("cannot read")));
+}
+
+TEST(ScenarioFiles, ListsOnlyScenarioFilesByName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_TRUE(ScenarioFiles(dir.path()).isEmpty());
+    for (const char* name : {"b.scn", "a.scn", "notes.txt"}) {
+        QFile file(QDir(dir.path()).filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.scn")));
+    EXPECT_EQ(ScenarioFiles(dir.path()),
+              (QStringList{QDir(dir.path()).filePath(QStringLiteral("a.scn")),
+                           QDir(dir.path()).filePath(QStringLiteral("b.scn"))}));
+}
+
+} // namespace
+} // namespace qm::test

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/Messages.h"
+
+#include <QDate>
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace qm::test {
+
+// A control of a window: its object name or the caption of its label or
+// button.  An empty window means the window in front.
+struct ControlRef {
+    QString name;
+    QString window;
+};
+
+namespace step {
+
+struct FreshDatabase {};
+struct Sql {
+    QString statement;
+};
+struct Today {
+    QDate date;
+};
+struct Open {
+    QString window;
+};
+struct Type {
+    QString text;
+    ControlRef control;
+};
+struct Choose {
+    QString entry;
+    ControlRef control;
+};
+struct Tick {
+    ControlRef control;
+    bool ticked = true;
+};
+struct Press {
+    ControlRef button;
+};
+// An empty control name sends the key to the control that has the focus.
+struct Key {
+    QKeyCombination key;
+    QString keyName;
+    ControlRef control;
+};
+struct Answer {
+    MessageAnswer answer = MessageAnswer::Ok;
+};
+struct ExpectMessage {
+    QString text;
+    std::optional<QString> title;
+};
+// No value: the query must give no rows.
+struct ExpectSql {
+    QString query;
+    std::optional<QString> value;
+};
+struct ExpectShows {
+    ControlRef control;
+    QString text;
+};
+enum class State { Enabled, Disabled, Ticked, Unticked, Visible, Hidden };
+struct ExpectState {
+    ControlRef control;
+    State state = State::Enabled;
+};
+enum class ReportField { Control, File, Selection, Heading, Caption, Contains };
+struct ReportCheck {
+    ReportField field;
+    QString value;
+};
+// No checks: no report may have been printed.
+struct ExpectReport {
+    std::vector<ReportCheck> checks;
+};
+
+} // namespace step
+
+using StepAction =
+    std::variant<step::FreshDatabase, step::Sql, step::Today, step::Open, step::Type, step::Choose,
+                 step::Tick, step::Press, step::Key, step::Answer, step::ExpectMessage,
+                 step::ExpectSql, step::ExpectShows, step::ExpectState, step::ExpectReport>;
+
+struct Step {
+    int line = 0;
+    StepAction action;
+};
+
+struct ParsedScenario {
+    std::vector<Step> steps;
+    int errorLine = 0; // 0: no error
+    QString error;
+};
+
+// Reads a whole scenario; stops at the first line it cannot read.
+ParsedScenario ParseScenario(const QString& text);
+
+} // namespace qm::test

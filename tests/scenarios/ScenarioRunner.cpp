@@ -1,0 +1,351 @@
+#include "ScenarioRunner.h"
+
+#include "ControlDriver.h"
+#include "ControlFinder.h"
+#include "MessageLedger.h"
+#include "ScenarioHost.h"
+#include "ScriptedServices.h"
+#include "StepFailure.h"
+#include "app/Clock.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "reports/PrintLog.h"
+#include "ui/WindowRegistry.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <memory>
+#include <sqlite3.h>
+
+namespace qm::test {
+
+namespace {
+
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+QString quotedList(const QStringList& items) {
+    QStringList quoted;
+    for (const QString& item : items)
+        quoted << QStringLiteral("\"%1\"").arg(item);
+    return quoted.isEmpty() ? QStringLiteral("none") : quoted.join(QLatin1String(", "));
+}
+
+QString nameOf(step::State state) {
+    switch (state) {
+    case step::State::Enabled:
+        return QStringLiteral("enabled");
+    case step::State::Disabled:
+        return QStringLiteral("disabled");
+    case step::State::Ticked:
+        return QStringLiteral("ticked");
+    case step::State::Unticked:
+        return QStringLiteral("unticked");
+    case step::State::Visible:
+        return QStringLiteral("visible");
+    case step::State::Hidden:
+        return QStringLiteral("hidden");
+    }
+    return {};
+}
+
+// Puts back what a scenario may change for the whole process.
+class ProcessState {
+public:
+    ProcessState() { reset(); }
+    ~ProcessState() { reset(); }
+    ProcessState(const ProcessState&) = delete;
+    ProcessState& operator=(const ProcessState&) = delete;
+
+private:
+    static void reset() {
+        Clock::setToday(QDate());
+        PrintLog::clear();
+        files().clear();
+    }
+};
+
+// Carries out the steps of one scenario in order.
+class StepExecutor {
+public:
+    explicit StepExecutor(const ExtraWindows& extraWindows) : m_extraWindows(extraWindows) {}
+
+    void run(const Step& step) {
+        m_line = step.line;
+        try {
+            std::visit([this](const auto& action) { perform(action); }, step.action);
+        } catch (...) {
+            noteShownQuietly();
+            throw;
+        }
+        settle();
+        m_messages.noteShown(m_line);
+    }
+
+    void finish() const { m_messages.finish(); }
+    QString unexpectedMessages() const { return m_messages.unexpected(); }
+
+private:
+    void perform(const step::FreshDatabase&) {
+        if (m_host)
+            throw StepFailure{QStringLiteral("the database is fresh already: a scenario starts "
+                                             "from one fresh database")};
+        m_host = std::make_unique<ScenarioHost>(m_extraWindows);
+    }
+
+    void perform(const step::Sql& sql) {
+        host();
+        DbConnection().exec(sql.statement);
+    }
+
+    void perform(const step::Today& today) { Clock::setToday(today.date); }
+
+    void perform(const step::Open& open) {
+        WindowRegistry& registry = host().registry();
+        if (!registry.knows(open.window))
+            throw StepFailure{QStringLiteral("no window is registered as \"%1\"").arg(open.window)};
+        if (!registry.open(open.window))
+            throw StepFailure{
+                QStringLiteral("the window \"%1\" could not be made").arg(open.window)};
+    }
+
+    void perform(const step::Type& type) { driver(type.control).type(type.text); }
+    void perform(const step::Choose& choose) { driver(choose.control).choose(choose.entry); }
+    void perform(const step::Tick& tick) { driver(tick.control).tick(tick.ticked); }
+
+    void perform(const step::Press& press) {
+        QWidget* form = window(press.button.window);
+        ControlDriver(ControlFinder(form).button(press.button.name), press.button.name).press();
+    }
+
+    void perform(const step::Key& key) {
+        if (!key.control.name.isEmpty()) {
+            driver(key.control).key(key.key);
+            return;
+        }
+        QWidget* form = window(key.control.window);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !form->isAncestorOf(focus))
+            throw StepFailure{QStringLiteral("no control of window %1 has the focus for the key %2")
+                                  .arg(form->objectName(), key.keyName)};
+        QTest::keyClick(focus, key.key.key(), key.key.keyboardModifiers());
+    }
+
+    void perform(const step::Answer& answer) { m_messages.queueAnswer(answer.answer, m_line); }
+
+    void perform(const step::ExpectMessage& message) {
+        m_messages.expect(message.text, message.title);
+    }
+
+    void perform(const step::ExpectSql& sql) {
+        host();
+        Statement query = DbConnection().prepare(sql.query);
+        // A check must not change what it checks.
+        if (!sqlite3_stmt_readonly(query.handle()))
+            throw StepFailure{QStringLiteral("`expect sql` takes a query that changes nothing; "
+                                             "make changes with `sql`")};
+        const bool hasRow = query.step();
+        if (!sql.value) {
+            if (hasRow)
+                throw StepFailure{QStringLiteral("the query gives rows, expected none; the first "
+                                                 "begins \"%1\"")
+                                      .arg(firstValue(query))};
+            return;
+        }
+        if (!hasRow)
+            throw StepFailure{
+                QStringLiteral("the query gives no rows, expected \"%1\"").arg(*sql.value)};
+        const QString got = firstValue(query);
+        if (got != *sql.value)
+            throw StepFailure{
+                QStringLiteral("the query gives \"%1\", expected \"%2\"").arg(got, *sql.value)};
+    }
+
+    void perform(const step::ExpectShows& shows) {
+        ControlDriver control = driver(shows.control);
+        if (!control.shows(shows.text))
+            throw StepFailure{QStringLiteral("\"%1\" shows \"%2\", expected \"%3\"")
+                                  .arg(shows.control.name, control.shownText(), shows.text)};
+    }
+
+    void perform(const step::ExpectState& expected) {
+        QWidget* widget = controlOf(expected.control);
+        const ControlDriver control(widget, expected.control.name);
+        bool holds = false;
+        switch (expected.state) {
+        case step::State::Enabled:
+        case step::State::Disabled:
+            holds = widget->isEnabled() == (expected.state == step::State::Enabled);
+            break;
+        case step::State::Ticked:
+        case step::State::Unticked:
+            holds = control.isTicked() == (expected.state == step::State::Ticked);
+            break;
+        case step::State::Visible:
+        case step::State::Hidden:
+            holds = control.isShown() == (expected.state == step::State::Visible);
+            break;
+        }
+        if (!holds)
+            throw StepFailure{QStringLiteral("\"%1\" is not %2")
+                                  .arg(expected.control.name, nameOf(expected.state))};
+    }
+
+    void perform(const step::ExpectReport& expected) {
+        if (expected.checks.empty()) {
+            if (!PrintLog::all().isEmpty())
+                throw StepFailure{QStringLiteral("a report was printed: \"%1\" headed \"%2\"")
+                                      .arg(PrintLog::last().reportFile, PrintLog::last().heading)};
+            return;
+        }
+        if (PrintLog::all().isEmpty())
+            throw StepFailure{QStringLiteral("no report was printed")};
+        const PrintedReport report = PrintLog::last();
+        for (const step::ReportCheck& check : expected.checks)
+            checkReport(report, check);
+    }
+
+    static void checkReport(const PrintedReport& report, const step::ReportCheck& check) {
+        if (check.field == step::ReportField::Contains) {
+            for (const QString& text : report.texts) {
+                if (text.contains(check.value))
+                    return;
+            }
+            QStringList some = report.texts.mid(0, 15);
+            if (report.texts.size() > 15)
+                some << QStringLiteral("...");
+            throw StepFailure{QStringLiteral("the report \"%1\" has no text containing \"%2\" "
+                                             "(its texts: %3)")
+                                  .arg(report.reportFile, check.value, quotedList(some))};
+        }
+        struct Field {
+            step::ReportField field;
+            const char* name;
+            QString PrintedReport::*member;
+        };
+        static const Field fields[] = {
+            {step::ReportField::Control, "control", &PrintedReport::control},
+            {step::ReportField::File, "file", &PrintedReport::reportFile},
+            {step::ReportField::Selection, "selection", &PrintedReport::selection},
+            {step::ReportField::Heading, "heading", &PrintedReport::heading},
+            {step::ReportField::Caption, "caption", &PrintedReport::caption},
+        };
+        for (const Field& field : fields) {
+            const QString& got = report.*field.member;
+            if (field.field == check.field && got != check.value)
+                throw StepFailure{QStringLiteral("the last report's %1 is \"%2\", expected \"%3\"")
+                                      .arg(QLatin1String(field.name), got, check.value)};
+        }
+    }
+
+    static QString firstValue(const Statement& query) {
+        return query.isNull(0) ? QString() : query.value(0).toString();
+    }
+
+    ScenarioHost& host() const {
+        if (!m_host)
+            throw StepFailure{QStringLiteral("there is no database yet: start the scenario with "
+                                             "`fresh database`")};
+        return *m_host;
+    }
+
+    // The named open window, or the one in front.
+    QWidget* window(const QString& name) const {
+        const ScenarioHost& h = host();
+        if (!name.isEmpty()) {
+            if (QWidget* form = h.registry().find(name))
+                return form;
+            throw StepFailure{QStringLiteral("the window \"%1\" is not open (open: %2)")
+                                  .arg(name, quotedList(h.registry().openWindows()))};
+        }
+        QMdiSubWindow* front = h.area().currentSubWindow();
+        if (!front || !front->widget())
+            throw StepFailure{QStringLiteral("no window is open")};
+        return front->widget();
+    }
+
+    QWidget* controlOf(const ControlRef& ref) const {
+        return ControlFinder(window(ref.window)).control(ref.name);
+    }
+
+    ControlDriver driver(const ControlRef& ref) const {
+        return ControlDriver(controlOf(ref), ref.name);
+    }
+
+    void noteShownQuietly() {
+        try {
+            m_messages.noteShown(m_line);
+        } catch (const StepFailure&) {
+            // The step's own failure is the one to report.
+        }
+    }
+
+    const ExtraWindows& m_extraWindows;
+    ProcessState m_state;
+    MessageLedger m_messages;
+    std::unique_ptr<ScenarioHost> m_host; // gone first: its windows before the rest
+    int m_line = 0;
+};
+
+ScenarioOutcome failed(int line, QString reason, const StepExecutor& executor) {
+    const QString unexpected = executor.unexpectedMessages();
+    if (!unexpected.isEmpty())
+        reason += QStringLiteral(" [message boxes shown and not expected: %1]").arg(unexpected);
+    return ScenarioOutcome{false, line, reason};
+}
+
+} // namespace
+
+ScenarioRunner::ScenarioRunner(ExtraWindows extraWindows)
+    : m_extraWindows(std::move(extraWindows)) {}
+
+ScenarioOutcome ScenarioRunner::run(const QString& text) const {
+    const ParsedScenario parsed = ParseScenario(text);
+    if (parsed.errorLine != 0)
+        return ScenarioOutcome{false, parsed.errorLine, parsed.error};
+
+    StepExecutor executor(m_extraWindows);
+    for (const Step& step : parsed.steps) {
+        try {
+            executor.run(step);
+        } catch (const StepFailure& failure) {
+            return failed(failure.line != 0 ? failure.line : step.line, failure.reason, executor);
+        } catch (const DbError& error) {
+            return failed(step.line, QStringLiteral("database error: %1").arg(error.message()),
+                          executor);
+        } catch (const std::exception& error) {
+            return failed(step.line, QString::fromLocal8Bit(error.what()), executor);
+        }
+    }
+    try {
+        executor.finish();
+    } catch (const StepFailure& failure) {
+        return ScenarioOutcome{false, failure.line, failure.reason};
+    }
+    return {};
+}
+
+ScenarioOutcome ScenarioRunner::runFile(const QString& path) const {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ScenarioOutcome{false, 0, QStringLiteral("cannot read: %1").arg(file.errorString())};
+    return run(QString::fromUtf8(file.readAll()));
+}
+
+QStringList ScenarioFiles(const QString& folder) {
+    QStringList paths;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*.scn")}, QDir::Files | QDir::Readable, QDir::Name))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+} // namespace qm::test
