@@ -48,14 +48,16 @@ void insertRaw(int rows) {
     sqlite3* db = workspace().db.handle();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO marks (vno, ecode, Marks, Subject, Level, TM) VALUES (?,?,?,?,?,?)", -1,
-                       &stmt, nullptr);
+    sqlite3_prepare_v2(
+        db, "INSERT INTO marks (vno, ecode, Marks, Subject, Level, TM) VALUES (?,?,?,?,?,?)", -1,
+        &stmt, nullptr);
     for (int i = 0; i < rows; ++i) {
         const QByteArray subject = subjectOf(i).toUtf8();
         sqlite3_bind_int64(stmt, 1, i);
         sqlite3_bind_text(stmt, 2, "T1", 2, SQLITE_STATIC);
         sqlite3_bind_double(stmt, 3, 40.5 + i % 60);
-        sqlite3_bind_text(stmt, 4, subject.constData(), static_cast<int>(subject.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 4, subject.constData(), static_cast<int>(subject.size()),
+                          SQLITE_TRANSIENT);
         sqlite3_bind_text(stmt, 5, "Five", 4, SQLITE_STATIC);
         sqlite3_bind_double(stmt, 6, 100);
         sqlite3_step(stmt);
@@ -112,10 +114,13 @@ void BM_ReadRaw(benchmark::State& state) {
         qsizetype chars = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             total += static_cast<double>(sqlite3_column_int64(stmt, 1));
-            chars += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2))).size();
+            chars += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)))
+                         .size();
             total += sqlite3_column_double(stmt, 3);
-            chars += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4))).size();
-            chars += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 5))).size();
+            chars += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4)))
+                         .size();
+            chars += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 5)))
+                         .size();
             total += sqlite3_column_double(stmt, 6);
         }
         sqlite3_finalize(stmt);
@@ -184,8 +189,8 @@ int main(int argc, char** argv) {
         if (raw <= 0 || layer <= 0)
             continue;
         const double ratio = layer / raw;
-        std::printf("%s: row-set layer %.1f ms, raw calls %.1f ms, ratio %.2f (limit 1.50)\n", what, layer,
-                    raw, ratio);
+        std::printf("%s: row-set layer %.1f ms, raw calls %.1f ms, ratio %.2f (limit 1.50)\n", what,
+                    layer, raw, ratio);
         ok = ok && ratio <= 1.5;
     }
     return ok ? 0 : 1;

@@ -1,5 +1,10 @@
 #include "app/WindowCatalog.h"
 
+#include "app/AboutWindow.h"
+#include "app/AgreementWindow.h"
+#include "app/ChangePasswordWindow.h"
+#include "app/NewUserWindow.h"
+#include "app/UpdateWindow.h"
 #include "ui/WindowRegistry.h"
 
 namespace qm {
@@ -7,6 +12,11 @@ namespace qm {
 void RegisterWindows(WindowRegistry& registry) {
     // Each window adds one line here: registry.add("name", kind, factory).
     (void)registry;
+    registry.add("NewUser", WindowKind::FixedDialog, [] { return new NewUserWindow; });
+    registry.add("ModPass", WindowKind::FixedDialog, [] { return new ChangePasswordWindow; });
+    registry.add("frmAbout", WindowKind::FixedDialog, [] { return new AboutWindow; });
+    registry.add("frmAgree", WindowKind::FixedDialog, [] { return new AgreementWindow; });
+    registry.add("Update", WindowKind::FixedDialog, [] { return new UpdateWindow; });
 }
 
 } // namespace qm

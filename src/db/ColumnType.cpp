@@ -64,8 +64,9 @@ QString dateText(const QDate& date) {
 namespace {
 
 [[noreturn]] void cannotConvert(const QVariant& value, const char* what) {
-    throw DbError(DbError::ConversionFailed,
-                  QStringLiteral("The value \"%1\" is not %2.").arg(value.toString(), QLatin1String(what)));
+    throw DbError(
+        DbError::ConversionFailed,
+        QStringLiteral("The value \"%1\" is not %2.").arg(value.toString(), QLatin1String(what)));
 }
 
 // Only an empty QVariant is null: a null QString is still a text.
@@ -129,7 +130,8 @@ QDate toDate(const QVariant& value) {
     case QMetaType::QString:
     case QMetaType::QByteArray: {
         const QString t = value.toString().trimmed();
-        for (const char* format : {"yyyy-MM-dd", "yyyy/MM/dd", "d/M/yyyy", "d-M-yyyy", "yyyy-MM-ddTHH:mm:ss"}) {
+        for (const char* format :
+             {"yyyy-MM-dd", "yyyy/MM/dd", "d/M/yyyy", "d-M-yyyy", "yyyy-MM-ddTHH:mm:ss"}) {
             const QDateTime dt = QDateTime::fromString(t, QLatin1String(format));
             if (dt.isValid())
                 return dt.date();
@@ -211,6 +213,44 @@ QVariant toStorage(ColumnType type, const QVariant& value) {
     if (value.typeId() == QMetaType::Bool)
         return QVariant::fromValue<qint64>(value.toBool() ? 1 : 0);
     return value;
+}
+
+StoredValue toStored(ColumnType type, const QVariant& value) {
+    StoredValue out;
+    if (isNull(value))
+        return out;
+    // The common cases without a detour through a QVariant.
+    qint64 whole = 0;
+    double real = 0;
+    switch (type) {
+    case ColumnType::Whole:
+    case ColumnType::AutoNumber:
+        if (wholeInPlace(value, &whole)) {
+            out.kind = StoredValue::Kind::Integer;
+            out.integer = whole;
+            return out;
+        }
+        break;
+    case ColumnType::Number:
+        if (realInPlace(value, &real) ||
+            (wholeInPlace(value, &whole) && ((real = double(whole)), true))) {
+            out.kind = StoredValue::Kind::Real;
+            out.real = real;
+            return out;
+        }
+        break;
+    case ColumnType::Text:
+    case ColumnType::LongText:
+        if (value.typeId() == QMetaType::QString) {
+            out.kind = StoredValue::Kind::Text;
+            out.text = *static_cast<const QString*>(value.constData());
+            return out;
+        }
+        break;
+    default:
+        break;
+    }
+    return StoredValue::of(toStorage(type, value));
 }
 
 QVariant fromStorage(ColumnType type, const QVariant& stored) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/StoredValue.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -26,6 +28,9 @@ ColumnType typeFromDeclared(const QString& declared);
 // QByteArray or null).  Throws DbError(ConversionFailed) when it cannot, so a
 // text that is not a number as a whole leaves a number column unwritten.
 QVariant toStorage(ColumnType type, const QVariant& value);
+
+// The same, straight into the plain stored form the row sets keep.
+StoredValue toStored(ColumnType type, const QVariant& value);
 
 // Converts a stored value to what callers read: qint64, double, QString,
 // QDate, bool, QByteArray, or an invalid QVariant for null.

@@ -13,10 +13,12 @@ void CompactDatabase(const QString& source, const QString& target, const QString
         throw DbError(DbError::FileError,
                       QStringLiteral("The compaction target \"%1\" already exists.").arg(target));
     if (Connection::isFileOpen(source))
-        throw DbError(DbError::FileError,
-                      QStringLiteral("The database \"%1\" is open and cannot be compacted.").arg(source));
+        throw DbError(
+            DbError::FileError,
+            QStringLiteral("The database \"%1\" is open and cannot be compacted.").arg(source));
     if (!QFile::exists(source))
-        throw DbError(DbError::FileError, QStringLiteral("The database \"%1\" does not exist.").arg(source));
+        throw DbError(DbError::FileError,
+                      QStringLiteral("The database \"%1\" does not exist.").arg(source));
     bool started = false;
     try {
         Connection connection;
@@ -40,7 +42,8 @@ bool IsCompleteDatabase(const QString& path, const QString& key) {
     try {
         Connection connection;
         connection.open(path, key);
-        if (connection.scalar(QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"))
+        if (connection.scalar(QStringLiteral("PRAGMA integrity_check")).toString() !=
+            QLatin1String("ok"))
             return false;
         return connection.tableExists(QStringLiteral("basic"));
     } catch (const DbError&) {

@@ -81,8 +81,8 @@ void Statement::bind(int index, const QVariant& value) {
         }
         case QMetaType::QDate:
         case QMetaType::QDateTime: {
-            const QDate day = value.typeId() == QMetaType::QDate ? value.toDate()
-                                                                 : value.toDateTime().date();
+            const QDate day =
+                value.typeId() == QMetaType::QDate ? value.toDate() : value.toDateTime().date();
             rc = bindText(index, dateText(day));
             break;
         }
@@ -109,8 +109,32 @@ int Statement::bindText(int index, const QString& text) {
     if (utf8.size() < room)
         utf8.resize(room);
     char* end = encoder.appendToBuffer(utf8.data(), text);
-    return sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(end - utf8.constData()),
-                             SQLITE_STATIC);
+    return sqlite3_bind_text(m_stmt, index, utf8.constData(),
+                             static_cast<int>(end - utf8.constData()), SQLITE_STATIC);
+}
+
+void Statement::bind(int index, const StoredValue& value) {
+    int rc = SQLITE_OK;
+    switch (value.kind) {
+    case StoredValue::Kind::Null:
+        rc = sqlite3_bind_null(m_stmt, index);
+        break;
+    case StoredValue::Kind::Integer:
+        rc = sqlite3_bind_int64(m_stmt, index, value.integer);
+        break;
+    case StoredValue::Kind::Real:
+        rc = sqlite3_bind_double(m_stmt, index, value.real);
+        break;
+    case StoredValue::Kind::Text:
+        rc = bindText(index, value.text);
+        break;
+    case StoredValue::Kind::Bytes:
+        rc = sqlite3_bind_blob64(m_stmt, index, value.bytes.constData(),
+                                 static_cast<sqlite3_uint64>(value.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    if (rc != SQLITE_OK)
+        m_connection->raise(rc, QStringLiteral("binding a value"));
 }
 
 void Statement::bindAll(const QVariantList& values) {
@@ -169,11 +193,40 @@ QVariant Statement::value(int column) const {
     }
 }
 
+StoredValue Statement::stored(int column) const {
+    StoredValue out;
+    sqlite3_value* v = sqlite3_column_value(m_stmt, column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        out.kind = StoredValue::Kind::Integer;
+        out.integer = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        out.kind = StoredValue::Kind::Real;
+        out.real = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT:
+        out.kind = StoredValue::Kind::Text;
+        out.text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                     sqlite3_value_bytes(v));
+        break;
+    case SQLITE_BLOB:
+        out.kind = StoredValue::Kind::Bytes;
+        out.bytes =
+            QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
 bool Statement::textAt(int column, QString* out) const {
     sqlite3_value* v = sqlite3_column_value(m_stmt, column);
     if (sqlite3_value_type(v) != SQLITE_TEXT)
         return false;
-    *out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    *out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                             sqlite3_value_bytes(v));
     return true;
 }
 
@@ -223,9 +276,11 @@ void Connection::open(const QString& path, const QString& key, bool create) {
     const QByteArray file = path.toUtf8();
     int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        const QString why =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
-        throw DbError(rc, QStringLiteral("The database \"%1\" could not be opened: %2.").arg(path, why));
+        throw DbError(
+            rc, QStringLiteral("The database \"%1\" could not be opened: %2.").arg(path, why));
     }
     const QByteArray secret = key.toUtf8();
     rc = sqlite3_key(db, secret.constData(), static_cast<int>(secret.size()));
@@ -236,10 +291,11 @@ void Connection::open(const QString& path, const QString& key, bool create) {
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         if (rc == SQLITE_NOTADB)
-            throw DbError(DbError::NotADatabase,
-                          QStringLiteral("The database \"%1\" could not be opened: it is not a database "
-                                         "of this program, or its key is wrong.")
-                              .arg(path));
+            throw DbError(
+                DbError::NotADatabase,
+                QStringLiteral("The database \"%1\" could not be opened: it is not a database "
+                               "of this program, or its key is wrong.")
+                    .arg(path));
         throw DbError(rc, QStringLiteral("The database \"%1\" could not be opened (error %2).")
                               .arg(path)
                               .arg(rc));
@@ -363,9 +419,10 @@ const QList<ColumnInfo>& Connection::tableColumns(const QString& table) {
 }
 
 bool Connection::tableExists(const QString& table) {
-    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') "
-                                 "AND name = ? COLLATE NOCASE"),
-                  {table})
+    return scalar(
+               QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') "
+                              "AND name = ? COLLATE NOCASE"),
+               {table})
                .toLongLong() > 0;
 }
 

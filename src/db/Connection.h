@@ -28,6 +28,7 @@ public:
     ~Statement();
 
     void bind(int index, const QVariant& value);
+    void bind(int index, const StoredValue& value);
     void bindAll(const QVariantList& values);
     // Steps once: true while a row is there.  Throws DbError on failure.
     bool step();
@@ -40,6 +41,7 @@ public:
     QString columnDeclaredType(int column) const;
     // The stored value: qint64, double, QString, QByteArray or null.
     QVariant value(int column) const;
+    StoredValue stored(int column) const;
     // Typed reads that succeed only when the stored value has that type.
     bool textAt(int column, QString* out) const;
     bool int64At(int column, qint64* out) const;

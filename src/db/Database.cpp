@@ -24,9 +24,10 @@ void OpenDatabase() {
     connection.open(ProgramFolder::database(), DatabaseKey());
     RowSet basic = RowSet::openTable(connection, QStringLiteral("basic"));
     if (basic.eof())
-        throw DbError(DbError::SettingsMissing,
-                      QStringLiteral("The database \"%1\" holds no settings row (table basic is empty).")
-                          .arg(ProgramFolder::database()));
+        throw DbError(
+            DbError::SettingsMissing,
+            QStringLiteral("The database \"%1\" holds no settings row (table basic is empty).")
+                .arg(ProgramFolder::database()));
     SharedValues& shared = Shared();
     shared.SchoolName = basic.text(0);
     shared.SchoolAddress = basic.text(1);

@@ -40,16 +40,18 @@ void replaceFile(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     if (std::rename(source.constData(), target.constData()) != 0)
-        throw DbError(DbError::FileError, QStringLiteral("\"%1\" could not replace \"%2\": %3.")
-                                              .arg(from, to, QString::fromLocal8Bit(std::strerror(errno))));
+        throw DbError(DbError::FileError,
+                      QStringLiteral("\"%1\" could not replace \"%2\": %3.")
+                          .arg(from, to, QString::fromLocal8Bit(std::strerror(errno))));
     syncFolderOf(to);
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw DbError(DbError::FileError,
-                      QStringLiteral("\"%1\" could not be written: %2.").arg(path, file.errorString()));
+        throw DbError(
+            DbError::FileError,
+            QStringLiteral("\"%1\" could not be written: %2.").arg(path, file.errorString()));
 }
 
 void makeWritable(const QString& path) {
@@ -59,10 +61,11 @@ void makeWritable(const QString& path) {
 }
 
 void removeDatabaseFile(const QString& path) {
-    for (const QString& name : {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"),
-                                path + QStringLiteral("-shm")}) {
+    for (const QString& name : {path, path + QStringLiteral("-journal"),
+                                path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
         if (QFile::exists(name) && !QFile::remove(name))
-            throw DbError(DbError::FileError, QStringLiteral("\"%1\" could not be removed.").arg(name));
+            throw DbError(DbError::FileError,
+                          QStringLiteral("\"%1\" could not be removed.").arg(name));
     }
 }
 

@@ -38,8 +38,9 @@ void addRows(Connection& connection) {
     basic.update();
 
     RowSet types = RowSet::openTable(connection, QStringLiteral("Account_Types"));
-    for (const Named& type : {Named{1, "Student"}, Named{2, "Teacher"}, Named{5, "Non-Teaching Staff"},
-                              Named{6, "Driver"}, Named{7, "Bank Account"}}) {
+    for (const Named& type :
+         {Named{1, "Student"}, Named{2, "Teacher"}, Named{5, "Non-Teaching Staff"},
+          Named{6, "Driver"}, Named{7, "Bank Account"}}) {
         types.addNew();
         types.setField(0, type.number);
         types.setField(1, QLatin1String(type.name));

@@ -20,7 +20,8 @@ bool InstallFreshDatabaseIfMissing() {
     initFreshResource();
     QFile fresh(QStringLiteral(":/fresh/main.mdb"));
     if (!fresh.open(QIODevice::ReadOnly))
-        throw DbError(DbError::FileError, QStringLiteral("The fresh database is missing from the program."));
+        throw DbError(DbError::FileError,
+                      QStringLiteral("The fresh database is missing from the program."));
     writeFileAtomically(database, fresh.readAll());
     return true;
 }

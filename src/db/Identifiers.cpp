@@ -22,9 +22,10 @@ bool isValidSessionName(const QString& name) {
 
 QString sessionTable(const QString& sessionName) {
     if (!isValidSessionName(sessionName))
-        throw DbError(DbError::InvalidName,
-                      QStringLiteral("\"%1\" is not a valid session name: a session is named by digits only.")
-                          .arg(sessionName));
+        throw DbError(
+            DbError::InvalidName,
+            QStringLiteral("\"%1\" is not a valid session name: a session is named by digits only.")
+                .arg(sessionName));
     return quoteIdentifier(sessionName);
 }
 

@@ -30,9 +30,10 @@ QString ProgramFolder::file(const QString& name) {
 }
 
 QString DatabaseKey() {
-    static const QString key = QSettings().value(QStringLiteral("database/key"),
-                                                 QStringLiteral(R"(\ruvkD{xeh)"))
-                                   .toString();
+    static const QString key =
+        QSettings()
+            .value(QStringLiteral("database/key"), QStringLiteral(R"(\ruvkD{xeh)"))
+            .toString();
     return key;
 }
 

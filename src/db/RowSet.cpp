@@ -36,8 +36,9 @@ RowSet RowSet::openQuery(Connection& connection, const QString& sql, const QVari
     rows.execute();
     const int count = rows.m_statement->columnCount();
     for (int i = 0; i < count; ++i)
-        rows.m_columns.append(ColumnInfo{rows.m_statement->columnName(i),
-                                         typeFromDeclared(rows.m_statement->columnDeclaredType(i))});
+        rows.m_columns.append(
+            ColumnInfo{rows.m_statement->columnName(i),
+                       typeFromDeclared(rows.m_statement->columnDeclaredType(i))});
     return rows;
 }
 
@@ -92,12 +93,12 @@ void RowSet::captureCurrent() {
     if (m_buffer.size() != count)
         m_buffer.resize(count);
     for (int i = 0; i < count; ++i)
-        m_buffer[i] = m_statement->value(i + m_offset);
+        m_buffer[i] = m_statement->stored(i + m_offset);
     m_live = false;
 }
 
 const QVariant RowSet::storedAt(int column) const {
-    return m_live ? m_statement->value(column + m_offset) : m_buffer.at(column);
+    return m_live ? m_statement->value(column + m_offset) : m_buffer.at(column).toVariant();
 }
 
 bool RowSet::loadByKey(qint64 rowId) {
@@ -112,7 +113,7 @@ bool RowSet::loadByKey(qint64 rowId) {
     if (m_buffer.size() != count)
         m_buffer.resize(count);
     for (int i = 0; i < count; ++i)
-        m_buffer[i] = row.value(i);
+        m_buffer[i] = row.stored(i);
     m_bufferRowId = rowId;
     m_loaded = m_position;
     m_live = false;
@@ -191,7 +192,8 @@ void RowSet::moveFirst() {
 void RowSet::moveNext() {
     flushEdit();
     if (eof())
-        throw DbError(DbError::NoCurrentRow, QStringLiteral("There is no next row: the end was reached."));
+        throw DbError(DbError::NoCurrentRow,
+                      QStringLiteral("There is no next row: the end was reached."));
     ++m_position;
     if (m_keyed) {
         // Rows deleted since their keys were noted are passed over.
@@ -293,19 +295,21 @@ int RowSet::checkedColumn(int column) const {
 void RowSet::requireCurrentRow() {
     if (!loadCurrent())
         throw DbError(DbError::NoCurrentRow,
-                      QStringLiteral("There is no current row (the end was reached or the row was deleted)."));
+                      QStringLiteral(
+                          "There is no current row (the end was reached or the row was deleted)."));
 }
 
 void RowSet::requireWritable() const {
     if (!isWritable())
-        throw DbError(DbError::ReadOnly, QStringLiteral("These rows cannot be changed: %1").arg(m_sql));
+        throw DbError(DbError::ReadOnly,
+                      QStringLiteral("These rows cannot be changed: %1").arg(m_sql));
 }
 
 QVariant RowSet::field(int column) {
     checkedColumn(column);
     const ColumnType type = m_columns.at(column).type;
     if (m_mode != EditMode::None && m_dirty.at(column))
-        return fromStorage(type, m_edit.at(column));
+        return fromStorage(type, m_edit.at(column).toVariant());
     if (m_mode == EditMode::Adding)
         return {};
     requireCurrentRow();
@@ -359,17 +363,14 @@ void RowSet::resetEdit() {
         m_edit.resize(count);
         m_dirty.resize(count);
     }
-    for (QVariant& value : m_edit) {
-        if (value.isValid())
-            value = QVariant();
-    }
+    // Unset columns are never read from here, so stale values may stay.
     m_dirty.fill(false);
 }
 
 void RowSet::setField(int column, const QVariant& value) {
     requireWritable();
     checkedColumn(column);
-    QVariant stored = toStorage(m_columns.at(column).type, value);
+    StoredValue stored = toStored(m_columns.at(column).type, value);
     if (m_mode == EditMode::None) {
         requireCurrentRow();
         noteRemainingKeys();
@@ -404,7 +405,8 @@ void RowSet::flushEdit() {
         update();
 }
 
-Statement& RowSet::writeStatement(std::optional<Statement>& slot, QVector<bool>& slotMask, bool insert) {
+Statement& RowSet::writeStatement(std::optional<Statement>& slot, QVector<bool>& slotMask,
+                                  bool insert) {
     if (slot && slotMask == m_dirty)
         return *slot;
     const QString table = quoteIdentifier(m_table);
@@ -415,7 +417,8 @@ Statement& RowSet::writeStatement(std::optional<Statement>& slot, QVector<bool>&
     }
     QString sql;
     if (!insert) {
-        sql = QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?").arg(table, names.join(QStringLiteral("=?,")));
+        sql = QStringLiteral("UPDATE %1 SET %2=? WHERE rowid=?")
+                  .arg(table, names.join(QStringLiteral("=?,")));
     } else if (names.isEmpty()) {
         sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
     } else {
@@ -451,8 +454,14 @@ void RowSet::update() {
         // (the schema has no defaults) but for the automatic number.
         m_buffer.swap(m_edit);
         for (int i = 0; i < count; ++i) {
-            if (!m_dirty.at(i) && m_columns.at(i).type == ColumnType::AutoNumber)
-                m_buffer[i] = QVariant::fromValue<qint64>(rowId);
+            if (m_dirty.at(i))
+                continue;
+            StoredValue& unset = m_buffer[i];
+            unset = StoredValue();
+            if (m_columns.at(i).type == ColumnType::AutoNumber) {
+                unset.kind = StoredValue::Kind::Integer;
+                unset.integer = rowId;
+            }
         }
         m_live = false;
         m_keys.append(rowId);

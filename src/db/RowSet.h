@@ -29,7 +29,8 @@ public:
     static RowSet openTable(Connection& connection, const QString& table, const QString& tail = {},
                             const QVariantList& params = {});
     // Any SELECT with bound parameters; read only.
-    static RowSet openQuery(Connection& connection, const QString& sql, const QVariantList& params = {});
+    static RowSet openQuery(Connection& connection, const QString& sql,
+                            const QVariantList& params = {});
 
     RowSet(RowSet&& other) noexcept;
     RowSet& operator=(RowSet&& other) noexcept;
@@ -84,21 +85,20 @@ private:
 
     RowSet(Connection& connection, QString table, QString sql, QVariantList params);
     void execute();
-    bool step();                     // moves the statement to its next row
-    void captureCurrent();           // copies the statement's row into the buffer
+    bool step();           // moves the statement to its next row
+    void captureCurrent(); // copies the statement's row into the buffer
     const QVariant storedAt(int column) const;
     bool readsLive(int column, ColumnType a, ColumnType b);
-    bool loadCurrent();              // the row at m_position in the buffer, if there is one
+    bool loadCurrent(); // the row at m_position in the buffer, if there is one
     bool loadByKey(qint64 rowId);
-    void noteRemainingKeys();        // switches to visiting by key
-    void standOnKey(qint64 rowId);   // visits this one row by key
+    void noteRemainingKeys();      // switches to visiting by key
+    void standOnKey(qint64 rowId); // visits this one row by key
     void resetEdit();
     void flushEdit();
     void requireCurrentRow();
     void requireWritable() const;
     int checkedColumn(int column) const;
-    Statement& writeStatement(std::optional<Statement>& slot, QVector<bool>& slotMask,
-                              bool insert);
+    Statement& writeStatement(std::optional<Statement>& slot, QVector<bool>& slotMask, bool insert);
     bool isKeyed() const { return m_keyed; }
 
     Connection* m_connection = nullptr;
@@ -119,13 +119,13 @@ private:
     QVector<qint64> m_deletedKeys;
 
     int m_position = 0;
-    int m_loaded = -1;    // the row whose values are at hand
-    bool m_live = false;  // ...in the statement itself, else in the buffer
-    QVector<QVariant> m_buffer;
+    int m_loaded = -1;   // the row whose values are at hand
+    bool m_live = false; // ...in the statement itself, else in the buffer
+    QVector<StoredValue> m_buffer;
     qint64 m_bufferRowId = -1;
 
     EditMode m_mode = EditMode::None;
-    QVector<QVariant> m_edit;
+    QVector<StoredValue> m_edit;
     QVector<bool> m_dirty;
     std::optional<Statement> m_insert;
     QVector<bool> m_insertMask;

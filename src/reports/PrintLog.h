@@ -10,12 +10,12 @@ namespace qm {
 // the texts it laid out.  The report engine records every run; tests and
 // scenarios read it back.
 struct PrintedReport {
-    QString control;       // e.g. "cr1"
-    QString reportFile;    // the template's file name, without the folder
-    QString selection;     // the selection formula as set
-    QString heading;       // the heading as set
-    QString caption;       // the preview window's caption as set
-    QStringList texts;     // every text laid out, page by page, in reading order
+    QString control;    // e.g. "cr1"
+    QString reportFile; // the template's file name, without the folder
+    QString selection;  // the selection formula as set
+    QString heading;    // the heading as set
+    QString caption;    // the preview window's caption as set
+    QStringList texts;  // every text laid out, page by page, in reading order
 };
 
 class PrintLog {

@@ -1,5 +1,6 @@
-#include "TempProgramFolder.h"
 #include "db/Compaction.h"
+
+#include "TempProgramFolder.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
@@ -37,7 +38,8 @@ protected:
     void SetUp() override {
         SetDashboard(&dashboard);
         Connection& db = DbConnection();
-        db.exec(QStringLiteral("UPDATE basic SET SchoolName = 'Hill School', CurrentSession = '2009'"));
+        db.exec(
+            QStringLiteral("UPDATE basic SET SchoolName = 'Hill School', CurrentSession = '2009'"));
         RowSet banks = RowSet::openTable(db, QStringLiteral("Bank"));
         for (int i = 0; i < 50; ++i) {
             banks.addNew();
@@ -49,7 +51,9 @@ protected:
     }
     void TearDown() override { SetDashboard(nullptr); }
 
-    qint64 banks() { return DbConnection().scalar(QStringLiteral("SELECT count(*) FROM Bank")).toLongLong(); }
+    qint64 banks() {
+        return DbConnection().scalar(QStringLiteral("SELECT count(*) FROM Bank")).toLongLong();
+    }
 
     test::TempProgramFolder folder;
     RecordingDashboard dashboard;

@@ -1,6 +1,7 @@
+#include "db/Database.h"
+
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
-#include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
 #include "db/RowSet.h"
@@ -47,10 +48,9 @@ TEST(OpenDatabase, FailsWithAClearErrorForEachBrokenDatabase) {
              CloseDatabase();
          },
          DbError::SettingsMissing},
-        {"not a database",
-         [] { writeGarbage(); },
-         DbError::NotADatabase},
-        {"missing file", [] { QFile::remove(ProgramFolder::database()); }, 14 /* SQLITE_CANTOPEN */},
+        {"not a database", [] { writeGarbage(); }, DbError::NotADatabase},
+        {"missing file", [] { QFile::remove(ProgramFolder::database()); },
+         14 /* SQLITE_CANTOPEN */},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -1,7 +1,8 @@
+#include "db/RowSet.h"
+
 #include "TempProgramFolder.h"
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/RowSet.h"
 #include "db/RowSetModel.h"
 
 #include <QDate>
@@ -58,18 +59,21 @@ TEST_F(RowSetTest, RowsComeInInsertionOrderWithoutOrderBy) {
     EXPECT_EQ(vnos(stored), (QList<qint64>{3, 1, 2}));
     stored.moveLast();
     EXPECT_EQ(stored.whole(0), 2);
-    RowSet ordered = RowSet::openTable(db, QStringLiteral("marks"), QStringLiteral("ORDER BY vno DESC"));
+    RowSet ordered =
+        RowSet::openTable(db, QStringLiteral("marks"), QStringLiteral("ORDER BY vno DESC"));
     EXPECT_EQ(vnos(ordered), (QList<qint64>{3, 2, 1}));
 }
 
 TEST_F(RowSetTest, SelectsWithBoundValuesOnly) {
     addMark(1, QStringLiteral("O'Brien's subject"), 10);
     addMark(2, QStringLiteral("Maths"), 20);
-    RowSet rows = RowSet::openTable(db, QStringLiteral("marks"), QStringLiteral("WHERE Subject = ?"),
-                                    {QStringLiteral("o'brien's SUBJECT")});
+    RowSet rows =
+        RowSet::openTable(db, QStringLiteral("marks"), QStringLiteral("WHERE Subject = ?"),
+                          {QStringLiteral("o'brien's SUBJECT")});
     EXPECT_EQ(vnos(rows), (QList<qint64>{1})) << "text compares without regard to case";
-    RowSet hostile = RowSet::openTable(db, QStringLiteral("marks"), QStringLiteral("WHERE Subject = ?"),
-                                       {QStringLiteral("x' OR '1'='1")});
+    RowSet hostile =
+        RowSet::openTable(db, QStringLiteral("marks"), QStringLiteral("WHERE Subject = ?"),
+                          {QStringLiteral("x' OR '1'='1")});
     EXPECT_TRUE(hostile.eof());
 }
 
@@ -167,7 +171,8 @@ TEST_F(RowSetTest, GridModelWritesEditsBackByRowId) {
     RowSetModel model(RowSet::openTable(db, QStringLiteral("marks")));
     ASSERT_EQ(model.rowCount(), 2);
     ASSERT_EQ(model.columnCount(), 6);
-    EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Marks"));
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Marks"));
 
     EXPECT_TRUE(model.setData(model.index(1, 2), QStringLiteral("45")));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT Marks FROM marks WHERE vno = 2")).toDouble(), 45.0);

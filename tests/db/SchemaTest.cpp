@@ -18,7 +18,8 @@ protected:
 
     QStringList columnsOf(const QString& table) {
         QStringList names;
-        RowSet rows = RowSet::openQuery(db, QStringLiteral("SELECT * FROM \"%1\" LIMIT 0").arg(table));
+        RowSet rows =
+            RowSet::openQuery(db, QStringLiteral("SELECT * FROM \"%1\" LIMIT 0").arg(table));
         for (int i = 0; i < rows.fieldCount(); ++i)
             names << rows.fieldName(i);
         return names;
@@ -43,17 +44,34 @@ TEST_F(FreshDatabaseTest, EveryTableHasItsColumnsInOrder) {
         {"rpttyp", 2, {{1, "rptname"}}},
         {"rpt", 7, {{4, "default"}, {6, "file_name"}}},
         {"agreement", 1, {{0, "AgreementText"}}},
-        {"school", 36, {{5, "inschool"}, {23, "account_no"}, {29, "picture"}, {35, "registration_fee"}}},
-        {"SesData", 82, {{7, "April"}, {10, "ApriltrPaid"}, {27, "Septr"}, {28, "SeptrPaid"}, {29, "September"},
-                         {30, "SeptemberPaid"}, {54, "MarchtrPaid"}, {55, "Hostel"}, {56, "HApr"},
-                         {67, "HMar"}, {68, "HAprP"}, {79, "HMarP"}, {80, "HAdmPaid"}, {81, "RegPaid"}}},
+        {"school",
+         36,
+         {{5, "inschool"}, {23, "account_no"}, {29, "picture"}, {35, "registration_fee"}}},
+        {"SesData",
+         82,
+         {{7, "April"},
+          {10, "ApriltrPaid"},
+          {27, "Septr"},
+          {28, "SeptrPaid"},
+          {29, "September"},
+          {30, "SeptemberPaid"},
+          {54, "MarchtrPaid"},
+          {55, "Hostel"},
+          {56, "HApr"},
+          {67, "HMar"},
+          {68, "HAprP"},
+          {79, "HMarP"},
+          {80, "HAdmPaid"},
+          {81, "RegPaid"}}},
         {"Accounts", 4, {{0, "AccountID"}, {3, "AccountTypeID"}}},
         {"Account_Types", 2, {{1, "AccountType"}}},
         {"transactions", 7, {{5, "WithdrawalAmount"}, {6, "DepositAmount"}}},
         {"Ledger", 7, {{1, "TransactionNumber"}, {6, "DepositAmount"}}},
         {"BankTr", 7, {{3, "DepositAmount"}, {4, "WithdrawalAmount"}, {6, "AccountID"}}},
         {"Bank", 9, {{4, "Account"}, {8, "balance"}}},
-        {"teacher", 33, {{6, "ma"}, {15, "ptc"}, {23, "net_salary"}, {27, "status"}, {32, "picture"}}},
+        {"teacher",
+         33,
+         {{6, "ma"}, {15, "ptc"}, {23, "net_salary"}, {27, "status"}, {32, "picture"}}},
         {"nteach", 19, {{9, "transport_charges"}, {13, "status"}, {17, "Account"}}},
         {"T_Code", 7, {{0, "transport_code"}, {6, "end_time"}}},
         {"trn_data", 10, {{1, "Driver_name"}, {7, "account_no"}}},
@@ -61,13 +79,30 @@ TEST_F(FreshDatabaseTest, EveryTableHasItsColumnsInOrder) {
         {"subject", 2, {{1, "subject"}}},
         {"exam", 5, {{2, "From"}, {3, "To"}, {4, "sess"}}},
         {"marks", 6, {{2, "Marks"}, {5, "TM"}}},
-        {"dues", 42, {{3, "AprDue"}, {4, "AprtrDue"}, {5, "AprHDue"}, {38, "MarHDue"}, {39, "tot"},
-                      {40, "TotWords"}, {41, "RegDue"}}},
-        {"tmpRecipt", 45, {{3, "AprPaid"}, {8, "SeptemberPaid"}, {15, "ApriltrPaid"}, {20, "SeptrPaid"},
-                           {27, "vno"}, {32, "Transport_Code"}, {33, "HAprP"}, {44, "HMarP"}}},
+        {"dues",
+         42,
+         {{3, "AprDue"},
+          {4, "AprtrDue"},
+          {5, "AprHDue"},
+          {38, "MarHDue"},
+          {39, "tot"},
+          {40, "TotWords"},
+          {41, "RegDue"}}},
+        {"tmpRecipt",
+         45,
+         {{3, "AprPaid"},
+          {8, "SeptemberPaid"},
+          {15, "ApriltrPaid"},
+          {20, "SeptrPaid"},
+          {27, "vno"},
+          {32, "Transport_Code"},
+          {33, "HAprP"},
+          {44, "HMarP"}}},
         {"tmpvreceipt", 7, {{4, "vno"}, {6, "FeeType"}}},
         {"TmpMarks", 6, {{0, "vno"}, {5, "TM"}}},
-        {"result", 29, {{1, "English"}, {2, "EnglishTM"}, {25, "Pashto"}, {27, "totobt"}, {28, "Position"}}},
+        {"result",
+         29,
+         {{1, "English"}, {2, "EnglishTM"}, {25, "Pashto"}, {27, "totobt"}, {28, "Position"}}},
         {"tmpresult", 5, {{0, "ExamName"}, {4, "Level"}}},
         {"acdresult", 4, {{2, "PCent"}, {3, "TotMarks"}}},
         {"totals", 5, {{0, "AdmFeeTotal"}, {4, "StudentCount"}}},
@@ -83,7 +118,8 @@ TEST_F(FreshDatabaseTest, EveryTableHasItsColumnsInOrder) {
 
 TEST_F(FreshDatabaseTest, HoldsTheRowsAFreshDatabaseNeeds) {
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM basic")), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM agreement WHERE length(AgreementText) > 0")), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT count(*) FROM agreement WHERE length(AgreementText) > 0")), 1);
 
     RowSet types = RowSet::openTable(db, QStringLiteral("Account_Types"));
     QList<qint64> numbers;
@@ -91,7 +127,8 @@ TEST_F(FreshDatabaseTest, HoldsTheRowsAFreshDatabaseNeeds) {
         numbers << types.whole(0);
     EXPECT_EQ(numbers, (QList<qint64>{1, 2, 5, 6, 7}));
 
-    RowSet heads = RowSet::openTable(db, QStringLiteral("Accounts"), QStringLiteral("ORDER BY AccountID"));
+    RowSet heads =
+        RowSet::openTable(db, QStringLiteral("Accounts"), QStringLiteral("ORDER BY AccountID"));
     for (qint64 n = 1; n <= 8; ++n, heads.moveNext()) {
         ASSERT_FALSE(heads.eof());
         EXPECT_EQ(heads.whole(0), n);
@@ -99,11 +136,13 @@ TEST_F(FreshDatabaseTest, HoldsTheRowsAFreshDatabaseNeeds) {
     }
     EXPECT_TRUE(heads.eof());
 
-    for (const char* empty : {"login", "tblsession", "school", "SesData", "teacher", "nteach", "T_Code",
-                              "trn_data", "lClass", "subject", "exam", "marks", "transactions", "Ledger",
-                              "BankTr", "Bank", "dues", "tmpRecipt", "tmpvreceipt", "TmpMarks", "result",
-                              "tmpresult", "acdresult"})
-        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QLatin1String(empty))), 0) << empty;
+    for (const char* empty :
+         {"login",        "tblsession", "school", "SesData",   "teacher",  "nteach",
+          "T_Code",       "trn_data",   "lClass", "subject",   "exam",     "marks",
+          "transactions", "Ledger",     "BankTr", "Bank",      "dues",     "tmpRecipt",
+          "tmpvreceipt",  "TmpMarks",   "result", "tmpresult", "acdresult"})
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QLatin1String(empty))), 0)
+            << empty;
 }
 
 TEST_F(FreshDatabaseTest, TheFirstAccountAddedGetsNumberNine) {
@@ -126,8 +165,9 @@ TEST_F(FreshDatabaseTest, TotalsCountOnlyStudentsOnRoll) {
         double admission, annual, tuition, transport;
     };
     RowSet school = RowSet::openTable(db, QStringLiteral("school"));
-    for (const Student& s : {Student{1, 1, 1000.10, 500, 1200.20, 300}, Student{2, 1, 2000.20, 700, 1500, 0},
-                             Student{3, 0, 999, 999, 999, 999}}) {
+    for (const Student& s :
+         {Student{1, 1, 1000.10, 500, 1200.20, 300}, Student{2, 1, 2000.20, 700, 1500, 0},
+          Student{3, 0, 999, 999, 999, 999}}) {
         school.addNew();
         school.setField(0, s.vno);
         school.setField(5, s.inschool);
@@ -158,9 +198,10 @@ TEST_F(FreshDatabaseTest, ColumnsNamedLikeSqlWordsWork) {
     exams.setField(2, QDate(2009, 4, 1));
     exams.setField(3, QDate(2009, 4, 10));
     exams.update();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT \"To\" FROM exam WHERE \"From\" = ?"), {QDate(2009, 4, 1)})
-                  .toString(),
-              QStringLiteral("2009-04-10"));
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT \"To\" FROM exam WHERE \"From\" = ?"), {QDate(2009, 4, 1)})
+            .toString(),
+        QStringLiteral("2009-04-10"));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM rpt WHERE \"default\" = 1")), 0);
 }
 
