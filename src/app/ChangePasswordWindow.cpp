@@ -1,0 +1,77 @@
+#include "app/ChangePasswordWindow.h"
+
+#include "app/FormParts.h"
+#include "app/SharedValues.h"
+#include "app/UserAccounts.h"
+#include "db/Database.h"
+#include "ui/ChildWindow.h"
+#include "ui/Colors.h"
+#include "ui/StyledButton.h"
+
+namespace qm {
+
+ChangePasswordWindow::ChangePasswordWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ModPass"));
+    setFont(designFont(QStringLiteral("Verdana"), 8.25));
+    resize(twipsToPixels(QSize(5190, 3045)));
+    parts::fillBackground(this, colors::kWhite);
+
+    const QFont bold = designFont(QStringLiteral("Verdana"), 8.25, true);
+    QFrame* frame = parts::colouredFrame(this, colors::kFrameLightBlue, QStringLiteral("Frame1"));
+    parts::placeAt(frame, 120, 120, 4950, 2775);
+
+    struct Row {
+        const char* caption;
+        const char* name;
+        QLineEdit** box;
+    };
+    const Row rows[] = {
+        {"Username:", "txtUser", &m_user},
+        {"Old Password:", "txtOldPass", &m_old},
+        {"New Password:", "txtNewPass", &m_new},
+        {"Retype New Password:", "txtRetype", &m_retype},
+    };
+    int top = 240;
+    for (const Row& row : rows) {
+        QLabel* caption = parts::label(frame, QString::fromLatin1(row.caption), bold);
+        parts::placeAt(caption, 240, top + 60, 2400, 255);
+        const QString name = QString::fromLatin1(row.name);
+        *row.box = row.box == &m_user ? parts::textBox(frame, name, bold)
+                                      : parts::passwordBox(frame, name, bold);
+        parts::placeAt(*row.box, 2640, top, 2070, 330);
+        caption->setBuddy(*row.box);
+        top += 480;
+    }
+    m_user->setEnabled(false);
+
+    auto* apply = new StyledButton(QStringLiteral("Apply Changes"), frame);
+    parts::placeAt(apply, 3000, 2160, 1710, 435);
+    connect(apply, &QPushButton::clicked, this, &ChangePasswordWindow::applyChanges);
+
+    setWindowTitle(QStringLiteral("Modify Password for:  %1").arg(Shared().LoginUser));
+    m_user->setText(Shared().LoginUser);
+}
+
+void ChangePasswordWindow::applyChanges() {
+    const auto result =
+        UserAccounts(DbConnection())
+            .changePassword(m_user->text(), m_old->text(), m_new->text(), m_retype->text());
+    switch (result) {
+    case UserAccounts::ChangeResult::WrongOldPassword:
+        m_old->setFocus();
+        m_old->clear();
+        break;
+    case UserAccounts::ChangeResult::PasswordsDiffer:
+        m_new->clear();
+        m_retype->clear();
+        m_new->setFocus();
+        break;
+    case UserAccounts::ChangeResult::Changed:
+        closeWindow(this);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace qm

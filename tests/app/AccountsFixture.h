@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "app/Passwords.h"
+#include "app/SharedValues.h"
+#include "db/Database.h"
+
+#include <QString>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace qm::test {
+
+// Two rounds of the hash instead of the production work factor, for as long
+// as the guard lives; the stored values still carry their own count.
+class FastPasswords {
+public:
+    FastPasswords() : m_saved(PasswordIterations()) { SetPasswordIterationsForTests(2); }
+    ~FastPasswords() { SetPasswordIterationsForTests(m_saved); }
+    FastPasswords(const FastPasswords&) = delete;
+    FastPasswords& operator=(const FastPasswords&) = delete;
+
+private:
+    int m_saved;
+};
+
+// A fresh database, fast password hashing and no recorded messages.
+class AccountsFixture : public ::testing::Test {
+protected:
+    AccountsFixture() { messages().clear(); }
+
+    static void addAccount(const QString& user, const QVariant& pass) {
+        DbConnection().exec(QStringLiteral("INSERT INTO login (\"user\", pass) VALUES (?, ?)"),
+                            {user, pass});
+    }
+    static QVariant storedPass(const QString& user) {
+        return DbConnection().scalar(
+            QStringLiteral("SELECT pass FROM login WHERE \"user\" = ? COLLATE BINARY"), {user});
+    }
+    static qint64 accountCount() {
+        return DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM login")).toLongLong();
+    }
+
+    FastPasswords fast;
+    TempProgramFolder folder;
+};
+
+} // namespace qm::test
