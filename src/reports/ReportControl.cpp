@@ -1,0 +1,157 @@
+#include "reports/ReportControl.h"
+
+#include "app/Clock.h"
+#include "app/Messages.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/ProgramFolder.h"
+#include "reports/PrintLog.h"
+#include "reports/ReportData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace qm {
+
+namespace {
+
+ReportPreviewSink*& previewSink() {
+    static ReportPreviewSink* sink = nullptr;
+    return sink;
+}
+
+void complain(const QString& text) {
+    MessageRequest request;
+    request.text = text;
+    request.title = QLatin1String(Messages::kAppTitle);
+    request.icon = MessageIcon::Critical;
+    Messages::show(request);
+}
+
+bool sameFolder(const QString& a, const QString& b) {
+    const QFileInfo x(a), y(b);
+    const QString cx = x.canonicalFilePath(), cy = y.canonicalFilePath();
+    if (!cx.isEmpty() && !cy.isEmpty())
+        return cx == cy;
+    return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
+}
+
+} // namespace
+
+ReportControl::ReportControl(QString name) : m_name(std::move(name)) {}
+
+const QStringList& ReportControl::reportFiles() {
+    static const QStringList files = {
+        "awr.rpt",          "trans.rpt",       "trans_detail.rpt",
+        "trans_ledger.rpt", "teach_sal.rpt",   "teach_exp.rpt",
+        "teach_exp_ex.rpt", "teach_id.rpt",    "staff_id.rpt",
+        "t1.rpt",           "dues.rpt",        "dueslist.rpt",
+        "receipt.rpt",      "VReciept.rpt",    "adm.rpt",
+        "slc.rpt",          "cert.rpt",        "gen_cert.rpt",
+        "sport_cert.rpt",   "birth_cert.rpt",  "chr_cert.rpt",
+        "stud_ID.rpt",      "F1.rpt",          "classResult.rpt",
+        "subjResult.rpt",   "stud_Result.rpt", "Stud_Result_Aca.rpt",
+    };
+    return files;
+}
+
+std::optional<QString> ReportControl::resolveReportFile(const QString& value, QString* error) {
+    auto refuse = [&](const QString& text) -> std::optional<QString> {
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    if (value.trimmed().isEmpty())
+        return refuse(QStringLiteral("No report file is set for this report."));
+    QString path = value.trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
+    const QString fileName = path.mid(slash + 1);
+    if (slash >= 0 && !sameFolder(path.left(slash), ProgramFolder::path()))
+        return refuse(
+            QStringLiteral("The report file \"%1\" is not in the program folder.").arg(value));
+    for (const QString& known : reportFiles()) {
+        if (known.compare(fileName, Qt::CaseInsensitive) == 0)
+            return ProgramFolder::file(known);
+    }
+    return refuse(QStringLiteral("\"%1\" is not one of the program's report files.").arg(fileName));
+}
+
+ReportPreviewSink* ReportControl::setPreviewSink(ReportPreviewSink* sink) {
+    ReportPreviewSink* previous = previewSink();
+    previewSink() = sink;
+    return previous;
+}
+
+void ReportControl::setRunAction(int action) {
+    if (action == 1)
+        run();
+}
+
+bool ReportControl::run() {
+    QString error;
+    const auto path = resolveReportFile(m_reportFile, &error);
+    if (!path) {
+        complain(error);
+        return false;
+    }
+    const QString fileName = QFileInfo(*path).fileName();
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        complain(
+            QStringLiteral("The report file %1 is missing from the program folder.").arg(fileName));
+        return false;
+    }
+    const auto report = ReportTemplate::parse(file.readAll(), &error);
+    if (!report) {
+        complain(QStringLiteral("%1 cannot be printed. %2").arg(fileName, error));
+        return false;
+    }
+    FormulaError formulaError;
+    const auto formula = SelectionFormula::parse(m_selection, &formulaError);
+    if (!formula) {
+        complain(formulaError.message);
+        return false;
+    }
+
+    LayoutContext context;
+    context.heading = m_heading;
+    context.printDate = Clock::today();
+    std::optional<QList<FormulaRow>> rows;
+    try {
+        Connection& db = DbConnection();
+        rows = SelectReportRows(db, *report, *formula, context.printDate, &error);
+        if (rows)
+            context.basic = ReadBasicRow(db);
+    } catch (const DbError& e) {
+        complain(QStringLiteral("The report could not read its data: %1").arg(e.message()));
+        return false;
+    }
+    if (!rows) {
+        complain(error);
+        return false;
+    }
+
+    PreviewRequest request;
+    request.control = m_name;
+    request.caption = m_caption;
+    request.zoom = m_zoom;
+    request.windowState = m_windowState;
+    request.document = LayoutReport(*report, *rows, context);
+
+    PrintedReport printed;
+    printed.control = m_name;
+    printed.reportFile = fileName;
+    printed.selection = m_selection;
+    printed.heading = m_heading;
+    printed.caption = m_caption;
+    printed.texts = request.document.texts();
+    PrintLog::record(printed);
+
+    if (ReportPreviewSink* sink = previewSink())
+        sink->show(request);
+    return true;
+}
+
+} // namespace qm

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "reports/ReportLayout.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace qm {
+
+// What a report run hands to the preview.
+struct PreviewRequest {
+    QString control;
+    QString caption;
+    int zoom = 100;
+    int windowState = 0; // 2: maximised
+    ReportDocument document;
+};
+
+// Shows produced reports.  The program installs its preview window; tests
+// install a recorder.  Without a sink a report is laid out and logged only.
+class ReportPreviewSink {
+public:
+    virtual ~ReportPreviewSink() = default;
+    virtual void show(const PreviewRequest& request) = 0;
+};
+
+// A report control: holds the settings of the next print, each kept until it
+// is set again, and produces the report when RunAction is set to 1.
+class ReportControl {
+public:
+    explicit ReportControl(QString name);
+
+    // The report files the program prints; no other file is ever read.
+    static const QStringList& reportFiles();
+    // The file a ReportFile value names in the program folder, or nullopt
+    // (with `error` set) for anything else.
+    static std::optional<QString> resolveReportFile(const QString& value, QString* error);
+
+    static ReportPreviewSink* setPreviewSink(ReportPreviewSink* sink); // returns the previous one
+
+    QString name() const { return m_name; }
+
+    void setReportFile(const QString& value) { m_reportFile = value; }
+    QString reportFile() const { return m_reportFile; }
+    void setDataFile(int index, const QString& value) { m_dataFiles.insert(index, value); }
+    QString dataFile(int index) const { return m_dataFiles.value(index); }
+    void setLogonUser(const QString& value) { m_logonUser = value; }
+    QString logonUser() const { return m_logonUser; }
+    // Accepted for the callers' sake; the program's own connection is used
+    // and the password is never kept.
+    void setLogonPassword(const QString&) {}
+    void setRecordSelection(const QString& value) { m_selection = value; }
+    QString recordSelection() const { return m_selection; }
+    void setReportHeading(const QString& value) { m_heading = value; }
+    QString reportHeading() const { return m_heading; }
+    void setWindowCaption(const QString& value) { m_caption = value; }
+    QString windowCaption() const { return m_caption; }
+    void setPreviewWindowState(int value) { m_windowState = value; }
+    int previewWindowState() const { return m_windowState; }
+    void zoomPreview(int percent) { m_zoom = percent; }
+    int zoom() const { return m_zoom; }
+    void setBooleanOption(bool value) { m_booleanOption = value; }
+    bool booleanOption() const { return m_booleanOption; }
+    // 1 produces the report now; other values do nothing.
+    void setRunAction(int action);
+
+    // Produces the report; false after showing the reason when it cannot.
+    bool run();
+
+private:
+    QString m_name;
+    QString m_reportFile;
+    QHash<int, QString> m_dataFiles;
+    QString m_logonUser;
+    QString m_selection;
+    QString m_heading;
+    QString m_caption;
+    int m_windowState = 0;
+    int m_zoom = 100;
+    bool m_booleanOption = false;
+};
+
+} // namespace qm

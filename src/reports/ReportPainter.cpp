@@ -1,0 +1,108 @@
+#include "reports/ReportPainter.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPageSize>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+
+namespace qm {
+
+namespace {
+
+QRectF scaled(const QRectF& r, double k) {
+    return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
+}
+
+Qt::Alignment alignment(TextAlign align) {
+    switch (align) {
+    case TextAlign::Center:
+        return Qt::AlignHCenter;
+    case TextAlign::Right:
+        return Qt::AlignRight;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+} // namespace
+
+void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, double dotsPerMm) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    for (const Primitive& p : page.items) {
+        switch (p.kind) {
+        case Primitive::Kind::Text: {
+            // Points are the device's; zoom them with the page.
+            const double deviceDotsPerMm = painter.device()->logicalDpiY() / 25.4;
+            QFont font(p.font.family);
+            font.setPointSizeF(p.font.size * dotsPerMm / deviceDotsPerMm);
+            font.setBold(p.font.bold);
+            font.setItalic(p.font.italic);
+            font.setUnderline(p.font.underline);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            QRectF r = scaled(p.rect, dotsPerMm);
+            // Items without a width run on from their left edge.
+            if (r.width() <= 0)
+                r.setWidth(10000);
+            if (r.height() <= 0)
+                r.setHeight(10000);
+            const int flags = int(alignment(p.align)) | Qt::AlignTop |
+                              (p.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+            painter.drawText(r, flags, p.text);
+            break;
+        }
+        case Primitive::Kind::Line:
+        case Primitive::Kind::Box: {
+            QPen pen(Qt::black);
+            pen.setWidthF(std::max(p.thickness * dotsPerMm, 1.0));
+            painter.setPen(pen);
+            const QRectF r = scaled(p.rect, dotsPerMm);
+            if (p.kind == Primitive::Kind::Line)
+                painter.drawLine(r.topLeft(), r.bottomRight());
+            else
+                painter.drawRect(r);
+            break;
+        }
+        case Primitive::Kind::Image: {
+            const QImage image = QImage::fromData(p.image);
+            if (image.isNull())
+                break;
+            const QRectF box = scaled(p.rect, dotsPerMm);
+            QSizeF size = image.size();
+            size.scale(box.size(), Qt::KeepAspectRatio);
+            const QRectF target(box.center().x() - size.width() / 2,
+                                box.center().y() - size.height() / 2, size.width(), size.height());
+            painter.drawImage(target, image);
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+bool ReportPainter::writePdf(const ReportDocument& document, const QString& path, QString* error) {
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setPageSize(QPageSize(document.pageSize, QPageSize::Millimeter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        if (error)
+            *error = QStringLiteral("The file %1 could not be written.").arg(path);
+        return false;
+    }
+    const double dotsPerMm = writer.resolution() / 25.4;
+    for (int i = 0; i < document.pages.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        paintPage(painter, document.pages[i], dotsPerMm);
+    }
+    return painter.end();
+}
+
+} // namespace qm

@@ -1,0 +1,449 @@
+#include "reports/ReportTemplate.h"
+
+#include "db/Schema.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <stdexcept>
+
+namespace qm {
+
+namespace {
+
+struct TemplateFailure {
+    QString where;
+    QString what;
+};
+
+[[noreturn]] void fail(const QString& where, const QString& what) {
+    throw TemplateFailure{where, what};
+}
+
+void allowKeys(const QJsonObject& object, std::initializer_list<const char*> keys,
+               const QString& where) {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool known = false;
+        for (const char* key : keys)
+            known = known || it.key() == QLatin1String(key);
+        if (!known)
+            fail(where, QStringLiteral("unknown key \"%1\"").arg(it.key()));
+    }
+}
+
+QJsonObject objectAt(const QJsonObject& parent, const char* key, const QString& where,
+                     bool required = false) {
+    const QJsonValue v = parent.value(QLatin1String(key));
+    if (v.isUndefined()) {
+        if (required)
+            fail(where, QStringLiteral("\"%1\" is missing").arg(QLatin1String(key)));
+        return {};
+    }
+    if (!v.isObject())
+        fail(where, QStringLiteral("\"%1\" must be an object").arg(QLatin1String(key)));
+    return v.toObject();
+}
+
+QJsonArray arrayAt(const QJsonObject& parent, const char* key, const QString& where) {
+    const QJsonValue v = parent.value(QLatin1String(key));
+    if (v.isUndefined())
+        return {};
+    if (!v.isArray())
+        fail(where, QStringLiteral("\"%1\" must be a list").arg(QLatin1String(key)));
+    return v.toArray();
+}
+
+QString textAt(const QJsonObject& parent, const char* key, const QString& where,
+               const QString& fallback = {}, bool required = false) {
+    const QJsonValue v = parent.value(QLatin1String(key));
+    if (v.isUndefined()) {
+        if (required)
+            fail(where, QStringLiteral("\"%1\" is missing").arg(QLatin1String(key)));
+        return fallback;
+    }
+    if (!v.isString())
+        fail(where, QStringLiteral("\"%1\" must be a text").arg(QLatin1String(key)));
+    return v.toString();
+}
+
+double numberAt(const QJsonObject& parent, const char* key, const QString& where, double fallback,
+                double min = 0, double max = 10000) {
+    const QJsonValue v = parent.value(QLatin1String(key));
+    if (v.isUndefined())
+        return fallback;
+    if (!v.isDouble() || v.toDouble() < min || v.toDouble() > max)
+        fail(where, QStringLiteral("\"%1\" must be a number from %2 to %3")
+                        .arg(QLatin1String(key))
+                        .arg(min)
+                        .arg(max));
+    return v.toDouble();
+}
+
+bool flagAt(const QJsonObject& parent, const char* key, const QString& where) {
+    const QJsonValue v = parent.value(QLatin1String(key));
+    if (v.isUndefined())
+        return false;
+    if (!v.isBool())
+        fail(where, QStringLiteral("\"%1\" must be true or false").arg(QLatin1String(key)));
+    return v.toBool();
+}
+
+// Names are checked against the schema; the data tables and `basic` can be read.
+class Names {
+public:
+    QString table(const QString& name, const QString& where) {
+        try {
+            return QLatin1String(schemaTable(name).name);
+        } catch (const std::out_of_range&) {
+            fail(where, QStringLiteral("no table \"%1\" in the database").arg(name));
+        }
+    }
+    void addSource(const QString& table, const QString& where) {
+        if (m_sources.contains(table.toLower()))
+            fail(where, QStringLiteral("the table \"%1\" is read twice").arg(table));
+        m_sources.insert(table.toLower());
+    }
+    // Returns the lower-case "table.column" of a known column.
+    QString field(const QString& name, const QString& where, bool bytes = false) {
+        const int dot = name.indexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            fail(where, QStringLiteral("\"%1\" is not written table.column").arg(name));
+        const QString tableName = name.left(dot).toLower();
+        const QString column = name.mid(dot + 1);
+        if (!m_sources.contains(tableName) && tableName != QLatin1String("basic"))
+            fail(where,
+                 QStringLiteral("the field {%1} is of a table the report does not read").arg(name));
+        const TableDef& def = schemaTable(tableName);
+        for (const ColumnDef& c : def.columns) {
+            if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) {
+                if (bytes != (c.type == ColumnType::Bytes))
+                    fail(where, bytes ? QStringLiteral("the field {%1} holds no picture").arg(name)
+                                      : QStringLiteral("the field {%1} holds a picture").arg(name));
+                m_lastType = c.type;
+                return name.toLower();
+            }
+        }
+        fail(where, QStringLiteral("no column {%1} in the database").arg(name));
+    }
+    ColumnType lastType() const { return m_lastType; }
+
+private:
+    QSet<QString> m_sources;
+    ColumnType m_lastType = ColumnType::Unknown;
+};
+
+NumberFormat parseNumberFormat(const QString& text, const QString& where) {
+    static const QRegularExpression pattern(QStringLiteral("^(#,##)?0(\\.(0+))?$"));
+    const auto m = pattern.match(text);
+    if (!m.hasMatch())
+        fail(where, QStringLiteral("\"%1\" is not a number format").arg(text));
+    NumberFormat f;
+    f.thousands = !m.captured(1).isEmpty();
+    f.decimals = int(m.captured(3).size());
+    return f;
+}
+
+FontSpec parseFont(const QJsonObject& o, const QString& where) {
+    allowKeys(o, {"family", "size", "bold", "italic", "underline"}, where);
+    FontSpec f;
+    f.family = textAt(o, "family", where, f.family);
+    f.size = numberAt(o, "size", where, f.size, 1, 200);
+    f.bold = flagAt(o, "bold", where);
+    f.italic = flagAt(o, "italic", where);
+    f.underline = flagAt(o, "underline", where);
+    return f;
+}
+
+TemplateItem parseItem(const QJsonValue& value, const QString& where, Names& names,
+                       bool inGroupFooter) {
+    if (!value.isObject())
+        fail(where, QStringLiteral("an item must be an object"));
+    const QJsonObject o = value.toObject();
+    TemplateItem item;
+    const QString type = textAt(o, "type", where, {}, true);
+    item.rect =
+        QRectF(numberAt(o, "x", where, 0), numberAt(o, "y", where, 0),
+               numberAt(o, "width", where, 0, -10000), numberAt(o, "height", where, 0, -10000));
+    auto readText = [&]() {
+        if (o.contains(QLatin1String("font")))
+            item.font = parseFont(objectAt(o, "font", where), where + QStringLiteral(".font"));
+        const QString align = textAt(o, "align", where, QStringLiteral("left"));
+        if (align == QLatin1String("left"))
+            item.align = TextAlign::Left;
+        else if (align == QLatin1String("center"))
+            item.align = TextAlign::Center;
+        else if (align == QLatin1String("right"))
+            item.align = TextAlign::Right;
+        else
+            fail(where, QStringLiteral("\"align\" must be left, center or right"));
+        item.wrap = flagAt(o, "wrap", where);
+    };
+    auto readOver = [&]() {
+        const QString over = textAt(o, "over", where, QStringLiteral("report"));
+        if (over == QLatin1String("group") && !inGroupFooter)
+            fail(where, QStringLiteral("a sum over a group belongs in a group footer"));
+        if (over != QLatin1String("group") && over != QLatin1String("report"))
+            fail(where, QStringLiteral("\"over\" must be group or report"));
+        item.overGroup = over == QLatin1String("group");
+    };
+    auto readNumberFormat = [&]() {
+        if (o.contains(QLatin1String("format")))
+            item.numberFormat = parseNumberFormat(textAt(o, "format", where), where);
+    };
+    const std::initializer_list<const char*> textKeys = {"type",   "x",    "y",     "width",
+                                                         "height", "font", "align", "wrap"};
+    auto keys = [&](std::initializer_list<const char*> extra) {
+        QList<const char*> all(textKeys.begin(), textKeys.end());
+        all.append(QList<const char*>(extra.begin(), extra.end()));
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            bool known = false;
+            for (const char* key : all)
+                known = known || it.key() == QLatin1String(key);
+            if (!known)
+                fail(where, QStringLiteral("unknown key \"%1\"").arg(it.key()));
+        }
+    };
+
+    if (type == QLatin1String("text")) {
+        keys({"text"});
+        item.kind = ItemKind::Text;
+        item.text = textAt(o, "text", where);
+        readText();
+    } else if (type == QLatin1String("field")) {
+        keys({"field", "format"});
+        item.kind = ItemKind::Field;
+        item.field = names.field(textAt(o, "field", where, {}, true), where);
+        if (names.lastType() == ColumnType::Date)
+            item.dateFormat = textAt(o, "format", where, item.dateFormat);
+        else if (names.lastType() == ColumnType::Text || names.lastType() == ColumnType::LongText) {
+            if (o.contains(QLatin1String("format")))
+                fail(where, QStringLiteral("a text field takes no format"));
+        } else {
+            readNumberFormat();
+        }
+        readText();
+    } else if (type == QLatin1String("special")) {
+        keys({"special", "format"});
+        item.kind = ItemKind::Special;
+        static const QList<QPair<QString, SpecialField>> specials = {
+            {QStringLiteral("pageNumber"), SpecialField::PageNumber},
+            {QStringLiteral("pageCount"), SpecialField::PageCount},
+            {QStringLiteral("printDate"), SpecialField::PrintDate},
+            {QStringLiteral("heading"), SpecialField::Heading},
+            {QStringLiteral("schoolName"), SpecialField::SchoolName},
+            {QStringLiteral("schoolAddress"), SpecialField::SchoolAddress},
+        };
+        const QString name = textAt(o, "special", where, {}, true);
+        bool found = false;
+        for (const auto& s : specials) {
+            if (s.first == name) {
+                item.special = s.second;
+                found = true;
+            }
+        }
+        if (!found)
+            fail(where, QStringLiteral("no special field \"%1\"").arg(name));
+        item.dateFormat = textAt(o, "format", where, item.dateFormat);
+        readText();
+    } else if (type == QLatin1String("picture")) {
+        allowKeys(o, {"type", "x", "y", "width", "height", "field"}, where);
+        item.kind = ItemKind::Picture;
+        item.field = names.field(textAt(o, "field", where, {}, true), where, true);
+    } else if (type == QLatin1String("line") || type == QLatin1String("box")) {
+        allowKeys(o, {"type", "x", "y", "width", "height", "thickness"}, where);
+        item.kind = type == QLatin1String("line") ? ItemKind::Line : ItemKind::Box;
+        item.thickness = numberAt(o, "thickness", where, item.thickness, 0, 20);
+    } else if (type == QLatin1String("sum")) {
+        keys({"field", "over", "format"});
+        item.kind = ItemKind::Sum;
+        item.field = names.field(textAt(o, "field", where, {}, true), where);
+        const ColumnType t = names.lastType();
+        if (t != ColumnType::Number && t != ColumnType::Whole && t != ColumnType::Unknown)
+            fail(where, QStringLiteral("only numbers can be summed"));
+        readOver();
+        readNumberFormat();
+        readText();
+    } else if (type == QLatin1String("count")) {
+        keys({"over", "format"});
+        item.kind = ItemKind::Count;
+        readOver();
+        readNumberFormat();
+        readText();
+    } else {
+        fail(where, QStringLiteral("no item type \"%1\"").arg(type));
+    }
+    return item;
+}
+
+Band parseBand(const QJsonObject& bands, const char* key, const QString& where, Names& names,
+               bool groupFooter = false) {
+    const QString at = where + QLatin1Char('.') + QLatin1String(key);
+    const QJsonObject o = objectAt(bands, key, where);
+    allowKeys(o, {"height", "items"}, at);
+    Band band;
+    band.height = numberAt(o, "height", at, 0);
+    const QJsonArray items = arrayAt(o, "items", at);
+    for (int i = 0; i < items.size(); ++i)
+        band.items << parseItem(items.at(i), QStringLiteral("%1.items[%2]").arg(at).arg(i), names,
+                                groupFooter);
+    return band;
+}
+
+QSizeF parsePageSize(const QJsonObject& page, const QString& where) {
+    const QJsonValue v = page.value(QLatin1String("size"));
+    if (v.isUndefined())
+        return {210, 297};
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        allowKeys(o, {"width", "height"}, where + QStringLiteral(".size"));
+        return {numberAt(o, "width", where, 0, 20, 2000),
+                numberAt(o, "height", where, 0, 20, 2000)};
+    }
+    const QString name = v.toString();
+    if (name == QLatin1String("A4"))
+        return {210, 297};
+    if (name == QLatin1String("A5"))
+        return {148, 210};
+    if (name == QLatin1String("Letter"))
+        return {215.9, 279.4};
+    if (name == QLatin1String("Legal"))
+        return {215.9, 355.6};
+    fail(where, QStringLiteral("no page size \"%1\"").arg(name));
+}
+
+ReportTemplate parseTemplate(const QJsonObject& root) {
+    ReportTemplate t;
+    Names names;
+    allowKeys(root, {"name", "page", "data", "across", "bands"}, QStringLiteral("the document"));
+    t.name = textAt(root, "name", QStringLiteral("the document"));
+
+    const QString pageAt = QStringLiteral("page");
+    const QJsonObject page = objectAt(root, "page", pageAt);
+    allowKeys(page, {"size", "orientation", "margins"}, pageAt);
+    t.pageSize = parsePageSize(page, pageAt);
+    const QString orientation = textAt(page, "orientation", pageAt, QStringLiteral("portrait"));
+    if (orientation == QLatin1String("landscape"))
+        t.pageSize.transpose();
+    else if (orientation != QLatin1String("portrait"))
+        fail(pageAt, QStringLiteral("\"orientation\" must be portrait or landscape"));
+    const QJsonObject margins = objectAt(page, "margins", pageAt);
+    allowKeys(margins, {"left", "top", "right", "bottom"}, pageAt + QStringLiteral(".margins"));
+    t.margins = QMarginsF(numberAt(margins, "left", pageAt, 10, 0, 200),
+                          numberAt(margins, "top", pageAt, 10, 0, 200),
+                          numberAt(margins, "right", pageAt, 10, 0, 200),
+                          numberAt(margins, "bottom", pageAt, 10, 0, 200));
+    if (t.contentRect().width() < 10 || t.contentRect().height() < 10)
+        fail(pageAt, QStringLiteral("the margins leave no room on the page"));
+
+    const QString dataAt = QStringLiteral("data");
+    const QJsonObject data = objectAt(root, "data", dataAt, true);
+    allowKeys(data, {"table", "joins", "sort"}, dataAt);
+    t.table = names.table(textAt(data, "table", dataAt, {}, true), dataAt);
+    names.addSource(t.table, dataAt);
+    const QJsonArray joins = arrayAt(data, "joins", dataAt);
+    for (int i = 0; i < joins.size(); ++i) {
+        const QString at = QStringLiteral("data.joins[%1]").arg(i);
+        const QJsonObject j = joins.at(i).toObject();
+        allowKeys(j, {"table", "type", "on"}, at);
+        JoinSpec join;
+        join.table = names.table(textAt(j, "table", at, {}, true), at);
+        names.addSource(join.table, at);
+        const QString type = textAt(j, "type", at, QStringLiteral("left"));
+        if (type != QLatin1String("left") && type != QLatin1String("inner"))
+            fail(at, QStringLiteral("\"type\" must be left or inner"));
+        join.inner = type == QLatin1String("inner");
+        const QJsonArray on = arrayAt(j, "on", at);
+        if (on.isEmpty())
+            fail(at, QStringLiteral("a join needs \"on\""));
+        for (const QJsonValue& pair : on) {
+            const QJsonArray p = pair.toArray();
+            if (p.size() != 2)
+                fail(at, QStringLiteral("each \"on\" entry is a pair of fields"));
+            join.on << qMakePair(names.field(p.at(0).toString(), at),
+                                 names.field(p.at(1).toString(), at));
+        }
+        t.joins << join;
+    }
+    const QJsonArray sort = arrayAt(data, "sort", dataAt);
+    for (int i = 0; i < sort.size(); ++i) {
+        const QString at = QStringLiteral("data.sort[%1]").arg(i);
+        const QJsonObject s = sort.at(i).toObject();
+        allowKeys(s, {"field", "descending"}, at);
+        t.sort << SortKey{names.field(textAt(s, "field", at, {}, true), at),
+                          flagAt(s, "descending", at)};
+    }
+
+    const QString acrossAt = QStringLiteral("across");
+    const QJsonObject across = objectAt(root, "across", acrossAt);
+    allowKeys(across, {"columns", "rows", "width", "gap"}, acrossAt);
+    t.acrossColumns = int(numberAt(across, "columns", acrossAt, 1, 1, 50));
+    t.acrossRows = int(numberAt(across, "rows", acrossAt, 0, 0, 200));
+    t.cellWidth = numberAt(across, "width", acrossAt, 0, 0, 2000);
+    t.cellGap = numberAt(across, "gap", acrossAt, 0, 0, 200);
+
+    const QString bandsAt = QStringLiteral("bands");
+    const QJsonObject bands = objectAt(root, "bands", bandsAt);
+    allowKeys(bands,
+              {"reportHeader", "pageHeader", "groups", "detail", "pageFooter", "reportFooter"},
+              bandsAt);
+    t.reportHeader = parseBand(bands, "reportHeader", bandsAt, names);
+    t.pageHeader = parseBand(bands, "pageHeader", bandsAt, names);
+    t.detail = parseBand(bands, "detail", bandsAt, names);
+    t.pageFooter = parseBand(bands, "pageFooter", bandsAt, names);
+    t.reportFooter = parseBand(bands, "reportFooter", bandsAt, names);
+    const QJsonArray groups = arrayAt(bands, "groups", bandsAt);
+    for (int i = 0; i < groups.size(); ++i) {
+        const QString at = QStringLiteral("bands.groups[%1]").arg(i);
+        const QJsonObject g = groups.at(i).toObject();
+        allowKeys(g, {"key", "header", "footer"}, at);
+        GroupBands group;
+        group.key = names.field(textAt(g, "key", at, {}, true), at);
+        group.header = parseBand(g, "header", at, names);
+        group.footer = parseBand(g, "footer", at, names, true);
+        t.groups << group;
+    }
+    const double fixed = t.pageHeader.height + t.pageFooter.height;
+    if (fixed + t.detail.height > t.contentRect().height())
+        fail(bandsAt,
+             QStringLiteral("the page header, detail and page footer do not fit on a page"));
+    return t;
+}
+
+} // namespace
+
+std::optional<ReportTemplate> ReportTemplate::parse(const QByteArray& json, QString* error) {
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    auto report = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    if (parseError.error != QJsonParseError::NoError)
+        return report(QStringLiteral("The report template is not readable: %1 at character %2.")
+                          .arg(parseError.errorString())
+                          .arg(parseError.offset + 1));
+    if (!doc.isObject())
+        return report(QStringLiteral("The report template is not readable: it is not an object."));
+    try {
+        return parseTemplate(doc.object());
+    } catch (const TemplateFailure& f) {
+        return report(
+            QStringLiteral("The report template is wrong in %1: %2.").arg(f.where, f.what));
+    }
+}
+
+QStringList ReportTemplate::tables() const {
+    QStringList out{table};
+    for (const JoinSpec& j : joins)
+        out << j.table;
+    return out;
+}
+
+QRectF ReportTemplate::contentRect() const {
+    return QRectF(QPointF(0, 0), pageSize).marginsRemoved(margins);
+}
+
+} // namespace qm

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMarginsF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace qm {
+
+// A report template: one JSON document, inert data (nothing in it runs).
+// Lengths are millimetres; x and y of an item are measured from the top left
+// of its band (of its cell, for detail records laid out across).  Field names
+// are "table.column" in any letter case and must exist in the schema.
+//
+// {
+//   "name":   text, shown nowhere but in errors                    (optional)
+//   "page": {                                                       (optional)
+//     "size":        "A4" (default) | "A5" | "Letter" | "Legal" | {"width": mm, "height": mm},
+//     "orientation": "portrait" (default) | "landscape",
+//     "margins":     {"left": mm, "top": mm, "right": mm, "bottom": mm}   (each default 10)
+//   },
+//   "data": {                                                       (required)
+//     "table": the table the rows come from,
+//     "joins": [ {"table": name, "type": "left" (default) | "inner",
+//                 "on": [ ["table.column", "table.column"], ... ]} ],  every pair must be equal
+//     "sort":  [ {"field": "table.column", "descending": false} ]
+//   },
+//   "across": {"columns": n (1), "rows": n (0: as many as fit), "width": mm, "gap": mm}
+//              detail records side by side, left to right, then down: ID cards, slips;
+//              "width" is one cell's width (default: the page's width over columns)
+//   "bands": {
+//     "reportHeader", "pageHeader", "detail", "pageFooter", "reportFooter": band,
+//     "groups": [ {"key": "table.column", "header": band, "footer": band} ]  outermost first;
+//               rows are sorted by the group keys before the sort keys
+//   }
+// }
+// band: {"height": mm, "items": [item, ...]}
+// item: {"type": kind, "x", "y", "width", "height": mm, ...} where kind is
+//   "text"    "text": the words;
+//   "field"   "field": "table.column", "format": see below;
+//   "special" "special": "pageNumber" | "pageCount" | "printDate" | "heading" |
+//                        "schoolName" | "schoolAddress", "format" (a date format for printDate);
+//   "picture" "field": a bytes column ("school.picture", "basic.Logo"), scaled into the box;
+//   "line"    from (x, y) to (x + width, y + height), "thickness": mm (0.3);
+//   "box"     the rectangle's outline, "thickness": mm (0.3);
+//   "sum"     "field": a number column, "over": "group" (in a group footer: that group) |
+//             "report" (default), "format";
+//   "count"   the number of records, "over" as for "sum", "format".
+// Texts ("text", "field", "special", "sum", "count") also take
+//   "font": {"family": "Arial", "size": points (10), "bold", "italic", "underline": false},
+//   "align": "left" (default) | "center" | "right", "wrap": false.
+// Formats: a number as "0", "0.00", "#,##0" or "#,##0.00" (any count of decimals);
+// a date as day/month/year letters, e.g. "dd/MM/yyyy" (the default).
+// Fields of `basic` (the school's own row) may be used without joining it.
+// Unknown keys are errors, so that a misspelt key never passes unnoticed.
+
+struct FontSpec {
+    QString family = QStringLiteral("Arial");
+    double size = 10;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
+enum class TextAlign { Left, Center, Right };
+enum class ItemKind { Text, Field, Special, Picture, Line, Box, Sum, Count };
+enum class SpecialField { PageNumber, PageCount, PrintDate, Heading, SchoolName, SchoolAddress };
+
+struct NumberFormat {
+    int decimals = -1; // -1: as stored, shortest
+    bool thousands = false;
+};
+
+struct TemplateItem {
+    ItemKind kind = ItemKind::Text;
+    QRectF rect;
+    QString text;
+    QString field; // lower-case "table.column"
+    SpecialField special = SpecialField::PageNumber;
+    QString dateFormat = QStringLiteral("dd/MM/yyyy");
+    NumberFormat numberFormat;
+    bool overGroup = false; // sums and counts: the enclosing group, else the report
+    FontSpec font;
+    TextAlign align = TextAlign::Left;
+    bool wrap = false;
+    double thickness = 0.3;
+};
+
+struct Band {
+    double height = 0;
+    QList<TemplateItem> items;
+};
+
+struct GroupBands {
+    QString key; // lower-case "table.column"
+    Band header;
+    Band footer;
+};
+
+struct JoinSpec {
+    QString table; // as the schema spells it
+    bool inner = false;
+    QList<QPair<QString, QString>> on; // lower-case "table.column" pairs
+};
+
+struct SortKey {
+    QString field;
+    bool descending = false;
+};
+
+struct ReportTemplate {
+    QString name;
+    QSizeF pageSize{210, 297};
+    QMarginsF margins{10, 10, 10, 10};
+    QString table; // as the schema spells it
+    QList<JoinSpec> joins;
+    QList<SortKey> sort;
+    int acrossColumns = 1;
+    int acrossRows = 0;
+    double cellWidth = 0; // 0: the content width over the columns
+    double cellGap = 0;
+    Band reportHeader, pageHeader, detail, pageFooter, reportFooter;
+    QList<GroupBands> groups;
+
+    // Parses and validates against the schema; nullopt with `error` set for a
+    // template that cannot be used.
+    static std::optional<ReportTemplate> parse(const QByteArray& json, QString* error);
+
+    // The tables the rows come from: the main table, then the joined ones.
+    QStringList tables() const;
+    QRectF contentRect() const;
+};
+
+} // namespace qm

@@ -1,0 +1,234 @@
+#include "reports/ReportLayout.h"
+
+#include "TempProgramFolder.h"
+#include "db/Database.h"
+#include "reports/ReportData.h"
+#include "reports/ReportPainter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+ReportTemplate templateFrom(const char* json) {
+    QString error;
+    auto t = ReportTemplate::parse(json, &error);
+    if (!t)
+        ADD_FAILURE() << error.toStdString();
+    return t ? *t : ReportTemplate{};
+}
+
+FormulaRow student(const char* cls, const char* name, double fee) {
+    return {{"school.class", QString::fromUtf8(cls)},
+            {"school.name", QString::fromUtf8(name)},
+            {"school.admission_fee", fee}};
+}
+
+// A page with room for six 5 mm bands between its header and footer.
+const char* kGrouped = R"({
+  "page": {"size": {"width": 100, "height": 60},
+           "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
+  "data": {"table": "school"},
+  "bands": {
+    "reportHeader": {"height": 5, "items": [{"type": "text", "text": "Fees"}]},
+    "pageHeader": {"height": 5, "items": [{"type": "text", "text": "Name"}]},
+    "groups": [{"key": "school.class",
+      "header": {"height": 5, "items": [{"type": "field", "field": "school.class"}]},
+      "footer": {"height": 5, "items": [
+        {"type": "count", "over": "group"},
+        {"type": "sum", "field": "school.admission_fee", "over": "group", "format": "#,##0.00", "x": 40}]}}],
+    "detail": {"height": 5, "items": [
+      {"type": "field", "field": "school.name"},
+      {"type": "field", "field": "school.admission_fee", "format": "#,##0.00", "x": 40}]},
+    "pageFooter": {"height": 5, "items": [
+      {"type": "special", "special": "pageNumber"},
+      {"type": "text", "text": "of", "x": 10},
+      {"type": "special", "special": "pageCount", "x": 20}]},
+    "reportFooter": {"height": 5, "items": [
+      {"type": "text", "text": "Total"},
+      {"type": "sum", "field": "school.admission_fee", "format": "#,##0.00", "x": 40}]}
+  }
+})";
+
+TEST(ReportLayout, GroupsTotalsAndPagesFollowTheRows) {
+    const ReportDocument doc = LayoutReport(
+        templateFrom(kGrouped),
+        {student("A", "Ann", 1000.5), student("A", "Bob", 2000), student("B", "Cy", 1234567.25)},
+        {});
+    ASSERT_EQ(doc.pages.size(), 2);
+    EXPECT_EQ(doc.pageSize, QSizeF(100, 60));
+    EXPECT_EQ(doc.pages[0].texts(),
+              (QStringList{"Fees", "Name", "A", "Ann", "1,000.50", "Bob", "2,000.00", "2",
+                           "3,000.50", "B", "1", "of", "2"}));
+    EXPECT_EQ(doc.pages[1].texts(), (QStringList{"Name", "Cy", "1,234,567.25", "1", "1,234,567.25",
+                                                 "Total", "1,237,567.75", "2", "of", "2"}));
+    // The page footer stands at the foot of the page, whatever the page holds.
+    EXPECT_EQ(doc.pages[1].items.last().rect.topLeft(), QPointF(30, 45));
+}
+
+TEST(ReportLayout, NoRowsStillGiveOnePageWithHeaderAndFooter) {
+    const ReportDocument doc = LayoutReport(templateFrom(kGrouped), {}, {});
+    ASSERT_EQ(doc.pages.size(), 1);
+    EXPECT_EQ(doc.pages[0].texts(), (QStringList{"Fees", "Name", "Total", "0.00", "1", "of", "1"}));
+}
+
+TEST(ReportLayout, RecordsAcrossFillRowsThenPages) {
+    const ReportTemplate t = templateFrom(R"({
+      "page": {"size": {"width": 100, "height": 100},
+               "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
+      "data": {"table": "school"},
+      "across": {"columns": 2, "rows": 2, "width": 40, "gap": 5},
+      "bands": {"detail": {"height": 20, "items": [
+        {"type": "field", "field": "school.name", "x": 1, "y": 2},
+        {"type": "picture", "field": "school.picture", "x": 20, "y": 0, "width": 15, "height": 15}]}}
+    })");
+    QList<FormulaRow> rows;
+    for (const char* name : {"P", "Q", "R", "S", "T"})
+        rows << FormulaRow{{"school.name", QString::fromUtf8(name)}};
+    rows[1].insert("school.picture", QByteArray("photo"));
+    const ReportDocument doc = LayoutReport(t, rows, {});
+    ASSERT_EQ(doc.pages.size(), 2);
+    const QList<QPointF> expected = {{11, 12}, {56, 12}, {11, 32}, {56, 32}};
+    QList<QPointF> at;
+    for (const Primitive& p : doc.pages[0].items) {
+        if (p.kind == Primitive::Kind::Text)
+            at << p.rect.topLeft();
+    }
+    EXPECT_EQ(at, expected);
+    EXPECT_EQ(doc.pages[0].items.size(), 5); // one picture: the others have none
+    EXPECT_EQ(doc.pages[0].items[2].kind, Primitive::Kind::Image);
+    EXPECT_EQ(doc.pages[0].items[2].rect, QRectF(75, 10, 15, 15));
+    EXPECT_EQ(doc.pages[1].texts(), QStringList{"T"});
+    EXPECT_EQ(doc.pages[1].items[0].rect.topLeft(), QPointF(11, 12));
+}
+
+TEST(ReportLayout, FieldsAndSpecialFieldsAsFormatted) {
+    const ReportTemplate t = templateFrom(R"({
+      "data": {"table": "school"},
+      "bands": {"detail": {"height": 10, "items": [
+        {"type": "special", "special": "heading", "y": 0},
+        {"type": "special", "special": "printDate", "format": "d MMMM yyyy", "y": 1},
+        {"type": "special", "special": "schoolName", "y": 2},
+        {"type": "special", "special": "schoolAddress", "y": 3},
+        {"type": "field", "field": "school.birth_date", "y": 4},
+        {"type": "field", "field": "school.birth_date", "format": "yyyy-MM-dd", "y": 5},
+        {"type": "field", "field": "school.vno", "y": 6},
+        {"type": "field", "field": "school.fname", "y": 7},
+        {"type": "field", "field": "basic.RegNumber", "y": 8},
+        {"type": "picture", "field": "basic.Logo", "width": 5, "height": 5}]}}
+    })");
+    LayoutContext context;
+    context.heading = QStringLiteral("Result for Nine");
+    context.printDate = QDate(2024, 3, 5);
+    context.basic = {{"basic.schoolname", "Hill School"},
+                     {"basic.schooladdress", "1 Road"},
+                     {"basic.regnumber", "R-9"},
+                     {"basic.logo", QByteArray("logo")}};
+    const FormulaRow row = {{"school.birth_date", QDate(2010, 1, 9)}, {"school.vno", qint64(12)}};
+    const ReportDocument doc = LayoutReport(t, {row}, context);
+    EXPECT_EQ(doc.texts(), (QStringList{"Result for Nine", "5 March 2024", "Hill School", "1 Road",
+                                        "09/01/2010", "2010-01-09", "12", "", "R-9"}));
+    EXPECT_EQ(doc.pages[0].items.last().image, QByteArray("logo"));
+}
+
+TEST(ReportLayout, NumbersFormatExactly) {
+    const struct {
+        QVariant value;
+        int decimals;
+        bool thousands;
+        const char* text;
+    } cases[] = {
+        {12.5, -1, false, "12.5"},
+        {qint64(1234567), -1, true, "1,234,567"},
+        {qint64(1234567), 2, false, "1234567.00"},
+        {0.125, 2, false, "0.13"},
+        {-0.125, 2, false, "-0.13"},
+        {-0.004, 2, false, "0.00"},
+        {999.995, 2, true, "1,000.00"},
+        {2.5, 0, false, "3"},
+        {0.1 + 0.2, 6, false, "0.300000"},
+        {QVariant(), 2, false, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatNumber(c.value, {c.decimals, c.thousands}), QLatin1String(c.text))
+            << c.value.toString().toStdString();
+}
+
+TEST(ReportData, SelectsJoinsAndSortsFromTheDatabase) {
+    test::TempProgramFolder folder;
+    Connection& db = DbConnection();
+    db.exec("DELETE FROM transactions");
+    db.exec("DELETE FROM Accounts");
+    db.exec(
+        "INSERT INTO Accounts (AccountNumber, AccountName, AccountTypeID) VALUES (501, 'Fees', 3), "
+        "(502, 'Rent', 4)");
+    db.exec("INSERT INTO transactions (TransactionNumber, TransactionDate, AccountID, "
+            "DepositAmount) VALUES "
+            "(1, '2024-03-02', 501, 10), (2, '2024-03-01', 502, 20), (3, '2024-02-01', 501, 30), "
+            "(4, '2024-03-03', 999, 40)");
+    const ReportTemplate t = templateFrom(R"({
+      "data": {"table": "transactions",
+               "joins": [{"table": "Accounts", "on": [["transactions.AccountID", "Accounts.AccountNumber"]]}],
+               "sort": [{"field": "transactions.TransactionDate", "descending": true}]}
+    })");
+    const struct {
+        const char* formula;
+        QList<qint64> numbers;
+    } cases[] = {
+        {"", {4, 1, 2, 3}},
+        {"{Accounts.AccounttypeID} = 3", {1, 3}},
+        {"{Accounts.AccounttypeID} = 3 and {transactions.transactiondate} in Date (2024,03,01) To "
+         "Date (2024,03,31)",
+         {1}},
+        {"Month ({Transactions.TransactionDate}) = Month (CurrentDate)", {4, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        const auto formula = SelectionFormula::parse(QString::fromUtf8(c.formula), nullptr);
+        QString error;
+        const auto rows = SelectReportRows(db, t, *formula, QDate(2024, 3, 20), &error);
+        ASSERT_TRUE(rows) << error.toStdString();
+        QList<qint64> numbers;
+        for (const FormulaRow& r : *rows)
+            numbers << r.value("transactions.transactionnumber").toLongLong();
+        EXPECT_EQ(numbers, c.numbers) << c.formula;
+    }
+    const auto rows = SelectReportRows(db, t, *SelectionFormula::parse("", nullptr), {}, nullptr);
+    EXPECT_EQ(rows->at(1).value("transactions.transactiondate"), QVariant(QDate(2024, 3, 2)));
+    EXPECT_EQ(rows->at(1).value("accounts.accountname"), QVariant(QStringLiteral("Fees")));
+
+    QString error;
+    EXPECT_FALSE(
+        SelectReportRows(db, t, *SelectionFormula::parse("{school.vno} = 1", nullptr), {}, &error));
+    EXPECT_TRUE(error.contains("does not read the field {school.vno}"));
+}
+
+TEST(ReportPainter, DrawsOnAnImageAndWritesAPdf) {
+    const ReportDocument doc = LayoutReport(templateFrom(kGrouped), {student("A", "Ann", 1)}, {});
+    QImage image(400, 240, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        ReportPainter::paintPage(painter, doc.pages[0], 4.0);
+    }
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 50);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.pdf");
+    QString error;
+    ASSERT_TRUE(ReportPainter::writePdf(doc, path, &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+}
+
+} // namespace
+} // namespace qm

@@ -1,0 +1,116 @@
+#include "reports/ReportTemplate.h"
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+// A template with one of everything, small enough to read at a glance.
+const char* kFull = R"({
+  "name": "students",
+  "page": {"size": "A5", "orientation": "landscape",
+           "margins": {"left": 5, "top": 6, "right": 7, "bottom": 8}},
+  "data": {"table": "School",
+           "joins": [{"table": "sesdata", "type": "inner", "on": [["school.vno", "SesData.vno"]]}],
+           "sort": [{"field": "school.name", "descending": true}]},
+  "across": {"columns": 2, "rows": 4, "width": 90, "gap": 5},
+  "bands": {
+    "reportHeader": {"height": 20, "items": [
+      {"type": "special", "special": "schoolName", "x": 0, "y": 0, "width": 100, "height": 8,
+       "font": {"family": "Verdana", "size": 14, "bold": true}, "align": "center"},
+      {"type": "picture", "field": "basic.Logo", "x": 0, "y": 0, "width": 15, "height": 15}]},
+    "groups": [{"key": "school.class",
+                "header": {"height": 6, "items": [{"type": "field", "field": "school.class"}]},
+                "footer": {"height": 6, "items": [
+                  {"type": "count", "over": "group"},
+                  {"type": "sum", "field": "school.admission_fee", "over": "group", "format": "#,##0.00"}]}}],
+    "detail": {"height": 10, "items": [
+      {"type": "field", "field": "school.vno", "format": "0", "align": "right"},
+      {"type": "field", "field": "school.birth_date", "format": "d MMM yyyy"},
+      {"type": "line", "x": 0, "y": 9, "width": 90, "height": 0, "thickness": 0.5},
+      {"type": "box", "x": 0, "y": 0, "width": 90, "height": 10}]},
+    "pageFooter": {"height": 5, "items": [{"type": "special", "special": "pageNumber"}]}
+  }
+})";
+
+TEST(ReportTemplate, ReadsEveryPart) {
+    QString error;
+    const auto t = ReportTemplate::parse(kFull, &error);
+    ASSERT_TRUE(t) << error.toStdString();
+    EXPECT_EQ(t->pageSize, QSizeF(210, 148));
+    EXPECT_EQ(t->contentRect(), QRectF(5, 6, 198, 134));
+    EXPECT_EQ(t->tables(), (QStringList{"school", "SesData"}));
+    ASSERT_EQ(t->joins.size(), 1);
+    EXPECT_TRUE(t->joins[0].inner);
+    EXPECT_EQ(t->joins[0].on[0],
+              qMakePair(QStringLiteral("school.vno"), QStringLiteral("sesdata.vno")));
+    EXPECT_EQ(t->sort[0].field, QStringLiteral("school.name"));
+    EXPECT_TRUE(t->sort[0].descending);
+    EXPECT_EQ(t->acrossColumns, 2);
+    EXPECT_EQ(t->acrossRows, 4);
+    EXPECT_EQ(t->cellWidth, 90);
+    const TemplateItem& title = t->reportHeader.items[0];
+    EXPECT_EQ(title.special, SpecialField::SchoolName);
+    EXPECT_EQ(title.font, (FontSpec{"Verdana", 14, true, false, false}));
+    EXPECT_EQ(title.align, TextAlign::Center);
+    EXPECT_EQ(t->reportHeader.items[1].field, QStringLiteral("basic.logo"));
+    ASSERT_EQ(t->groups.size(), 1);
+    EXPECT_EQ(t->groups[0].key, QStringLiteral("school.class"));
+    EXPECT_TRUE(t->groups[0].footer.items[0].overGroup);
+    EXPECT_EQ(t->groups[0].footer.items[1].numberFormat.decimals, 2);
+    EXPECT_TRUE(t->groups[0].footer.items[1].numberFormat.thousands);
+    EXPECT_EQ(t->detail.items[0].numberFormat.decimals, 0);
+    EXPECT_EQ(t->detail.items[1].dateFormat, QStringLiteral("d MMM yyyy"));
+    EXPECT_EQ(t->detail.items[2].kind, ItemKind::Line);
+    EXPECT_EQ(t->detail.items[2].thickness, 0.5);
+    EXPECT_EQ(t->pageFooter.height, 5);
+}
+
+TEST(ReportTemplate, RefusesBadTemplatesSayingWhere) {
+    const struct {
+        const char* json;
+        const char* what;
+    } cases[] = {
+        {"{", "not readable"},
+        {"[]", "not an object"},
+        {R"({"bands": {}})", "\"data\" is missing"},
+        {R"({"data": {"table": "pupils"}})", "no table \"pupils\""},
+        {R"({"data": {"table": "school"}, "colour": 1})", "unknown key \"colour\""},
+        {R"({"data": {"table": "school", "sort": [{"field": "school.nme"}]}})",
+         "data.sort[0]: no column {school.nme}"},
+        {R"({"data": {"table": "school", "sort": [{"field": "teacher.name"}]}})",
+         "of a table the report does not read"},
+        {R"({"data": {"table": "school", "joins": [{"table": "school", "on": [["school.vno", "school.vno"]]}]}})",
+         "read twice"},
+        {R"({"data": {"table": "school", "joins": [{"table": "marks"}]}})", "needs \"on\""},
+        {R"({"data": {"table": "school"}, "bands": {"detail": {"items": [{"type": "script"}]}}})",
+         "bands.detail.items[0]: no item type \"script\""},
+        {R"({"data": {"table": "school"}, "bands": {"detail": {"items": [{"type": "picture", "field": "school.name"}]}}})",
+         "holds no picture"},
+        {R"({"data": {"table": "school"}, "bands": {"detail": {"items": [{"type": "field", "field": "school.picture"}]}}})",
+         "holds a picture"},
+        {R"({"data": {"table": "school"}, "bands": {"detail": {"items": [{"type": "sum", "field": "school.name"}]}}})",
+         "only numbers"},
+        {R"({"data": {"table": "school"}, "bands": {"detail": {"items": [{"type": "count", "over": "group"}]}}})",
+         "belongs in a group footer"},
+        {R"({"data": {"table": "school"}, "bands": {"detail": {"items": [{"type": "field", "field": "school.vno", "format": "0.0x"}]}}})",
+         "not a number format"},
+        {R"({"data": {"table": "school"}, "bands": {"detail": {"items": [{"type": "special", "special": "time"}]}}})",
+         "no special field"},
+        {R"({"data": {"table": "school"}, "bands": {"detail": {"items": [{"type": "text", "font": {"size": 0}}]}}})",
+         "\"size\" must be a number from 1 to 200"},
+        {R"({"data": {"table": "school"}, "page": {"size": "A3"}})", "no page size"},
+        {R"({"data": {"table": "school"}, "page": {"margins": {"left": 150, "right": 150}}})",
+         "no room"},
+        {R"({"data": {"table": "school"}, "bands": {"detail": {"height": 300}}})", "do not fit"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(ReportTemplate::parse(c.json, &error)) << c.json;
+        EXPECT_TRUE(error.contains(QLatin1String(c.what)))
+            << c.json << "\n -> " << error.toStdString();
+    }
+}
+
+} // namespace
+} // namespace qm
