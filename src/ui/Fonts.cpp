@@ -15,6 +15,8 @@ QString substituteFamily(const QString& designFamily) {
     }
     if (key == u"arial" || key == u"ms sans serif")
         return QStringLiteral("Liberation Sans");
+    if (key == u"buckingham")
+        return QStringLiteral("DejaVu Serif");
     return designFamily;
 }
 

@@ -1,0 +1,96 @@
+#include "app/SplashWindow.h"
+
+#include "app/ProgramVersion.h"
+#include "app/Startup.h"
+#include "ui/Colors.h"
+#include "ui/Fonts.h"
+#include "ui/Keys.h"
+#include "ui/Twips.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+
+namespace qm {
+
+SplashWindow::SplashWindow(QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool), m_title(new QLabel(this)),
+      m_version(new QLabel(this)), m_status(new QLabel(this)), m_progress(new QProgressBar(this)),
+      m_handOverTimer(new QTimer(this)), m_progressTimer(new QTimer(this)) {
+    setObjectName(QStringLiteral("frmSplash"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(twipsToPixels(QSize(8760, 5580)));
+
+    m_title->setText(QStringLiteral("Quillmere"));
+    m_title->setFont(designFont(QStringLiteral("Buckingham"), 27.75, true));
+    m_title->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(fromVbColor(0x00C0FFC0).name()));
+    m_title->setGeometry(twipRect(240, 2160, 4815, 2175));
+
+    m_version->setFont(designFont(QStringLiteral("Verdana"), 9, true));
+    m_version->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_version->move(twipsToPixels(QPoint(240, 4320)));
+
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setFont(designFont(QStringLiteral("Verdana"), 9.75, true));
+    m_status->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setGeometry(twipRect(120, 4680, 8460, 480));
+    m_status->setVisible(false);
+
+    m_progress->setRange(0, 100);
+    m_progress->setTextVisible(false);
+    m_progress->setGeometry(twipRect(240, 5160, 8295, 255));
+
+    m_handOverTimer->setObjectName(QStringLiteral("handOverTimer"));
+    m_handOverTimer->setInterval(kHandOverMs);
+    m_handOverTimer->setSingleShot(true);
+    m_progressTimer->setObjectName(QStringLiteral("progressTimer"));
+    m_progressTimer->setInterval(kProgressMs);
+    connect(m_handOverTimer, &QTimer::timeout, this, &SplashWindow::handOverNow);
+    connect(m_progressTimer, &QTimer::timeout, this, &SplashWindow::tick);
+    EscCloses(this);
+}
+
+bool SplashWindow::start() {
+    if (!RunStartupSteps([this](const QString& text) { m_statusText = text; }))
+        return false;
+    m_version->setText(VersionText());
+    m_version->adjustSize();
+    m_progress->setEnabled(true);
+    m_progress->setValue(0);
+    m_handOverTimer->start();
+    m_progressTimer->start();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+    return true;
+}
+
+void SplashWindow::tick() {
+    m_progress->setValue(qMin(m_progress->value() + 1, m_progress->maximum()));
+    m_status->setText(m_statusText);
+}
+
+void SplashWindow::handOverNow() {
+    m_progressTimer->stop();
+    const bool setUp = IsSchoolSetUp();
+    Q_EMIT handOver(setUp);
+    close();
+}
+
+void SplashWindow::paintEvent(QPaintEvent*) {
+    // The background picture: a deep green wash under a white line at the top.
+    QPainter painter(this);
+    QLinearGradient wash(0, 0, 0, height());
+    wash.setColorAt(0, fromVbColor(0x00004000));
+    wash.setColorAt(1, fromVbColor(0x00002000));
+    painter.fillRect(rect(), wash);
+    painter.setPen(Qt::white);
+    painter.drawLine(0, 0, twipsToPixels(3720), 0);
+}
+
+} // namespace qm

@@ -1,0 +1,91 @@
+#include "app/Startup.h"
+
+#include "app/DisplaySwitch.h"
+#include "app/Messages.h"
+#include "db/Compaction.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/FileReplace.h"
+#include "db/ProgramFolder.h"
+#include "db/RowSet.h"
+#include "reports/ReportControl.h"
+
+#include <QFile>
+
+namespace qm {
+
+bool EnsureScreenResolution() {
+    DisplaySwitch& display = DisplaySwitch::current();
+    if (display.screenWidthPixels() >= 1024)
+        return true;
+    switch (display.switchTo1024x768()) {
+    case DisplayChange::Changed:
+    case DisplayChange::Unchanged:
+        return true;
+    case DisplayChange::NeedsRestart:
+        if (Messages::show(MessageRequest{QStringLiteral("You've to reboot"),
+                                          QStringLiteral("Info"), MessageIcon::None,
+                                          MessageButtons::YesNo, true}) == MessageAnswer::Yes)
+            display.restartMachine();
+        return true;
+    case DisplayChange::NotSupported:
+        Messages::show(MessageRequest{QStringLiteral("Display Mode not supported"),
+                                      QStringLiteral("Error"), MessageIcon::None,
+                                      MessageButtons::Ok, true});
+        return false;
+    }
+    return false;
+}
+
+void CompactAtStartup() {
+    const QString database = ProgramFolder::database();
+    const QString target = ProgramFolder::compactionTarget();
+    const QString key = DatabaseKey();
+    RecoverInterruptedCompaction(database, target, key);
+    if (!QFile::exists(database))
+        throw DbError(DbError::FileError, QStringLiteral("File not found: \"%1\".").arg(database));
+    // A leftover copy is never newer than main.mdb here, so it must not block the start.
+    if (QFile::exists(target))
+        removeDatabaseFile(target);
+    makeWritable(database);
+    CompactDatabase(database, target, key);
+    replaceFile(target, database);
+}
+
+void WriteDefaultTemplates() {
+    RowSet templates = RowSet::openTable(DbConnection(), QStringLiteral("rpt"),
+                                         QStringLiteral("WHERE \"default\" = 1"));
+    for (; !templates.eof(); templates.moveNext()) {
+        const QString fileName = templates.text(6);
+        if (!ReportControl::reportFiles().contains(fileName))
+            throw DbError(
+                DbError::FileError,
+                QStringLiteral("The report template \"%1\" has a file name that is not one of "
+                               "the program's report files.")
+                    .arg(fileName));
+        writeFileAtomically(ProgramFolder::file(fileName), templates.bytes(3));
+    }
+}
+
+bool IsSchoolSetUp() {
+    return DbConnection().scalar(QStringLiteral("SELECT count(*) FROM login")).toLongLong() > 0;
+}
+
+bool RunStartupSteps(const std::function<void(const QString&)>& status) {
+    if (!EnsureScreenResolution())
+        return false;
+    status(QStringLiteral("Setting Application version."));
+    status(QStringLiteral("Opening Database."));
+    try {
+        CompactAtStartup();
+        OpenDatabase();
+        WriteDefaultTemplates();
+    } catch (const DbError& error) {
+        CloseDatabase();
+        Messages::show(error.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace qm

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace qm {
+
+// Asks for 1024 x 768 on a display narrower than that.  False when start-up
+// must end (the mode is not supported); a needed restart is offered and start-up
+// goes on at the old resolution when the user declines it.
+bool EnsureScreenResolution();
+
+// Start-up's compaction: a copy left by an interrupted compaction is recovered
+// when main.mdb is missing and cleared otherwise; then main.mdb is compacted
+// into ComTemp.mdb, which replaces it by a rename.  Throws DbError naming what
+// failed; main.mdb is then as it was.
+void CompactAtStartup();
+
+// Writes every default report template of the template table into the
+// program folder under its file name, exactly its stored bytes.  A file name
+// that is not one of the program's report files is refused (DbError).
+void WriteDefaultTemplates();
+
+// The school counts as set up once a user account exists.
+bool IsSchoolSetUp();
+
+// The load steps of start-up, in order; `status` receives the text of each
+// step.  Every failure shows a message naming it and returns false, so the
+// program ends.
+bool RunStartupSteps(const std::function<void(const QString&)>& status);
+
+} // namespace qm

@@ -1,0 +1,229 @@
+#include "app/Startup.h"
+
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "app/DisplaySwitch.h"
+#include "app/SplashWindow.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/ProgramFolder.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace qm;
+
+namespace {
+
+class FakeDisplay final : public DisplaySwitch {
+public:
+    int width = 1280;
+    DisplayChange answer = DisplayChange::Changed;
+    int switches = 0;
+    int restarts = 0;
+    int screenWidthPixels() override { return width; }
+    DisplayChange switchTo1024x768() override {
+        ++switches;
+        return answer;
+    }
+    void restartMachine() override { ++restarts; }
+};
+
+class DisplayScope {
+public:
+    explicit DisplayScope(DisplaySwitch* display) : m_previous(DisplaySwitch::set(display)) {}
+    ~DisplayScope() { DisplaySwitch::set(m_previous); }
+
+private:
+    DisplaySwitch* m_previous;
+};
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+void addTemplate(const QString& name, const QString& fileName, const QByteArray& bytes,
+                 bool isDefault) {
+    DbConnection().exec(
+        QStringLiteral("INSERT INTO rpt (rpttypid, name, report_file, \"default\", file_name) "
+                       "VALUES (1, ?, ?, ?, ?)"),
+        {name, bytes, isDefault ? 1 : 0, fileName});
+}
+
+} // namespace
+
+TEST(Startup, DisplaySwitchOutcomes) {
+    struct Case {
+        const char* label;
+        int width;
+        DisplayChange answer;
+        MessageAnswer reply;
+        bool goesOn;
+        int switches;
+        int restarts;
+        const char* message; // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"wide display left alone", 1280, DisplayChange::NotSupported, MessageAnswer::Ok, true, 0,
+         0, ""},
+        {"exactly 1024 left alone", 1024, DisplayChange::NotSupported, MessageAnswer::Ok, true, 0,
+         0, ""},
+        {"narrow display switched", 800, DisplayChange::Changed, MessageAnswer::Ok, true, 1, 0, ""},
+        {"restart accepted", 800, DisplayChange::NeedsRestart, MessageAnswer::Yes, true, 1, 1,
+         "You've to reboot"},
+        {"restart declined", 800, DisplayChange::NeedsRestart, MessageAnswer::No, true, 1, 0,
+         "You've to reboot"},
+        {"mode not supported", 800, DisplayChange::NotSupported, MessageAnswer::Ok, false, 1, 0,
+         "Display Mode not supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeDisplay display;
+        display.width = c.width;
+        display.answer = c.answer;
+        DisplayScope scope(&display);
+        test::messages().clear();
+        test::messages().queueAnswer(c.reply);
+        EXPECT_EQ(EnsureScreenResolution(), c.goesOn);
+        EXPECT_EQ(display.switches, c.switches);
+        EXPECT_EQ(display.restarts, c.restarts);
+        if (*c.message) {
+            ASSERT_EQ(test::messages().shown().size(), 1);
+            EXPECT_EQ(test::messages().shown().first().text, QLatin1String(c.message));
+            EXPECT_TRUE(test::messages().shown().first().systemModal);
+        } else {
+            EXPECT_TRUE(test::messages().shown().isEmpty());
+        }
+    }
+    test::messages().clear();
+}
+
+TEST(Startup, CompactionRecoversOrClearsWhatAnEarlierRunLeft) {
+    test::TempProgramFolder folder(false);
+    const QByteArray fresh = readFile(ProgramFolder::database());
+
+    // A leftover copy beside a whole database is cleared and the start goes on.
+    writeFile(ProgramFolder::compactionTarget(), "half a copy");
+    CompactAtStartup();
+    EXPECT_FALSE(QFile::exists(ProgramFolder::compactionTarget()));
+    OpenDatabase();
+    CloseDatabase();
+
+    // Stopped after the copy was complete but before it replaced main.mdb.
+    ASSERT_TRUE(QFile::rename(ProgramFolder::database(), ProgramFolder::compactionTarget()));
+    CompactAtStartup();
+    EXPECT_TRUE(QFile::exists(ProgramFolder::database()));
+    OpenDatabase();
+    CloseDatabase();
+
+    // A damaged database ends the start and stays as it was.
+    writeFile(ProgramFolder::database(), QByteArray(4096, 'q'));
+    EXPECT_THROW(CompactAtStartup(), DbError);
+    EXPECT_EQ(readFile(ProgramFolder::database()), QByteArray(4096, 'q'));
+    EXPECT_FALSE(QFile::exists(ProgramFolder::compactionTarget()));
+
+    QFile::remove(ProgramFolder::database());
+    try {
+        CompactAtStartup();
+        ADD_FAILURE() << "a missing database must end the start";
+    } catch (const DbError& error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("File not found")));
+    }
+    EXPECT_FALSE(fresh.isEmpty());
+}
+
+TEST(Startup, WritesExactlyTheStoredBytesOfEachDefaultTemplate) {
+    test::TempProgramFolder folder;
+    WriteDefaultTemplates();
+    EXPECT_FALSE(QFile::exists(ProgramFolder::file(QStringLiteral("receipt.rpt"))))
+        << "no default rows: no files";
+
+    addTemplate(QStringLiteral("Receipt"), QStringLiteral("receipt.rpt"),
+                QByteArray("\x01\x02short", 7), true);
+    addTemplate(QStringLiteral("Receipt 2"), QStringLiteral("receipt.rpt"),
+                QByteArray("not the default"), false);
+    addTemplate(QStringLiteral("Dues"), QStringLiteral("dues.rpt"), QByteArray(), true);
+    writeFile(ProgramFolder::file(QStringLiteral("receipt.rpt")), QByteArray(1000, 'L'));
+    WriteDefaultTemplates();
+    EXPECT_EQ(readFile(ProgramFolder::file(QStringLiteral("receipt.rpt"))),
+              QByteArray("\x01\x02short", 7));
+    EXPECT_TRUE(QFile::exists(ProgramFolder::file(QStringLiteral("dues.rpt"))));
+    EXPECT_EQ(readFile(ProgramFolder::file(QStringLiteral("dues.rpt"))), QByteArray());
+}
+
+TEST(Startup, RefusesTemplateFileNamesOutsideTheKnownList) {
+    test::TempProgramFolder folder;
+    for (const char* name : {"../outside.rpt", "/tmp/abs.rpt", "notes.txt", "sub/receipt.rpt"}) {
+        SCOPED_TRACE(name);
+        DbConnection().exec(QStringLiteral("DELETE FROM rpt"));
+        addTemplate(QStringLiteral("Bad"), QLatin1String(name), QByteArray("x"), true);
+        EXPECT_THROW(WriteDefaultTemplates(), DbError);
+    }
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("../outside.rpt"))));
+}
+
+TEST(Startup, TheSchoolIsSetUpOnceAUserExists) {
+    test::TempProgramFolder folder;
+    EXPECT_FALSE(IsSchoolSetUp());
+    DbConnection().exec(QStringLiteral("INSERT INTO login (user, pass) VALUES ('a', 'b')"));
+    EXPECT_TRUE(IsSchoolSetUp());
+}
+
+TEST(Startup, AFailedStepShowsWhatFailedAndEndsTheStart) {
+    test::TempProgramFolder folder(false);
+    QFile::remove(ProgramFolder::database());
+    test::messages().clear();
+    EXPECT_FALSE(RunStartupSteps([](const QString&) {}));
+    ASSERT_EQ(test::messages().shown().size(), 1);
+    EXPECT_TRUE(test::messages().shown().first().text.contains(QStringLiteral("main.mdb")));
+    EXPECT_FALSE(DbConnection().isOpen());
+    test::messages().clear();
+}
+
+TEST(Startup, SplashShowsThenHandsOverOrEndsOnEsc) {
+    for (const bool userExists : {false, true}) {
+        SCOPED_TRACE(userExists ? "set up" : "first start");
+        test::TempProgramFolder folder(false);
+        if (userExists) {
+            OpenDatabase();
+            DbConnection().exec(QStringLiteral("INSERT INTO login (user, pass) VALUES ('a', 'b')"));
+            CloseDatabase();
+        }
+        QPointer<SplashWindow> splash = new SplashWindow;
+        QSignalSpy handOver(splash.data(), &SplashWindow::handOver);
+        ASSERT_TRUE(splash->start());
+        EXPECT_TRUE(splash->isVisible());
+        EXPECT_TRUE(DbConnection().isOpen());
+        EXPECT_EQ(splash->versionLabel()->text(), QStringLiteral("Version 1.0.59"));
+        EXPECT_EQ(splash->statusText(), QStringLiteral("Opening Database."));
+        auto* timer = splash->findChild<QTimer*>(QStringLiteral("handOverTimer"));
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->interval(), 5000);
+        timer->start(1);
+        QTRY_COMPARE(handOver.count(), 1);
+        EXPECT_EQ(handOver.first().first().toBool(), userExists);
+        QTRY_VERIFY(splash.isNull());
+    }
+
+    test::TempProgramFolder folder(false);
+    QPointer<SplashWindow> splash = new SplashWindow;
+    QSignalSpy handOver(splash.data(), &SplashWindow::handOver);
+    ASSERT_TRUE(splash->start());
+    splash->activateWindow();
+    QTest::keyClick(splash.data(), Qt::Key_Escape);
+    QTRY_VERIFY(splash.isNull());
+    EXPECT_EQ(handOver.count(), 0);
+}
