@@ -147,6 +147,7 @@ TEST(Startup, CompactionRecoversOrClearsWhatAnEarlierRunLeft) {
 
 TEST(Startup, WritesExactlyTheStoredBytesOfEachDefaultTemplate) {
     test::TempProgramFolder folder;
+    DbConnection().exec(QStringLiteral("DELETE FROM rpt"));
     WriteDefaultTemplates();
     EXPECT_FALSE(QFile::exists(ProgramFolder::file(QStringLiteral("receipt.rpt"))))
         << "no default rows: no files";
