@@ -5,6 +5,7 @@
 #include "app/ChangePasswordWindow.h"
 #include "app/NewUserWindow.h"
 #include "app/UpdateWindow.h"
+#include "reports/ReportOptionsWindow.h"
 #include "ui/WindowRegistry.h"
 
 namespace qm {
@@ -17,6 +18,7 @@ void RegisterWindows(WindowRegistry& registry) {
     registry.add("frmAbout", WindowKind::FixedDialog, [] { return new AboutWindow; });
     registry.add("frmAgree", WindowKind::FixedDialog, [] { return new AgreementWindow; });
     registry.add("Update", WindowKind::FixedDialog, [] { return new UpdateWindow; });
+    registry.add("SelRpt", WindowKind::Work, [] { return new ReportOptionsWindow; });
 }
 
 } // namespace qm

@@ -136,6 +136,7 @@ bool ReportControl::run() {
     PreviewRequest request;
     request.control = m_name;
     request.caption = m_caption;
+    request.reportFile = fileName;
     request.zoom = m_zoom;
     request.windowState = m_windowState;
     request.document = LayoutReport(*report, *rows, context);

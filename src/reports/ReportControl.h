@@ -13,6 +13,7 @@ namespace qm {
 struct PreviewRequest {
     QString control;
     QString caption;
+    QString reportFile; // the template's file name, without the folder
     int zoom = 100;
     int windowState = 0; // 2: maximised
     ReportDocument document;

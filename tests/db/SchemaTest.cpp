@@ -202,7 +202,8 @@ TEST_F(FreshDatabaseTest, ColumnsNamedLikeSqlWordsWork) {
         db.scalar(QStringLiteral("SELECT \"To\" FROM exam WHERE \"From\" = ?"), {QDate(2009, 4, 1)})
             .toString(),
         QStringLiteral("2009-04-10"));
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM rpt WHERE \"default\" = 1")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM rpttyp")),
+              count(QStringLiteral("SELECT count(*) FROM rpt WHERE \"default\" = 1")));
 }
 
 TEST_F(FreshDatabaseTest, SelectIntoCopiesDefinitionAndRows) {

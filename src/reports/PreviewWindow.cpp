@@ -1,0 +1,203 @@
+#include "reports/PreviewWindow.h"
+
+#include "app/FileChooser.h"
+#include "app/Messages.h"
+#include "reports/ReportPainter.h"
+#include "reports/ReportPrinting.h"
+#include "ui/StyledButton.h"
+#include "ui/WorkWindow.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace qm {
+
+namespace {
+
+constexpr int kMinZoom = 10;
+constexpr int kMaxZoom = 400;
+
+// A file name made from the report's title; never a path.
+QString pdfFileIn(const QString& folder, const QString& title) {
+    QString base;
+    for (const QChar c : title) {
+        if (c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_')
+            base.append(c);
+        else if (c == u'.')
+            base.append(u'_');
+    }
+    base = base.simplified();
+    if (base.isEmpty())
+        base = QStringLiteral("Report");
+    const QDir dir(folder);
+    QString name = base + QStringLiteral(".pdf");
+    // An earlier export is never overwritten.
+    for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n)
+        name = QStringLiteral("%1 (%2).pdf").arg(base).arg(n);
+    return dir.filePath(name);
+}
+
+void complain(const QString& text) {
+    MessageRequest request;
+    request.text = text;
+    request.title = QLatin1String(Messages::kAppTitle);
+    request.icon = MessageIcon::Critical;
+    Messages::show(request);
+}
+
+} // namespace
+
+ReportPageView::ReportPageView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pageView"));
+}
+
+void ReportPageView::showPage(const ReportPage* page, const QSizeF& pageSizeMm, int zoom) {
+    m_page = page;
+    m_pageSize = pageSizeMm;
+    m_zoom = zoom;
+    resize(sizeHint());
+    update();
+}
+
+double ReportPageView::dotsPerMm() const {
+    return logicalDpiX() / 25.4 * m_zoom / 100.0;
+}
+
+QSize ReportPageView::sizeHint() const {
+    if (!m_page)
+        return QSize(0, 0);
+    return QSize(qRound(m_pageSize.width() * dotsPerMm()),
+                 qRound(m_pageSize.height() * dotsPerMm()));
+}
+
+void ReportPageView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    if (m_page)
+        ReportPainter::paintPage(painter, *m_page, dotsPerMm());
+}
+
+ReportPreviewWindow::ReportPreviewWindow(const PreviewRequest& request, QWidget* parent)
+    : QWidget(parent), m_document(request.document) {
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(request.caption.isEmpty() ? request.reportFile : request.caption);
+
+    auto* bar = new QHBoxLayout;
+    auto button = [&](const QString& caption) {
+        auto* b = new StyledButton(caption, this);
+        bar->addWidget(b);
+        return b;
+    };
+    m_first = button(QStringLiteral("First"));
+    m_previous = button(QStringLiteral("Previous"));
+    m_next = button(QStringLiteral("Next"));
+    m_last = button(QStringLiteral("Last"));
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("lblPage"));
+    bar->addWidget(m_pageLabel);
+    m_zoomBox = new QSpinBox(this);
+    m_zoomBox->setObjectName(QStringLiteral("spnZoom"));
+    m_zoomBox->setRange(kMinZoom, kMaxZoom);
+    m_zoomBox->setSuffix(QStringLiteral("%"));
+    bar->addWidget(m_zoomBox);
+    bar->addStretch();
+    m_print = button(QStringLiteral("Print"));
+    m_export = button(QStringLiteral("Export to PDF"));
+    StyledButton* close = button(QStringLiteral("Close"));
+
+    m_view = new ReportPageView;
+    m_scroll = new QScrollArea(this);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setWidget(m_view);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(m_scroll, 1);
+
+    connect(m_first, &QPushButton::clicked, this, [this] { showPage(0); });
+    connect(m_previous, &QPushButton::clicked, this, [this] { showPage(m_page - 1); });
+    connect(m_next, &QPushButton::clicked, this, [this] { showPage(m_page + 1); });
+    connect(m_last, &QPushButton::clicked, this, [this] { showPage(pageCount() - 1); });
+    connect(m_zoomBox, &QSpinBox::valueChanged, this, &ReportPreviewWindow::setZoom);
+    connect(m_print, &QPushButton::clicked, this, &ReportPreviewWindow::print);
+    connect(m_export, &QPushButton::clicked, this, &ReportPreviewWindow::exportPdf);
+    connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
+
+    m_page = pageCount() > 0 ? 0 : -1;
+    setZoom(request.zoom);
+}
+
+void ReportPreviewWindow::showPage(int index) {
+    if (index < 0 || index >= pageCount())
+        return;
+    m_page = index;
+    refresh();
+}
+
+void ReportPreviewWindow::setZoom(int percent) {
+    m_zoom = std::clamp(percent, kMinZoom, kMaxZoom);
+    refresh();
+}
+
+void ReportPreviewWindow::refresh() {
+    const bool any = m_page >= 0;
+    m_view->showPage(any ? &m_document.pages[m_page] : nullptr, m_document.pageSize, m_zoom);
+    m_pageLabel->setText(any ? QStringLiteral("Page %1 of %2").arg(m_page + 1).arg(pageCount())
+                             : QStringLiteral("No pages"));
+    m_first->setEnabled(any && m_page > 0);
+    m_previous->setEnabled(any && m_page > 0);
+    m_next->setEnabled(any && m_page < pageCount() - 1);
+    m_last->setEnabled(any && m_page < pageCount() - 1);
+    m_print->setEnabled(any);
+    m_export->setEnabled(any);
+    const QSignalBlocker quiet(m_zoomBox);
+    m_zoomBox->setValue(m_zoom);
+}
+
+void ReportPreviewWindow::print() {
+    if (pageCount() > 0)
+        ReportPrinting::print(m_document, windowTitle(), this);
+}
+
+void ReportPreviewWindow::exportPdf() {
+    if (pageCount() == 0)
+        return;
+    const QString folder =
+        FileChooser::folder(QStringLiteral("Export to PDF"),
+                            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (folder.isEmpty())
+        return;
+    if (!QFileInfo(folder).isDir()) {
+        complain(QStringLiteral("The folder %1 does not exist.").arg(folder));
+        return;
+    }
+    const QString path = pdfFileIn(folder, windowTitle());
+    QString error;
+    if (!ReportPainter::writePdf(m_document, path, &error)) {
+        complain(error);
+        return;
+    }
+    Messages::show(QStringLiteral("The report was saved as %1.").arg(path));
+}
+
+void WindowPreviewSink::show(const PreviewRequest& request) {
+    auto* form = new ReportPreviewWindow(request);
+    auto* window = new WorkWindow(form, false);
+    m_area->addSubWindow(window);
+    if (request.windowState == 2)
+        window->showMaximized();
+    else
+        window->show();
+    m_last = form;
+}
+
+} // namespace qm

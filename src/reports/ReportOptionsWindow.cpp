@@ -1,0 +1,140 @@
+#include "reports/ReportOptionsWindow.h"
+
+#include "app/FormParts.h"
+#include "app/Messages.h"
+#include "db/Database.h"
+#include "reports/ReportOptions.h"
+#include "ui/ChildWindow.h"
+#include "ui/Colors.h"
+#include "ui/StyledButton.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace qm {
+
+namespace {
+
+constexpr QColor kOuterFrame = detail::vbColor(0x0080FF80);
+
+QFont windowFont() {
+    return designFont(QStringLiteral("Verdana"), 8.25, true);
+}
+
+// A list under its caption, on a frame of the given colour.
+QListWidget* captionedList(QWidget* parent, const QString& caption, const QColor& color,
+                           const QString& name, QFrame** frameOut) {
+    QFrame* frame = parts::colouredFrame(parent, color, QStringLiteral("fra") + name);
+    auto* layout = new QVBoxLayout(frame);
+    QLabel* label = parts::label(frame, caption, windowFont());
+    label->setObjectName(QStringLiteral("lbl") + name);
+    auto* list = new QListWidget(frame);
+    list->setObjectName(QStringLiteral("lst") + name);
+    list->setFont(windowFont());
+    layout->addWidget(label);
+    layout->addWidget(list, 1);
+    *frameOut = frame;
+    return list;
+}
+
+} // namespace
+
+ReportOptionsWindow::ReportOptionsWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SelRpt"));
+    setWindowTitle(QStringLiteral("Select Reports"));
+    parts::fillBackground(this, colors::kWhite);
+
+    QFrame* outer = parts::colouredFrame(this, kOuterFrame, QStringLiteral("fraMain"));
+    auto* row = new QHBoxLayout(outer);
+
+    QFrame* typesFrame = nullptr;
+    m_types = captionedList(outer, QStringLiteral("Report Types"), colors::kFrameLightCyan,
+                            QStringLiteral("Types"), &typesFrame);
+
+    QFrame* preview =
+        parts::colouredFrame(outer, colors::kFrameLightBlue, QStringLiteral("fraPreview"));
+    auto* previewLayout = new QVBoxLayout(preview);
+    QLabel* previewCaption = parts::label(preview, QStringLiteral("Report Preview"), windowFont());
+    m_picture = new QLabel(preview);
+    m_picture->setObjectName(QStringLiteral("picPreview"));
+    m_picture->setFrameShape(QFrame::Box);
+    m_picture->setScaledContents(true);
+    m_picture->setMinimumSize(200, 200);
+    m_setDefault = new StyledButton(QStringLiteral("Set Default"), preview);
+    m_setDefault->setEnabled(false);
+    auto* close = new StyledButton(QStringLiteral("Close"), preview);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_setDefault);
+    buttons->addWidget(close);
+    previewLayout->addWidget(previewCaption);
+    previewLayout->addWidget(m_picture, 1);
+    previewLayout->addLayout(buttons);
+
+    QFrame* templatesFrame = nullptr;
+    m_templates =
+        captionedList(outer, QStringLiteral("Available Reports"), colors::kFrameLightGreen,
+                      QStringLiteral("Reports"), &templatesFrame);
+
+    row->addWidget(typesFrame, 1);
+    row->addWidget(preview, 2);
+    row->addWidget(templatesFrame, 1);
+
+    m_typeNumber = new QLabel(this);
+    m_typeNumber->setObjectName(QStringLiteral("lblType"));
+    m_typeNumber->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(outer);
+
+    connect(m_types, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { chooseType(item->text()); });
+    connect(m_templates, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { chooseTemplate(item->text()); });
+    connect(m_setDefault, &QPushButton::clicked, this, &ReportOptionsWindow::setDefault);
+    connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
+
+    m_types->addItems(ReportOptions(DbConnection()).typeNames());
+}
+
+void ReportOptionsWindow::chooseType(const QString& typeName) {
+    m_templates->clear();
+    ReportOptions options(DbConnection());
+    const auto type = options.typeNumber(typeName);
+    m_typeNumber->setText(type ? QString::number(*type) : QString());
+    if (type)
+        m_templates->addItems(options.templateNames(*type));
+    m_picture->clear();
+    m_setDefault->setEnabled(false);
+}
+
+void ReportOptionsWindow::chooseTemplate(const QString& name) {
+    const auto found = ReportOptions(DbConnection()).findTemplate(name);
+    m_picture->clear();
+    m_setDefault->setEnabled(found && !found->isDefault);
+    if (!found)
+        return;
+    // The picture is shown from the file, as written, so RP always matches the screen.
+    if (ReportOptions::writePreviewFile(found->preview))
+        m_picture->setPixmap(QPixmap(ReportOptions::previewFilePath()));
+}
+
+void ReportOptionsWindow::setDefault() {
+    const QListWidgetItem* item = m_templates->currentItem();
+    m_setDefault->setEnabled(false);
+    if (!item)
+        return;
+    const auto outcome = ReportOptions(DbConnection()).setDefault(item->text());
+    if (outcome.ok) {
+        Messages::show(QStringLiteral("New Report File Selected."));
+        return;
+    }
+    MessageRequest request;
+    request.text = outcome.error;
+    request.title = QLatin1String(Messages::kAppTitle);
+    request.icon = MessageIcon::Critical;
+    Messages::show(request);
+}
+
+} // namespace qm

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace qm {
+
+// SelRpt: the templates of each report type with their preview pictures;
+// makes another template its type's default and writes its file at once.
+class ReportOptionsWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportOptionsWindow(QWidget* parent = nullptr);
+
+    QListWidget* typeList() const { return m_types; }
+    QListWidget* templateList() const { return m_templates; }
+    QLabel* picture() const { return m_picture; }
+    QPushButton* setDefaultButton() const { return m_setDefault; }
+
+    void chooseType(const QString& typeName);
+    void chooseTemplate(const QString& name);
+    void setDefault();
+
+private:
+    QListWidget* m_types;
+    QListWidget* m_templates;
+    QLabel* m_picture;
+    QLabel* m_typeNumber; // hidden: the type chosen last
+    QPushButton* m_setDefault;
+};
+
+} // namespace qm

@@ -1,0 +1,199 @@
+#include "reports/TemplatePreview.h"
+
+#include "db/Schema.h"
+#include "reports/ReportPainter.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+namespace qm {
+
+namespace {
+
+constexpr int kPreviewWidth = 400;
+constexpr int kRenderWidth = 1200; // drawn larger, then scaled down smoothly
+
+QByteArray pngOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A grey head-and-shoulders outline where a photograph goes.
+QByteArray samplePhoto() {
+    QImage image(120, 150, QImage::Format_RGB32);
+    image.fill(QColor(225, 225, 225));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(160, 160, 160));
+    p.drawEllipse(QRectF(35, 25, 50, 60));
+    p.drawEllipse(QRectF(10, 95, 100, 110));
+    p.end();
+    return pngOf(image);
+}
+
+QByteArray sampleLogo() {
+    QImage image(120, 120, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(30, 60, 120), 8));
+    p.setBrush(QColor(200, 215, 240));
+    p.drawEllipse(QRectF(8, 8, 104, 104));
+    p.setPen(QPen(QColor(30, 60, 120), 6));
+    p.drawLine(QPointF(35, 40), QPointF(85, 40));
+    p.drawLine(QPointF(60, 40), QPointF(60, 90));
+    p.end();
+    return pngOf(image);
+}
+
+const QStringList& sampleNames() {
+    static const QStringList names = {"Ayesha Khan", "Bilal Ahmed", "Sana Iqbal",
+                                      "Usman Tariq", "Hira Aslam",  "Zain Malik"};
+    return names;
+}
+
+bool isMarksTable(const QString& table) {
+    static const QStringList tables = {"result", "marks", "tmpmarks", "acdresult"};
+    return tables.contains(table.toLower());
+}
+
+QVariant sampleText(const QString& table, const QString& column, int i) {
+    const QString c = column.toLower();
+    const QStringList& names = sampleNames();
+    if (table.compare(QLatin1String("exam"), Qt::CaseInsensitive) == 0 && c == "name")
+        return QStringLiteral("First Term Examination");
+    if (c == "name" || c == "driver_name")
+        return names.at(i % names.size());
+    if (c == "fname")
+        return QStringLiteral("Muhammad ") + names.at((i + 3) % names.size()).section(' ', 1);
+    if (c == "class" || c == "level" || c == "llevel")
+        return QStringLiteral("Class 5");
+    if (c.contains("address") || c == "location")
+        return QStringLiteral("House %1, Street 4, Model Town").arg(12 + i);
+    if (c.contains("phone") || c.contains("mobile") || c == "landline")
+        return QStringLiteral("0300-12345%1").arg(60 + i);
+    if (c.contains("words"))
+        return QStringLiteral("Two Thousand Five Hundred Only");
+    if (c.contains("nic"))
+        return QStringLiteral("35202-123456%1-1").arg(i);
+    if (c == "subject")
+        return QStringLiteral("English");
+    if (c == "feetype")
+        return QStringLiteral("Admission Fee");
+    if (c == "accountname" || c == "accounttype")
+        return QStringLiteral("Tuition Fee");
+    if (c == "description")
+        return QStringLiteral("Fee received");
+    if (c == "transport_code")
+        return QStringLiteral("R-1");
+    if (c == "ecode")
+        return QStringLiteral("FT-26");
+    if (c == "examname")
+        return QStringLiteral("First Term");
+    if (c == "gender")
+        return i % 2 ? QStringLiteral("Male") : QStringLiteral("Female");
+    if (c == "designation")
+        return QStringLiteral("Clerk");
+    if (c == "blood_type")
+        return QStringLiteral("B+");
+    if (c == "religion")
+        return QStringLiteral("Islam");
+    if (c == "experience")
+        return QStringLiteral("5 years");
+    return column;
+}
+
+QVariant sampleValue(const QString& table, const ColumnDef& column, int i) {
+    const QString name = QLatin1String(column.name);
+    const QString c = name.toLower();
+    switch (column.type) {
+    case ColumnType::Text:
+    case ColumnType::LongText:
+        return sampleText(table, name, i);
+    case ColumnType::Whole:
+    case ColumnType::AutoNumber:
+        if (c == "position")
+            return qint64(i + 1);
+        if (c == "tot")
+            return qint64(2500 + 500 * i);
+        if (c == "vno" || c == "receiptno" || c == "transactionnumber")
+            return qint64(101 + i);
+        return qint64(1 + i);
+    case ColumnType::Number:
+        if (isMarksTable(table)) {
+            if (c == "totmarks")
+                return 500.0;
+            if (c.endsWith(QLatin1String("tm")))
+                return 100.0;
+            if (c == "totobt" || c == "pcent")
+                return 410.0 - 15 * i;
+            return 82.0 - 5 * i;
+        }
+        return 1500.0 + 250 * i;
+    case ColumnType::Date:
+        if (c.contains("birth"))
+            return QDate(2015, 5, 20).addDays(37 * i);
+        return QDate(2026, 4, 1).addDays(3 * i);
+    case ColumnType::YesNo:
+        return true;
+    case ColumnType::Bytes:
+        return samplePhoto();
+    case ColumnType::Unknown:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+QList<FormulaRow> SampleRows(const ReportTemplate& report, int count) {
+    QList<FormulaRow> rows;
+    for (int i = 0; i < count; ++i) {
+        FormulaRow row;
+        for (const QString& table : report.tables()) {
+            for (const ColumnDef& column : schemaTable(table).columns)
+                row.insert((table + QLatin1Char('.') + QLatin1String(column.name)).toLower(),
+                           sampleValue(table, column, i));
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+LayoutContext SampleContext() {
+    LayoutContext context;
+    context.heading = QStringLiteral("For Securing 1st Position in Academic Session 2026");
+    context.printDate = QDate(2026, 4, 15);
+    context.basic.insert(QStringLiteral("basic.schoolname"),
+                         QStringLiteral("Quillmere Model School"));
+    context.basic.insert(QStringLiteral("basic.schooladdress"),
+                         QStringLiteral("12 College Road, Model Town"));
+    context.basic.insert(QStringLiteral("basic.phone1"), QStringLiteral("042-35761234"));
+    context.basic.insert(QStringLiteral("basic.logo"), sampleLogo());
+    return context;
+}
+
+QByteArray RenderTemplatePreview(const ReportTemplateRow& row) {
+    QString error;
+    const auto report = ReportTemplate::parse(row.file, &error);
+    if (!report)
+        return {};
+    const ReportDocument document = LayoutReport(*report, SampleRows(*report, 4), SampleContext());
+    if (document.pages.isEmpty() || document.pageSize.width() <= 0)
+        return {};
+    const double dotsPerMm = kRenderWidth / document.pageSize.width();
+    QImage page(kRenderWidth, int(document.pageSize.height() * dotsPerMm + 0.5),
+                QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    ReportPainter::paintPage(painter, document.pages.first(), dotsPerMm);
+    painter.end();
+    return pngOf(page.scaledToWidth(kPreviewWidth, Qt::SmoothTransformation));
+}
+
+} // namespace qm

@@ -1,0 +1,229 @@
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "app/Clock.h"
+#include "reports/PrepareReport.h"
+#include "reports/PreviewWindow.h"
+#include "reports/ReportPrinting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+ReportDocument pages(int count) {
+    ReportDocument document;
+    document.pageSize = QSizeF(210, 297);
+    for (int i = 0; i < count; ++i) {
+        Primitive text;
+        text.rect = QRectF(10, 10, 100, 8);
+        text.text = QStringLiteral("Page text %1").arg(i + 1);
+        text.font.family = QStringLiteral("Arial");
+        text.font.size = 10;
+        ReportPage page;
+        page.items << text;
+        document.pages << page;
+    }
+    return document;
+}
+
+PreviewRequest request(int pageCount, const QString& caption = QStringLiteral("Register")) {
+    PreviewRequest r;
+    r.control = QStringLiteral("cr1");
+    r.caption = caption;
+    r.reportFile = QStringLiteral("awr.rpt");
+    r.zoom = 100;
+    r.document = pages(pageCount);
+    return r;
+}
+
+QPushButton* button(QWidget* form, const char* caption) {
+    return form->findChild<QPushButton*>(QString::fromLatin1(caption));
+}
+
+QString pageText(QWidget* form) {
+    return form->findChild<QLabel*>(QStringLiteral("lblPage"))->text();
+}
+
+// Which of First, Previous, Next, Last can be pressed.
+QString enabledButtons(QWidget* form) {
+    QString state;
+    for (const char* caption : {"First", "Previous", "Next", "Last"})
+        state += button(form, caption)->isEnabled() ? u'1' : u'0';
+    return state;
+}
+
+class RecordingPrinter final : public PrintService {
+public:
+    bool print(const ReportDocument& document, const QString& title, QWidget*) override {
+        printed << qMakePair(title, int(document.pages.size()));
+        return true;
+    }
+    QList<QPair<QString, int>> printed;
+};
+
+TEST(ReportPreviewWindow, PagesThroughTheReport) {
+    ReportPreviewWindow window(request(3));
+    window.show();
+    struct Step {
+        const char* press; // null: the state when the window opens
+        const char* label;
+        const char* enabled;
+    };
+    const Step steps[] = {
+        {nullptr, "Page 1 of 3", "0011"}, {"Next", "Page 2 of 3", "1111"},
+        {"Next", "Page 3 of 3", "1100"},  {"Previous", "Page 2 of 3", "1111"},
+        {"First", "Page 1 of 3", "0011"}, {"Last", "Page 3 of 3", "1100"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.label);
+        if (s.press)
+            QTest::mouseClick(button(&window, s.press), Qt::LeftButton);
+        EXPECT_EQ(pageText(&window), QString::fromLatin1(s.label));
+        EXPECT_EQ(enabledButtons(&window), QString::fromLatin1(s.enabled));
+    }
+}
+
+TEST(ReportPreviewWindow, SinglePageAndEmptyReportsOfferNoPaging) {
+    const struct {
+        int pages;
+        const char* label;
+        bool canOutput;
+    } cases[] = {{1, "Page 1 of 1", true}, {0, "No pages", false}};
+    for (const auto& c : cases) {
+        ReportPreviewWindow window(request(c.pages));
+        EXPECT_EQ(pageText(&window), QString::fromLatin1(c.label));
+        EXPECT_EQ(enabledButtons(&window), QStringLiteral("0000"));
+        EXPECT_EQ(button(&window, "Print")->isEnabled(), c.canOutput);
+        EXPECT_EQ(button(&window, "Export to PDF")->isEnabled(), c.canOutput);
+    }
+}
+
+TEST(ReportPreviewWindow, TitleIsTheCaptionOrElseTheReportFile) {
+    const struct {
+        const char* caption;
+        const char* title;
+    } cases[] = {{"Transport Report", "Transport Report"}, {"", "awr.rpt"}};
+    for (const auto& c : cases) {
+        ReportPreviewWindow window(request(1, QString::fromLatin1(c.caption)));
+        EXPECT_EQ(window.windowTitle(), QString::fromLatin1(c.title));
+    }
+}
+
+TEST(ReportPreviewWindow, ZoomScalesThePage) {
+    PreviewRequest r = request(1);
+    r.zoom = 200;
+    ReportPreviewWindow window(r);
+    auto* view = window.findChild<ReportPageView*>();
+    auto* zoomBox = window.findChild<QSpinBox*>(QStringLiteral("spnZoom"));
+    EXPECT_EQ(zoomBox->value(), 200);
+    const QSize atDouble = view->size();
+    zoomBox->setValue(100);
+    EXPECT_EQ(window.zoom(), 100);
+    const QSize atFull = view->size();
+    EXPECT_NEAR(atDouble.width(), 2 * atFull.width(), 1);
+    EXPECT_NEAR(atDouble.height(), 2 * atFull.height(), 1);
+    EXPECT_NEAR(atFull.width() / double(atFull.height()), 210.0 / 297.0, 0.01);
+}
+
+TEST(ReportPreviewWindow, PrintGoesToTheService) {
+    RecordingPrinter printer;
+    PrintService* previous = ReportPrinting::setService(&printer);
+    ReportPreviewWindow window(request(2));
+    QTest::mouseClick(button(&window, "Print"), Qt::LeftButton);
+    ReportPrinting::setService(previous);
+    ASSERT_EQ(printer.printed.size(), 1);
+    EXPECT_EQ(printer.printed[0], qMakePair(QStringLiteral("Register"), 2));
+}
+
+TEST(ReportPreviewWindow, ExportsToAPdfInTheChosenFolderWithoutOverwriting) {
+    QTemporaryDir dir;
+    test::messages().clear();
+    test::files().clear();
+    ReportPreviewWindow window(request(2, QStringLiteral("Dues: Class 1/A")));
+
+    test::files().queueChoice(dir.path());
+    test::files().queueChoice(dir.path());
+    QTest::mouseClick(button(&window, "Export to PDF"), Qt::LeftButton);
+    QTest::mouseClick(button(&window, "Export to PDF"), Qt::LeftButton);
+    // Cancelled: nothing more is written.
+    QTest::mouseClick(button(&window, "Export to PDF"), Qt::LeftButton);
+
+    const QStringList written = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(written, (QStringList{"Dues Class 1A (2).pdf", "Dues Class 1A.pdf"}));
+    for (const QString& name : written) {
+        QFile pdf(QDir(dir.path()).filePath(name));
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+    }
+    EXPECT_EQ(test::messages().shown().size(), 2);
+}
+
+TEST(ReportPreviewWindow, ExportToAMissingFolderIsRefused) {
+    test::messages().clear();
+    ReportPreviewWindow window(request(1));
+    test::files().queueChoice(QStringLiteral("/nonexistent/folder"));
+    QTest::mouseClick(button(&window, "Export to PDF"), Qt::LeftButton);
+    ASSERT_EQ(test::messages().shown().size(), 1);
+    EXPECT_EQ(test::messages().shown()[0].icon, MessageIcon::Critical);
+}
+
+TEST(WindowPreviewSink, OpensAWindowInTheAreaMaximisedOnlyWhenAsked) {
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    WindowPreviewSink sink(&area);
+    for (int state : {2, 0}) {
+        PreviewRequest r = request(1);
+        r.windowState = state;
+        sink.show(r);
+        ReportPreviewWindow* window = sink.lastWindow();
+        ASSERT_NE(window, nullptr);
+        auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->mdiArea(), &area);
+        EXPECT_EQ(frame->windowTitle(), QStringLiteral("Register"));
+        EXPECT_EQ(frame->isMaximized(), state == 2);
+        frame->close();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+// A print on the prepared main control opens its preview as PrepareReport left it.
+TEST(WindowPreviewSink, ShowsAPreparedPrint) {
+    test::TempProgramFolder folder;
+    QFile file(folder.file("awr.rpt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"data": {"table": "school"},
+      "bands": {"detail": {"height": 5, "items": [{"type": "field", "field": "school.name"}]}}})");
+    file.close();
+
+    QMdiArea area;
+    area.show();
+    WindowPreviewSink sink(&area);
+    ReportPreviewSink* previous = ReportControl::setPreviewSink(&sink);
+    ReportControl cr1(QStringLiteral("cr1"));
+    cr1.setWindowCaption(QStringLiteral("Left over"));
+    PrepareReport(cr1);
+    cr1.setReportFile(folder.path() + QStringLiteral("\\awr.rpt"));
+    cr1.setRunAction(1);
+    ReportControl::setPreviewSink(previous);
+
+    ReportPreviewWindow* window = sink.lastWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("awr.rpt"));
+    EXPECT_EQ(window->zoom(), 89);
+    EXPECT_TRUE(window->parentWidget()->isMaximized());
+}
+
+} // namespace
+} // namespace qm
