@@ -200,4 +200,9 @@ void WindowPreviewSink::show(const PreviewRequest& request) {
     m_last = form;
 }
 
+void WindowPreviewSink::zoomLastPreview(int percent) {
+    if (m_last)
+        m_last->setZoom(percent);
+}
+
 } // namespace qm

@@ -72,6 +72,7 @@ class WindowPreviewSink final : public ReportPreviewSink {
 public:
     explicit WindowPreviewSink(QMdiArea* area) : m_area(area) {}
     void show(const PreviewRequest& request) override;
+    void zoomLastPreview(int percent) override;
     // The window opened last, while it is open.
     ReportPreviewWindow* lastWindow() const { return m_last; }
 

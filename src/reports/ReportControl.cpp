@@ -152,7 +152,16 @@ bool ReportControl::run() {
 
     if (ReportPreviewSink* sink = previewSink())
         sink->show(request);
+    m_justRan = true;
     return true;
+}
+
+void ReportControl::zoomPreview(int percent) {
+    m_zoom = percent;
+    if (m_justRan) {
+        if (ReportPreviewSink* sink = previewSink())
+            sink->zoomLastPreview(percent);
+    }
 }
 
 } // namespace qm

@@ -25,6 +25,8 @@ class ReportPreviewSink {
 public:
     virtual ~ReportPreviewSink() = default;
     virtual void show(const PreviewRequest& request) = 0;
+    // A zoom asked for right after a run applies to the preview it opened.
+    virtual void zoomLastPreview(int percent) { (void)percent; }
 };
 
 // A report control: holds the settings of the next print, each kept until it
@@ -43,7 +45,10 @@ public:
 
     QString name() const { return m_name; }
 
-    void setReportFile(const QString& value) { m_reportFile = value; }
+    void setReportFile(const QString& value) {
+        m_reportFile = value;
+        m_justRan = false;
+    }
     QString reportFile() const { return m_reportFile; }
     void setDataFile(int index, const QString& value) { m_dataFiles.insert(index, value); }
     QString dataFile(int index) const { return m_dataFiles.value(index); }
@@ -60,7 +65,8 @@ public:
     QString windowCaption() const { return m_caption; }
     void setPreviewWindowState(int value) { m_windowState = value; }
     int previewWindowState() const { return m_windowState; }
-    void zoomPreview(int percent) { m_zoom = percent; }
+    // For the next run, and for the preview just opened when set right after a run.
+    void zoomPreview(int percent);
     int zoom() const { return m_zoom; }
     void setBooleanOption(bool value) { m_booleanOption = value; }
     bool booleanOption() const { return m_booleanOption; }
@@ -73,6 +79,7 @@ public:
 private:
     QString m_name;
     QString m_reportFile;
+    bool m_justRan = false;
     QHash<int, QString> m_dataFiles;
     QString m_logonUser;
     QString m_selection;

@@ -216,13 +216,21 @@ TEST(WindowPreviewSink, ShowsAPreparedPrint) {
     PrepareReport(cr1);
     cr1.setReportFile(folder.path() + QStringLiteral("\\awr.rpt"));
     cr1.setRunAction(1);
-    ReportControl::setPreviewSink(previous);
 
     ReportPreviewWindow* window = sink.lastWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("awr.rpt"));
     EXPECT_EQ(window->zoom(), 89);
     EXPECT_TRUE(window->parentWidget()->isMaximized());
+
+    // A zoom set right after the run (ID cards, certificates) acts on the window it opened.
+    cr1.zoomPreview(200);
+    EXPECT_EQ(window->zoom(), 200);
+    // Set before the next print, it waits for that print.
+    cr1.setReportFile(folder.path() + QStringLiteral("/awr.rpt"));
+    cr1.zoomPreview(50);
+    EXPECT_EQ(window->zoom(), 200);
+    ReportControl::setPreviewSink(previous);
 }
 
 } // namespace
