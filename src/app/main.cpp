@@ -1,21 +1,18 @@
 // Quillmere: the office system of one school.
-#include "app/SharedValues.h"
-#include "app/WindowCatalog.h"
-#include "db/Database.h"
+#include "app/Shell.h"
 #include "db/DbError.h"
 #include "db/FreshDatabase.h"
 #include "ui/QtFileChooser.h"
 #include "ui/QtMessageSink.h"
-#include "ui/WindowRegistry.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setOrganizationName(QStringLiteral("Quillmere"));
+    // The shell ends the program itself; hiding the main window at Log out must not.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     qm::QtMessageSink messages;
     qm::Messages::setSink(&messages);
@@ -24,22 +21,14 @@ int main(int argc, char** argv) {
 
     try {
         qm::InstallFreshDatabaseIfMissing();
-        qm::CompactAndRepair();
     } catch (const qm::DbError& error) {
         qm::Messages::show(error.message());
         return 1;
     }
 
-    // The start-up window, login and the full main window take this place.
-    QMainWindow window;
-    auto* area = new QMdiArea(&window);
-    window.setCentralWidget(area);
-    qm::WindowRegistry registry(area);
-    qm::RegisterWindows(registry);
-    window.setWindowTitle(QStringLiteral("%1 - Session %2")
-                              .arg(qm::Shared().SchoolName, qm::Shared().CurrentSession));
-    window.showMaximized();
-    const int result = QApplication::exec();
-    qm::CloseDatabase();
-    return result;
+    qm::Shell shell;
+    QObject::connect(&shell, &qm::Shell::finished, &app, &QApplication::quit, Qt::QueuedConnection);
+    if (!shell.start())
+        return 1;
+    return QApplication::exec();
 }

@@ -1,0 +1,376 @@
+#include "app/MainWindow.h"
+
+#include "app/Messages.h"
+#include "app/ProgramVersion.h"
+#include "app/SharedValues.h"
+#include "app/ToolBarPictures.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "ui/Colors.h"
+#include "ui/Fonts.h"
+#include "ui/StyledButton.h"
+#include "ui/Twips.h"
+#include "ui/WindowRegistry.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
+#include <QToolBar>
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+MainWindow* current = nullptr;
+
+const char* const kCaption = "caption";
+
+// Tool-bar rows: a button, then its label, one row every 960 twips.
+constexpr int kButtonTop = 240;
+constexpr int kLabelTop = 840;
+constexpr int kRowStep = 960;
+constexpr int kButtonHeight = 615;
+constexpr int kLabelHeight = 375;
+
+// "&" marks a mnemonic in an action's text; the captions mean a plain ampersand.
+QString actionText(const QString& caption) {
+    QString text = caption;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString captionOf(const QAction* action) {
+    return action->property(kCaption).toString();
+}
+
+} // namespace
+
+MainReportControl* MainReportControls::byName(const QString& name) {
+    for (MainReportControl* control :
+         {&cr1, &due_list, &CR3, &trn_R, &StudCer, &Teach_cer, &Adm_form}) {
+        if (control->name() == name)
+            return control;
+    }
+    return nullptr;
+}
+
+MainWindow::MainWindow(const WindowRegistration& registerWindows,
+                       const CommandRegistration& registerCommands, QWidget* parent)
+    : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowIcon(MainWindowIcon());
+    resize(twipsToPixels(QSize(10365, 8550)));
+    setWindowState(Qt::WindowMaximized);
+
+    m_area = new QMdiArea(this);
+    m_area->setObjectName(QStringLiteral("MDIClient"));
+    m_area->setBackground(colors::kMainBackground);
+    setCentralWidget(m_area);
+    m_registry = new WindowRegistry(m_area, this);
+    m_previewSink = std::make_unique<WindowPreviewSink>(m_area);
+    m_previousSink = ReportControl::setPreviewSink(m_previewSink.get());
+    if (registerWindows)
+        registerWindows(*m_registry);
+    if (registerCommands)
+        registerCommands(m_commands);
+
+    buildMenus();
+    m_left = buildToolBar(QStringLiteral("CoolBar1"), Qt::LeftToolBarArea, 855, 855,
+                          CommandTable::leftToolBar(), 0);
+    m_right = buildToolBar(QStringLiteral("CoolBar2"), Qt::RightToolBarArea, 960, 975,
+                           CommandTable::rightToolBar(), int(CommandTable::leftToolBar().size()));
+    buildStatusBar();
+    current = this;
+}
+
+MainWindow::~MainWindow() {
+    ReportControl::setPreviewSink(m_previousSink);
+    if (current == this)
+        current = nullptr;
+}
+
+MainWindow* MDIForm1() {
+    return current;
+}
+
+void MainWindow::RefreshMainCaption() {
+    setWindowTitle(Shared().SchoolName + QStringLiteral(":  Session ") + Shared().CurrentSession);
+}
+
+void MainWindow::run(const Command& command) {
+    switch (command.kind) {
+    case Command::Kind::Nothing:
+        return;
+    case Command::Kind::OpenWindow:
+        openWindow(command.window);
+        return;
+    case Command::Kind::Main:
+        break;
+    }
+    switch (command.main) {
+    case MainCommand::LogOut:
+        logOut();
+        return;
+    case MainCommand::Exit:
+        exitProgram();
+        return;
+    case MainCommand::CompactAndRepair:
+        compactAndRepair();
+        return;
+    default:
+        m_commands.run(*this, command);
+        return;
+    }
+}
+
+void MainWindow::openWindow(const QString& name) {
+    if (!m_registry->knows(name)) {
+        ShowNotAvailable();
+        return;
+    }
+    m_registry->open(name);
+}
+
+void MainWindow::logOut() {
+    Q_EMIT loggedOut();
+    // The child windows hide with the frame and come back as they were.
+    hide();
+}
+
+void MainWindow::exitProgram() {
+    close();
+}
+
+void MainWindow::compactAndRepair() {
+    PauseDashboard pause;
+    try {
+        CompactAndRepair();
+    } catch (const DbError& error) {
+        // The database could not be opened again: say so rather than run on without it.
+        Messages::show(error.message());
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_loaded)
+        load();
+}
+
+void MainWindow::load() {
+    m_loaded = true;
+    RefreshMainCaption();
+    // The dashboard is optional: without one registered the frame stays empty.
+    const QString dashboard = QStringLiteral("info");
+    if (m_registry->knows(dashboard))
+        m_registry->open(dashboard);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QList<QPointer<QMdiSubWindow>> open;
+    for (QMdiSubWindow* window : m_area->subWindowList())
+        open.append(window);
+    for (const QPointer<QMdiSubWindow>& window : open) {
+        // A window that refuses to close keeps the program running with the database open.
+        if (window && !window->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    CloseDatabase();
+    event->accept();
+}
+
+void MainWindow::buildMenus() {
+    for (const MenuEntry& entry : CommandTable::menus()) {
+        QMenu* menu = menuBar()->addMenu(actionText(entry.caption));
+        menu->menuAction()->setProperty(kCaption, entry.caption);
+        addEntries(menu, entry.entries);
+        if (!m_systemMenu)
+            m_systemMenu = menu;
+    }
+    connect(m_systemMenu, &QMenu::aboutToShow, this, &MainWindow::refreshWindowList);
+}
+
+void MainWindow::addEntries(QMenu* menu, const QList<MenuEntry>& entries) {
+    // Separators around hidden entries stay visible, several in a row included.
+    menu->setSeparatorsCollapsible(false);
+    for (const MenuEntry& entry : entries) {
+        QAction* action = nullptr;
+        switch (entry.kind) {
+        case MenuEntry::Kind::Separator:
+            action = menu->addSeparator();
+            break;
+        case MenuEntry::Kind::SideBar:
+            // Drawn as the popup's side bar by the owner-drawn menus; never an entry.
+            action = menu->addAction(entry.caption);
+            action->setVisible(false);
+            break;
+        case MenuEntry::Kind::Popup: {
+            QMenu* popup = menu->addMenu(actionText(entry.caption));
+            addEntries(popup, entry.entries);
+            action = popup->menuAction();
+            break;
+        }
+        case MenuEntry::Kind::Command: {
+            action = menu->addAction(actionText(entry.caption));
+            if (!entry.shortcut.isEmpty())
+                action->setShortcut(QKeySequence(entry.shortcut));
+            const Command command = entry.command;
+            connect(action, &QAction::triggered, this, [this, command] { run(command); });
+            break;
+        }
+        }
+        action->setProperty(kCaption, entry.caption);
+        if (entry.hidden)
+            action->setVisible(false);
+    }
+}
+
+QAction* MainWindow::menuAction(const QStringList& captions) const {
+    QList<QAction*> actions = menuBar()->actions();
+    QAction* found = nullptr;
+    for (const QString& caption : captions) {
+        found = nullptr;
+        for (QAction* action : actions) {
+            if (!action->isSeparator() && captionOf(action) == caption) {
+                found = action;
+                break;
+            }
+        }
+        if (!found)
+            return nullptr;
+        actions = found->menu() ? found->menu()->actions() : QList<QAction*>();
+    }
+    return found;
+}
+
+void MainWindow::refreshWindowList() {
+    for (QAction* action : std::as_const(m_windowList)) {
+        m_systemMenu->removeAction(action);
+        delete action;
+    }
+    m_windowList.clear();
+    const QList<QMdiSubWindow*> windows = m_area->subWindowList();
+    if (windows.isEmpty())
+        return;
+    m_windowList.append(m_systemMenu->addSeparator());
+    for (QMdiSubWindow* window : windows) {
+        QAction* action = m_systemMenu->addAction(actionText(window->windowTitle()));
+        action->setCheckable(true);
+        action->setChecked(window == m_area->activeSubWindow());
+        QPointer<QMdiSubWindow> target(window);
+        connect(action, &QAction::triggered, this, [this, target] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->showNormal();
+            m_area->setActiveSubWindow(target);
+        });
+        m_windowList.append(action);
+    }
+}
+
+QList<QAction*> MainWindow::windowListActions() {
+    refreshWindowList();
+    QList<QAction*> entries;
+    for (QAction* action : std::as_const(m_windowList)) {
+        if (!action->isSeparator())
+            entries.append(action);
+    }
+    return entries;
+}
+
+QToolBar* MainWindow::buildToolBar(const QString& name, Qt::ToolBarArea where, int widthTwips,
+                                   int buttonWidthTwips, const QList<ToolBarButton>& buttons,
+                                   int firstPicture) {
+    auto* bar = new QToolBar(name, this);
+    bar->setObjectName(name);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->layout()->setContentsMargins(0, 0, 0, 0);
+    bar->layout()->setSpacing(0);
+
+    auto* band = new QWidget(bar);
+    band->setObjectName(name + QStringLiteral("Band"));
+    const int rows = int(buttons.size());
+    band->setFixedSize(twipsToPixels(QSize(std::max(widthTwips, buttonWidthTwips),
+                                           kLabelTop + kRowStep * (rows - 1) + kLabelHeight)));
+
+    const QFont labelFont = designFont(QStringLiteral("Tahoma"), 8.25, true);
+    for (int k = 0; k < rows; ++k) {
+        const ToolBarButton& entry = buttons.at(k);
+        auto* button = new StyledButton(QString(), band);
+        button->setObjectName(entry.label);
+        button->setToolTip(entry.label);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(
+            twipRect(0, kButtonTop + kRowStep * k, buttonWidthTwips, kButtonHeight));
+        button->setFaceColor(colors::kButtonFace);
+        button->setCaptionColor(entry.label == QStringLiteral("Transaction Reports")
+                                    ? colors::kBlack
+                                    : colors::kTextDarkGreen);
+        button->setPicture(ToolBarPicture(firstPicture + k));
+        const Command command = entry.command;
+        connect(button, &StyledButton::clicked, this, [this, command] { run(command); });
+
+        auto* label = new QLabel(entry.label, band);
+        label->setObjectName(QStringLiteral("label ") + entry.label);
+        label->setGeometry(twipRect(0, kLabelTop + kRowStep * k, buttonWidthTwips, kLabelHeight));
+        label->setFont(labelFont);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        // Tool bars paint in the button roles; the labels keep their own.
+        label->setBackgroundRole(QPalette::Window);
+        label->setForegroundRole(QPalette::WindowText);
+        label->setAutoFillBackground(true);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, colors::kTextDarkGreen);
+        palette.setColor(QPalette::WindowText, colors::kWhite);
+        label->setPalette(palette);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bar->addWidget(band);
+    bar->setFixedWidth(band->width());
+    addToolBar(where, bar);
+    return bar;
+}
+
+StyledButton* MainWindow::toolButton(const QString& label) const {
+    for (QToolBar* bar : {m_left, m_right}) {
+        if (auto* button = bar->findChild<StyledButton*>(label))
+            return button;
+    }
+    return nullptr;
+}
+
+void MainWindow::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    const QString panels[] = {
+        QStringLiteral("Quillmere"),
+        VersionText(),
+        QStringLiteral("F2: Log out"),
+        QStringLiteral("F3: Exit"),
+    };
+    int index = 1;
+    for (const QString& text : panels) {
+        auto* panel = new QLabel(text, bar);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(index++));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setContentsMargins(4, 0, 4, 0);
+        bar->addWidget(panel, index == 2 ? 1 : 0);
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,90 @@
+#include "app/Shell.h"
+
+#include "app/LoginWindow.h"
+#include "app/MainCommands.h"
+#include "app/MainWindow.h"
+#include "app/SplashWindow.h"
+#include "db/Database.h"
+
+namespace qm {
+
+Shell::Shell(QObject* parent) : QObject(parent) {}
+
+Shell::~Shell() {
+    delete m_login;
+    delete m_main;
+    delete m_splash;
+}
+
+SplashWindow* Shell::splash() const {
+    return m_splash;
+}
+
+LoginWindow* Shell::login() const {
+    return m_login;
+}
+
+MainWindow* Shell::mainWindow() const {
+    return m_main;
+}
+
+bool Shell::start() {
+    m_splash = new SplashWindow;
+    connect(m_splash, &SplashWindow::handOver, this, &Shell::handOver);
+    // Esc before the hand-over closes the start-up window and ends the program.
+    connect(m_splash, &QObject::destroyed, this, [this] {
+        if (!m_handedOver)
+            endProgram();
+    });
+    if (!m_splash->start()) {
+        delete m_splash;
+        return false;
+    }
+    return true;
+}
+
+void Shell::handOver(bool setUp) {
+    m_handedOver = true;
+    if (setUp) {
+        showLogin();
+        return;
+    }
+    // The setup wizard comes with the school-setup work.
+    ShowNotAvailable();
+    endProgram();
+}
+
+void Shell::showLogin() {
+    m_login = new LoginWindow;
+    m_login->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_login, &LoginWindow::loggedIn, this, &Shell::showMainWindow);
+    connect(m_login, &LoginWindow::cancelled, this, &Shell::endProgram);
+    m_login->show();
+}
+
+void Shell::showMainWindow() {
+    if (!m_main) {
+        m_main = new MainWindow;
+        m_main->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_main, &MainWindow::loggedOut, this, &Shell::showLogin);
+        connect(m_main, &QObject::destroyed, this, [this] {
+            if (!m_login)
+                endProgram();
+        });
+        m_main->showMaximized();
+        return;
+    }
+    m_main->showMaximized();
+}
+
+void Shell::endProgram() {
+    if (m_main) {
+        m_main->close(); // closes the child windows, then the database
+        if (m_main && m_main->isVisible())
+            return; // a child window refused to close
+    }
+    CloseDatabase();
+    Q_EMIT finished();
+}
+
+} // namespace qm

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+namespace qm {
+
+class LoginWindow;
+class MainWindow;
+class SplashWindow;
+
+// The program's course from start-up on: the start-up window, then the setup
+// wizard or the login, then the main window; Log out and back in; Cancel at
+// the login ends the program, a hidden main window included.
+class Shell : public QObject {
+    Q_OBJECT
+public:
+    explicit Shell(QObject* parent = nullptr);
+    ~Shell() override;
+
+    // Runs start-up; false when it failed (the failure was shown).
+    bool start();
+
+    SplashWindow* splash() const;
+    LoginWindow* login() const;
+    MainWindow* mainWindow() const;
+
+Q_SIGNALS:
+    // Nothing is left to show: the program ends.
+    void finished();
+
+private:
+    void handOver(bool setUp);
+    void showLogin();
+    void showMainWindow();
+    void endProgram();
+
+    QPointer<SplashWindow> m_splash;
+    QPointer<LoginWindow> m_login;
+    QPointer<MainWindow> m_main;
+    bool m_handedOver = false;
+};
+
+} // namespace qm

@@ -1,0 +1,572 @@
+#include "app/MainWindow.h"
+
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "app/SharedValues.h"
+#include "db/Database.h"
+#include "ui/Colors.h"
+#include "ui/StyledButton.h"
+#include "ui/Twips.h"
+#include "ui/WindowRegistry.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+#include <ostream>
+
+// Readable failures: texts as texts, not as bytes.
+static void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+static void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << '{';
+    for (const QString& text : texts) {
+        PrintTo(text, out);
+        *out << ' ';
+    }
+    *out << '}';
+}
+
+namespace qm {
+
+namespace {
+
+// A stand-in window: a box to type into, and a record of how its closing went.
+class FakeForm : public QWidget {
+public:
+    explicit FakeForm(const QString& name, bool refuseClose = false) : m_refuseClose(refuseClose) {
+        setWindowTitle(name);
+        box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("box"));
+    }
+
+    QLineEdit* box = nullptr;
+    static inline QStringList created;
+    static inline QList<bool> databaseOpenAtClose;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        databaseOpenAtClose.append(DbConnection().isOpen());
+        if (m_refuseClose)
+            event->ignore();
+    }
+
+private:
+    bool m_refuseClose;
+};
+
+// Registers fake windows under the given names.
+MainWindow::WindowRegistration fakes(const QStringList& names, bool refuseClose = false) {
+    return [names, refuseClose](WindowRegistry& registry) {
+        for (const QString& name : names)
+            registry.add(name, WindowKind::Work, [name, refuseClose] {
+                FakeForm::created.append(name);
+                return new FakeForm(name, refuseClose);
+            });
+    };
+}
+
+const MainWindow::CommandRegistration noCommands = [](MainCommands&) {};
+
+QStringList path(std::initializer_list<const char*> captions) {
+    QStringList list;
+    for (const char* caption : captions)
+        list << QString::fromUtf8(caption);
+    return list;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() {
+        test::messages().clear();
+        FakeForm::created.clear();
+        FakeForm::databaseOpenAtClose.clear();
+        Shared() = SharedValues{};
+    }
+    ~MainWindowTest() override { Shared() = SharedValues{}; }
+
+    static QStringList openNames(MainWindow& window) { return window.registry().openWindows(); }
+};
+
+// The menus as built must be the command table, entry for entry.
+void compareMenu(QMenu* menu, const QList<MenuEntry>& entries, const QString& where) {
+    SCOPED_TRACE(where.toStdString());
+    EXPECT_FALSE(menu->separatorsCollapsible());
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const MenuEntry& entry = entries[i];
+        QAction* action = actions[i];
+        SCOPED_TRACE(entry.caption.toStdString());
+        const bool separator = entry.kind == MenuEntry::Kind::Separator;
+        EXPECT_EQ(action->isSeparator(), separator);
+        if (!separator) {
+            EXPECT_EQ(action->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+                      entry.caption);
+        }
+        EXPECT_EQ(action->isVisible(), !entry.hidden && entry.kind != MenuEntry::Kind::SideBar);
+        EXPECT_EQ(action->shortcut(), QKeySequence(entry.shortcut));
+        EXPECT_EQ(action->menu() != nullptr, entry.kind == MenuEntry::Kind::Popup);
+        if (action->menu())
+            compareMenu(action->menu(), entry.entries, where + QLatin1Char('/') + entry.caption);
+    }
+}
+
+TEST_F(MainWindowTest, MenusAreTheCommandTable) {
+    MainWindow window(fakes({}), noCommands);
+    const QList<QAction*> bar = window.menuBar()->actions();
+    const QList<MenuEntry>& menus = CommandTable::menus();
+    ASSERT_EQ(bar.size(), menus.size());
+    for (qsizetype i = 0; i < menus.size(); ++i) {
+        EXPECT_EQ(bar[i]->text(), menus[i].caption);
+        compareMenu(bar[i]->menu(), menus[i].entries, menus[i].caption);
+    }
+}
+
+TEST_F(MainWindowTest, ModifyShowsReportOptionsAndThreeSeparatorsInARow) {
+    MainWindow window(fakes({}), noCommands);
+    EXPECT_TRUE(window.menuAction(path({"Modify", "Report Options"}))->isVisible());
+    EXPECT_FALSE(window.menuAction(path({"View", "Report Options"}))->isVisible());
+
+    QStringList shown;
+    for (QAction* action : window.menuAction(path({"Modify"}))->menu()->actions()) {
+        if (action->isVisible())
+            shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    const qsizetype at = shown.indexOf(QStringLiteral("Current Login Password"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(shown.mid(at, 5), path({"Current Login Password", "-", "-", "-", "Transport Route"}));
+}
+
+// Walks every entry that can be chosen, with the captions leading to it.
+void commandEntries(const QList<MenuEntry>& entries, const QStringList& at,
+                    QList<QPair<QStringList, MenuEntry>>& found) {
+    for (const MenuEntry& entry : entries) {
+        if (entry.hidden)
+            continue;
+        const QStringList here = at + QStringList{entry.caption};
+        if (entry.kind == MenuEntry::Kind::Popup)
+            commandEntries(entry.entries, here, found);
+        else if (entry.kind == MenuEntry::Kind::Command)
+            found.append({here, entry});
+    }
+}
+
+bool runsInTheMainWindow(const Command& command) {
+    return command.kind == Command::Kind::Main &&
+           (command.main == MainCommand::LogOut || command.main == MainCommand::Exit ||
+            command.main == MainCommand::CompactAndRepair);
+}
+
+// What choosing a command must give: its window in front, or the one message.
+void expectReached(MainWindow& window, const Command& command, const QStringList& registered,
+                   const std::function<void()>& choose) {
+    const QStringList openBefore = window.registry().openWindows();
+    test::messages().clear();
+    choose();
+    switch (command.kind) {
+    case Command::Kind::Nothing:
+        EXPECT_TRUE(test::messages().texts().isEmpty());
+        EXPECT_EQ(window.registry().openWindows(), openBefore);
+        break;
+    case Command::Kind::OpenWindow:
+        if (registered.contains(command.window)) {
+            EXPECT_TRUE(test::messages().texts().isEmpty());
+            ASSERT_NE(window.registry().subWindow(command.window), nullptr);
+            EXPECT_EQ(window.area()->activeSubWindow(),
+                      window.registry().subWindow(command.window));
+            break;
+        }
+        [[fallthrough]];
+    case Command::Kind::Main:
+        EXPECT_EQ(test::messages().texts(), QStringList{NotAvailableText()});
+        EXPECT_EQ(window.registry().openWindows(), openBefore);
+        break;
+    }
+}
+
+TEST_F(MainWindowTest, EveryCommandReachesItsWindowOrItsMessage) {
+    const QStringList registered = path({"NewBank", "sch", "Stud_fee", "Search"});
+    MainWindow window(fakes(registered), noCommands);
+    window.show();
+
+    QList<QPair<QStringList, MenuEntry>> entries;
+    commandEntries(CommandTable::menus(), {}, entries);
+    for (const auto& [captions, entry] : entries) {
+        if (runsInTheMainWindow(entry.command))
+            continue;
+        SCOPED_TRACE(captions.join(QLatin1Char('/')).toStdString());
+        QAction* action = window.menuAction(captions);
+        ASSERT_NE(action, nullptr);
+        expectReached(window, entry.command, registered, [action] { action->trigger(); });
+    }
+    for (const QList<ToolBarButton>* bar :
+         {&CommandTable::leftToolBar(), &CommandTable::rightToolBar()}) {
+        for (const ToolBarButton& button : *bar) {
+            SCOPED_TRACE(button.label.toStdString());
+            StyledButton* pressed = window.toolButton(button.label);
+            expectReached(window, button.command, registered,
+                          [pressed] { QTest::mouseClick(pressed, Qt::LeftButton); });
+        }
+    }
+    EXPECT_EQ(FakeForm::created, path({"NewBank", "sch", "Stud_fee", "Search"}));
+}
+
+TEST_F(MainWindowTest, TwoCommandsReachTheOneWindow) {
+    struct Case {
+        QStringList menu;
+        const char* button;
+        const char* window;
+    };
+    const Case cases[] = {
+        {path({"Cash Management", "Income", "Monthly Dues"}), "Monthly Fee", "Stud_fee"},
+        {path({"Cash Management", "Income", "Admission/Annual Fee"}), "Admission Fee", "VeFee"},
+        {path({"Cash Management", "Expenditure"}), "Expence Entries", "Exp"},
+        {path({"Cash Management", "Income", "General Income"}), "Misc. Income", "frmMiscIncome"},
+        {path({"Modify", "Students Basic", "Current Students Records"}), "Student Records",
+         "Modstud"},
+        {path({"Modify", "Students Accounts", "Current Students Records"}), "Student Accounts",
+         "ModStudAcc"},
+        {path({"Reports", "Class/Level-Wise Reports"}), "Class Reports", "viewClassrpt"},
+        {path({"Reports", "Transportwise Reports"}), "Transport Reports", "Sel_Trn_rpt"},
+    };
+    QStringList names;
+    for (const Case& c : cases)
+        names << QString::fromUtf8(c.window);
+    MainWindow window(fakes(names), noCommands);
+    window.show();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        const QString name = QString::fromUtf8(c.window);
+        window.menuAction(c.menu)->trigger();
+        auto* form = window.registry().find<QWidget>(name);
+        ASSERT_NE(form, nullptr);
+        auto* box = form->findChild<QLineEdit*>(QStringLiteral("box"));
+        box->setText(QStringLiteral("typed"));
+        QTest::mouseClick(window.toolButton(QString::fromUtf8(c.button)), Qt::LeftButton);
+        EXPECT_EQ(window.registry().find<QWidget>(name), form);
+        EXPECT_EQ(box->text(), QStringLiteral("typed"));
+        EXPECT_EQ(FakeForm::created.count(name), 1);
+    }
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+}
+
+TEST_F(MainWindowTest, TitleIsSchoolAndSession) {
+    struct Case {
+        const char* school;
+        const char* session;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Green Hill School", "2024", "Green Hill School:  Session 2024"},
+        {"", "2024", ":  Session 2024"},
+        {"Green Hill School", "", "Green Hill School:  Session "},
+        {" A ", " 2025 ", " A :  Session  2025 "},
+    };
+    for (const Case& c : cases) {
+        Shared().SchoolName = QString::fromUtf8(c.school);
+        Shared().CurrentSession = QString::fromUtf8(c.session);
+        MainWindow window(fakes({}), noCommands);
+        window.show();
+        EXPECT_EQ(window.windowTitle(), QString::fromUtf8(c.title));
+    }
+}
+
+TEST_F(MainWindowTest, TitleIsRewrittenOnlyWhenAsked) {
+    Shared().SchoolName = QStringLiteral("Old");
+    Shared().CurrentSession = QStringLiteral("2023");
+    MainWindow window(fakes(path({"Exp"})), noCommands);
+    window.show();
+    Shared().SchoolName = QStringLiteral("New");
+    Shared().CurrentSession = QStringLiteral("2024");
+    window.hide();
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Old:  Session 2023"));
+    // A maximised child window shows its caption in the frame's title, as it always has.
+    window.openWindow(QStringLiteral("Exp"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Old:  Session 2023 - [Exp]"));
+    window.RefreshMainCaption();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("New:  Session 2024 - [Exp]"));
+    window.registry().subWindow(QStringLiteral("Exp"))->close();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("New:  Session 2024"));
+}
+
+TEST_F(MainWindowTest, DashboardOpensOnceWhenThereIsOne) {
+    struct Case {
+        QStringList registered;
+        QStringList openAfterLoad;
+    };
+    const Case cases[] = {
+        {path({"info"}), path({"info"})},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        FakeForm::created.clear();
+        MainWindow window(fakes(c.registered), noCommands);
+        EXPECT_TRUE(openNames(window).isEmpty()); // nothing before the first showing
+        window.show();
+        window.hide();
+        window.show();
+        EXPECT_EQ(openNames(window), c.openAfterLoad);
+        EXPECT_EQ(FakeForm::created, c.openAfterLoad);
+    }
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+}
+
+TEST_F(MainWindowTest, LogOutHidesTheFrameWithItsWindows) {
+    Shared().SchoolName = QStringLiteral("School");
+    Shared().CurrentSession = QStringLiteral("2024");
+    MainWindow window(fakes(path({"info", "Exp"})), noCommands);
+    QSignalSpy loggedOut(&window, &MainWindow::loggedOut);
+    window.show();
+    window.openWindow(QStringLiteral("Exp"));
+    auto* box = window.registry().find(QStringLiteral("Exp"))->findChild<QLineEdit*>();
+    box->setText(QStringLiteral("half typed"));
+
+    window.menuAction(path({"System", "Log out"}))->trigger();
+    EXPECT_EQ(loggedOut.count(), 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(box->isVisible());
+
+    Shared().LoginUser = QStringLiteral("another");
+    Shared().SchoolName = QStringLiteral("Renamed");
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("School:  Session 2024 - [Exp]"));
+    EXPECT_EQ(openNames(window), path({"info", "Exp"}));
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("half typed"));
+    EXPECT_EQ(FakeForm::created, path({"info", "Exp"}));
+    EXPECT_TRUE(FakeForm::databaseOpenAtClose.isEmpty());
+}
+
+TEST_F(MainWindowTest, FunctionKeysReachTheirCommandsUntilLogOut) {
+    struct Case {
+        Qt::Key key;
+        QStringList openAfter;
+        int logOuts;
+    };
+    const Case cases[] = {
+        {Qt::Key_F5, path({"newstud"}), 0},
+        {Qt::Key_F6, path({"newstud", "sch"}), 0},
+        {Qt::Key_F2, path({"newstud", "sch"}), 1},
+        {Qt::Key_F3, path({"newstud", "sch"}), 1}, // the hidden frame takes no keys
+    };
+    MainWindow window(fakes(path({"newstud", "sch"})), noCommands);
+    QSignalSpy loggedOut(&window, &MainWindow::loggedOut);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        QTest::keyClick(&window, c.key);
+        EXPECT_EQ(openNames(window), c.openAfter);
+        EXPECT_EQ(loggedOut.count(), c.logOuts);
+    }
+    EXPECT_EQ(FakeForm::databaseOpenAtClose, QList<bool>());
+}
+
+TEST_F(MainWindowTest, ExitClosesEveryWindowThenTheDatabase) {
+    test::TempProgramFolder folder;
+    auto window = std::make_unique<MainWindow>(fakes(path({"Exp", "VeFee"})), noCommands);
+    window->show();
+    window->openWindow(QStringLiteral("Exp"));
+    window->openWindow(QStringLiteral("VeFee"));
+
+    window->menuAction(path({"System", "Exit"}))->trigger();
+    EXPECT_EQ(FakeForm::databaseOpenAtClose, QList<bool>({true, true}));
+    EXPECT_FALSE(DbConnection().isOpen());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(openNames(*window).isEmpty());
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+}
+
+TEST_F(MainWindowTest, AWindowThatRefusesToCloseKeepsTheProgramRunning) {
+    test::TempProgramFolder folder;
+    MainWindow window(fakes(path({"Exp"}), true), noCommands);
+    window.show();
+    window.openWindow(QStringLiteral("Exp"));
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(DbConnection().isOpen());
+    EXPECT_EQ(openNames(window), path({"Exp"}));
+}
+
+class RecordingDashboard : public DashboardControl {
+public:
+    void setRefreshEnabled(bool enabled) override { states.append(enabled); }
+    QList<bool> states;
+};
+
+TEST_F(MainWindowTest, CompactAndRepairKeepsWindowsAndTitle) {
+    test::TempProgramFolder folder;
+    RecordingDashboard dashboard;
+    SetDashboard(&dashboard);
+    DbConnection().exec(QStringLiteral("UPDATE basic SET SchoolName = 'Old School'"));
+    Shared().SchoolName = QStringLiteral("Old School");
+    const QString title = QStringLiteral("Old School:  Session ") + Shared().CurrentSession +
+                          QStringLiteral(" - [Exp]");
+    MainWindow window(fakes(path({"Exp"})), noCommands);
+    window.show();
+    window.openWindow(QStringLiteral("Exp"));
+    DbConnection().exec(QStringLiteral("UPDATE basic SET SchoolName = 'Renamed School'"));
+
+    window.menuAction(path({"Tools", "Compact & Repair Database"}))->trigger();
+    SetDashboard(nullptr);
+
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+    EXPECT_EQ(openNames(window), path({"Exp"}));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), title);
+    EXPECT_TRUE(DbConnection().isOpen());
+    EXPECT_EQ(Shared().SchoolName, QStringLiteral("Renamed School"));
+    ASSERT_FALSE(dashboard.states.isEmpty());
+    EXPECT_FALSE(dashboard.states.first());
+    EXPECT_TRUE(dashboard.states.last());
+    EXPECT_TRUE(FakeForm::databaseOpenAtClose.isEmpty());
+}
+
+TEST_F(MainWindowTest, SystemMenuListsTheOpenWindows) {
+    MainWindow window(fakes(path({"Exp", "VeFee"})), noCommands);
+    window.show();
+    EXPECT_TRUE(window.windowListActions().isEmpty());
+    window.openWindow(QStringLiteral("Exp"));
+    window.openWindow(QStringLiteral("VeFee"));
+
+    QList<QAction*> list = window.windowListActions();
+    QStringList titles;
+    for (QAction* action : list)
+        titles << action->text();
+    EXPECT_EQ(titles, path({"Exp", "VeFee"}));
+    EXPECT_TRUE(list[1]->isChecked());
+    list[0]->trigger();
+    EXPECT_EQ(window.area()->activeSubWindow(), window.registry().subWindow(QStringLiteral("Exp")));
+
+    window.registry().subWindow(QStringLiteral("Exp"))->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.windowListActions().size(), 1);
+}
+
+TEST_F(MainWindowTest, OwnCommandsGoToTheirHandlers) {
+    QList<Command> received;
+    MainWindow window(fakes({}), [&received](MainCommands& commands) {
+        for (MainCommand command :
+             {MainCommand::DuesSlips, MainCommand::DuesList, MainCommand::TodaysTransactions})
+            commands.set(command,
+                         [&received](MainWindow&, const Command& c) { received.append(c); });
+    });
+    window.show();
+    window.menuAction(path({"Reports", "Print Dues Slip", "Quarterly", "2nd Term (Sep - Dec)"}))
+        ->trigger();
+    window.menuAction(path({"Reports", "Print Dues List", "Febuary"}))->trigger();
+    QTest::mouseClick(window.toolButton(QStringLiteral("Transaction Reports")), Qt::LeftButton);
+    window.menuAction(path({"Reports", "Salaries Report"}))->trigger(); // no handler
+
+    EXPECT_EQ(received, QList<Command>({Command::run(MainCommand::DuesSlips, 12),
+                                        Command::run(MainCommand::DuesList, 2),
+                                        Command::run(MainCommand::TodaysTransactions)}));
+    EXPECT_EQ(test::messages().texts(), QStringList{NotAvailableText()});
+}
+
+TEST_F(MainWindowTest, SevenReportControlsByName) {
+    MainWindow window(fakes({}), noCommands);
+    for (const char* name :
+         {"cr1", "due_list", "CR3", "trn_R", "StudCer", "Teach_cer", "Adm_form"}) {
+        MainReportControl* control = window.reports().byName(QString::fromUtf8(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->name(), QString::fromUtf8(name));
+    }
+    EXPECT_EQ(window.reports().byName(QStringLiteral("cr2")), nullptr);
+    EXPECT_EQ(&window.reports().cr1, window.reports().byName(QStringLiteral("cr1")));
+}
+
+TEST_F(MainWindowTest, SideToolBarsAsDesigned) {
+    struct Case {
+        const char* bar;
+        Qt::ToolBarArea area;
+        int buttonWidth; // twips
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {"CoolBar1", Qt::LeftToolBarArea, 855,
+         path({"Monthly Fee", "Admission Fee", "Misc. Income", "Expence Entries", "Student Records",
+               "Student Accounts"})},
+        {"CoolBar2", Qt::RightToolBarArea, 975,
+         path({"Class Reports", "Transport Reports", "Transaction Reports", "Search Records"})},
+    };
+    MainWindow window(fakes({}), noCommands);
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar);
+        auto* bar = window.findChild<QToolBar*>(QString::fromUtf8(c.bar));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(window.toolBarArea(bar), c.area);
+        EXPECT_FALSE(bar->isMovable());
+        for (int k = 0; k < c.labels.size(); ++k) {
+            const QString& text = c.labels[k];
+            SCOPED_TRACE(text.toStdString());
+            StyledButton* button = window.toolButton(text);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->text().isEmpty());
+            EXPECT_FALSE(button->picture().isNull());
+            EXPECT_EQ(button->geometry(), twipRect(0, 240 + 960 * k, c.buttonWidth, 615));
+            EXPECT_EQ(button->faceColor(), colors::kButtonFace);
+            EXPECT_EQ(button->captionColor(), text == QStringLiteral("Transaction Reports")
+                                                  ? colors::kBlack
+                                                  : colors::kTextDarkGreen);
+
+            auto* label = bar->findChild<QLabel*>(QStringLiteral("label ") + text);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), text);
+            EXPECT_EQ(label->geometry(), twipRect(0, 840 + 960 * k, c.buttonWidth, 375));
+            EXPECT_EQ(label->palette().color(label->backgroundRole()), colors::kTextDarkGreen);
+            EXPECT_EQ(label->palette().color(label->foregroundRole()), colors::kWhite);
+            EXPECT_TRUE(label->font().bold());
+            EXPECT_EQ(label->alignment(), Qt::AlignCenter);
+            EXPECT_TRUE(label->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+    }
+    EXPECT_EQ(window.area()->background().color(), colors::kMainBackground);
+    int panels = 0;
+    for (int i = 1; i <= 4; ++i)
+        panels += window.statusBar()->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i)) ? 1 : 0;
+    EXPECT_EQ(panels, 4);
+}
+
+// Renders the window for a look at the layout; the picture lands beside the test binary.
+TEST_F(MainWindowTest, RendersAScreenshot) {
+    Shared().SchoolName = QStringLiteral("Green Hill Public School");
+    Shared().CurrentSession = QStringLiteral("2024");
+    MainWindow window(fakes(path({"Exp"})), noCommands);
+    window.show();
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1024, 768);
+    window.openWindow(QStringLiteral("Exp"));
+    window.registry().subWindow(QStringLiteral("Exp"))->showNormal();
+    window.registry().subWindow(QStringLiteral("Exp"))->setGeometry(40, 30, 420, 260);
+    QCoreApplication::processEvents();
+    const QImage picture = window.grab().toImage();
+    EXPECT_EQ(picture.size(), QSize(1024, 768));
+    const QString file =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mainwindow.png"));
+    EXPECT_TRUE(picture.save(file));
+
+    QMenu* modify = window.menuAction(path({"Modify"}))->menu();
+    modify->adjustSize();
+    EXPECT_TRUE(modify->grab().save(QDir(QCoreApplication::applicationDirPath())
+                                        .filePath(QStringLiteral("mainwindow-modify.png"))));
+}
+
+} // namespace
+} // namespace qm

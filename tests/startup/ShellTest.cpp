@@ -1,0 +1,95 @@
+#include "app/Shell.h"
+
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "app/LoginWindow.h"
+#include "app/MainWindow.h"
+#include "app/Passwords.h"
+#include "app/SplashWindow.h"
+#include "db/Database.h"
+#include "ui/WindowRegistry.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace qm;
+
+namespace {
+
+void handOverNow(Shell& shell) {
+    auto* timer = shell.splash()->findChild<QTimer*>(QStringLiteral("handOverTimer"));
+    ASSERT_NE(timer, nullptr);
+    timer->start(1);
+    QTRY_VERIFY(shell.splash() == nullptr);
+}
+
+void logIn(Shell& shell, const QString& user, const QString& password) {
+    QTRY_VERIFY(shell.login() != nullptr);
+    shell.login()->userBox()->setText(user);
+    shell.login()->passwordBox()->setText(password);
+    shell.login()->login();
+}
+
+} // namespace
+
+TEST(Shell, AFirstStartGoesToTheSetupWizardsPlace) {
+    test::TempProgramFolder folder(false);
+    test::messages().clear();
+    Shell shell;
+    QSignalSpy finished(&shell, &Shell::finished);
+    ASSERT_TRUE(shell.start());
+    handOverNow(shell);
+    EXPECT_EQ(shell.login(), nullptr);
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{QStringLiteral("This feature is not available in this version.")});
+    EXPECT_EQ(finished.count(), 1);
+    test::messages().clear();
+}
+
+TEST(Shell, LogInLogOutAndBackKeepsTheWindowsThenCancelEnds) {
+    const int saved = PasswordIterations();
+    SetPasswordIterationsForTests(2);
+    test::TempProgramFolder folder;
+    DbConnection().exec(
+        QStringLiteral("UPDATE basic SET SchoolName = 'Hill School', CurrentSession = '2009'"));
+    DbConnection().exec(QStringLiteral("INSERT INTO login (user, pass) VALUES ('admin', ?)"),
+                        {ProtectPassword(QStringLiteral("secret"))});
+    CloseDatabase();
+    test::messages().clear();
+
+    Shell shell;
+    QSignalSpy finished(&shell, &Shell::finished);
+    ASSERT_TRUE(shell.start());
+    handOverNow(shell);
+    logIn(shell, QStringLiteral("ADMIN"), QStringLiteral("secret"));
+    QPointer<MainWindow> main = shell.mainWindow();
+    ASSERT_FALSE(main.isNull());
+    QTRY_VERIFY(main->isVisible());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Hill School:  Session 2009"));
+    EXPECT_EQ(Shared().LoginUser, QStringLiteral("ADMIN"));
+
+    main->openWindow(QStringLiteral("frmAbout"));
+    QPointer<QWidget> about = main->registry().find(QStringLiteral("frmAbout"));
+    ASSERT_FALSE(about.isNull());
+
+    main->logOut();
+    EXPECT_FALSE(main->isVisible());
+    QTRY_VERIFY(shell.login() != nullptr && shell.login()->isVisible());
+    logIn(shell, QStringLiteral("admin"), QStringLiteral("secret"));
+    QTRY_VERIFY(main->isVisible());
+    EXPECT_EQ(shell.mainWindow(), main.data()) << "the same main window comes back";
+    EXPECT_FALSE(about.isNull()) << "child windows are kept over a log-out";
+
+    main->logOut();
+    QTRY_VERIFY(shell.login() != nullptr);
+    shell.login()->cancel();
+    QTRY_VERIFY(main.isNull());
+    EXPECT_FALSE(DbConnection().isOpen());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(test::messages().shown().isEmpty());
+    SetPasswordIterationsForTests(saved);
+}
