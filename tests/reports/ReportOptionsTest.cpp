@@ -7,6 +7,7 @@
 #include "db/ProgramFolder.h"
 #include "db/RowSet.h"
 #include "reports/PrepareReport.h"
+#include "reports/PrintLog.h"
 #include "reports/ReportControl.h"
 #include "reports/ReportOptionsWindow.h"
 #include "ui/WindowRegistry.h"
@@ -218,6 +219,40 @@ TEST_F(ReportOptionsTest, RefusalsAreShownAsErrors) {
     EXPECT_EQ(test::messages().shown()[0].icon, MessageIcon::Critical);
     EXPECT_NE(test::messages().texts()[0], QStringLiteral("New Report File Selected."));
     EXPECT_FALSE(window.setDefaultButton()->isEnabled());
+}
+
+// The shipped receipt designs: setting one as default is all it takes for the
+// next print to use it, and setting the other back restores that one.
+TEST(ReportOptionsDefault, TheNextReceiptPrintUsesTheNewDefault) {
+    test::TempProgramFolder folder;
+    DbConnection().exec("INSERT INTO tmpRecipt (ReceiptNo, vno, name, Amount) "
+                        "VALUES (17, 5, 'Amy', 1500)");
+    test::messages().clear();
+    PrintLog::clear();
+    ReportControl control(QStringLiteral("cr1"));
+    control.setReportFile("receipt.rpt");
+
+    const struct {
+        const char* name;
+        const char* printed;
+        const char* notPrinted;
+    } cases[] = {
+        {"Fee Receipt (compact, two copies)", "Parent's copy",
+         "Please keep this receipt safely; it is your proof of payment."},
+        {"Fee Receipt (standard)", "Please keep this receipt safely; it is your proof of payment.",
+         "Parent's copy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = ReportOptions(DbConnection()).setDefault(QString::fromUtf8(c.name));
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        ASSERT_TRUE(control.run());
+        const QStringList texts = PrintLog::last().texts;
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.printed)));
+        EXPECT_FALSE(texts.contains(QString::fromUtf8(c.notPrinted)));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Amy")));
+    }
+    EXPECT_TRUE(test::messages().texts().isEmpty());
 }
 
 TEST(PrepareReport, ResetsTheMainControlButKeepsBooleanOption) {
