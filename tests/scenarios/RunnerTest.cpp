@@ -185,6 +185,13 @@ TEST(ScenarioParser, ReportsTheFirstLineItCannotRead) {
         {"expect report", 1, "a report field"},
         {"expect report footer \"x\"", 1, "no report field"},
         {"expect no report now", 1, "unexpected `now`"},
+        {"menu \"Add\" >", 1, "a menu caption after `>` at the end of the line"},
+        {"menu", 1, "expected a menu caption"},
+        {"toolbar", 1, "a tool-bar button's label"},
+        {"expect title Main", 1, "the expected title in quotes"},
+        {"expect window NewUser ajar", 1, "expected `open` or `closed`"},
+        {"log sideways", 1, "expected `in` before `sideways`"},
+        {"log in \"ravi\"", 1, "the password in quotes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -317,6 +324,16 @@ TEST(ScenarioRunner, StopsAtTheFirstFailingStepAndSaysWhy) {
         {"press Print\nexpect report contains \"Nobody\"", 4,
          "has no text containing \"Nobody\" (its texts: \"Code \", \"\")"},
         {"press Print\nexpect no report", 4, "a report was printed: \"probe.rpt\""},
+        // the main window
+        {"menu \"Add\" > \"New Pet\"", 3, "the menus have no entry \"Add\" > \"New Pet\""},
+        {"menu \"Add\" > \"New Task\"", 3, "the menu entry \"Add\" > \"New Task\" is hidden"},
+        {"menu \"Add\"", 3, "opens a menu; name an entry in it"},
+        {"toolbar \"Fly\"", 3, "the tool bars have no button \"Fly\""},
+        {"expect title \"x\"", 3, "the main window's title is \":  Session \", expected \"x\""},
+        {"expect window NewUser open", 3, "\"NewUser\" is closed (open: \"Probe\")"},
+        {"expect window Probe closed", 3, "\"Probe\" is open"},
+        {"log in \"ravi\" \"x\"", 3, "no login window is shown"},
+        {"log out\nmenu \"Help\" > \"About\"", 4, "the main window is hidden (logged out)"},
         // the scenario's frame
         {"fresh database", 3, "fresh already"},
     };

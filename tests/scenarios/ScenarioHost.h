@@ -3,32 +3,59 @@
 #include "ScenarioRunner.h"
 #include "TempProgramFolder.h"
 
+#include <QPointer>
+#include <QStringList>
 #include <memory>
 
-class QMainWindow;
 class QMdiArea;
+class QWidget;
+
+namespace qm {
+class LoginWindow;
+class MainWindow;
+} // namespace qm
 
 namespace qm::test {
 
-// What the program's main window gives its windows: a fresh database in a
-// temporary program folder, and an MDI area whose registry knows every
-// window.  Shown only on the offscreen platform, so focus and activation
-// work as for a user while nothing appears on a screen.
+// The program as a user meets it: a fresh database in a temporary program
+// folder, and the real main window with its menus, tool bars and window
+// list.  The main window starts at the first step that needs it, opening the
+// database as start-up does, so settings seeded before then show in its
+// title.  Log out and back in go through a login window as in the shell.
+// Shown only on the offscreen platform, so focus and activation work as for
+// a user while nothing appears on a screen.
 class ScenarioHost {
 public:
-    explicit ScenarioHost(const ExtraWindows& extraWindows);
+    explicit ScenarioHost(ExtraWindows extraWindows);
     ~ScenarioHost();
     ScenarioHost(const ScenarioHost&) = delete;
     ScenarioHost& operator=(const ScenarioHost&) = delete;
 
-    WindowRegistry& registry() const { return *m_registry; }
-    QMdiArea& area() const { return *m_area; }
+    MainWindow& mainWindow();
+    WindowRegistry& registry();
+    QMdiArea& area();
+
+    // The login window while one is shown after a log out, else null.
+    LoginWindow* login() const;
+
+    // Triggers the menu entry at the end of the captions, as a click on it.
+    void runMenu(const QStringList& captions);
+    // Clicks the side tool-bar button with that label.
+    void clickToolButton(const QString& label);
+    void logOut();
+    void logIn(const QString& user, const QString& password);
 
 private:
+    void start();
+    void showLogin();
+    void showMainWindow();
+    void requireMainShown(const QString& what);
+
     TempProgramFolder m_folder; // first made, last gone: the windows use its database
-    std::unique_ptr<QMainWindow> m_main;
-    QMdiArea* m_area = nullptr;
-    WindowRegistry* m_registry = nullptr;
+    ExtraWindows m_extraWindows;
+    std::unique_ptr<MainWindow> m_main;
+    QPointer<LoginWindow> m_login;
+    bool m_ended = false; // the login was cancelled: the program would have ended
 };
 
 } // namespace qm::test

@@ -232,6 +232,20 @@ StepAction readExpect(Words& words) {
     }
     if (words.take("report"))
         return readReport(words);
+    if (words.take("title")) {
+        step::ExpectTitle title{words.quoted("the expected title")};
+        words.finish();
+        return title;
+    }
+    if (words.take("window")) {
+        step::ExpectWindow window{words.name("a window name")};
+        if (words.take("closed"))
+            window.open = false;
+        else if (!words.take("open"))
+            throw ParseError{QStringLiteral("expected `open` or `closed` after the window name")};
+        words.finish();
+        return window;
+    }
 
     ControlRef control = readControl(words);
     if (words.take("shows")) {
@@ -303,6 +317,31 @@ StepAction readStep(Words& words) {
     }
     if (v == QLatin1String("expect"))
         return readExpect(words);
+    if (v == QLatin1String("menu")) {
+        step::Menu menu;
+        menu.captions << words.name("a menu caption");
+        while (words.take(">"))
+            menu.captions << words.name("a menu caption after `>`");
+        words.finish();
+        return menu;
+    }
+    if (v == QLatin1String("toolbar")) {
+        step::ToolBar bar{words.name("a tool-bar button's label")};
+        words.finish();
+        return bar;
+    }
+    if (v == QLatin1String("log")) {
+        if (words.take("out")) {
+            words.finish();
+            return step::LogOut{};
+        }
+        words.expect("in");
+        step::LogIn login;
+        login.user = words.quoted("the user name");
+        login.password = words.quoted("the password");
+        words.finish();
+        return login;
+    }
     throw ParseError{QStringLiteral("unknown step %1").arg(describe(verb))};
 }
 

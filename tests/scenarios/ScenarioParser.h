@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -82,13 +83,33 @@ struct ReportCheck {
 struct ExpectReport {
     std::vector<ReportCheck> checks;
 };
+// The captions from the menu bar's down to the entry.
+struct Menu {
+    QStringList captions;
+};
+struct ToolBar {
+    QString label;
+};
+struct ExpectTitle {
+    QString title;
+};
+struct ExpectWindow {
+    QString window;
+    bool open = true;
+};
+struct LogOut {};
+struct LogIn {
+    QString user;
+    QString password;
+};
 
 } // namespace step
 
-using StepAction =
-    std::variant<step::FreshDatabase, step::Sql, step::Today, step::Open, step::Type, step::Choose,
-                 step::Tick, step::Press, step::Key, step::Answer, step::ExpectMessage,
-                 step::ExpectSql, step::ExpectShows, step::ExpectState, step::ExpectReport>;
+using StepAction = std::variant<step::FreshDatabase, step::Sql, step::Today, step::Open, step::Type,
+                                step::Choose, step::Tick, step::Press, step::Key, step::Answer,
+                                step::ExpectMessage, step::ExpectSql, step::ExpectShows,
+                                step::ExpectState, step::ExpectReport, step::Menu, step::ToolBar,
+                                step::ExpectTitle, step::ExpectWindow, step::LogOut, step::LogIn>;
 
 struct Step {
     int line = 0;

@@ -7,6 +7,8 @@
 #include "ScriptedServices.h"
 #include "StepFailure.h"
 #include "app/Clock.h"
+#include "app/LoginWindow.h"
+#include "app/MainWindow.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "reports/PrintLog.h"
@@ -25,6 +27,8 @@
 namespace qm::test {
 
 namespace {
+
+const char* const kLoginName = "frmLogin";
 
 void settle() {
     QCoreApplication::processEvents();
@@ -108,10 +112,11 @@ private:
     void perform(const step::Today& today) { Clock::setToday(today.date); }
 
     void perform(const step::Open& open) {
-        WindowRegistry& registry = host().registry();
-        if (!registry.knows(open.window))
+        MainWindow& main = host().mainWindow();
+        if (!main.registry().knows(open.window))
             throw StepFailure{QStringLiteral("no window is registered as \"%1\"").arg(open.window)};
-        if (!registry.open(open.window))
+        main.openWindow(open.window);
+        if (!main.registry().find(open.window))
             throw StepFailure{
                 QStringLiteral("the window \"%1\" could not be made").arg(open.window)};
     }
@@ -212,6 +217,30 @@ private:
             checkReport(report, check);
     }
 
+    void perform(const step::Menu& menu) { host().runMenu(menu.captions); }
+    void perform(const step::ToolBar& bar) { host().clickToolButton(bar.label); }
+    void perform(const step::LogOut&) { host().logOut(); }
+    void perform(const step::LogIn& login) { host().logIn(login.user, login.password); }
+
+    void perform(const step::ExpectTitle& expected) {
+        const QString got = host().mainWindow().windowTitle();
+        if (got != expected.title)
+            throw StepFailure{QStringLiteral("the main window's title is \"%1\", expected \"%2\"")
+                                  .arg(got, expected.title)};
+    }
+
+    void perform(const step::ExpectWindow& expected) {
+        ScenarioHost& h = host();
+        const bool open = expected.window == QLatin1String(kLoginName)
+                              ? h.login() != nullptr
+                              : h.registry().find(expected.window) != nullptr;
+        if (open != expected.open)
+            throw StepFailure{QStringLiteral("the window \"%1\" is %2 (open: %3)")
+                                  .arg(expected.window,
+                                       open ? QStringLiteral("open") : QStringLiteral("closed"),
+                                       quotedList(h.registry().openWindows()))};
+    }
+
     static void checkReport(const PrintedReport& report, const step::ReportCheck& check) {
         if (check.field == step::ReportField::Contains) {
             for (const QString& text : report.texts) {
@@ -258,7 +287,11 @@ private:
 
     // The named open window, or the one in front.
     QWidget* window(const QString& name) const {
-        const ScenarioHost& h = host();
+        ScenarioHost& h = host();
+        // While logged out the login window is the one in front.
+        if (LoginWindow* login = h.login();
+            login && (name.isEmpty() || name == QLatin1String(kLoginName)))
+            return login;
         if (!name.isEmpty()) {
             if (QWidget* form = h.registry().find(name))
                 return form;
