@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
 #include "db/Database.h"
+#include "setup/SetupWizard.h"
 
 namespace qm {
 
@@ -12,6 +13,7 @@ Shell::Shell(QObject* parent) : QObject(parent) {}
 
 Shell::~Shell() {
     delete m_login;
+    delete m_wizard;
     delete m_main;
     delete m_splash;
 }
@@ -26,6 +28,10 @@ LoginWindow* Shell::login() const {
 
 MainWindow* Shell::mainWindow() const {
     return m_main;
+}
+
+SetupWizard* Shell::wizard() const {
+    return m_wizard;
 }
 
 bool Shell::start() {
@@ -49,9 +55,19 @@ void Shell::handOver(bool setUp) {
         showLogin();
         return;
     }
-    // The setup wizard comes with the school-setup work.
-    ShowNotAvailable();
-    endProgram();
+    showWizard();
+}
+
+void Shell::showWizard() {
+    m_wizard = new SetupWizard(this);
+    connect(m_wizard, &SetupWizard::finished, this, &Shell::showMainWindow);
+    connect(m_wizard, &SetupWizard::abandoned, this, &Shell::endProgram);
+    connect(m_wizard, &SetupWizard::restoreRequested, this, [this] {
+        // The wizard's restore window comes with the backup and restore work.
+        ShowNotAvailable();
+        endProgram();
+    });
+    m_wizard->start();
 }
 
 void Shell::showLogin() {

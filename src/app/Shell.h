@@ -7,6 +7,7 @@ namespace qm {
 
 class LoginWindow;
 class MainWindow;
+class SetupWizard;
 class SplashWindow;
 
 // The program's course from start-up on: the start-up window, then the setup
@@ -24,6 +25,7 @@ public:
     SplashWindow* splash() const;
     LoginWindow* login() const;
     MainWindow* mainWindow() const;
+    SetupWizard* wizard() const;
 
 Q_SIGNALS:
     // Nothing is left to show: the program ends.
@@ -32,12 +34,14 @@ Q_SIGNALS:
 private:
     void handOver(bool setUp);
     void showLogin();
+    void showWizard();
     void showMainWindow();
     void endProgram();
 
     QPointer<SplashWindow> m_splash;
     QPointer<LoginWindow> m_login;
     QPointer<MainWindow> m_main;
+    QPointer<SetupWizard> m_wizard;
     bool m_handedOver = false;
 };
 

@@ -6,6 +6,7 @@
 #include "app/NewUserWindow.h"
 #include "app/UpdateWindow.h"
 #include "reports/ReportOptionsWindow.h"
+#include "setup/SchoolInfoWindow.h"
 #include "ui/WindowRegistry.h"
 
 namespace qm {
@@ -19,6 +20,7 @@ void RegisterWindows(WindowRegistry& registry) {
     registry.add("frmAgree", WindowKind::FixedDialog, [] { return new AgreementWindow; });
     registry.add("Update", WindowKind::FixedDialog, [] { return new UpdateWindow; });
     registry.add("SelRpt", WindowKind::Work, [] { return new ReportOptionsWindow; });
+    registry.add("sch", WindowKind::WorkStaysMaximised, [] { return new SchoolInfoWindow; });
 }
 
 } // namespace qm

@@ -7,10 +7,12 @@
 #include "app/Passwords.h"
 #include "app/SplashWindow.h"
 #include "db/Database.h"
+#include "setup/SetupWizard.h"
 #include "ui/WindowRegistry.h"
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -36,18 +38,34 @@ void logIn(Shell& shell, const QString& user, const QString& password) {
 
 } // namespace
 
-TEST(Shell, AFirstStartGoesToTheSetupWizardsPlace) {
-    test::TempProgramFolder folder(false);
-    test::messages().clear();
-    Shell shell;
-    QSignalSpy finished(&shell, &Shell::finished);
-    ASSERT_TRUE(shell.start());
-    handOverNow(shell);
-    EXPECT_EQ(shell.login(), nullptr);
-    EXPECT_EQ(test::messages().texts(),
-              QStringList{QStringLiteral("This feature is not available in this version.")});
-    EXPECT_EQ(finished.count(), 1);
-    test::messages().clear();
+TEST(Shell, AFirstStartOpensTheSetupWizard) {
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "restore chosen" : "wizard left");
+        test::TempProgramFolder folder(false);
+        test::messages().clear();
+        Shell shell;
+        QSignalSpy finished(&shell, &Shell::finished);
+        ASSERT_TRUE(shell.start());
+        handOverNow(shell);
+        EXPECT_EQ(shell.login(), nullptr);
+        ASSERT_NE(shell.wizard(), nullptr);
+        QPointer<SetupPage> first = shell.wizard()->currentPage();
+        ASSERT_FALSE(first.isNull());
+        EXPECT_EQ(first->objectName(), QStringLiteral("frmSetup1"));
+        EXPECT_TRUE(first->isVisible());
+        if (restore) {
+            first->findChild<QRadioButton*>(QStringLiteral("optRestore"))->setChecked(true);
+            first->next();
+            EXPECT_EQ(
+                test::messages().texts(),
+                QStringList{QStringLiteral("This feature is not available in this version.")});
+        } else {
+            first->close();
+        }
+        QTRY_COMPARE(finished.count(), 1);
+        EXPECT_EQ(shell.mainWindow(), nullptr);
+        test::messages().clear();
+    }
 }
 
 TEST(Shell, LogInLogOutAndBackKeepsTheWindowsThenCancelEnds) {

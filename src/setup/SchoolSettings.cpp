@@ -1,0 +1,69 @@
+#include "setup/SchoolSettings.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/FileReplace.h"
+#include "db/ProgramFolder.h"
+#include "db/RowSet.h"
+
+#include <QFile>
+
+namespace qm {
+
+namespace {
+
+RowSet openSettingsRow(Connection& connection) {
+    RowSet basic = RowSet::openTable(connection, QStringLiteral("basic"));
+    if (basic.eof())
+        throw DbError(DbError::SettingsMissing,
+                      QStringLiteral("The settings row is missing (table basic is empty)."));
+    return basic;
+}
+
+} // namespace
+
+void WriteSchoolSettings(Connection& connection, const QList<SettingValue>& values) {
+    RowSet basic = openSettingsRow(connection);
+    for (const SettingValue& value : values)
+        basic.setField(value.column, value.text);
+    basic.update();
+    basic.close();
+}
+
+std::optional<QByteArray> ReadWholeFile(const QString& path) {
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+bool StoreWizardLogo(Connection& connection, const QString& pictureFile) {
+    const std::optional<QByteArray> bytes = ReadWholeFile(pictureFile);
+    bool logFileWritten = false;
+    if (bytes) {
+        try {
+            writeFileAtomically(ProgramFolder::file(QStringLiteral("log")), *bytes);
+            logFileWritten = true;
+        } catch (const DbError&) {
+            // The database still takes the logo; `log` is written again from it later.
+        }
+    }
+    try {
+        RowSet basic = openSettingsRow(connection);
+        if (bytes)
+            basic.setField(basic_column::Logo, *bytes);
+        basic.setField(basic_column::RollNoLabel, QStringLiteral("Roll No"));
+        basic.update();
+        basic.close();
+    } catch (const DbError&) {
+        return false;
+    }
+    return bytes.has_value() && logFileWritten;
+}
+
+} // namespace qm

@@ -1,0 +1,161 @@
+#include "setup/SchoolInfoWindow.h"
+
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "app/WindowCatalog.h"
+#include "db/Database.h"
+#include "ui/WindowRegistry.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+QByteArray pictureBytes(const QColor& color, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class SchoolInfoWindowTest : public ::testing::Test {
+protected:
+    SchoolInfoWindowTest() {
+        test::messages().clear();
+        test::files().clear();
+        DbConnection().exec(
+            QStringLiteral("UPDATE basic SET SchoolName = 'Hill School', Phone1 = NULL, "
+                           "RollNoLabel = 'Roll No', LogoFile = 'logo', CurrentSession = '2009', "
+                           "RegAuthority = 'Board', Logo = ?"),
+            {storedLogo});
+    }
+
+    static void click(QWidget* window, const char* caption) {
+        auto* button = window->findChild<QPushButton*>(QString::fromLatin1(caption));
+        ASSERT_NE(button, nullptr) << caption;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static QLineEdit* box(QWidget* window, const char* name) {
+        return window->findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
+    static QVariant setting(const char* column) {
+        return DbConnection().scalar(
+            QStringLiteral("SELECT %1 FROM basic").arg(QLatin1String(column)));
+    }
+    QByteArray logFile() const {
+        QFile file(folder.file(QStringLiteral("log")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString writePicture(const char* name, const QByteArray& bytes) const {
+        const QString path = folder.file(QString::fromLatin1(name));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+    test::TempProgramFolder folder;
+    const QByteArray storedLogo = pictureBytes(Qt::blue, QSize(5, 5));
+};
+
+TEST_F(SchoolInfoWindowTest, OpensMaximisedInsideTheMainWindowByName) {
+    QMdiArea area;
+    area.resize(1024, 768);
+    area.show();
+    WindowRegistry registry(&area);
+    RegisterWindows(registry);
+    EXPECT_NE(registry.open<SchoolInfoWindow>(QStringLiteral("sch")), nullptr);
+    EXPECT_TRUE(registry.subWindow(QStringLiteral("sch"))->isMaximized());
+}
+
+TEST_F(SchoolInfoWindowTest, OpeningShowsTheRowAndRewritesLog) {
+    writePicture("log", pictureBytes(Qt::green, QSize(9, 9)));
+    SchoolInfoWindow window;
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Edit School Information"));
+    EXPECT_EQ(box(&window, "txtSchoolName")->text(), QStringLiteral("Hill School"));
+    EXPECT_EQ(box(&window, "txtPhone1")->text(), QString());
+    EXPECT_EQ(box(&window, "txtRegAuthority")->text(), QStringLiteral("Board"));
+    EXPECT_EQ(box(&window, "txtRollNoLabel")->text(), QStringLiteral("Roll No"));
+    EXPECT_EQ(box(&window, "txtLogoMarker")->text(), QStringLiteral("logo"));
+    EXPECT_EQ(logFile(), storedLogo);
+    auto* picture = window.findChild<QLabel*>(QStringLiteral("picLogo"));
+    EXPECT_EQ(picture->pixmap().size(), QSize(5, 5));
+    EXPECT_FALSE(picture->hasScaledContents());
+}
+
+TEST_F(SchoolInfoWindowTest, UpdateAndCancelWriteOnlyWhatTheyShould) {
+    const QByteArray newLogo = pictureBytes(Qt::red, QSize(3, 4));
+    const QString newLogoPath = writePicture("new.png", newLogo);
+    const QString notes = writePicture("notes.txt", "no picture");
+    struct Case {
+        const char* what;
+        QStringList choices; // one "New Logo" each; empty text cancels
+        const char* button;
+        bool saved;
+        const QByteArray* logo;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"update only", {}, "Update", true, &storedLogo, {}},
+        {"new logo, update", {newLogoPath}, "Update", true, &newLogo, {}},
+        {"new logo, cancel", {newLogoPath}, "Cancel", false, &storedLogo, {}},
+        {"chooser cancelled", {QString()}, "Update", true, &storedLogo, {}},
+        {"new logo then cancelled chooser", {newLogoPath, QString()}, "Update", true, &newLogo, {}},
+        {"not a picture",
+         {notes},
+         "Update",
+         true,
+         &storedLogo,
+         {QStringLiteral("Unable to load file.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::messages().clear();
+        DbConnection().exec(QStringLiteral("UPDATE basic SET SchoolName = 'Hill School', Logo = ?"),
+                            {storedLogo});
+        SchoolInfoWindow window;
+        window.show();
+        box(&window, "txtSchoolName")->setText(QStringLiteral("Vale School"));
+        for (const QString& choice : c.choices) {
+            test::files().queueChoice(choice);
+            click(&window, "New Logo");
+        }
+        // Another window changes the session meanwhile; this one must not undo it.
+        DbConnection().exec(QStringLiteral("UPDATE basic SET CurrentSession = '2010'"));
+        click(&window, c.button);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(test::messages().texts(), c.messages);
+        EXPECT_EQ(setting("SchoolName").toString(),
+                  c.saved ? QStringLiteral("Vale School") : QStringLiteral("Hill School"));
+        EXPECT_EQ(setting("Phone1").toString(), QString());
+        EXPECT_EQ(setting("Logo").toByteArray(), *c.logo);
+        EXPECT_EQ(logFile(), *c.logo);
+        EXPECT_EQ(setting("LogoFile"), QVariant(QStringLiteral("logo")));
+        EXPECT_EQ(setting("CurrentSession"), QVariant(QStringLiteral("2010")));
+    }
+}
+
+TEST_F(SchoolInfoWindowTest, ChooserCancelledBeforeAnyChoiceClearsThePicture) {
+    SchoolInfoWindow window;
+    window.show();
+    test::files().queueChoice(QString());
+    click(&window, "New Logo");
+    EXPECT_TRUE(box(&window, "txtLogoMarker")->text().isEmpty());
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("picLogo"))->pixmap().isNull());
+}
+
+} // namespace
+} // namespace qm
