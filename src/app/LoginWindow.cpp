@@ -4,6 +4,7 @@
 #include "app/SharedValues.h"
 #include "app/UserAccounts.h"
 #include "db/Database.h"
+#include "ui/CenterFrame.h"
 #include "ui/Colors.h"
 #include "ui/Keys.h"
 #include "ui/StyledButton.h"
@@ -114,7 +115,7 @@ void LoginWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_centred) {
         m_centred = true;
-        centreOnScreen();
+        CentreOnScreen(this);
     }
 }
 
@@ -127,15 +128,6 @@ void LoginWindow::closeEvent(QCloseEvent* event) {
     m_finished = true;
     if (!m_loggedIn)
         Q_EMIT cancelled();
-}
-
-void LoginWindow::centreOnScreen() {
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
 }
 
 } // namespace qm

@@ -33,8 +33,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void centreOnScreen();
-
     QLineEdit* m_user = nullptr;
     QLineEdit* m_password = nullptr;
     bool m_loggedIn = false;

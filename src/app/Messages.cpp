@@ -23,6 +23,10 @@ void Messages::show(const QString& text) {
     show(MessageRequest{text, QString::fromLatin1(kAppTitle)});
 }
 
+void Messages::showError(const QString& text) {
+    show(MessageRequest{text, QString::fromLatin1(kAppTitle), MessageIcon::Critical});
+}
+
 MessageAnswer Messages::show(const MessageRequest& request) {
     return sink()->show(request);
 }

@@ -33,6 +33,8 @@ public:
     // Plain box: OK button, no icon, the application's title.
     static void show(const QString& text);
     static MessageAnswer show(const MessageRequest& request);
+    // A failure: OK button, critical icon, the application's title.
+    static void showError(const QString& text);
 
     // Installs the sink; returns the previous one.  Null restores the fallback,
     // which writes the message to standard error and answers OK.

@@ -2,17 +2,16 @@
 
 #include "app/ProgramVersion.h"
 #include "app/Startup.h"
+#include "ui/CenterFrame.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/Keys.h"
 #include "ui/Twips.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
-#include <QScreen>
 
 namespace qm {
 
@@ -64,8 +63,7 @@ bool SplashWindow::start() {
     m_progress->setValue(0);
     m_handOverTimer->start();
     m_progressTimer->start();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     show();
     return true;
 }

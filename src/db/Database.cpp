@@ -19,15 +19,20 @@ Connection& DbConnection() {
     return connection;
 }
 
-void OpenDatabase() {
-    Connection& connection = DbConnection();
-    connection.open(ProgramFolder::database(), DatabaseKey());
+RowSet OpenSettingsRow(Connection& connection) {
     RowSet basic = RowSet::openTable(connection, QStringLiteral("basic"));
     if (basic.eof())
         throw DbError(
             DbError::SettingsMissing,
             QStringLiteral("The database \"%1\" holds no settings row (table basic is empty).")
-                .arg(ProgramFolder::database()));
+                .arg(connection.path()));
+    return basic;
+}
+
+void OpenDatabase() {
+    Connection& connection = DbConnection();
+    connection.open(ProgramFolder::database(), DatabaseKey());
+    RowSet basic = OpenSettingsRow(connection);
     SharedValues& shared = Shared();
     shared.SchoolName = basic.text(0);
     shared.SchoolAddress = basic.text(1);

@@ -2,6 +2,7 @@
 
 #include "app/SharedValues.h"
 #include "db/Connection.h"
+#include "db/RowSet.h"
 
 namespace qm {
 
@@ -14,6 +15,9 @@ Connection& DbConnection();
 // a wrong key, a settings table without a row).
 void OpenDatabase();
 void CloseDatabase();
+
+// The one settings row, writable; DbError(SettingsMissing) when the table is empty.
+RowSet OpenSettingsRow(Connection& connection);
 
 // Compacts main.mdb with the connection closed and the dashboard paused; the
 // database is replaced only by a compaction that succeeded, by a rename.

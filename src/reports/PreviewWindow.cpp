@@ -46,11 +46,7 @@ QString pdfFileIn(const QString& folder, const QString& title) {
 }
 
 void complain(const QString& text) {
-    MessageRequest request;
-    request.text = text;
-    request.title = QLatin1String(Messages::kAppTitle);
-    request.icon = MessageIcon::Critical;
-    Messages::show(request);
+    Messages::showError(text);
 }
 
 } // namespace

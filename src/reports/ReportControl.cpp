@@ -22,11 +22,7 @@ ReportPreviewSink*& previewSink() {
 }
 
 void complain(const QString& text) {
-    MessageRequest request;
-    request.text = text;
-    request.title = QLatin1String(Messages::kAppTitle);
-    request.icon = MessageIcon::Critical;
-    Messages::show(request);
+    Messages::showError(text);
 }
 
 bool sameFolder(const QString& a, const QString& b) {

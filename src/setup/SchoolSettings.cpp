@@ -1,6 +1,7 @@
 #include "setup/SchoolSettings.h"
 
 #include "db/Connection.h"
+#include "db/Database.h"
 #include "db/DbError.h"
 #include "db/FileReplace.h"
 #include "db/ProgramFolder.h"
@@ -10,20 +11,10 @@
 
 namespace qm {
 
-namespace {
-
-RowSet openSettingsRow(Connection& connection) {
-    RowSet basic = RowSet::openTable(connection, QStringLiteral("basic"));
-    if (basic.eof())
-        throw DbError(DbError::SettingsMissing,
-                      QStringLiteral("The settings row is missing (table basic is empty)."));
-    return basic;
-}
-
-} // namespace
+namespace {} // namespace
 
 void WriteSchoolSettings(Connection& connection, const QList<SettingValue>& values) {
-    RowSet basic = openSettingsRow(connection);
+    RowSet basic = OpenSettingsRow(connection);
     for (const SettingValue& value : values)
         basic.setField(value.column, value.text);
     basic.update();
@@ -54,7 +45,7 @@ bool StoreWizardLogo(Connection& connection, const QString& pictureFile) {
         }
     }
     try {
-        RowSet basic = openSettingsRow(connection);
+        RowSet basic = OpenSettingsRow(connection);
         if (bytes)
             basic.setField(basic_column::Logo, *bytes);
         basic.setField(basic_column::RollNoLabel, QStringLiteral("Roll No"));

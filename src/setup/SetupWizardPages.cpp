@@ -9,6 +9,7 @@
 #include "db/RowSet.h"
 #include "setup/SchoolSettings.h"
 #include "setup/WizardFinish.h"
+#include "ui/CenterFrame.h"
 #include "ui/Colors.h"
 #include "ui/DigitsOnly.h"
 #include "ui/EmptyPlaceholder.h"
@@ -126,12 +127,7 @@ void SetupPage::showEvent(QShowEvent* event) {
     if (m_centred)
         return;
     m_centred = true;
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+    CentreOnScreen(this);
 }
 
 void SetupPage::closeEvent(QCloseEvent* event) {

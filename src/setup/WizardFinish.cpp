@@ -4,6 +4,7 @@
 #include "app/Passwords.h"
 #include "app/SharedValues.h"
 #include "db/Connection.h"
+#include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/RowSet.h"
@@ -14,14 +15,6 @@ namespace qm {
 namespace {
 
 constexpr int kCurrentSessionColumn = 8;
-
-RowSet openSettingsRow(Connection& connection) {
-    RowSet basic = RowSet::openTable(connection, QStringLiteral("basic"));
-    if (basic.eof())
-        throw DbError(DbError::SettingsMissing,
-                      QStringLiteral("The settings row is missing (table basic is empty)."));
-    return basic;
-}
 
 } // namespace
 
@@ -102,7 +95,7 @@ void WizardFinish::write(const WizardFinishInput& input) {
     sessions.update();
     sessions.close();
 
-    RowSet basic = openSettingsRow(m_connection);
+    RowSet basic = OpenSettingsRow(m_connection);
     basic.setField(kCurrentSessionColumn, input.sessionName);
     basic.update();
     basic.close();
@@ -119,7 +112,7 @@ void WizardFinish::write(const WizardFinishInput& input) {
 }
 
 void WizardFinish::reloadSharedValues() {
-    RowSet basic = openSettingsRow(m_connection);
+    RowSet basic = OpenSettingsRow(m_connection);
     SharedValues& shared = Shared();
     shared.SchoolName = basic.text(0);
     shared.SchoolAddress = basic.text(1);

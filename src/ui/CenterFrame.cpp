@@ -3,6 +3,8 @@
 #include "ui/ChildWindow.h"
 #include "ui/Twips.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace qm {
@@ -32,6 +34,15 @@ void CenterFrame(QWidget* window, QWidget* frame, bool maximiseFirst) {
     const QPoint twips = centredFramePosition(pixelsToTwips(outer->frameGeometry().size()),
                                               pixelsToTwips(frame->size()));
     frame->move(twipsToPixels(twips));
+}
+
+void CentreOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
 }
 
 } // namespace qm

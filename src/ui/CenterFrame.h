@@ -18,4 +18,7 @@ QPoint centredFramePosition(QSize windowOuterTwips, QSize frameTwips);
 // is maximised before it is measured.
 void CenterFrame(QWidget* window, QWidget* frame, bool maximiseFirst);
 
+// Centres a top-level window on its screen (login, wizard pages, start-up window).
+void CentreOnScreen(QWidget* window);
+
 } // namespace qm
