@@ -6,6 +6,9 @@
 #include "app/NewUserWindow.h"
 #include "app/UpdateWindow.h"
 #include "reports/ReportOptionsWindow.h"
+#include "setup/BackupWindows.h"
+#include "setup/ChangeSessionWindow.h"
+#include "setup/NewSessionWindow.h"
 #include "setup/SchoolInfoWindow.h"
 #include "ui/WindowRegistry.h"
 
@@ -21,6 +24,11 @@ void RegisterWindows(WindowRegistry& registry) {
     registry.add("Update", WindowKind::FixedDialog, [] { return new UpdateWindow; });
     registry.add("SelRpt", WindowKind::Work, [] { return new ReportOptionsWindow; });
     registry.add("sch", WindowKind::WorkStaysMaximised, [] { return new SchoolInfoWindow; });
+    registry.add("FRM_BACK_UP", WindowKind::FixedDialog, [] { return new BackupWindow; });
+    registry.add("FRM_RESTORE", WindowKind::FixedDialog, [] { return new RestoreWindow; });
+    registry.add("frm_sel_path", WindowKind::FixedDialog, [] { return new FolderChooserWindow; });
+    registry.add("NewSes", WindowKind::FixedDialog, [] { return new NewSessionWindow; });
+    registry.add("Change_session", WindowKind::Work, [] { return new ChangeSessionWindow; });
 }
 
 } // namespace qm

@@ -1,0 +1,204 @@
+#include "setup/BackupRestore.h"
+
+#include "app/Clock.h"
+#include "app/Messages.h"
+#include "db/Connection.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/FileReplace.h"
+#include "db/Identifiers.h"
+#include "db/ProgramFolder.h"
+#include "db/Schema.h"
+#include "reports/ReportControl.h"
+#include "setup/Huffman.h"
+
+#include <QDir>
+#include <QFile>
+#include <new>
+
+namespace qm {
+
+namespace {
+
+const QString kRestoreTitle = QStringLiteral("Restore Database ....");
+
+QString restoreTemp() {
+    return ProgramFolder::file(QStringLiteral("Main_bk.mdb"));
+}
+
+// A failure of one step of the restore, in words for the user.
+struct RestoreFailure {
+    QString reason;
+};
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    const QString failure =
+        QStringLiteral("\"%1\" cannot be read.").arg(QDir::toNativeSeparators(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw RestoreFailure{failure};
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFile::NoError)
+        throw RestoreFailure{failure};
+    return bytes;
+}
+
+bool knownReportFile(const QString& name) {
+    for (const QString& known : ReportControl::reportFiles()) {
+        if (known.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString checkOpenDatabase(Connection& db) {
+    const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    if (integrity != QLatin1String("ok"))
+        return QStringLiteral("The database in the backup file is damaged.");
+    for (const TableDef& table : schemaTables()) {
+        const QString name = QString::fromLatin1(table.name);
+        if (!db.tableExists(name))
+            return QStringLiteral("The database in the backup file has no table \"%1\".").arg(name);
+    }
+    Statement sessions = db.prepare(QStringLiteral("SELECT sessionName FROM tblsession"));
+    while (sessions.step()) {
+        if (!isValidSessionName(sessions.value(0).toString()))
+            return QStringLiteral("The database in the backup file holds an invalid session name.");
+    }
+    Statement basic = db.prepare(QStringLiteral("SELECT CurrentSession FROM basic"));
+    if (!basic.step())
+        return QStringLiteral("The database in the backup file holds no school settings.");
+    do {
+        // A database saved before its first session was set up has none yet.
+        const QString current = basic.value(0).toString();
+        if (!current.isEmpty() && !isValidSessionName(current))
+            return QStringLiteral("The database in the backup file holds an invalid session name.");
+    } while (basic.step());
+    Statement reports = db.prepare(QStringLiteral("SELECT file_name FROM rpt"));
+    while (reports.step()) {
+        const QString file = reports.value(0).toString();
+        if (!file.isEmpty() && !knownReportFile(file))
+            return QStringLiteral("The database in the backup file names an unknown report file.");
+    }
+    return {};
+}
+
+void removeIfPresent(const QString& path) {
+    if (!QFile::exists(path))
+        return;
+    try {
+        removeDatabaseFile(path);
+    } catch (const DbError&) {
+        // A leftover is overwritten by the next restore.
+    }
+}
+
+void replaceWithDecoded(clsHuffman& coder, const QString& backupFile) {
+    if (!QFile::exists(backupFile))
+        throw RestoreFailure{QStringLiteral("The backup file does not exist.")};
+    QByteArray bytes = readFile(backupFile);
+    try {
+        coder.DecodeByte(bytes, qint32(bytes.size()));
+    } catch (const HuffmanError& error) {
+        throw RestoreFailure{error.description()};
+    } catch (const std::bad_alloc&) {
+        throw RestoreFailure{QStringLiteral("Out of memory")};
+    }
+
+    const QString temp = restoreTemp();
+    const QString database = ProgramFolder::database();
+    const QString before = DatabaseBeforeRestore();
+    try {
+        writeFileAtomically(temp, bytes);
+        bytes.clear();
+        const QString problem = RestoredDatabaseProblem(temp, DatabaseKey());
+        if (!problem.isEmpty())
+            throw RestoreFailure{problem};
+        writeFileAtomically(before, readFile(database));
+        // A journal beside main.mdb would be played back into the restored file.
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            QFile::remove(database + QLatin1String(suffix));
+        replaceFile(temp, database);
+    } catch (const DbError& error) {
+        removeIfPresent(temp);
+        throw RestoreFailure{error.message()};
+    } catch (const RestoreFailure&) {
+        removeIfPresent(temp);
+        throw;
+    }
+}
+
+void showFailure(const QString& reason) {
+    Messages::show({QStringLiteral("The database was not restored.\r\n") + reason +
+                        QStringLiteral("\r\nThe database in use is unchanged."),
+                    kRestoreTitle, MessageIcon::Critical});
+}
+
+} // namespace
+
+QString BackupFileName(const QString& folder, const QDate& day) {
+    const QString name = QStringLiteral("Backup%1-%2-%3.qbk")
+                             .arg(day.day())
+                             .arg(day.month())
+                             .arg(day.year(), 4, 10, QLatin1Char('0'));
+    return QDir(folder).filePath(name);
+}
+
+void MakeBackup(clsHuffman& coder, const QString& folder) {
+    coder.EncodeFile(ProgramFolder::database(), BackupFileName(folder, Clock::today()));
+}
+
+QString RestoredDatabaseProblem(const QString& path, const QString& key) {
+    Connection db;
+    try {
+        db.open(path, key);
+    } catch (const DbError&) {
+        return QStringLiteral("The backup file does not hold a database of this program.");
+    }
+    try {
+        return checkOpenDatabase(db);
+    } catch (const DbError&) {
+        return QStringLiteral("The database in the backup file is damaged.");
+    }
+}
+
+QString DatabaseBeforeRestore() {
+    return ProgramFolder::file(QStringLiteral("main_before_restore.mdb"));
+}
+
+bool RestoreDatabase(clsHuffman& coder, const QString& backupFile) {
+    PauseDashboard pause;
+    CloseDatabase();
+    QString failure;
+    try {
+        replaceWithDecoded(coder, backupFile);
+    } catch (const RestoreFailure& error) {
+        failure = error.reason;
+    }
+    try {
+        OpenDatabase();
+    } catch (const DbError& error) {
+        if (failure.isEmpty()) {
+            // The restored file passed its checks yet does not open: go back.
+            failure = error.message();
+            try {
+                writeFileAtomically(ProgramFolder::database(), readFile(DatabaseBeforeRestore()));
+                OpenDatabase();
+            } catch (const DbError& again) {
+                failure += QStringLiteral("\r\n") + again.message();
+            } catch (const RestoreFailure& again) {
+                failure += QStringLiteral("\r\n") + again.reason;
+            }
+        } else {
+            failure += QStringLiteral("\r\n") + error.message();
+        }
+    }
+    pause.resume();
+    if (!failure.isEmpty()) {
+        showFailure(failure);
+        return false;
+    }
+    return true;
+}
+
+} // namespace qm

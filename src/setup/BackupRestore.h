@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace qm {
+
+class clsHuffman;
+
+// The backup file for a day in a folder: Backup<day>-<month>-<year>.qbk,
+// the numbers without leading zeros.
+QString BackupFileName(const QString& folder, const QDate& day);
+
+// Compresses main.mdb into today's backup file in `folder`.  The connection
+// may stay open: between transactions the file is consistent.  The coder
+// reports the outcome itself.
+void MakeBackup(clsHuffman& coder, const QString& folder);
+
+// Why a decoded database may not replace main.mdb, or empty when it may.
+QString RestoredDatabaseProblem(const QString& path, const QString& key);
+
+// The database as it stood before the last restore, kept beside main.mdb.
+QString DatabaseBeforeRestore();
+
+// Puts the backup in place of main.mdb with the connection closed and the
+// dashboard paused; reopens the database either way.  main.mdb is replaced
+// only by a backup that decoded and passed its checks; any failure is shown
+// to the user and returns false.
+bool RestoreDatabase(clsHuffman& coder, const QString& backupFile);
+
+} // namespace qm

@@ -1,0 +1,277 @@
+#include "setup/BackupWindows.h"
+
+#include "app/FileChooser.h"
+#include "app/FormParts.h"
+#include "app/MainWindow.h"
+#include "app/Messages.h"
+#include "setup/BackupRestore.h"
+#include "setup/Huffman.h"
+#include "ui/ChildWindow.h"
+#include "ui/Colors.h"
+#include "ui/Keys.h"
+#include "ui/StyledButton.h"
+#include "ui/WindowRegistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolBar>
+
+namespace qm {
+
+namespace {
+
+// No other command may start while main.mdb is being read or replaced.
+class HoldCommands {
+public:
+    explicit HoldCommands(const QList<QWidget*>& buttons) {
+        for (QWidget* button : buttons)
+            m_buttons << button;
+        if (MainWindow* main = MDIForm1())
+            m_buttons << main->menuBar() << main->leftToolBar() << main->rightToolBar();
+        for (QWidget* widget : m_buttons) {
+            if (widget)
+                widget->setEnabled(false);
+        }
+    }
+    ~HoldCommands() {
+        for (QWidget* widget : m_buttons) {
+            if (widget)
+                widget->setEnabled(true);
+        }
+    }
+    HoldCommands(const HoldCommands&) = delete;
+    HoldCommands& operator=(const HoldCommands&) = delete;
+
+private:
+    QList<QPointer<QWidget>> m_buttons;
+};
+
+// Repaints only: input waits until the work is done.
+void letWindowsRepaint() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QLabel* pictureStrip(QWidget* window, const QString& name) {
+    auto* picture = new QLabel(window);
+    picture->setObjectName(name);
+    picture->setPixmap(window->style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(64, 64));
+    picture->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    parts::fillBackground(picture, detail::vbColor(0x00800000));
+    parts::placeAt(picture, 0, 0, 1215, 3615);
+    return picture;
+}
+
+QProgressBar* progressBar(QWidget* window) {
+    auto* bar = new QProgressBar(window);
+    bar->setObjectName(QStringLiteral("ProgressBar1"));
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->hide();
+    return bar;
+}
+
+} // namespace
+
+BackupWindow::BackupWindow(QWidget* parent) : QWidget(parent), m_coder(new clsHuffman(this)) {
+    setObjectName(QStringLiteral("FRM_BACK_UP"));
+    setWindowTitle(QStringLiteral("Back up Database ..."));
+    resize(twipsToPixels(QSize(7200, 3615)));
+    parts::fillBackground(this, colors::kWhite);
+    pictureStrip(this, QStringLiteral("Picture1"));
+
+    const QFont bold = designFont(QStringLiteral("Verdana"), 8.25, true);
+    QLabel* heading = parts::label(this, QStringLiteral("Select Path and Click on Create Backup."),
+                                   bold, detail::vbColor(0x00800000));
+    parts::placeAt(heading, 1440, 240, 5535, 375);
+    QLabel* prompt = parts::label(this, QStringLiteral("Select Path Where to Store Backup"), bold);
+    parts::placeAt(prompt, 1440, 840, 5535, 255);
+
+    m_path = parts::textBox(this, QStringLiteral("Text1"), bold);
+    m_path->setReadOnly(true);
+    parts::placeAt(m_path, 1440, 1140, 4935, 315);
+    m_choose = new QPushButton(QStringLiteral("..."), this);
+    m_choose->setObjectName(QStringLiteral("Command1"));
+    parts::placeAt(m_choose, 6435, 1140, 495, 315);
+
+    m_bar = progressBar(this);
+    parts::placeAt(m_bar, 1440, 1680, 5490, 255);
+    m_status = parts::label(this, QString(), bold);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->hide();
+    parts::placeAt(m_status, 1440, 2010, 5490, 255);
+
+    m_create = new StyledButton(QStringLiteral("Create Backup"), this);
+    parts::placeAt(m_create, 4680, 2640, 2250, 495);
+
+    connect(m_choose, &QPushButton::clicked, this, &BackupWindow::ChooseBackupFolder);
+    connect(m_create, &QPushButton::clicked, this, &BackupWindow::createBackup);
+    connect(m_coder, &clsHuffman::Progress, this, &BackupWindow::showProgress);
+    EscCloses(this);
+}
+
+void BackupWindow::ChooseBackupFolder() {
+    const QString folder = FileChooser::folder(QStringLiteral("Select Path ..."), m_path->text());
+    if (!folder.isEmpty())
+        setBackupFolder(folder);
+}
+
+void BackupWindow::setBackupFolder(const QString& folder) {
+    m_path->setText(folder);
+}
+
+void BackupWindow::createBackup() {
+    if (m_path->text().isEmpty()) {
+        Messages::show(
+            {QStringLiteral("Select Backup File Path and then Click Create Backup Button..."),
+             QStringLiteral("Select Backup Path ..."), MessageIcon::Information});
+        return;
+    }
+    {
+        HoldCommands hold({m_create, m_choose});
+        m_status->show();
+        m_bar->show();
+        MakeBackup(*m_coder, m_path->text());
+        m_bar->setValue(0);
+    }
+    closeWindow(this);
+}
+
+void BackupWindow::showProgress(qint16 percent) {
+    m_status->setText(QStringLiteral("Compressing Database"));
+    m_bar->setValue(percent);
+    if (m_bar->value() == 100)
+        m_status->setText(QStringLiteral("Saving Compressed File ..."));
+    letWindowsRepaint();
+}
+
+FolderChooserWindow::FolderChooserWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frm_sel_path"));
+    setWindowTitle(QStringLiteral("Select Path ..."));
+    resize(twipsToPixels(QSize(4680, 4560)));
+    parts::fillBackground(this, colors::kWhite);
+
+    const QFont bold = designFont(QStringLiteral("Verdana"), 8.25, true);
+    m_folders = new QListWidget(this);
+    m_folders->setObjectName(QStringLiteral("Dir1"));
+    parts::placeAt(m_folders, 120, 120, 4335, 2655);
+    QLabel* caption = parts::label(this, QStringLiteral("Current Selected Path ..."), bold);
+    parts::placeAt(caption, 120, 2880, 4335, 255);
+    m_path = parts::label(this, QString(), bold, detail::vbColor(0x00800000));
+    m_path->setObjectName(QStringLiteral("lblPath"));
+    m_path->setWordWrap(true);
+    parts::placeAt(m_path, 120, 3180, 4335, 495);
+    auto* ok = new StyledButton(QStringLiteral("&Ok"), this);
+    parts::placeAt(ok, 3000, 3840, 1455, 495);
+
+    connect(m_folders, &QListWidget::itemDoubleClicked, this, &FolderChooserWindow::enter);
+    connect(ok, &QPushButton::clicked, this, &FolderChooserWindow::accept);
+    moveTo(QDir::homePath());
+}
+
+void FolderChooserWindow::moveTo(const QString& folder) {
+    const QDir dir(folder);
+    if (!dir.isReadable())
+        return;
+    m_folder = dir.absolutePath();
+    m_path->setText(QDir::toNativeSeparators(m_folder));
+    m_folders->clear();
+    if (!dir.isRoot())
+        m_folders->addItem(QStringLiteral(".."));
+    m_folders->addItems(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name));
+}
+
+void FolderChooserWindow::enter(QListWidgetItem* item) {
+    moveTo(QDir::cleanPath(QDir(m_folder).filePath(item->text())));
+}
+
+void FolderChooserWindow::accept() {
+    // The backup window may have been closed meanwhile; then there is nothing to fill.
+    if (MainWindow* main = MDIForm1()) {
+        if (auto* backup = main->registry().find<BackupWindow>(QStringLiteral("FRM_BACK_UP")))
+            backup->setBackupFolder(m_folder);
+    }
+    closeWindow(this);
+}
+
+RestoreWindow::RestoreWindow(QWidget* parent) : QWidget(parent), m_coder(new clsHuffman(this)) {
+    setObjectName(QStringLiteral("FRM_RESTORE"));
+    setWindowTitle(QStringLiteral("Restore Database ...."));
+    resize(twipsToPixels(QSize(7200, 3615)));
+    parts::fillBackground(this, colors::kWhite);
+    pictureStrip(this, QStringLiteral("Picture1"));
+
+    const QFont bold = designFont(QStringLiteral("Verdana"), 8.25, true);
+    QLabel* heading =
+        parts::label(this, QStringLiteral("Select Backed Up File and Click on  Restore Button"),
+                     bold, detail::vbColor(0x00800000));
+    parts::placeAt(heading, 1440, 240, 5535, 375);
+    QLabel* prompt = parts::label(this, QStringLiteral("Selected Back Up File Path"), bold);
+    parts::placeAt(prompt, 1440, 840, 5535, 255);
+
+    m_path = parts::label(this, QString(), bold);
+    m_path->setObjectName(QStringLiteral("lblPath"));
+    m_path->setFrameShape(QFrame::Box);
+    parts::placeAt(m_path, 1440, 1140, 4935, 315);
+    m_choose = new QPushButton(QStringLiteral("..."), this);
+    m_choose->setObjectName(QStringLiteral("Command1"));
+    parts::placeAt(m_choose, 6435, 1140, 495, 315);
+
+    m_bar = progressBar(this);
+    parts::placeAt(m_bar, 1440, 1680, 5490, 255);
+    m_status = parts::label(this, QString(), bold);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->hide();
+    parts::placeAt(m_status, 1440, 2010, 5490, 255);
+
+    m_restore = new StyledButton(QStringLiteral("Restore It !"), this);
+    parts::placeAt(m_restore, 4680, 2640, 2250, 495);
+
+    connect(m_choose, &QPushButton::clicked, this, &RestoreWindow::chooseBackupFile);
+    connect(m_restore, &QPushButton::clicked, this, &RestoreWindow::restore);
+    connect(m_coder, &clsHuffman::Progress, this, &RestoreWindow::showProgress);
+    EscCloses(this);
+}
+
+void RestoreWindow::chooseBackupFile() {
+    const QString file = FileChooser::openFile(QStringLiteral("Restore Database ...."),
+                                               QStringLiteral("Backup files (*.qbk)"));
+    m_path->setText(file.endsWith(QLatin1String(".qbk"), Qt::CaseInsensitive) ? file : QString());
+}
+
+void RestoreWindow::restore() {
+    if (m_path->text().isEmpty()) {
+        Messages::show({QStringLiteral("Select Backup File Path and then Click Restore Button..."),
+                        QStringLiteral("Select Path ..."), MessageIcon::Information});
+        return;
+    }
+    bool restored = false;
+    {
+        HoldCommands hold({m_restore, m_choose});
+        m_bar->show();
+        m_status->show();
+        restored = RestoreDatabase(*m_coder, m_path->text());
+        m_bar->setValue(0);
+    }
+    if (restored) {
+        closeWindow(this);
+        return;
+    }
+    m_bar->hide();
+    m_status->hide();
+}
+
+void RestoreWindow::showProgress(qint16 percent) {
+    m_status->setText(QStringLiteral("Uncompressing Database"));
+    m_bar->setValue(percent);
+    if (m_bar->value() == 100)
+        m_status->setText(QStringLiteral("Restoring Uncompressed File ..."));
+    letWindowsRepaint();
+}
+
+} // namespace qm

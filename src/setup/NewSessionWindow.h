@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+
+namespace qm {
+
+// The main window's title shows the session; refreshed when one exists.
+void RefreshMainTitle();
+
+// NewSes: opens the next school year from the current session.
+class NewSessionWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit NewSessionWindow(QWidget* parent = nullptr);
+
+    void CreateSession();
+
+private:
+    QLineEdit* m_name = nullptr;
+    QCheckBox* m_makeDefault = nullptr;
+    QListWidget* m_sessions = nullptr;
+};
+
+} // namespace qm

@@ -1,0 +1,248 @@
+#include "setup/BackupRestore.h"
+
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "app/Clock.h"
+#include "db/Database.h"
+#include "db/ProgramFolder.h"
+#include "setup/BackupWindows.h"
+#include "setup/Huffman.h"
+#include "ui/StyledButton.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+qint64 sessionCount() {
+    return DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM tblsession")).toLongLong();
+}
+
+void addSession(const QString& name) {
+    DbConnection().exec(QStringLiteral("INSERT INTO tblsession (sessionName) VALUES (?)"), {name});
+}
+
+const QDate kDay(2010, 1, 5);
+const QString kBackupName = QStringLiteral("Backup5-1-2010.qbk");
+
+class BackupRestoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock::setToday(kDay);
+        test::messages().clear();
+        ASSERT_TRUE(backups.isValid());
+    }
+    void TearDown() override { Clock::setToday({}); }
+
+    QString backupFile() const { return backups.filePath(kBackupName); }
+
+    test::TempProgramFolder program;
+    QTemporaryDir backups;
+    clsHuffman coder;
+};
+
+TEST(BackupFileNameTest, DayMonthYearWithoutLeadingZeros) {
+    struct Case {
+        QString folder;
+        QDate day;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"/safe", {2009, 12, 31}, "/safe/Backup31-12-2009.qbk"},
+        {"/safe", {2010, 3, 9}, "/safe/Backup9-3-2010.qbk"},
+        {"/safe/", {2010, 1, 5}, "/safe/Backup5-1-2010.qbk"},
+        {"/", {2011, 10, 10}, "/Backup10-10-2011.qbk"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BackupFileName(c.folder, c.day), c.expected) << c.day.toString().toStdString();
+}
+
+TEST_F(BackupRestoreTest, RestoreGivesBackTheDatabaseByteForByte) {
+    addSession(QStringLiteral("2010"));
+    const QByteArray before = readFile(ProgramFolder::database());
+    MakeBackup(coder, backups.path());
+    ASSERT_EQ(test::messages().texts(), QStringList{"Your database is now Backed up and saved.\r\n"
+                                                    "Remember to Back your database everyday"});
+
+    addSession(QStringLiteral("2011"));
+    const QByteArray changed = readFile(ProgramFolder::database());
+    test::messages().clear();
+    EXPECT_TRUE(RestoreDatabase(coder, backupFile()));
+
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+    EXPECT_EQ(readFile(ProgramFolder::database()), before);
+    EXPECT_EQ(readFile(DatabaseBeforeRestore()), changed);
+    EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("Main_bk.mdb"))));
+    ASSERT_TRUE(DbConnection().isOpen());
+    EXPECT_EQ(sessionCount(), 1);
+}
+
+TEST_F(BackupRestoreTest, FailedRestoreLeavesTheDatabaseAsItWas) {
+    MakeBackup(coder, backups.path());
+    const QByteArray good = readFile(backupFile());
+    QByteArray damaged = good;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
+    QByteArray noise(4096, Qt::Uninitialized);
+    QRandomGenerator rng(7);
+    for (char& byte : noise)
+        byte = char(rng.bounded(256));
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare; // writes backupFile() or removes it
+        QString reason;
+    };
+    const auto writeBackup = [this](const QByteArray& bytes) {
+        return [this, bytes] { writeFile(backupFile(), bytes); };
+    };
+    const Case cases[] = {
+        {"damaged", writeBackup(damaged),
+         "The data might be corrupted (checksum did not match expected value)"},
+        {"truncated", writeBackup(good.left(good.size() / 2)),
+         "The data is corrupt (the data ends before all bytes were decoded)"},
+        {"foreign", writeBackup(huffman::encode(noise)),
+         "The backup file does not hold a database of this program."},
+        {"not a backup", writeBackup("plain text"),
+         "The data either was not compressed with HE3 or is corrupt (identification string "
+         "not found)"},
+        {"missing", [this] { QFile::remove(backupFile()); }, "The backup file does not exist."},
+        {"bad session name",
+         [this] {
+             addSession(QStringLiteral("1 OR 1"));
+             MakeBackup(coder, backups.path());
+             DbConnection().exec(QStringLiteral("DELETE FROM tblsession"));
+         },
+         "The database in the backup file holds an invalid session name."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const QByteArray before = readFile(ProgramFolder::database());
+        test::messages().clear();
+
+        EXPECT_FALSE(RestoreDatabase(coder, backupFile()));
+
+        EXPECT_EQ(readFile(ProgramFolder::database()), before);
+        EXPECT_TRUE(DbConnection().isOpen());
+        EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("Main_bk.mdb"))));
+        ASSERT_EQ(test::messages().shown().size(), 1);
+        const MessageRequest& shown = test::messages().shown().front();
+        EXPECT_EQ(shown.title, "Restore Database ....");
+        EXPECT_EQ(shown.icon, MessageIcon::Critical);
+        EXPECT_TRUE(shown.text.startsWith("The database was not restored.\r\n"));
+        EXPECT_TRUE(shown.text.contains(c.reason)) << shown.text.toStdString();
+    }
+}
+
+TEST_F(BackupRestoreTest, FailedBackupKeepsTheEarlierFileOfThatDay) {
+    writeFile(backupFile(), "earlier");
+    const QString database = ProgramFolder::database();
+    const QString aside = program.file(QStringLiteral("aside.mdb"));
+    ASSERT_TRUE(QFile::rename(database, aside));
+
+    MakeBackup(coder, backups.path());
+
+    ASSERT_TRUE(QFile::rename(aside, database));
+    EXPECT_EQ(readFile(backupFile()), "earlier");
+    EXPECT_EQ(test::messages().texts(), QStringList{"-2147221504\r\nSource file does not exist"});
+}
+
+TEST_F(BackupRestoreTest, BackupWindowNeedsAFolderThenWritesAndCloses) {
+    BackupWindow window;
+    window.show();
+    auto* create = window.findChild<StyledButton*>(QStringLiteral("Create Backup"));
+    ASSERT_NE(create, nullptr);
+    create->click();
+    ASSERT_EQ(test::messages().shown().size(), 1);
+    EXPECT_EQ(test::messages().shown().front().text,
+              "Select Backup File Path and then Click Create Backup Button...");
+    EXPECT_EQ(test::messages().shown().front().title, "Select Backup Path ...");
+    EXPECT_TRUE(window.isVisible());
+
+    test::files().queueChoice(backups.path());
+    window.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), backups.path());
+    writeFile(backupFile(), "earlier");
+    create->click();
+
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblStatus"))->text(),
+              "Saving Compressed File ...");
+    EXPECT_FALSE(window.isVisible());
+    QByteArray restored = readFile(backupFile());
+    coder.DecodeByte(restored, qint32(restored.size()));
+    EXPECT_EQ(restored, readFile(ProgramFolder::database()));
+}
+
+TEST_F(BackupRestoreTest, FolderChooserMovesIntoTheFolderDoubleClicked) {
+    ASSERT_TRUE(QDir(backups.path()).mkpath(QStringLiteral("Safe/Inner")));
+    FolderChooserWindow window;
+    window.show();
+    window.moveTo(backups.filePath(QStringLiteral("Safe")));
+    auto* folders = window.findChild<QListWidget*>(QStringLiteral("Dir1"));
+    ASSERT_EQ(folders->count(), 2);
+    EXPECT_EQ(folders->item(0)->text(), "..");
+
+    struct Step {
+        QString entry;
+        QString expected;
+    };
+    const Step steps[] = {{"Inner", backups.filePath(QStringLiteral("Safe/Inner"))},
+                          {"..", backups.filePath(QStringLiteral("Safe"))}};
+    for (const Step& step : steps) {
+        const QList<QListWidgetItem*> found = folders->findItems(step.entry, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        Q_EMIT folders->itemDoubleClicked(found.front());
+        EXPECT_EQ(window.folder(), step.expected);
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblPath"))->text(), step.expected);
+    }
+    window.findChild<StyledButton*>(QStringLiteral("&Ok"))->click();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(BackupRestoreTest, RestoreWindowNeedsAFileThenRestoresAndCloses) {
+    MakeBackup(coder, backups.path());
+    addSession(QStringLiteral("2012"));
+    test::messages().clear();
+
+    RestoreWindow window;
+    window.show();
+    auto* restore = window.findChild<StyledButton*>(QStringLiteral("Restore It !"));
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    ASSERT_EQ(test::messages().shown().size(), 1);
+    EXPECT_EQ(test::messages().shown().front().text,
+              "Select Backup File Path and then Click Restore Button...");
+    EXPECT_EQ(test::messages().shown().front().title, "Select Path ...");
+
+    test::files().queueChoice(backupFile());
+    window.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    restore->click();
+
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblStatus"))->text(),
+              "Restoring Uncompressed File ...");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(test::messages().shown().size(), 1);
+    EXPECT_EQ(sessionCount(), 0);
+}
+
+} // namespace
+} // namespace qm
