@@ -1,0 +1,415 @@
+// The backup compressor against zlib and against a plain file copy, on the
+// same bytes in one run:
+//   1. in memory, on generated database-like text: encode against deflate at
+//      level 1, decode against inflate, and the cost of a progress callback;
+//   2. end to end, on a keyed database grown past 50 MB: backup and restore
+//      against copying the file, and the peak memory of each.
+// It prints every figure and whether each goal is met, and always exits 0:
+// the goals are judged from the output, never by a failing build.
+#include "app/Messages.h"
+#include "db/Connection.h"
+#include "db/FreshDatabase.h"
+#include "db/ProgramFolder.h"
+#include "setup/Huffman.h"
+#include "setup/HuffmanCodec.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <functional>
+#include <random>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+using namespace qm;
+
+namespace {
+
+constexpr qsizetype kTextBytes = 60 * 1000 * 1000;
+constexpr qint64 kDatabaseBytes = 55 * 1000 * 1000;
+constexpr int kRepeats = 3;
+constexpr int kProgressRepeats = 9;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The fastest of several runs: the least disturbed by the rest of the machine.
+double bestOf(int repeats, const std::function<void()>& work) {
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i)
+        best = std::min(best, secondsOf(work));
+    return best;
+}
+
+double mbPerSecond(qint64 bytes, double seconds) {
+    return double(bytes) / 1e6 / seconds;
+}
+
+int failures = 0;
+
+void verdict(const char* goal, bool met, const QString& detail) {
+    if (!met)
+        ++failures;
+    std::printf("  GOAL %-44s %s  (%s)\n", goal, met ? "MET   " : "MISSED", qPrintable(detail));
+}
+
+// CSV rows of a school's records: names, numbers, dates and amounts, from a
+// fixed seed so every run compresses the same bytes.
+QByteArray databaseLikeText(qsizetype size) {
+    static const char* const first[] = {"Ahmed", "Fatima", "Usman",  "Ayesha", "Bilal",  "Zainab",
+                                        "Hamza", "Maryam", "Ali",    "Sana",   "Imran",  "Hira",
+                                        "Omar",  "Amna",   "Faisal", "Nadia",  "Kamran", "Rabia"};
+    static const char* const last[] = {"Khan", "Ahmed",    "Malik", "Hussain",  "Qureshi", "Sheikh",
+                                       "Butt", "Chaudhry", "Raza",  "Siddiqui", "Mirza",   "Iqbal"};
+    static const char* const classes[] = {"Nursery", "Prep", "One",   "Two",   "Three", "Four",
+                                          "Five",    "Six",  "Seven", "Eight", "Nine",  "Ten"};
+    static const char* const towns[] = {"Model Town", "Gulberg",    "Cantt",      "Township",
+                                        "Johar Town", "Iqbal Town", "Garden Town"};
+    std::mt19937_64 random(20240611);
+    const auto pick = [&](auto& list) { return list[random() % (sizeof(list) / sizeof(list[0]))]; };
+    QByteArray text;
+    text.reserve(size + 512);
+    text.append("vno,name,fname,class,birth_date,admission_date,annual_fee,tuition_fee,mobile,"
+                "address\r\n");
+    char row[512];
+    for (qint64 vno = 1; text.size() < size; ++vno) {
+        const int length = std::snprintf(
+            row, sizeof row,
+            "%lld,%s %s,%s %s,%s,%04d-%02d-%02d,%04d-%02d-%02d,%d.00,%d.%02d,03%02d-%07d,"
+            "House %d Street %d %s Lahore\r\n",
+            static_cast<long long>(vno), pick(first), pick(last), pick(first), pick(last),
+            pick(classes), int(1995 + random() % 20), int(1 + random() % 12),
+            int(1 + random() % 28), int(2005 + random() % 20), int(1 + random() % 12),
+            int(1 + random() % 28), int(1000 + 500 * (random() % 10)), int(500 + random() % 4500),
+            int(random() % 100), int(random() % 50), int(random() % 10000000),
+            int(1 + random() % 500), int(1 + random() % 40), pick(towns));
+        text.append(row, length);
+    }
+    text.truncate(size);
+    return text;
+}
+
+// One kB figure of /proc/self/status (VmRSS, VmHWM), or -1.
+qint64 statusKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Resets the peak so the next reading covers one operation only.
+bool resetPeak() {
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool done = ::write(fd, "5", 1) == 1;
+    ::close(fd);
+    return done;
+}
+
+struct Memory {
+    qint64 before = 0; // resident bytes when the operation started
+    qint64 peak = 0;   // peak resident bytes during it
+    bool exact = false;
+};
+
+Memory measurePeak(const std::function<void()>& work) {
+    Memory memory;
+    memory.exact = resetPeak();
+    memory.before = statusKb("VmRSS") * 1024;
+    work();
+    memory.peak = statusKb("VmHWM") * 1024;
+    return memory;
+}
+
+// The baseline: the file's bytes into a new file, as durable as a backup.
+void copyFile(const QString& from, const QString& to) {
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int out =
+        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0)
+        throw std::runtime_error("copy: cannot open a file");
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0)
+            throw std::runtime_error("copy: read failed");
+        if (got == 0)
+            break;
+        if (::write(out, buffer.data(), size_t(got)) != got)
+            throw std::runtime_error("copy: write failed");
+    }
+    ::fsync(out);
+    ::close(out);
+    ::close(in);
+}
+
+class RecordingSink : public MessageSink {
+public:
+    MessageAnswer show(const MessageRequest& request) override {
+        last = request.text;
+        return MessageAnswer::Ok;
+    }
+    QString last;
+};
+
+void inMemory() {
+    std::printf("== In memory: %lld bytes of generated CSV rows\n",
+                static_cast<long long>(kTextBytes));
+    const QByteArray text = databaseLikeText(kTextBytes);
+    const qint64 size = text.size();
+
+    QByteArray encoded;
+    const double encodeSeconds = bestOf(kRepeats, [&] { encoded = huffman::encode(text); });
+    QByteArray decoded;
+    const double decodeSeconds = bestOf(kRepeats, [&] { decoded = huffman::decode(encoded); });
+    const bool roundTrip = decoded == text;
+    decoded.clear();
+
+    QByteArray deflated(qsizetype(compressBound(uLong(size))), Qt::Uninitialized);
+    uLongf deflatedSize = 0;
+    const double deflateSeconds = bestOf(kRepeats, [&] {
+        deflatedSize = uLongf(deflated.size());
+        if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &deflatedSize,
+                      reinterpret_cast<const Bytef*>(text.constData()), uLong(size), 1) != Z_OK)
+            throw std::runtime_error("compress2 failed");
+    });
+    deflated.truncate(qsizetype(deflatedSize));
+    QByteArray inflated(size, Qt::Uninitialized);
+    const double inflateSeconds = bestOf(kRepeats, [&] {
+        uLongf inflatedSize = uLongf(size);
+        if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &inflatedSize,
+                       reinterpret_cast<const Bytef*>(deflated.constData()),
+                       uLong(deflated.size())) != Z_OK ||
+            inflatedSize != uLongf(size))
+            throw std::runtime_error("uncompress failed");
+    });
+    const bool zlibRoundTrip = inflated == text;
+    inflated.clear();
+
+    std::printf("  our encode      %8.1f MB/s  (%.3f s, %lld -> %lld bytes, %.1f%%)\n",
+                mbPerSecond(size, encodeSeconds), encodeSeconds, static_cast<long long>(size),
+                static_cast<long long>(encoded.size()),
+                100.0 * double(encoded.size()) / double(size));
+    std::printf("  deflate level 1 %8.1f MB/s  (%.3f s, %lld -> %lld bytes, %.1f%%)\n",
+                mbPerSecond(size, deflateSeconds), deflateSeconds, static_cast<long long>(size),
+                static_cast<long long>(deflated.size()),
+                100.0 * double(deflated.size()) / double(size));
+    std::printf("  our decode      %8.1f MB/s  (%.3f s)\n", mbPerSecond(size, decodeSeconds),
+                decodeSeconds);
+    std::printf("  inflate         %8.1f MB/s  (%.3f s)\n", mbPerSecond(size, inflateSeconds),
+                inflateSeconds);
+    std::printf("  round trips: ours %s, zlib %s\n", roundTrip ? "exact" : "DIFFERENT",
+                zlibRoundTrip ? "exact" : "DIFFERENT");
+    const double encodeRatio = deflateSeconds / encodeSeconds;
+    const double decodeRatio = inflateSeconds / decodeSeconds;
+    verdict("encode speed >= 3.0x deflate level 1", encodeRatio >= 3.0,
+            QStringLiteral("%1x").arg(encodeRatio, 0, 'f', 2));
+    verdict("decode speed >= 1.5x inflate", decodeRatio >= 1.5,
+            QStringLiteral("%1x").arg(decodeRatio, 0, 'f', 2));
+    if (!roundTrip)
+        verdict("decode gives back the input", false, QStringLiteral("bytes differ"));
+
+    // Progress bookkeeping: runs alternate so drift hits both sides alike.
+    int calls = 0;
+    const huffman::ProgressFn noOp = [&calls](qint16) { ++calls; };
+    double plainEncode = 1e300, progressEncode = 1e300;
+    double plainDecode = 1e300, progressDecode = 1e300;
+    for (int i = 0; i < kProgressRepeats; ++i) {
+        plainEncode = std::min(plainEncode, secondsOf([&] { encoded = huffman::encode(text); }));
+        progressEncode =
+            std::min(progressEncode, secondsOf([&] { encoded = huffman::encode(text, noOp); }));
+        plainDecode = std::min(plainDecode, secondsOf([&] { decoded = huffman::decode(encoded); }));
+        progressDecode =
+            std::min(progressDecode, secondsOf([&] { decoded = huffman::decode(encoded, noOp); }));
+    }
+    const double encodeCost = progressEncode / plainEncode - 1.0;
+    const double decodeCost = progressDecode / plainDecode - 1.0;
+    std::printf("  encode without / with progress: %.3f s / %.3f s (%+.1f%%)\n", plainEncode,
+                progressEncode, 100.0 * encodeCost);
+    std::printf("  decode without / with progress: %.3f s / %.3f s (%+.1f%%)\n", plainDecode,
+                progressDecode, 100.0 * decodeCost);
+    std::printf("  progress calls over all runs: %d\n", calls);
+    verdict("encode progress cost <= 5%", encodeCost <= 0.05,
+            QStringLiteral("%1%").arg(100.0 * encodeCost, 0, 'f', 1));
+    verdict("decode progress cost <= 5%", decodeCost <= 0.05,
+            QStringLiteral("%1%").arg(100.0 * decodeCost, 0, 'f', 1));
+}
+
+// A fresh keyed database with enough students (pictures) and transactions
+// to pass kDatabaseBytes, written in one unit of work.
+void growDatabase(const QString& path, const QString& key) {
+    CreateFreshDatabase(path, key);
+    Connection db;
+    db.open(path, key);
+    std::mt19937_64 random(7);
+    QByteArray picture(48 * 1024, Qt::Uninitialized);
+    Transaction work(db);
+    Statement student = db.prepare(QStringLiteral(
+        "INSERT INTO school (vno, name, fname, class, birth_date, inschool, annual_fee, picture) "
+        "VALUES (?, ?, ?, ?, ?, 1, ?, ?)"));
+    Statement entry =
+        db.prepare(QStringLiteral("INSERT INTO transactions (TransactionNumber, TransactionDate, "
+                                  "Description, AccountID, WithdrawalAmount, DepositAmount) "
+                                  "VALUES (?, ?, ?, ?, ?, ?)"));
+    qint64 written = 0;
+    for (int vno = 1; written < kDatabaseBytes; ++vno) {
+        for (qsizetype i = 0; i < picture.size(); i += 8) {
+            const quint64 word = random();
+            std::memcpy(picture.data() + i, &word, 8);
+        }
+        student.bindAll({vno, QStringLiteral("Student %1").arg(vno),
+                         QStringLiteral("Father %1").arg(vno), QStringLiteral("Five"),
+                         QStringLiteral("2015-03-14"), 12000.0, picture});
+        student.run();
+        student.reset();
+        written += picture.size() + 80;
+        for (int t = 0; t < 20; ++t) {
+            entry.bindAll({vno * 20 + t, QStringLiteral("2024-04-01"),
+                           QStringLiteral("Monthly fee of student %1").arg(vno), 1000 + t % 8, 0.0,
+                           double(1500 + t)});
+            entry.run();
+            entry.reset();
+            written += 60;
+        }
+    }
+    work.commit();
+    db.close();
+}
+
+void endToEnd() {
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    ProgramFolder::setPath(dir.path());
+    const QString database = ProgramFolder::database();
+    const QString key = QStringLiteral("bench-key");
+    const double growSeconds = secondsOf([&] { growDatabase(database, key); });
+    const qint64 size = QFileInfo(database).size();
+    std::printf("\n== End to end: keyed database of %lld bytes (made in %.1f s)\n",
+                static_cast<long long>(size), growSeconds);
+
+    const QString backup = dir.filePath(QStringLiteral("backup.qbk"));
+    const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
+    const QString restoreTemp = dir.filePath(QStringLiteral("restore.tmp"));
+    RecordingSink sink;
+    MessageSink* previous = Messages::setSink(&sink);
+    clsHuffman codec;
+
+    // Warm the page cache so neither side pays for the first read.
+    copyFile(database, copy);
+
+    double backupSeconds = 1e300, copySeconds = 1e300, restoreSeconds = 1e300;
+    Memory backupMemory, restoreMemory;
+    bool restoredExact = true;
+    for (int i = 0; i < kRepeats; ++i) {
+        copySeconds = std::min(copySeconds, secondsOf([&] { copyFile(database, copy); }));
+        Memory memory;
+        const double seconds =
+            secondsOf([&] { memory = measurePeak([&] { codec.EncodeFile(database, backup); }); });
+        if (seconds < backupSeconds) {
+            backupSeconds = seconds;
+        }
+        backupMemory.peak = std::max(backupMemory.peak, memory.peak - memory.before);
+        backupMemory.before = memory.before;
+        backupMemory.exact = memory.exact;
+
+        const double restore = secondsOf(
+            [&] { memory = measurePeak([&] { codec.DecodeFile(backup, restoreTemp); }); });
+        restoreSeconds = std::min(restoreSeconds, restore);
+        restoreMemory.peak = std::max(restoreMemory.peak, memory.peak - memory.before);
+        restoreMemory.before = memory.before;
+        restoreMemory.exact = memory.exact;
+
+        QFile restored(database), original(copy);
+        restored.open(QIODevice::ReadOnly);
+        original.open(QIODevice::ReadOnly);
+        restoredExact = restoredExact && restored.readAll() == original.readAll();
+    }
+    Messages::setSink(previous);
+    const qint64 backupSize = QFileInfo(backup).size();
+
+    std::printf("  copy (read/write + fsync) %7.3f s  %8.1f MB/s\n", copySeconds,
+                mbPerSecond(size, copySeconds));
+    std::printf("  backup (EncodeFile)       %7.3f s  %8.1f MB/s  -> %lld bytes (%.1f%%)\n",
+                backupSeconds, mbPerSecond(size, backupSeconds), static_cast<long long>(backupSize),
+                100.0 * double(backupSize) / double(size));
+    std::printf("  restore (DecodeFile)      %7.3f s  %8.1f MB/s\n", restoreSeconds,
+                mbPerSecond(size, restoreSeconds));
+    std::printf("  backup message: \"%s\"\n", qPrintable(QString(sink.last).replace(
+                                                  QLatin1String("\r\n"), QLatin1String(" / "))));
+    std::printf("  restored main.mdb equals the original: %s\n", restoredExact ? "yes" : "NO");
+    std::printf("  peak memory over the resident size before (reset peak: %s):\n",
+                backupMemory.exact ? "yes" : "no, process peak");
+    std::printf("    backup  %lld bytes (%.2fx the file; resident before %lld)\n",
+                static_cast<long long>(backupMemory.peak), double(backupMemory.peak) / double(size),
+                static_cast<long long>(backupMemory.before));
+    std::printf("    restore %lld bytes (%.2fx the file; resident before %lld)\n",
+                static_cast<long long>(restoreMemory.peak),
+                double(restoreMemory.peak) / double(size),
+                static_cast<long long>(restoreMemory.before));
+
+    // Where the time goes: the codec alone on the database's bytes.
+    {
+        QFile file(copy);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        QByteArray encoded, decoded;
+        const double encodeSeconds = bestOf(kRepeats, [&] { encoded = huffman::encode(bytes); });
+        const double decodeSeconds = bestOf(kRepeats, [&] { decoded = huffman::decode(encoded); });
+        std::printf("  of which the codec in memory: encode %.3f s (%.1f MB/s, form %.3s), decode "
+                    "%.3f s (%.1f MB/s)\n",
+                    encodeSeconds, mbPerSecond(size, encodeSeconds), encoded.constData(),
+                    decodeSeconds, mbPerSecond(size, decodeSeconds));
+    }
+
+    const double backupRatio = backupSeconds / copySeconds;
+    const double restoreRatio = restoreSeconds / copySeconds;
+    verdict("backup time <= 1.5x copy", backupRatio <= 1.5,
+            QStringLiteral("%1x").arg(backupRatio, 0, 'f', 2));
+    verdict("restore time <= 1.5x copy", restoreRatio <= 1.5,
+            QStringLiteral("%1x").arg(restoreRatio, 0, 'f', 2));
+    verdict("backup peak memory <= 2.5x file size", double(backupMemory.peak) <= 2.5 * double(size),
+            QStringLiteral("%1x").arg(double(backupMemory.peak) / double(size), 0, 'f', 2));
+    verdict("restore peak memory <= 2.5x file size",
+            double(restoreMemory.peak) <= 2.5 * double(size),
+            QStringLiteral("%1x").arg(double(restoreMemory.peak) / double(size), 0, 'f', 2));
+    if (!restoredExact)
+        verdict("restore gives back the database", false, QStringLiteral("bytes differ"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    try {
+        inMemory();
+        endToEnd();
+    } catch (const HuffmanError& error) {
+        std::printf("benchmark stopped: %d %s\n", error.number(), qPrintable(error.description()));
+        ++failures;
+    } catch (const std::exception& error) {
+        std::printf("benchmark stopped: %s\n", error.what());
+        ++failures;
+    }
+    std::printf("\n%d goal(s) missed\n", failures);
+    return 0;
+}
