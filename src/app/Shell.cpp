@@ -1,11 +1,11 @@
 #include "app/Shell.h"
 
 #include "app/LoginWindow.h"
-#include "app/MainCommands.h"
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
 #include "db/Database.h"
 #include "setup/SetupWizard.h"
+#include "setup/WizardRestoreWindow.h"
 
 namespace qm {
 
@@ -14,6 +14,7 @@ Shell::Shell(QObject* parent) : QObject(parent) {}
 Shell::~Shell() {
     delete m_login;
     delete m_wizard;
+    delete m_wizardRestore;
     delete m_main;
     delete m_splash;
 }
@@ -32,6 +33,10 @@ MainWindow* Shell::mainWindow() const {
 
 SetupWizard* Shell::wizard() const {
     return m_wizard;
+}
+
+WizardRestoreWindow* Shell::wizardRestore() const {
+    return m_wizardRestore;
 }
 
 bool Shell::start() {
@@ -62,12 +67,15 @@ void Shell::showWizard() {
     m_wizard = new SetupWizard(this);
     connect(m_wizard, &SetupWizard::finished, this, &Shell::showMainWindow);
     connect(m_wizard, &SetupWizard::abandoned, this, &Shell::endProgram);
-    connect(m_wizard, &SetupWizard::restoreRequested, this, [this] {
-        // The wizard's restore window comes with the backup and restore work.
-        ShowNotAvailable();
-        endProgram();
-    });
+    connect(m_wizard, &SetupWizard::restoreRequested, this, &Shell::showWizardRestore);
     m_wizard->start();
+}
+
+void Shell::showWizardRestore() {
+    // Whatever happens there, a restart follows: its closing ends the program.
+    m_wizardRestore = new WizardRestoreWindow;
+    connect(m_wizardRestore, &WizardRestoreWindow::finished, this, &Shell::endProgram);
+    m_wizardRestore->show();
 }
 
 void Shell::showLogin() {

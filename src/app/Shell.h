@@ -9,6 +9,7 @@ class LoginWindow;
 class MainWindow;
 class SetupWizard;
 class SplashWindow;
+class WizardRestoreWindow;
 
 // The program's course from start-up on: the start-up window, then the setup
 // wizard or the login, then the main window; Log out and back in; Cancel at
@@ -26,6 +27,7 @@ public:
     LoginWindow* login() const;
     MainWindow* mainWindow() const;
     SetupWizard* wizard() const;
+    WizardRestoreWindow* wizardRestore() const;
 
 Q_SIGNALS:
     // Nothing is left to show: the program ends.
@@ -35,6 +37,7 @@ private:
     void handOver(bool setUp);
     void showLogin();
     void showWizard();
+    void showWizardRestore();
     void showMainWindow();
     void endProgram();
 
@@ -42,6 +45,7 @@ private:
     QPointer<LoginWindow> m_login;
     QPointer<MainWindow> m_main;
     QPointer<SetupWizard> m_wizard;
+    QPointer<WizardRestoreWindow> m_wizardRestore;
     bool m_handedOver = false;
 };
 

@@ -8,6 +8,7 @@
 #include "app/SplashWindow.h"
 #include "db/Database.h"
 #include "setup/SetupWizard.h"
+#include "setup/WizardRestoreWindow.h"
 #include "ui/WindowRegistry.h"
 
 #include <QLineEdit>
@@ -56,9 +57,14 @@ TEST(Shell, AFirstStartOpensTheSetupWizard) {
         if (restore) {
             first->findChild<QRadioButton*>(QStringLiteral("optRestore"))->setChecked(true);
             first->next();
-            EXPECT_EQ(
-                test::messages().texts(),
-                QStringList{QStringLiteral("This feature is not available in this version.")});
+            QPointer<WizardRestoreWindow> step1 = shell.wizardRestore();
+            ASSERT_FALSE(step1.isNull());
+            EXPECT_EQ(step1->objectName(), QStringLiteral("Step1"));
+            EXPECT_TRUE(step1->isVisible());
+            EXPECT_TRUE(test::messages().texts().isEmpty());
+            QTRY_VERIFY(first.isNull());
+            EXPECT_EQ(finished.count(), 0);
+            step1->close();
         } else {
             first->close();
         }
