@@ -22,10 +22,6 @@ namespace {
 
 const QString kRestoreTitle = QStringLiteral("Restore Database ....");
 
-QString restoreTemp() {
-    return ProgramFolder::file(QStringLiteral("Main_bk.mdb"));
-}
-
 // A failure of one step of the restore, in words for the user.
 struct RestoreFailure {
     QString reason;
@@ -93,7 +89,7 @@ void removeIfPresent(const QString& path) {
     }
 }
 
-void replaceWithDecoded(clsHuffman& coder, const QString& backupFile) {
+void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QString& tempName) {
     if (!QFile::exists(backupFile))
         throw RestoreFailure{QStringLiteral("The backup file does not exist.")};
     QByteArray bytes = readFile(backupFile);
@@ -105,7 +101,7 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile) {
         throw RestoreFailure{QStringLiteral("Out of memory")};
     }
 
-    const QString temp = restoreTemp();
+    const QString temp = ProgramFolder::file(tempName);
     const QString database = ProgramFolder::database();
     const QString before = DatabaseBeforeRestore();
     try {
@@ -166,12 +162,12 @@ QString DatabaseBeforeRestore() {
     return ProgramFolder::file(QStringLiteral("main_before_restore.mdb"));
 }
 
-bool RestoreDatabase(clsHuffman& coder, const QString& backupFile) {
+bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString& tempName) {
     PauseDashboard pause;
     CloseDatabase();
     QString failure;
     try {
-        replaceWithDecoded(coder, backupFile);
+        replaceWithDecoded(coder, backupFile, tempName);
     } catch (const RestoreFailure& error) {
         failure = error.reason;
     }

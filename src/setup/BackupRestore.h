@@ -25,7 +25,9 @@ QString DatabaseBeforeRestore();
 // Puts the backup in place of main.mdb with the connection closed and the
 // dashboard paused; reopens the database either way.  main.mdb is replaced
 // only by a backup that decoded and passed its checks; any failure is shown
-// to the user and returns false.
-bool RestoreDatabase(clsHuffman& coder, const QString& backupFile);
+// to the user and returns false.  The backup is decoded into `tempName` in the
+// program folder first.
+bool RestoreDatabase(clsHuffman& coder, const QString& backupFile,
+                     const QString& tempName = QStringLiteral("Main_bk.mdb"));
 
 } // namespace qm

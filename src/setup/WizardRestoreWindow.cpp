@@ -112,7 +112,8 @@ void WizardRestoreWindow::restore() {
     m_bar->show();
     m_status->setText(QStringLiteral("Restoring Database...... Please Wait"));
     // The shared restore reports its own failures and leaves main.mdb as it was.
-    const bool restored = RestoreDatabase(*m_coder, m_path->text());
+    const bool restored =
+        RestoreDatabase(*m_coder, m_path->text(), QStringLiteral("Master_Database_bk.mdb"));
     m_bar->setValue(0);
     m_restoring = false;
     if (restored) {

@@ -9,6 +9,7 @@
 #include "setup/Huffman.h"
 #include "ui/StyledButton.h"
 
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -122,7 +123,8 @@ TEST_F(WizardRestoreWindowTest, AGoodBackupRestoresThenAsksForARestartAndCloses)
     QTRY_VERIFY(window.isNull());
     CloseDatabase();
     EXPECT_EQ(readBytes(ProgramFolder::database()), backedUp);
-    EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("Main_bk.mdb"))));
+    for (const char* temp : {"Main_bk.mdb", "Master_Database_bk.mdb"})
+        EXPECT_FALSE(QFile::exists(program.file(QLatin1String(temp)))) << temp;
 }
 
 TEST_F(WizardRestoreWindowTest, ADamagedBackupLeavesTheDatabaseAndTheWindow) {
@@ -144,6 +146,19 @@ TEST_F(WizardRestoreWindowTest, ADamagedBackupLeavesTheDatabaseAndTheWindow) {
     EXPECT_TRUE(restoreButton()->isEnabled());
     EXPECT_TRUE(label("lblStatus")->text().isEmpty());
     EXPECT_EQ(finished.count(), 0);
+}
+
+// The wizard decodes into its own file: a folder standing in that file's way stops it.
+TEST_F(WizardRestoreWindowTest, DecodesIntoTheWizardsOwnTemporaryFile) {
+    MakeBackup(coder, backups.path());
+    ASSERT_TRUE(QDir(program.path()).mkdir(QStringLiteral("Master_Database_bk.mdb")));
+    const QByteArray before = readBytes(ProgramFolder::database());
+    test::messages().clear();
+    chooseFile(backupFile());
+    restoreButton()->click();
+    ASSERT_EQ(test::messages().shown().size(), 1);
+    EXPECT_TRUE(test::messages().shown().front().text.startsWith("The database was not restored."));
+    EXPECT_EQ(readBytes(ProgramFolder::database()), before);
 }
 
 TEST_F(WizardRestoreWindowTest, EscClosesAndFinishes) {
