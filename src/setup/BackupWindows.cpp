@@ -52,11 +52,6 @@ private:
     QList<QPointer<QWidget>> m_buttons;
 };
 
-// Repaints only: input waits until the work is done.
-void letWindowsRepaint() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 QLabel* pictureStrip(QWidget* window, const QString& name) {
     auto* picture = new QLabel(window);
     picture->setObjectName(name);
@@ -147,7 +142,17 @@ void BackupWindow::showProgress(qint16 percent) {
     m_bar->setValue(percent);
     if (m_bar->value() == 100)
         m_status->setText(QStringLiteral("Saving Compressed File ..."));
-    letWindowsRepaint();
+    LetWindowsRepaint();
+}
+
+QString ChooseBackupFile(const QString& caption) {
+    const QString file = FileChooser::openFile(caption, QStringLiteral("Backup files (*.qbk)"));
+    return file.endsWith(QLatin1String(".qbk"), Qt::CaseInsensitive) ? file : QString();
+}
+
+// Repaints only: input waits until the work is done.
+void LetWindowsRepaint() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 FolderChooserWindow::FolderChooserWindow(QWidget* parent) : QWidget(parent) {
@@ -239,9 +244,7 @@ RestoreWindow::RestoreWindow(QWidget* parent) : QWidget(parent), m_coder(new cls
 }
 
 void RestoreWindow::chooseBackupFile() {
-    const QString file = FileChooser::openFile(QStringLiteral("Restore Database ...."),
-                                               QStringLiteral("Backup files (*.qbk)"));
-    m_path->setText(file.endsWith(QLatin1String(".qbk"), Qt::CaseInsensitive) ? file : QString());
+    m_path->setText(ChooseBackupFile(QStringLiteral("Restore Database ....")));
 }
 
 void RestoreWindow::restore() {
@@ -271,7 +274,7 @@ void RestoreWindow::showProgress(qint16 percent) {
     m_bar->setValue(percent);
     if (m_bar->value() == 100)
         m_status->setText(QStringLiteral("Restoring Uncompressed File ..."));
-    letWindowsRepaint();
+    LetWindowsRepaint();
 }
 
 } // namespace qm

@@ -14,6 +14,11 @@ namespace qm {
 class clsHuffman;
 class StyledButton;
 
+// Asks for a backup file; empty when cancelled or the choice is no .qbk file.
+QString ChooseBackupFile(const QString& caption);
+// Lets the windows repaint while a backup or restore runs; input waits.
+void LetWindowsRepaint();
+
 // FRM_BACK_UP: compresses main.mdb into a dated file in a chosen folder.
 class BackupWindow : public QWidget {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "app/FormParts.h"
 #include "app/Messages.h"
 #include "setup/BackupRestore.h"
+#include "setup/BackupWindows.h"
 #include "setup/Huffman.h"
 #include "ui/Colors.h"
 #include "ui/Keys.h"
@@ -93,9 +94,7 @@ WizardRestoreWindow::WizardRestoreWindow(QWidget* parent)
 }
 
 void WizardRestoreWindow::chooseBackupFile() {
-    const QString file = FileChooser::openFile(QStringLiteral("Select Backup File"),
-                                               QStringLiteral("Backup files (*.qbk)"));
-    m_path->setText(file.endsWith(QLatin1String(".qbk"), Qt::CaseInsensitive) ? file : QString());
+    m_path->setText(ChooseBackupFile(QStringLiteral("Select Backup File")));
 }
 
 void WizardRestoreWindow::restore() {
@@ -149,8 +148,7 @@ void WizardRestoreWindow::closeEvent(QCloseEvent* event) {
 
 void WizardRestoreWindow::showProgress(qint16 percent) {
     m_bar->setValue(percent);
-    // Repaints only: input waits until the restore is done.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    LetWindowsRepaint();
 }
 
 } // namespace qm
