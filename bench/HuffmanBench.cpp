@@ -1,15 +1,18 @@
 // The backup compressor against zlib and against a plain file copy, on the
 // same bytes in one run:
 //   1. in memory, on generated database-like text: encode against deflate at
-//      level 1, decode against inflate, and the cost of a progress callback;
-//   2. end to end, on a keyed database grown past 50 MB: backup and restore
-//      against copying the file, and the peak memory of each.
+//      level 1, decode against inflate (each side writing into an output
+//      buffer it reuses), and the cost of a progress callback;
+//   2. end to end, on a generated school database of more than 50 MB: the
+//      backup and the checked restore against copying the file, and the peak
+//      memory of each.
 // It prints every figure and whether each goal is met, and always exits 0:
 // the goals are judged from the output, never by a failing build.
+#include "SampleSchool.h"
 #include "app/Messages.h"
-#include "db/Connection.h"
-#include "db/FreshDatabase.h"
+#include "db/Database.h"
 #include "db/ProgramFolder.h"
+#include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
 #include "setup/HuffmanCodec.h"
 
@@ -34,7 +37,7 @@ using namespace qm;
 namespace {
 
 constexpr qsizetype kTextBytes = 60 * 1000 * 1000;
-constexpr qint64 kDatabaseBytes = 55 * 1000 * 1000;
+constexpr qint64 kDatabaseBytes = 50 * 1000 * 1000;
 constexpr int kRepeats = 3;
 constexpr int kProgressRepeats = 9;
 
@@ -171,17 +174,49 @@ public:
     QString last;
 };
 
+// Collects a result into a buffer kept from run to run, as zlib's side
+// writes into its own.
+class ReusedBuffer : public huffman::ByteSink {
+public:
+    void write(const char* data, qsizetype size) override {
+        if (m_used + size > m_bytes.size())
+            m_bytes.resize(m_used + size);
+        std::memcpy(m_bytes.data() + m_used, data, size_t(size));
+        m_used += size;
+    }
+    void restart() { m_used = 0; }
+    QByteArrayView bytes() const { return QByteArrayView(m_bytes.constData(), m_used); }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
+
 void inMemory() {
     std::printf("== In memory: %lld bytes of generated CSV rows\n",
                 static_cast<long long>(kTextBytes));
     const QByteArray text = databaseLikeText(kTextBytes);
     const qint64 size = text.size();
 
-    QByteArray encoded;
-    const double encodeSeconds = bestOf(kRepeats, [&] { encoded = huffman::encode(text); });
+    ReusedBuffer encodedBuffer;
+    ReusedBuffer decodedBuffer;
+    const double encodeSeconds = bestOf(kRepeats, [&] {
+        encodedBuffer.restart();
+        huffman::ArraySource source(text);
+        huffman::encode(source, encodedBuffer);
+    });
+    QByteArray encoded = encodedBuffer.bytes().toByteArray();
+    const double decodeSeconds = bestOf(kRepeats, [&] {
+        decodedBuffer.restart();
+        huffman::ArraySource source(encoded);
+        huffman::decode(source, decodedBuffer);
+    });
+    const bool roundTrip = decodedBuffer.bytes() == QByteArrayView(text);
+    // The byte-array calls also allocate their result, which the system
+    // fills page by page on first touch.
     QByteArray decoded;
-    const double decodeSeconds = bestOf(kRepeats, [&] { decoded = huffman::decode(encoded); });
-    const bool roundTrip = decoded == text;
+    const double arrayEncodeSeconds = bestOf(kRepeats, [&] { encoded = huffman::encode(text); });
+    const double arrayDecodeSeconds = bestOf(kRepeats, [&] { decoded = huffman::decode(encoded); });
     decoded.clear();
 
     QByteArray deflated(qsizetype(compressBound(uLong(size))), Qt::Uninitialized);
@@ -217,6 +252,8 @@ void inMemory() {
                 decodeSeconds);
     std::printf("  inflate         %8.1f MB/s  (%.3f s)\n", mbPerSecond(size, inflateSeconds),
                 inflateSeconds);
+    std::printf("  byte-array calls (new result each): encode %.1f MB/s, decode %.1f MB/s\n",
+                mbPerSecond(size, arrayEncodeSeconds), mbPerSecond(size, arrayDecodeSeconds));
     std::printf("  round trips: ours %s, zlib %s\n", roundTrip ? "exact" : "DIFFERENT",
                 zlibRoundTrip ? "exact" : "DIFFERENT");
     const double encodeRatio = deflateSeconds / encodeSeconds;
@@ -234,12 +271,20 @@ void inMemory() {
     double plainEncode = 1e300, progressEncode = 1e300;
     double plainDecode = 1e300, progressDecode = 1e300;
     for (int i = 0; i < kProgressRepeats; ++i) {
-        plainEncode = std::min(plainEncode, secondsOf([&] { encoded = huffman::encode(text); }));
-        progressEncode =
-            std::min(progressEncode, secondsOf([&] { encoded = huffman::encode(text, noOp); }));
-        plainDecode = std::min(plainDecode, secondsOf([&] { decoded = huffman::decode(encoded); }));
-        progressDecode =
-            std::min(progressDecode, secondsOf([&] { decoded = huffman::decode(encoded, noOp); }));
+        const auto encodeWith = [&](const huffman::ProgressFn& progress) {
+            encodedBuffer.restart();
+            huffman::ArraySource source(text);
+            huffman::encode(source, encodedBuffer, progress);
+        };
+        const auto decodeWith = [&](const huffman::ProgressFn& progress) {
+            decodedBuffer.restart();
+            huffman::ArraySource source(encoded);
+            huffman::decode(source, decodedBuffer, progress);
+        };
+        plainEncode = std::min(plainEncode, secondsOf([&] { encodeWith({}); }));
+        progressEncode = std::min(progressEncode, secondsOf([&] { encodeWith(noOp); }));
+        plainDecode = std::min(plainDecode, secondsOf([&] { decodeWith({}); }));
+        progressDecode = std::min(progressDecode, secondsOf([&] { decodeWith(noOp); }));
     }
     const double encodeCost = progressEncode / plainEncode - 1.0;
     const double decodeCost = progressDecode / plainDecode - 1.0;
@@ -254,45 +299,11 @@ void inMemory() {
             QStringLiteral("%1%").arg(100.0 * decodeCost, 0, 'f', 1));
 }
 
-// A fresh keyed database with enough students (pictures) and transactions
-// to pass kDatabaseBytes, written in one unit of work.
-void growDatabase(const QString& path, const QString& key) {
-    CreateFreshDatabase(path, key);
-    Connection db;
-    db.open(path, key);
-    std::mt19937_64 random(7);
-    QByteArray picture(48 * 1024, Qt::Uninitialized);
-    Transaction work(db);
-    Statement student = db.prepare(QStringLiteral(
-        "INSERT INTO school (vno, name, fname, class, birth_date, inschool, annual_fee, picture) "
-        "VALUES (?, ?, ?, ?, ?, 1, ?, ?)"));
-    Statement entry =
-        db.prepare(QStringLiteral("INSERT INTO transactions (TransactionNumber, TransactionDate, "
-                                  "Description, AccountID, WithdrawalAmount, DepositAmount) "
-                                  "VALUES (?, ?, ?, ?, ?, ?)"));
-    qint64 written = 0;
-    for (int vno = 1; written < kDatabaseBytes; ++vno) {
-        for (qsizetype i = 0; i < picture.size(); i += 8) {
-            const quint64 word = random();
-            std::memcpy(picture.data() + i, &word, 8);
-        }
-        student.bindAll({vno, QStringLiteral("Student %1").arg(vno),
-                         QStringLiteral("Father %1").arg(vno), QStringLiteral("Five"),
-                         QStringLiteral("2015-03-14"), 12000.0, picture});
-        student.run();
-        student.reset();
-        written += picture.size() + 80;
-        for (int t = 0; t < 20; ++t) {
-            entry.bindAll({vno * 20 + t, QStringLiteral("2024-04-01"),
-                           QStringLiteral("Monthly fee of student %1").arg(vno), 1000 + t % 8, 0.0,
-                           double(1500 + t)});
-            entry.run();
-            entry.reset();
-            written += 60;
-        }
-    }
-    work.commit();
-    db.close();
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read a file");
+    return file.readAll();
 }
 
 void endToEnd() {
@@ -301,62 +312,82 @@ void endToEnd() {
         throw std::runtime_error("no temporary folder");
     ProgramFolder::setPath(dir.path());
     const QString database = ProgramFolder::database();
-    const QString key = QStringLiteral("bench-key");
-    const double growSeconds = secondsOf([&] { growDatabase(database, key); });
+    const SampleSchoolSize school;
+    const double growSeconds =
+        secondsOf([&] { WriteSampleSchool(database, DatabaseKey(), school); });
     const qint64 size = QFileInfo(database).size();
-    std::printf("\n== End to end: keyed database of %lld bytes (made in %.1f s)\n",
-                static_cast<long long>(size), growSeconds);
+    std::printf("\n== End to end: generated school database of %lld bytes (%d students with "
+                "photographs, %d sessions, %d cash-book rows; made in %.1f s)\n",
+                static_cast<long long>(size), school.students, school.sessions, school.cashBookRows,
+                growSeconds);
+    if (size < kDatabaseBytes)
+        verdict("database of at least 50 MB", false, QStringLiteral("%1 bytes").arg(size));
 
     const QString backup = dir.filePath(QStringLiteral("backup.qbk"));
     const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
-    const QString restoreTemp = dir.filePath(QStringLiteral("restore.tmp"));
     RecordingSink sink;
     MessageSink* previous = Messages::setSink(&sink);
     clsHuffman codec;
+    OpenDatabase();
 
     // Warm the page cache so neither side pays for the first read.
     copyFile(database, copy);
+    const QByteArray original = fileBytes(copy);
 
     double backupSeconds = 1e300, copySeconds = 1e300, restoreSeconds = 1e300;
     Memory backupMemory, restoreMemory;
     bool restoredExact = true;
+    bool restored = true;
+    const auto keepPeak = [](Memory& kept, const Memory& run) {
+        kept.peak = std::max(kept.peak, run.peak - run.before);
+        kept.before = run.before;
+        kept.exact = run.exact;
+    };
     for (int i = 0; i < kRepeats; ++i) {
         copySeconds = std::min(copySeconds, secondsOf([&] { copyFile(database, copy); }));
         Memory memory;
-        const double seconds =
-            secondsOf([&] { memory = measurePeak([&] { codec.EncodeFile(database, backup); }); });
-        if (seconds < backupSeconds) {
-            backupSeconds = seconds;
-        }
-        backupMemory.peak = std::max(backupMemory.peak, memory.peak - memory.before);
-        backupMemory.before = memory.before;
-        backupMemory.exact = memory.exact;
+        backupSeconds = std::min(
+            backupSeconds,
+            secondsOf([&] { memory = measurePeak([&] { codec.EncodeFile(database, backup); }); }));
+        keepPeak(backupMemory, memory);
 
-        const double restore = secondsOf(
-            [&] { memory = measurePeak([&] { codec.DecodeFile(backup, restoreTemp); }); });
-        restoreSeconds = std::min(restoreSeconds, restore);
-        restoreMemory.peak = std::max(restoreMemory.peak, memory.peak - memory.before);
-        restoreMemory.before = memory.before;
-        restoreMemory.exact = memory.exact;
-
-        QFile restored(database), original(copy);
-        restored.open(QIODevice::ReadOnly);
-        original.open(QIODevice::ReadOnly);
-        restoredExact = restoredExact && restored.readAll() == original.readAll();
+        // The main window's restore: close, decode, check, replace, reopen.
+        restoreSeconds = std::min(restoreSeconds, secondsOf([&] {
+                                      memory = measurePeak([&] {
+                                          restored = RestoreDatabase(codec, backup) && restored;
+                                      });
+                                  }));
+        keepPeak(restoreMemory, memory);
+        CloseDatabase();
+        restoredExact = restoredExact && fileBytes(database) == original;
+        OpenDatabase();
     }
+    CloseDatabase();
+
+    // Where the restore's time goes.
+    const QString decodedFile = dir.filePath(QStringLiteral("decoded.mdb"));
+    const double decodeSeconds = bestOf(kRepeats, [&] { codec.DecodeToFile(backup, decodedFile); });
+    const double checkSeconds = bestOf(kRepeats, [&] {
+        if (!RestoredDatabaseProblem(decodedFile, DatabaseKey()).isEmpty())
+            throw std::runtime_error("the decoded database fails its checks");
+    });
     Messages::setSink(previous);
     const qint64 backupSize = QFileInfo(backup).size();
 
     std::printf("  copy (read/write + fsync) %7.3f s  %8.1f MB/s\n", copySeconds,
                 mbPerSecond(size, copySeconds));
-    std::printf("  backup (EncodeFile)       %7.3f s  %8.1f MB/s  -> %lld bytes (%.1f%%)\n",
+    std::printf("  backup (EncodeFile)       %7.3f s  %8.1f MB/s  -> %lld bytes (%.1f%%, form "
+                "%.3s)\n",
                 backupSeconds, mbPerSecond(size, backupSeconds), static_cast<long long>(backupSize),
-                100.0 * double(backupSize) / double(size));
-    std::printf("  restore (DecodeFile)      %7.3f s  %8.1f MB/s\n", restoreSeconds,
+                100.0 * double(backupSize) / double(size), fileBytes(backup).left(3).constData());
+    std::printf("  restore (checked, reopen) %7.3f s  %8.1f MB/s\n", restoreSeconds,
                 mbPerSecond(size, restoreSeconds));
+    std::printf("    of which decoding into a file %.3f s, checking the database %.3f s\n",
+                decodeSeconds, checkSeconds);
     std::printf("  backup message: \"%s\"\n", qPrintable(QString(sink.last).replace(
                                                   QLatin1String("\r\n"), QLatin1String(" / "))));
-    std::printf("  restored main.mdb equals the original: %s\n", restoredExact ? "yes" : "NO");
+    std::printf("  every restore succeeded: %s; restored main.mdb equals the original: %s\n",
+                restored ? "yes" : "NO", restoredExact ? "yes" : "NO");
     std::printf("  peak memory over the resident size before (reset peak: %s):\n",
                 backupMemory.exact ? "yes" : "no, process peak");
     std::printf("    backup  %lld bytes (%.2fx the file; resident before %lld)\n",
@@ -366,20 +397,6 @@ void endToEnd() {
                 static_cast<long long>(restoreMemory.peak),
                 double(restoreMemory.peak) / double(size),
                 static_cast<long long>(restoreMemory.before));
-
-    // Where the time goes: the codec alone on the database's bytes.
-    {
-        QFile file(copy);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        QByteArray encoded, decoded;
-        const double encodeSeconds = bestOf(kRepeats, [&] { encoded = huffman::encode(bytes); });
-        const double decodeSeconds = bestOf(kRepeats, [&] { decoded = huffman::decode(encoded); });
-        std::printf("  of which the codec in memory: encode %.3f s (%.1f MB/s, form %.3s), decode "
-                    "%.3f s (%.1f MB/s)\n",
-                    encodeSeconds, mbPerSecond(size, encodeSeconds), encoded.constData(),
-                    decodeSeconds, mbPerSecond(size, decodeSeconds));
-    }
 
     const double backupRatio = backupSeconds / copySeconds;
     const double restoreRatio = restoreSeconds / copySeconds;
@@ -392,8 +409,8 @@ void endToEnd() {
     verdict("restore peak memory <= 2.5x file size",
             double(restoreMemory.peak) <= 2.5 * double(size),
             QStringLiteral("%1x").arg(double(restoreMemory.peak) / double(size), 0, 'f', 2));
-    if (!restoredExact)
-        verdict("restore gives back the database", false, QStringLiteral("bytes differ"));
+    if (!restored || !restoredExact)
+        verdict("restore gives back the database", false, QStringLiteral("it did not"));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <new>
+#include <unistd.h>
 
 namespace qm {
 
@@ -89,28 +90,33 @@ void removeIfPresent(const QString& path) {
     }
 }
 
+// Keeps main.mdb under the name of the database before the restore: a second
+// name for the same file where the file system allows it, else a copy.
+void keepDatabaseBeforeRestore(const QString& database, const QString& before) {
+    removeIfPresent(before);
+    if (::link(QFile::encodeName(database).constData(), QFile::encodeName(before).constData()) == 0)
+        return;
+    writeFileAtomically(before, readFile(database));
+}
+
 void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QString& tempName) {
     if (!QFile::exists(backupFile))
         throw RestoreFailure{QStringLiteral("The backup file does not exist.")};
-    QByteArray bytes = readFile(backupFile);
+    const QString temp = ProgramFolder::file(tempName);
     try {
-        coder.DecodeByte(bytes, qint32(bytes.size()));
+        coder.DecodeToFile(backupFile, temp);
     } catch (const HuffmanError& error) {
         throw RestoreFailure{error.description()};
     } catch (const std::bad_alloc&) {
         throw RestoreFailure{QStringLiteral("Out of memory")};
     }
 
-    const QString temp = ProgramFolder::file(tempName);
     const QString database = ProgramFolder::database();
-    const QString before = DatabaseBeforeRestore();
     try {
-        writeFileAtomically(temp, bytes);
-        bytes.clear();
         const QString problem = RestoredDatabaseProblem(temp, DatabaseKey());
         if (!problem.isEmpty())
             throw RestoreFailure{problem};
-        writeFileAtomically(before, readFile(database));
+        keepDatabaseBeforeRestore(database, DatabaseBeforeRestore());
         // A journal beside main.mdb would be played back into the restored file.
         for (const char* suffix : {"-journal", "-wal", "-shm"})
             QFile::remove(database + QLatin1String(suffix));

@@ -13,6 +13,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qm {
 
@@ -48,88 +49,116 @@ HuffmanError fileError(int error, const QString& source) {
     }
 }
 
-QByteArray readWholeFile(const QString& path, const QString& source) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw fileError(errno, source);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw fileError(error, source);
-    }
-    if (info.st_size > INT_MAX) {
-        ::close(fd);
-        throw HuffmanError::tooLarge(source);
-    }
-    QByteArray bytes;
-    try {
-        bytes = QByteArray(qsizetype(info.st_size), Qt::Uninitialized);
-    } catch (const std::bad_alloc&) {
-        ::close(fd);
-        throw fileError(ENOMEM, source);
-    }
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
+// A file read a piece at a time into a buffer the caller owns: no copy of the
+// whole file is ever made.
+class FileSource : public huffman::ByteSource {
+public:
+    FileSource(const QString& path, const QString& source) : m_source(source) {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            throw fileError(errno, source);
+        struct stat info {};
+        if (::fstat(m_fd, &info) != 0) {
             const int error = errno;
-            ::close(fd);
+            ::close(m_fd);
             throw fileError(error, source);
         }
-        if (got == 0)
-            break;
-        done += got;
+        if (info.st_size > INT_MAX) {
+            ::close(m_fd);
+            throw HuffmanError::tooLarge(source);
+        }
+        m_size = info.st_size;
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-    ::close(fd);
-    bytes.truncate(done);
-    return bytes;
-}
+    ~FileSource() override { ::close(m_fd); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
 
-// Writes the bytes beside `path` and renames them over it, so a failure never
-// leaves a partial file under that name.
-void writeFileReplacing(const QString& path, const QByteArray& bytes, const QString& source) {
-    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw fileError(errno, source);
-    const auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temp.constData());
-        return fileError(error, source);
-    };
-    struct stat old {};
-    const mode_t mode =
-        ::stat(QFile::encodeName(path).constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (::fchmod(fd, mode) != 0)
-        throw fail(errno);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            throw fail(errno);
-        done += put;
+    qint64 size() const override { return m_size; }
+
+    void rewind() override {
+        if (::lseek(m_fd, 0, SEEK_SET) != 0)
+            throw fileError(errno, m_source);
     }
-    if (::fsync(fd) != 0)
-        throw fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        throw fileError(error, source);
+
+    qsizetype read(char* buffer, qsizetype capacity) override {
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, size_t(capacity));
+            if (got >= 0)
+                return qsizetype(got);
+            if (errno != EINTR)
+                throw fileError(errno, m_source);
+        }
     }
-    try {
-        replaceFile(QFile::decodeName(temp), path);
-    } catch (const DbError& error) {
-        ::unlink(temp.constData());
-        throw HuffmanError(HuffmanError::Kind::File, HuffmanError::FileAccessError, source,
-                           error.message());
+
+private:
+    QString m_source;
+    int m_fd = -1;
+    qint64 m_size = 0;
+};
+
+// A file written beside `path` and renamed over it by commit(), so a failure
+// never leaves a partial file under that name; without commit the written
+// file is removed.
+class ReplacingFile : public huffman::ByteSink {
+public:
+    ReplacingFile(const QString& path, const QString& source)
+        : m_path(path), m_source(source), m_temp(QFile::encodeName(path) + ".XXXXXX") {
+        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            throw fileError(errno, source);
+        struct stat old {};
+        const mode_t mode =
+            ::stat(QFile::encodeName(path).constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+        if (::fchmod(m_fd, mode) != 0)
+            fail(errno);
     }
-}
+    ~ReplacingFile() override {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_committed)
+            ::unlink(m_temp.constData());
+    }
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    void write(const char* data, qsizetype size) override {
+        qsizetype done = 0;
+        while (done < size) {
+            const ssize_t put = ::write(m_fd, data + done, size_t(size - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                fail(errno);
+            done += put;
+        }
+    }
+
+    void commit() {
+        if (::fsync(m_fd) != 0)
+            fail(errno);
+        const int closed = ::close(m_fd);
+        m_fd = -1;
+        if (closed != 0)
+            throw fileError(errno, m_source);
+        try {
+            replaceFile(QFile::decodeName(m_temp), m_path);
+        } catch (const DbError& error) {
+            throw HuffmanError(HuffmanError::Kind::File, HuffmanError::FileAccessError, m_source,
+                               error.message());
+        }
+        m_committed = true;
+    }
+
+private:
+    [[noreturn]] void fail(int error) { throw fileError(error, m_source); }
+
+    QString m_path;
+    QString m_source;
+    QByteArray m_temp;
+    int m_fd = -1;
+    bool m_committed = false;
+};
 
 // A journal left beside the database would be played back into the restored
 // file on the next open.
@@ -149,9 +178,11 @@ void clsHuffman::EncodeFile(const QString& SourceFile, const QString& DestFile) 
         if (!FileExists(SourceFile))
             throw HuffmanError(HuffmanError::Kind::MissingSource, HuffmanError::kNumber,
                                kEncodeSource, QStringLiteral("Source file does not exist"));
-        QByteArray bytes = readWholeFile(SourceFile, kEncodeSource);
-        EncodeByte(bytes, qint32(bytes.size()));
-        writeFileReplacing(DestFile, bytes, kEncodeSource);
+        // In pieces: the backup is never held whole beside the database.
+        FileSource source(SourceFile, kEncodeSource);
+        ReplacingFile backup(DestFile, kEncodeSource);
+        huffman::encode(source, backup, progressSink());
+        backup.commit();
         Messages::show({QStringLiteral("Your database is now Backed up and saved.\r\n"
                                        "Remember to Back your database everyday"),
                         QString::fromLatin1(Messages::kAppTitle), MessageIcon::Information});
@@ -171,14 +202,18 @@ void clsHuffman::EncodeFile(const QString& SourceFile, const QString& DestFile) 
     }
 }
 
-void clsHuffman::DecodeFile(const QString& SourceFile, const QString& DestFile) {
+void clsHuffman::DecodeToFile(const QString& SourceFile, const QString& DestFile) {
     if (!FileExists(SourceFile))
         throw HuffmanError(HuffmanError::Kind::MissingSource, HuffmanError::kNumber,
                            kDecodeFileSource, QStringLiteral("Source file does not exist"));
-    QByteArray bytes = readWholeFile(SourceFile, kDecodeFileSource);
-    DecodeByte(bytes, qint32(bytes.size()));
-    writeFileReplacing(DestFile, bytes, kDecodeFileSource);
+    FileSource source(SourceFile, kDecodeFileSource);
+    ReplacingFile decoded(DestFile, kDecodeFileSource);
+    huffman::decode(source, decoded, progressSink());
+    decoded.commit();
+}
 
+void clsHuffman::DecodeFile(const QString& SourceFile, const QString& DestFile) {
+    DecodeToFile(SourceFile, DestFile);
     const QString database = ProgramFolder::database();
     removeJournalsOf(database, kDecodeFileSource);
     try {
@@ -188,7 +223,14 @@ void clsHuffman::DecodeFile(const QString& SourceFile, const QString& DestFile) 
     } catch (const DbError&) {
         // Another file system: copy the bytes over, then delete DestFile.
     }
-    writeFileReplacing(database, bytes, kDecodeFileSource);
+    {
+        FileSource decoded(DestFile, kDecodeFileSource);
+        ReplacingFile copy(database, kDecodeFileSource);
+        std::vector<char> piece(size_t(1) << 20);
+        while (const qsizetype got = decoded.read(piece.data(), qsizetype(piece.size())))
+            copy.write(piece.data(), got);
+        copy.commit();
+    }
     if (!QFile::remove(DestFile))
         throw HuffmanError(HuffmanError::Kind::File, HuffmanError::FileAccessError,
                            kDecodeFileSource, QStringLiteral("Path/File access error"));
@@ -197,15 +239,13 @@ void clsHuffman::DecodeFile(const QString& SourceFile, const QString& DestFile) 
 void clsHuffman::EncodeByte(QByteArray& ByteArray, qint32 ByteLen) {
     if (ByteLen < 0 || ByteLen > ByteArray.size())
         throw std::invalid_argument("EncodeByte: ByteLen outside the array");
-    ByteArray = huffman::encode(QByteArrayView(ByteArray.constData(), ByteLen),
-                                [this](qint16 value) { raiseProgress(value); });
+    ByteArray = huffman::encode(QByteArrayView(ByteArray.constData(), ByteLen), progressSink());
 }
 
 void clsHuffman::DecodeByte(QByteArray& ByteArray, qint32 ByteLen) {
     if (ByteLen < 0 || ByteLen > ByteArray.size())
         throw std::invalid_argument("DecodeByte: ByteLen outside the array");
-    ByteArray = huffman::decode(QByteArrayView(ByteArray.constData(), ByteLen),
-                                [this](qint16 value) { raiseProgress(value); });
+    ByteArray = huffman::decode(QByteArrayView(ByteArray.constData(), ByteLen), progressSink());
 }
 
 // Latin-1 stands in for the ANSI code page: one byte per character, so every

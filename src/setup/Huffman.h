@@ -23,6 +23,10 @@ public:
     // folder's main.mdb; DestFile is gone afterwards.  Throws HuffmanError;
     // main.mdb is replaced only once the backup decoded completely.
     void DecodeFile(const QString& SourceFile, const QString& DestFile);
+    // Decompresses the backup SourceFile into DestFile only, which is
+    // written beside and renamed into place once the backup decoded
+    // completely.  Throws HuffmanError.
+    void DecodeToFile(const QString& SourceFile, const QString& DestFile);
     // Replace the array by the result for its first ByteLen bytes.
     // DecodeByte throws HuffmanError and then leaves the array as it was.
     void EncodeByte(QByteArray& ByteArray, qint32 ByteLen);
@@ -34,7 +38,9 @@ Q_SIGNALS:
     void Progress(qint16 Procent);
 
 private:
-    void raiseProgress(qint16 value) { Q_EMIT Progress(value); }
+    huffman::ProgressFn progressSink() {
+        return [this](qint16 value) { Q_EMIT Progress(value); };
+    }
 };
 
 } // namespace qm

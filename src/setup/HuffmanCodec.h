@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -67,6 +68,55 @@ using ProgressFn = std::function<void(qint16)>;
 // HuffmanError for data that is not identified, damaged or fails its checksum.
 QByteArray encode(QByteArrayView data, const ProgressFn& progress = {});
 QByteArray decode(QByteArrayView data, const ProgressFn& progress = {});
+
+// Receives a result in pieces, in order.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void write(const char* data, qsizetype size) = 0;
+};
+
+// Gives data a piece at a time, from the start again after rewind().
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual qint64 size() const = 0;
+    virtual void rewind() = 0;
+    // The next bytes, at most `capacity`; 0 at the end.
+    virtual qsizetype read(char* buffer, qsizetype capacity) = 0;
+    // All the bytes at once when they are in memory, so they need no copy.
+    virtual const char* data() const { return nullptr; }
+};
+
+// A byte array as a source; the array must outlive it.
+class ArraySource : public ByteSource {
+public:
+    explicit ArraySource(QByteArrayView bytes) : m_bytes(bytes) {}
+    qint64 size() const override { return m_bytes.size(); }
+    void rewind() override { m_at = 0; }
+    qsizetype read(char* buffer, qsizetype capacity) override {
+        const qsizetype count = std::min(capacity, m_bytes.size() - m_at);
+        std::copy_n(m_bytes.data() + m_at, count, buffer);
+        m_at += count;
+        return count;
+    }
+    const char* data() const override { return m_bytes.data(); }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_at = 0;
+};
+
+// The same bytes and progress as above, read and written a piece at a time so
+// that neither a file nor its result has to be held whole.  encode reads its
+// source twice (counting, then coding) and throws when the two readings
+// differ.  decode may have written pieces before it throws: the receiver
+// discards them.
+void encode(ByteSource& data, ByteSink& out, const ProgressFn& progress = {});
+// `pieceBytes` (at least 16,384) sets how much of the source decode holds at a
+// time; tests and the fuzz target make it small to cross piece ends often.
+void decode(ByteSource& data, ByteSink& out, const ProgressFn& progress = {},
+            qsizetype pieceBytes = 0);
 
 } // namespace huffman
 

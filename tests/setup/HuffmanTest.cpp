@@ -232,6 +232,150 @@ TEST(HuffmanTest, RoundTripsAnyData) {
     }
 }
 
+// Gives its bytes at most `chunk` at a time; after `changeAfter` rewinds the
+// first byte reads differently, as a file written to between two readings.
+class ChoppySource : public huffman::ByteSource {
+public:
+    ChoppySource(QByteArray bytes, qsizetype chunk, int changeAfter = -1, qint64 claimed = -1)
+        : m_bytes(std::move(bytes)), m_chunk(chunk), m_changeAfter(changeAfter),
+          m_claimed(claimed < 0 ? m_bytes.size() : claimed) {}
+    qint64 size() const override { return m_claimed; }
+    void rewind() override {
+        m_at = 0;
+        if (m_rewinds++ == m_changeAfter && !m_bytes.isEmpty())
+            m_bytes[0] = char(m_bytes[0] ^ 0x5A);
+    }
+    qsizetype read(char* buffer, qsizetype capacity) override {
+        const qsizetype count = std::min({capacity, m_chunk, m_bytes.size() - m_at});
+        std::copy_n(m_bytes.constData() + m_at, count, buffer);
+        m_at += count;
+        return count;
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_chunk;
+    int m_changeAfter;
+    qint64 m_claimed;
+    qsizetype m_at = 0;
+    int m_rewinds = 0;
+};
+
+struct Collected : huffman::ByteSink {
+    QByteArray bytes;
+    void write(const char* data, qsizetype size) override { bytes.append(data, size); }
+};
+
+TEST(HuffmanTest, PiecewiseCallsGiveTheSameBytesAndEvents) {
+    QRandomGenerator random(20261214);
+    const auto uniform = [&](qsizetype n) {
+        QByteArray out(n, Qt::Uninitialized);
+        for (char& c : out)
+            c = char(random.bounded(256));
+        return out;
+    };
+    const auto skewed = [&](qsizetype n) {
+        QByteArray out(n, '\0');
+        for (char& c : out) {
+            if (random.bounded(8) == 0)
+                c = char(random.bounded(256));
+        }
+        return out;
+    };
+    QByteArray lopsided; // codes up to 26 bits
+    for (qint64 value = 0, a = 1, b = 1; value < 27; ++value, b = a + b, a = b - a)
+        lopsided += QByteArray(a, char(value));
+    struct Case {
+        const char* name;
+        QByteArray input;
+        qsizetype chunk; // the most a read gives
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), 1 << 20},
+        {"abc", "abc", 1},
+        {"one value", QByteArray(5000, 'a'), 7},
+        {"all values, eight-bit codes, several pieces", uniform(2100007), 1 << 20},
+        {"skewed, several pieces", skewed(2500001), 333333},
+        {"text, piece ends mid-word", repeated("vno,name,class\r\n", 1048583), 4096},
+        {"long codes", lopsided, 1 << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events wholeEvents, pieceEvents;
+        const QByteArray whole =
+            huffman::encode(c.input, [&](qint16 v) { wholeEvents.push_back(v); });
+        ChoppySource source(c.input, c.chunk);
+        Collected pieces;
+        huffman::encode(source, pieces, [&](qint16 v) { pieceEvents.push_back(v); });
+        EXPECT_EQ(pieces.bytes, whole);
+        EXPECT_EQ(pieceEvents, wholeEvents);
+        huffman::ArraySource inMemory(c.input);
+        Collected fromMemory;
+        huffman::encode(inMemory, fromMemory);
+        EXPECT_EQ(fromMemory.bytes, whole);
+
+        wholeEvents.clear();
+        pieceEvents.clear();
+        const QByteArray decoded =
+            huffman::decode(whole, [&](qint16 v) { wholeEvents.push_back(v); });
+        ChoppySource backup(whole, c.chunk);
+        Collected restored;
+        huffman::decode(backup, restored, [&](qint16 v) { pieceEvents.push_back(v); });
+        EXPECT_EQ(decoded, c.input);
+        EXPECT_EQ(restored.bytes, c.input);
+        EXPECT_EQ(pieceEvents, wholeEvents);
+        // The smallest window: it moves along the data many times.
+        Events smallWindowEvents;
+        ChoppySource again(whole, c.chunk);
+        Collected smallWindow;
+        huffman::decode(
+            again, smallWindow, [&](qint16 v) { smallWindowEvents.push_back(v); }, 1);
+        EXPECT_EQ(smallWindow.bytes, c.input);
+        EXPECT_EQ(smallWindowEvents, wholeEvents);
+        huffman::ArraySource backupInMemory(whole);
+        Collected restoredFromMemory;
+        huffman::decode(backupInMemory, restoredFromMemory);
+        EXPECT_EQ(restoredFromMemory.bytes, c.input);
+    }
+}
+
+TEST(HuffmanTest, PiecewiseCallsRefuseSourcesThatChangeOrEndEarly) {
+    const QByteArray text = repeated("Fee received from 12\r\n", 300000);
+    const QByteArray packed = huffman::encode(text);
+    struct Case {
+        const char* name;
+        bool encoding;
+        QByteArray bytes;
+        int changeAfter;
+        qint64 claimed;
+        HuffmanError::Kind kind;
+    };
+    const Case cases[] = {
+        {"changed between counting and coding", true, text, 1, -1, HuffmanError::Kind::File},
+        {"shorter than its size, stored form", true, QByteArray(100, 'a'), -1, 120,
+         HuffmanError::Kind::File},
+        {"shorter than its size", true, text, -1, text.size() + 1, HuffmanError::Kind::File},
+        {"backup shorter than its size", false, packed.left(packed.size() / 2), -1, packed.size(),
+         HuffmanError::Kind::Corrupt},
+        {"backup ends inside its codes", false, packed.left(40), -1, packed.size(),
+         HuffmanError::Kind::Corrupt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChoppySource source(c.bytes, 65536, c.changeAfter, c.claimed);
+        Collected out;
+        try {
+            if (c.encoding)
+                huffman::encode(source, out);
+            else
+                huffman::decode(source, out);
+            ADD_FAILURE() << "no error";
+        } catch (const HuffmanError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+        }
+    }
+}
+
 TEST(HuffmanTest, RoundTripsCodesLongerThanThirtyTwoBits) {
     // Fibonacci counts make a fully lopsided tree: 34 values, codes up to 33 bits.
     QByteArray input;

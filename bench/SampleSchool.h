@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace qm {
+
+// How large a generated school is.
+struct SampleSchoolSize {
+    int students = 4000;
+    int photoBytes = 9000; // a small JPEG-like photograph per student
+    int sessions = 3;      // school years, each with its own fee table
+    int cashBookRows = 300000;
+};
+
+// Writes a keyed database at `path` that looks like a few years of one
+// school's office: students with photographs, a fee table per session with
+// charges and payments, and the cash book and ledger.  Random but from a
+// fixed seed, so every run writes the same rows.  Replaces nothing: `path`
+// must not exist.
+void WriteSampleSchool(const QString& path, const QString& key,
+                       const SampleSchoolSize& size = SampleSchoolSize());
+
+} // namespace qm
