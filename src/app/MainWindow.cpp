@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/CommandHold.h"
 #include "app/Messages.h"
 #include "app/ProgramVersion.h"
 #include "app/SharedValues.h"
@@ -7,6 +8,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "ui/Colors.h"
+#include "ui/DataReplaced.h"
 #include "ui/Fonts.h"
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"
@@ -86,6 +88,9 @@ MainWindow::MainWindow(const WindowRegistration& registerWindows,
     m_right = buildToolBar(QStringLiteral("CoolBar2"), Qt::RightToolBarArea, 960, 975,
                            CommandTable::rightToolBar(), int(CommandTable::leftToolBar().size()));
     buildStatusBar();
+    // Windows must not hold on to data of a session or database that was replaced.
+    connect(&DataReplaced::notifier(), &DataReplaced::happened, m_registry,
+            &WindowRegistry::closeOrReloadAllExcept);
     current = this;
 }
 
@@ -104,6 +109,9 @@ void MainWindow::RefreshMainCaption() {
 }
 
 void MainWindow::run(const Command& command) {
+    // A backup or restore is reading or replacing the database.
+    if (CommandHold::active())
+        return;
     switch (command.kind) {
     case Command::Kind::Nothing:
         return;
@@ -173,6 +181,11 @@ void MainWindow::load() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing would close the database under a backup or restore.
+    if (CommandHold::active()) {
+        event->ignore();
+        return;
+    }
     QList<QPointer<QMdiSubWindow>> open;
     for (QMdiSubWindow* window : m_area->subWindowList())
         open.append(window);

@@ -1,5 +1,6 @@
 #include "setup/BackupWindows.h"
 
+#include "app/CommandHold.h"
 #include "app/FileChooser.h"
 #include "app/FormParts.h"
 #include "app/MainWindow.h"
@@ -8,6 +9,7 @@
 #include "setup/Huffman.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DataReplaced.h"
 #include "ui/Keys.h"
 #include "ui/StyledButton.h"
 #include "ui/WindowRegistry.h"
@@ -15,42 +17,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QListWidget>
-#include <QMenuBar>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QToolBar>
 
 namespace qm {
 
 namespace {
-
-// No other command may start while main.mdb is being read or replaced.
-class HoldCommands {
-public:
-    explicit HoldCommands(const QList<QWidget*>& buttons) {
-        for (QWidget* button : buttons)
-            m_buttons << button;
-        if (MainWindow* main = MDIForm1())
-            m_buttons << main->menuBar() << main->leftToolBar() << main->rightToolBar();
-        for (QWidget* widget : m_buttons) {
-            if (widget)
-                widget->setEnabled(false);
-        }
-    }
-    ~HoldCommands() {
-        for (QWidget* widget : m_buttons) {
-            if (widget)
-                widget->setEnabled(true);
-        }
-    }
-    HoldCommands(const HoldCommands&) = delete;
-    HoldCommands& operator=(const HoldCommands&) = delete;
-
-private:
-    QList<QPointer<QWidget>> m_buttons;
-};
 
 QLabel* pictureStrip(QWidget* window, const QString& name) {
     auto* picture = new QLabel(window);
@@ -128,7 +101,8 @@ void BackupWindow::createBackup() {
         return;
     }
     {
-        HoldCommands hold({m_create, m_choose});
+        // No other command may start while main.mdb is being read.
+        CommandHold hold(this, {m_create, m_choose});
         m_status->show();
         m_bar->show();
         MakeBackup(*m_coder, m_path->text());
@@ -255,13 +229,15 @@ void RestoreWindow::restore() {
     }
     bool restored = false;
     {
-        HoldCommands hold({m_restore, m_choose});
+        // No other command may start while main.mdb is closed and replaced.
+        CommandHold hold(this, {m_restore, m_choose});
         m_bar->show();
         m_status->show();
         restored = RestoreDatabase(*m_coder, m_path->text());
         m_bar->setValue(0);
     }
     if (restored) {
+        AnnounceDataReplaced(this);
         closeWindow(this);
         return;
     }

@@ -58,7 +58,7 @@ void ChangeSessionWindow::change() {
     const QString name = m_sessions->currentText();
     if (name.isEmpty())
         return;
-    if (ChangeCurrentSession(DbConnection(), name, RefreshMainTitle))
+    if (ChangeCurrentSession(DbConnection(), name, ShowSessionChange(this)))
         closeWindow(this);
 }
 

@@ -3,10 +3,12 @@
 #include "app/FormParts.h"
 #include "app/MainWindow.h"
 #include "app/Messages.h"
+#include "app/SharedValues.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "setup/Sessions.h"
 #include "ui/ChildWindow.h"
+#include "ui/DataReplaced.h"
 #include "ui/DigitsOnly.h"
 #include "ui/Fonts.h"
 #include "ui/StyledButton.h"
@@ -21,6 +23,14 @@ namespace qm {
 void RefreshMainTitle() {
     if (MainWindow* main = MDIForm1())
         main->RefreshMainCaption();
+}
+
+SessionShown ShowSessionChange(QWidget* changer) {
+    return [changer, before = Shared().CurrentSession] {
+        RefreshMainTitle();
+        if (Shared().CurrentSession != before)
+            AnnounceDataReplaced(changer);
+    };
 }
 
 NewSessionWindow::NewSessionWindow(QWidget* parent) : QWidget(parent) {
@@ -66,7 +76,7 @@ NewSessionWindow::NewSessionWindow(QWidget* parent) : QWidget(parent) {
 }
 
 void NewSessionWindow::CreateSession() {
-    SessionCreator creator(DbConnection(), RefreshMainTitle);
+    SessionCreator creator(DbConnection(), ShowSessionChange(this));
     if (creator.create(m_name->text(), m_makeDefault->isChecked()) ==
         SessionCreator::Result::Created)
         closeWindow(this);

@@ -1,9 +1,11 @@
 #include "ui/WindowRegistry.h"
 
+#include "ui/DataReloadable.h"
 #include "ui/FixedDialog.h"
 #include "ui/WorkWindow.h"
 
 #include <QMdiArea>
+#include <QPointer>
 
 namespace qm {
 
@@ -67,6 +69,25 @@ QStringList WindowRegistry::openWindows() const {
     return names;
 }
 
+void WindowRegistry::closeOrReloadAllExcept(QWidget* keep) {
+    QList<QPointer<QMdiSubWindow>> windows;
+    for (QMdiSubWindow* window : m_area->subWindowList())
+        windows.append(window);
+    for (const QPointer<QMdiSubWindow>& window : std::as_const(windows)) {
+        if (!window || window == keep || window->widget() == keep)
+            continue;
+        if (auto* reloadable = dynamic_cast<DataReloadable*>(window->widget())) {
+            reloadable->reloadData();
+            continue;
+        }
+        // A window that refuses to close still holds data of before the change,
+        // and one of its buttons could write that data into what came after:
+        // it goes without being asked again.
+        if (!window->close() && window)
+            discard(window);
+    }
+}
+
 ChildWindow* WindowRegistry::openEntry(const QString& name) const {
     for (const Open& entry : m_open) {
         if (entry.name == name && entry.window)
@@ -84,6 +105,14 @@ void WindowRegistry::bringToFront(ChildWindow* window, WindowKind kind) {
     }
     m_area->setActiveSubWindow(window);
     window->raise();
+}
+
+void WindowRegistry::discard(QMdiSubWindow* window) {
+    if (auto* child = qobject_cast<ChildWindow*>(window))
+        forget(child);
+    window->hide();
+    m_area->removeSubWindow(window);
+    window->deleteLater();
 }
 
 void WindowRegistry::forget(ChildWindow* window) {

@@ -52,6 +52,12 @@ public:
 
     QMdiArea* area() const { return m_area; }
 
+    // The data under the open windows was replaced: every child window of the
+    // area but `keep` (a form or its frame) reloads when its form is
+    // DataReloadable and is closed otherwise; one that refuses to close is
+    // removed all the same.
+    void closeOrReloadAllExcept(QWidget* keep);
+
 private:
     struct Registered {
         WindowKind kind;
@@ -65,6 +71,7 @@ private:
     ChildWindow* openEntry(const QString& name) const;
     void bringToFront(ChildWindow* window, WindowKind kind);
     void forget(ChildWindow* window);
+    void discard(QMdiSubWindow* window);
 
     QMdiArea* m_area;
     QHash<QString, Registered> m_kinds;

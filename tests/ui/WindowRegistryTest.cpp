@@ -1,7 +1,9 @@
 #include "ui/WindowRegistry.h"
 
 #include "UiTestUtil.h"
+#include "ui/DataReloadable.h"
 
+#include <QCloseEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -124,6 +126,87 @@ TEST_F(WindowRegistryTest, FixedDialogBesideAMaximisedWorkWindow) {
     EXPECT_FALSE(registry->subWindow(QStringLiteral("NewClass"))->isMaximized());
     EXPECT_TRUE(registry->subWindow(QStringLiteral("sch"))->isMaximized());
     EXPECT_EQ(area->activeSubWindow(), registry->subWindow(QStringLiteral("NewClass")));
+}
+
+// A window holding data: it may refuse to close, and it may be able to reload.
+class DataForm : public QWidget {
+public:
+    explicit DataForm(bool refusesClose) : m_refusesClose(refusesClose) {}
+    int closeAsked = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++closeAsked;
+        if (m_refusesClose)
+            event->ignore();
+    }
+
+private:
+    bool m_refusesClose;
+};
+
+class ReloadingForm : public DataForm, public DataReloadable {
+public:
+    using DataForm::DataForm;
+    void reloadData() override { ++reloads; }
+    int reloads = 0;
+};
+
+TEST_F(WindowRegistryTest, ReplacedDataReloadsOrClosesEveryWindowButTheChanger) {
+    struct Case {
+        const char* name;
+        bool reloads;
+        bool refusesClose;
+        // expected after two replacements
+        bool staysOpen;
+        int reloaded;
+    };
+    const Case cases[] = {
+        {"Stud_fee", true, false, true, 2},
+        {"Modstud", false, false, false, 0},
+        {"Refuses", false, true, false, 0}, // goes all the same
+        {"RefusingReloader", true, true, true, 2},
+        {"Change_session", true, false, true, 0}, // the changer
+    };
+    QHash<QString, QPointer<DataForm>> forms;
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        registry->add(name, WindowKind::Work, [c]() -> QWidget* {
+            if (c.reloads)
+                return new ReloadingForm(c.refusesClose);
+            return new DataForm(c.refusesClose);
+        });
+        forms.insert(name, static_cast<DataForm*>(registry->open(name)));
+    }
+    // A window the registry did not open (a report preview, say) goes as well.
+    QPointer<QMdiSubWindow> preview = area->addSubWindow(new QWidget);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+
+    // The changer may be named by its form or by its frame.
+    const QString changer = QStringLiteral("Change_session");
+    registry->closeOrReloadAllExcept(forms.value(changer));
+    registry->closeOrReloadAllExcept(registry->subWindow(changer));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QStringList expectedOpen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        DataForm* form = forms.value(name);
+        ASSERT_EQ(form != nullptr, c.staysOpen);
+        if (!form)
+            continue;
+        expectedOpen.append(name);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->closeAsked, 0);
+        if (auto* reloading = dynamic_cast<ReloadingForm*>(form)) {
+            EXPECT_EQ(reloading->reloads, c.reloaded);
+        }
+    }
+    EXPECT_EQ(registry->openWindows(), expectedOpen);
+    EXPECT_TRUE(preview.isNull());
+    EXPECT_EQ(area->subWindowList().size(), expectedOpen.size());
 }
 
 } // namespace

@@ -1,0 +1,166 @@
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "app/Clock.h"
+#include "app/MainWindow.h"
+#include "app/SharedValues.h"
+#include "db/Database.h"
+#include "db/TableCopy.h"
+#include "setup/BackupRestore.h"
+#include "setup/Huffman.h"
+#include "ui/DataReloadable.h"
+#include "ui/DataReplaced.h"
+#include "ui/StyledButton.h"
+#include "ui/WindowRegistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qm {
+namespace {
+
+// A window with a student loaded: it reloads, and says from which session.
+class FeeForm : public QWidget, public DataReloadable {
+public:
+    void reloadData() override { reloadedFrom.append(Shared().CurrentSession); }
+    QStringList reloadedFrom;
+};
+
+// Sessions 2008 and 2009, 2009 current; a backup taken while 2008 was current;
+// a main window with a reloading fee window and a plain record window open.
+class Scene {
+public:
+    Scene() {
+        Clock::setToday(QDate(2010, 1, 5));
+        Shared() = SharedValues{};
+        Connection& db = DbConnection();
+        db.exec(QStringLiteral("INSERT INTO tblsession (sessionName) VALUES ('2008'), ('2009')"));
+        SelectInto(db, QStringLiteral("2008"), QStringLiteral("SesData"));
+        SelectInto(db, QStringLiteral("2009"), QStringLiteral("SesData"));
+        db.exec(QStringLiteral("UPDATE basic SET SchoolName = 'Hill School', CurrentSession = "
+                               "'2008'"));
+        clsHuffman coder;
+        MakeBackup(coder, backups.path());
+        db.exec(QStringLiteral("UPDATE basic SET CurrentSession = '2009'"));
+        Shared().SchoolName = QStringLiteral("Hill School");
+        Shared().CurrentSession = QStringLiteral("2009");
+
+        main = std::make_unique<MainWindow>(
+            [](WindowRegistry& registry) {
+                RegisterWindows(registry);
+                registry.add(QStringLiteral("Stud_fee"), WindowKind::Work,
+                             [] { return new FeeForm; });
+                registry.add(QStringLiteral("Modstud"), WindowKind::Work,
+                             [] { return new QWidget; });
+            },
+            [](MainCommands&) {});
+        main->show();
+        fee = static_cast<FeeForm*>(main->registry().open(QStringLiteral("Stud_fee")));
+        main->registry().open(QStringLiteral("Modstud"));
+        // Runs after the main window has dealt with its windows.
+        QObject::connect(&DataReplaced::notifier(), &DataReplaced::happened, &listener,
+                         [this](QWidget*) { openAtAnnouncement = main->registry().openWindows(); });
+        test::messages().clear();
+    }
+    ~Scene() {
+        main.reset();
+        Shared() = SharedValues{};
+        Clock::setToday({});
+    }
+
+    QString backupFile() const { return backups.filePath(QStringLiteral("Backup5-1-2010.qbk")); }
+
+    test::TempProgramFolder folder;
+    QTemporaryDir backups;
+    std::unique_ptr<MainWindow> main;
+    QPointer<FeeForm> fee;
+    QObject listener;
+    QStringList openAtAnnouncement;
+};
+
+void changeSession(Scene& scene, const QString& name) {
+    QWidget* form = scene.main->registry().open(QStringLiteral("Change_session"));
+    auto* box = form->findChild<QComboBox*>(QStringLiteral("cboSession"));
+    box->setCurrentIndex(box->findText(name));
+    form->findChild<StyledButton*>(QStringLiteral("Change"))->click();
+}
+
+void newSession(Scene& scene, bool makeDefault) {
+    QWidget* form = scene.main->registry().open(QStringLiteral("NewSes"));
+    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("txtName")),
+                     QStringLiteral("2010"));
+    form->findChild<QCheckBox*>(QStringLiteral("chkDefault"))->setChecked(makeDefault);
+    form->findChild<StyledButton*>(QStringLiteral("Create"))->click();
+}
+
+void restore(Scene& scene, const QString& file) {
+    QWidget* form = scene.main->registry().open(QStringLiteral("FRM_RESTORE"));
+    test::files().queueChoice(file);
+    form->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    form->findChild<StyledButton*>(QStringLiteral("Restore It !"))->click();
+}
+
+TEST(ReplacedDataTest, WindowsReloadOrCloseOnlyWhenSessionOrDatabaseIsReplaced) {
+    struct Case {
+        const char* name;
+        QString changer;
+        std::function<void(Scene&)> act;
+        // expected: the session the fee window reloaded from, empty when untouched
+        QString reloadedFrom;
+        int messages;
+    };
+    const Case cases[] = {
+        {"change to another session", "Change_session",
+         [](Scene& s) { changeSession(s, QStringLiteral("2008")); }, "2008", 0},
+        {"change to the current session", "Change_session",
+         [](Scene& s) { changeSession(s, QStringLiteral("2009")); }, "", 0},
+        {"change to a session whose table is gone", "Change_session",
+         [](Scene& s) {
+             DbConnection().exec(QStringLiteral("DROP TABLE \"2008\""));
+             changeSession(s, QStringLiteral("2008"));
+         },
+         "", 1},
+        {"new session made the default", "NewSes", [](Scene& s) { newSession(s, true); }, "2010",
+         0},
+        {"new session kept aside", "NewSes", [](Scene& s) { newSession(s, false); }, "", 0},
+        {"restore", "FRM_RESTORE", [](Scene& s) { restore(s, s.backupFile()); }, "2008", 0},
+        {"restore of a damaged backup", "FRM_RESTORE",
+         [](Scene& s) {
+             QFile file(s.backupFile());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("not a backup");
+             file.close();
+             restore(s, s.backupFile());
+         },
+         "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        c.act(scene);
+
+        EXPECT_EQ(test::messages().shown().size(), c.messages);
+        const bool replaced = !c.reloadedFrom.isEmpty();
+        ASSERT_FALSE(scene.fee.isNull());
+        EXPECT_TRUE(scene.fee->isVisible());
+        EXPECT_EQ(scene.fee->reloadedFrom, replaced ? QStringList{c.reloadedFrom} : QStringList());
+        const QStringList open = scene.main->registry().openWindows();
+        EXPECT_EQ(open.contains(QStringLiteral("Modstud")), !replaced);
+        // The window that made the change is left to finish and close itself.
+        EXPECT_EQ(scene.openAtAnnouncement,
+                  replaced ? QStringList({QStringLiteral("Stud_fee"), c.changer}) : QStringList());
+        // It closes itself after a change it made, and only after one.
+        EXPECT_EQ(open.contains(c.changer), c.messages > 0);
+    }
+}
+
+} // namespace
+} // namespace qm
