@@ -2,6 +2,7 @@
 #include "ScenarioRunner.h"
 #include "ScriptedServices.h"
 #include "app/Clock.h"
+#include "app/FileChooser.h"
 #include "app/Messages.h"
 #include "db/Database.h"
 #include "reports/PrintLog.h"
@@ -84,11 +85,15 @@ public:
         grid->addWidget(print, 8, 1);
         grid->addWidget(remove, 9, 0);
 
+        auto* browse = new StyledButton(QStringLiteral("Browse"));
+        grid->addWidget(browse, 9, 1);
+
         auto* today = report(QStringLiteral("lblToday"), grid, 10);
         today->setText(Clock::today().toString(Qt::ISODate));
         QLabel* chosenClass = report(QStringLiteral("lblClass"), grid, 11);
         QLabel* loaded = report(QStringLiteral("lblLoaded"), grid, 12);
         QLabel* subject = report(QStringLiteral("lblSubject"), grid, 13);
+        QLabel* file = report(QStringLiteral("lblFile"), grid, 14);
 
         connect(classes, &QComboBox::activated, chosenClass,
                 [=] { chosenClass->setText(classes->currentText()); });
@@ -105,6 +110,8 @@ public:
                                 {code->text(), name->text()});
             Messages::show(QStringLiteral("Saved."));
         });
+        connect(browse, &QPushButton::clicked, file,
+                [=] { file->setText(FileChooser::openFile(QStringLiteral("Probe"), {})); });
         connect(print, &QPushButton::clicked, this, [=] {
             PrintLog::record({QStringLiteral("cr1"),
                               QStringLiteral("probe.rpt"),
@@ -157,6 +164,37 @@ TEST(ScenarioParser, ReadsQuotedTextsCommentsAndBlankLines) {
     EXPECT_TRUE(key->control.name.isEmpty());
 }
 
+TEST(ScenarioParser, ReadsChoicesAndFileSteps) {
+    const ParsedScenario parsed =
+        ParseScenario(QStringLiteral("choose folder \"{scratch}\"\n"
+                                     "choose file \"{program}/a b.qbk\"\n"
+                                     "choose \"file\" from lstFiles\n"
+                                     "write file \"{scratch}/a\" \"one\\r\\ntwo\"\n"
+                                     "damage file \"{scratch}/a\" at 12\n"
+                                     "expect file \"{scratch}/a\" equals \"{scratch}/b\"\n"));
+    ASSERT_EQ(parsed.errorLine, 0) << parsed.error.toStdString();
+    ASSERT_EQ(parsed.steps.size(), 6u);
+    const auto* folder = std::get_if<step::ChooseFile>(&parsed.steps[0].action);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->folder);
+    const auto* file = std::get_if<step::ChooseFile>(&parsed.steps[1].action);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->folder);
+    EXPECT_EQ(file->path, QStringLiteral("{program}/a b.qbk"));
+    // A quoted "file" is an entry to choose, not a keyword.
+    EXPECT_NE(std::get_if<step::Choose>(&parsed.steps[2].action), nullptr);
+    const auto* write = std::get_if<step::WriteFile>(&parsed.steps[3].action);
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->text, QStringLiteral("one\r\ntwo"));
+    const auto* damage = std::get_if<step::DamageFile>(&parsed.steps[4].action);
+    ASSERT_NE(damage, nullptr);
+    EXPECT_EQ(damage->offset, 12);
+    const auto* equals = std::get_if<step::ExpectFile>(&parsed.steps[5].action);
+    ASSERT_NE(equals, nullptr);
+    EXPECT_EQ(equals->check, step::FileCheck::Equals);
+    EXPECT_EQ(equals->other, QStringLiteral("{scratch}/b"));
+}
+
 TEST(ScenarioParser, ReportsTheFirstLineItCannotRead) {
     struct Case {
         const char* text;
@@ -192,6 +230,14 @@ TEST(ScenarioParser, ReportsTheFirstLineItCannotRead) {
         {"expect window NewUser ajar", 1, "expected `open` or `closed`"},
         {"log sideways", 1, "expected `in` before `sideways`"},
         {"log in \"ravi\"", 1, "the password in quotes"},
+        {"start", 1, "expected `program`"},
+        {"choose file notes.txt", 1, "expected the path to choose in quotes"},
+        {"copy file \"{scratch}/a\" \"{scratch}/b\"", 1, "expected `to`"},
+        {"compress \"{scratch}/a\" to \"{scratch}/b\"", 1, "expected `file`"},
+        {"write file \"{scratch}/a\"", 1, "expected the text to write in quotes"},
+        {"damage file \"{scratch}/a\" at -1", 1, "a whole number from 0 on"},
+        {"truncate file \"{scratch}/a\" to half", 1, "a whole number from 0 on"},
+        {"expect file \"{scratch}/a\" is there", 1, "expected `equals`, `exists` or `missing`"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -260,6 +306,25 @@ expect no report
 press Print
 expect report control "cr1" file "probe.rpt" heading "Codes" caption "Probe report"
 expect report selection "{login.user} = 'A1'" contains "Code A" contains "Ali"
+
+choose file "/school/notes.txt"
+press Browse
+expect lblFile shows "/school/notes.txt"
+# Nothing queued: the chooser is cancelled.
+press Browse
+expect lblFile shows ""
+
+write file "{scratch}/a.txt" "one\r\ntwo"
+copy file "{scratch}/a.txt" to "{scratch}/b.txt"
+expect file "{scratch}/b.txt" equals "{scratch}/a.txt"
+damage file "{scratch}/b.txt" at 4
+damage file "{scratch}/b.txt" at 4
+expect file "{scratch}/b.txt" equals "{scratch}/a.txt"
+truncate file "{scratch}/b.txt" to 4
+write file "{scratch}/c.txt" "one\r"
+expect file "{scratch}/b.txt" equals "{scratch}/c.txt"
+expect file "{scratch}/missing.txt" missing
+expect file "{program}/main.mdb" exists
 
 open ProbeDialog
 type "B2" into txtCode
@@ -334,8 +399,29 @@ TEST(ScenarioRunner, StopsAtTheFirstFailingStepAndSaysWhy) {
         {"expect window Probe closed", 3, "\"Probe\" is open"},
         {"log in \"ravi\" \"x\"", 3, "no login window is shown"},
         {"log out\nmenu \"Help\" > \"About\"", 4, "the main window is hidden (logged out)"},
+        // choosers and files
+        {"choose file \"/a.txt\"", 3, "the file \"/a.txt\" chosen here was never asked for"},
+        {"choose folder \"/school\"\npress Browse", 4,
+         "a file chooser opened, but the choice queued at line 3 is the folder \"/school\""},
+        {"copy file \"/etc/hostname\" to \"{scratch}/b\"", 3,
+         "the path \"/etc/hostname\" must begin with {program} or {scratch}"},
+        {"write file \"{scratch}/{home}\" \"x\"", 3, "{home} is no placeholder"},
+        {"copy file \"{scratch}/none\" to \"{scratch}/b\"", 3, "none\" cannot be read"},
+        {"write file \"{scratch}/a\" \"abc\"\ndamage file \"{scratch}/a\" at 3", 4,
+         "has 3 bytes, so no byte at 3"},
+        {"write file \"{scratch}/a\" \"abc\"\ntruncate file \"{scratch}/a\" to 4", 4,
+         "has 3 bytes, fewer than 4"},
+        {"write file \"{scratch}/a\" \"abc\"\ncopy file \"{scratch}/a\" to \"{scratch}/b\"\n"
+         "damage file \"{scratch}/b\" at 1\nexpect file \"{scratch}/b\" equals \"{scratch}/a\"",
+         6, "b\" (3 bytes) differs from"},
+        {"write file \"{scratch}/a\" \"abc\"\nexpect file \"{scratch}/a\" equals "
+         "\"{program}/main.mdb\"",
+         4, "from byte 0 on"},
+        {"expect file \"{program}/main.mdb\" missing", 3, "main.mdb\" exists"},
+        {"expect file \"{scratch}/x\" exists", 3, "x\" is missing"},
         // the scenario's frame
         {"fresh database", 3, "fresh already"},
+        {"start program", 3, "the main window has started already"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
@@ -360,6 +446,14 @@ TEST(ScenarioRunner, NeedsADatabaseAndAnOpenWindow) {
         {"sql \"DELETE FROM login\"", 1, "no database yet"},
         {"fresh database\npress Save", 2, "no window is open"},
         {"fresh database\nkey Return in Probe", 2, "\"Probe\" is not open (open: none)"},
+        {"start program", 1, "no database yet"},
+        {"fresh database\nstart program\nopen Probe", 3,
+         "the main window is not open yet (shown: frmSetup1)"},
+        {"fresh database\nstart program\nexpect window Probe open", 3,
+         "\"Probe\" is closed (open: \"frmSetup1\")"},
+        {"fresh database\nstart program\npress Save in Probe", 3,
+         "\"Probe\" is not open (open: \"frmSetup1\")"},
+        {"fresh database\nstart program\nstart program", 3, "the program has started already"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -369,6 +463,24 @@ TEST(ScenarioRunner, NeedsADatabaseAndAnOpenWindow) {
         EXPECT_TRUE(outcome.reason.contains(QString::fromUtf8(c.reason)))
             << outcome.reason.toStdString();
     }
+}
+
+TEST(ScenarioRunner, StartsTheProgramAtTheLoginOnceAUserExists) {
+    const ScenarioOutcome outcome = runProbe(QString::fromUtf8(R"scn(
+fresh database
+sql "UPDATE basic SET SchoolName = 'Green Field School', CurrentSession = '2024'"
+sql "INSERT INTO login (user, pass) VALUES ('ravi', 'Secret 1')"
+start program
+expect window frmSetup1 closed
+expect window frmLogin open
+type "ravi" into "User Name" in frmLogin
+log in "ravi" "Secret 1"
+expect window frmLogin closed
+expect title "Green Field School:  Session 2024"
+log out
+expect window frmLogin open
+)scn"));
+    EXPECT_TRUE(outcome.passed) << "line " << outcome.line << ": " << outcome.reason.toStdString();
 }
 
 TEST(ScenarioRunner, LeavesNothingBehind) {
@@ -390,6 +502,9 @@ TEST(ScenarioRunner, LeavesNothingBehind) {
         Messages::show({QStringLiteral("?"), {}, MessageIcon::Question, MessageButtons::YesNo}),
         MessageAnswer::Yes);
     messages().clear();
+    // The test main's chooser answers again.
+    files().queueChoice(QStringLiteral("/after.txt"));
+    EXPECT_EQ(FileChooser::openFile({}, {}), QStringLiteral("/after.txt"));
 }
 
 TEST(ScenarioRunner, EmptyScenarioPassesAndAMissingFileFails) {

@@ -5,8 +5,12 @@
 #include "StepFailure.h"
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
+#include "app/Shell.h"
+#include "app/SplashWindow.h"
 #include "app/Startup.h"
 #include "db/Database.h"
+#include "setup/SetupWizard.h"
+#include "setup/WizardRestoreWindow.h"
 #include "ui/StyledButton.h"
 #include "ui/WindowRegistry.h"
 
@@ -15,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 namespace qm::test {
 
@@ -43,6 +48,79 @@ ScenarioHost::ScenarioHost(ExtraWindows extraWindows) : m_extraWindows(std::move
 ScenarioHost::~ScenarioHost() {
     delete m_login;
     m_main.reset();
+    m_shell.reset();
+}
+
+void ScenarioHost::startProgram() {
+    if (m_shell)
+        throw StepFailure{QStringLiteral("the program has started already")};
+    if (m_main)
+        throw StepFailure{QStringLiteral("the main window has started already: `start program` "
+                                         "comes before every step that needs a window")};
+    // Start-up opens the database itself, after compacting the file.
+    CloseDatabase();
+    m_shell = std::make_unique<Shell>();
+    QObject::connect(m_shell.get(), &Shell::finished, m_shell.get(), [this] { m_ended = true; });
+    if (!m_shell->start())
+        return; // the failure was shown and the program has ended
+    SplashWindow* splash = m_shell->splash();
+    auto* timer = splash ? splash->findChild<QTimer*>(QStringLiteral("handOverTimer")) : nullptr;
+    if (!timer)
+        throw StepFailure{QStringLiteral("the start-up window has no hand-over timer")};
+    // The hand-over the timer makes after five seconds, made now.
+    timer->start(0);
+    if (!QTest::qWaitFor([this] { return m_shell->splash() == nullptr; }))
+        throw StepFailure{QStringLiteral("the start-up window did not hand over")};
+}
+
+MainWindow* ScenarioHost::main() const {
+    return m_shell ? m_shell->mainWindow() : m_main.get();
+}
+
+bool ScenarioHost::hasMainWindow() const {
+    return main() != nullptr;
+}
+
+QList<QWidget*> ScenarioHost::topLevels() const {
+    QList<QWidget*> windows;
+    if (LoginWindow* window = login())
+        windows << window;
+    if (!m_shell)
+        return windows;
+    if (SetupWizard* wizard = m_shell->wizard()) {
+        if (SetupPage* page = wizard->currentPage(); page && page->isVisible())
+            windows << page;
+    }
+    if (WizardRestoreWindow* restore = m_shell->wizardRestore(); restore && restore->isVisible())
+        windows << restore;
+    return windows;
+}
+
+QWidget* ScenarioHost::frontTopLevel() {
+    const QList<QWidget*> windows = topLevels();
+    if (windows.isEmpty())
+        return nullptr;
+    QWidget* front = windows.last();
+    if (m_broughtUp != front) {
+        bringUp(front, QStringLiteral("the window %1").arg(front->objectName()));
+        m_broughtUp = front;
+    }
+    return front;
+}
+
+QWidget* ScenarioHost::topLevel(const QString& name) const {
+    for (QWidget* window : topLevels()) {
+        if (window->objectName() == name)
+            return window;
+    }
+    return nullptr;
+}
+
+QStringList ScenarioHost::topLevelNames() const {
+    QStringList names;
+    for (const QWidget* window : topLevels())
+        names << window->objectName();
+    return names;
 }
 
 void ScenarioHost::start() {
@@ -65,6 +143,20 @@ void ScenarioHost::start() {
 }
 
 MainWindow& ScenarioHost::mainWindow() {
+    if (m_shell) {
+        MainWindow* shown = m_shell->mainWindow();
+        if (!shown) {
+            if (m_ended)
+                throw StepFailure{QStringLiteral("the program has ended")};
+            throw StepFailure{QStringLiteral("the main window is not open yet (shown: %1)")
+                                  .arg(topLevelNames().join(QLatin1String(", ")))};
+        }
+        if (m_broughtUp != shown && shown->isVisible()) {
+            bringUp(shown, QStringLiteral("the main window"));
+            m_broughtUp = shown;
+        }
+        return *shown;
+    }
     if (!m_main)
         start();
     return *m_main;
@@ -79,7 +171,8 @@ QMdiArea& ScenarioHost::area() {
 }
 
 LoginWindow* ScenarioHost::login() const {
-    return m_login && m_login->isVisible() ? m_login.data() : nullptr;
+    LoginWindow* window = m_shell ? m_shell->login() : m_login.data();
+    return window && window->isVisible() ? window : nullptr;
 }
 
 void ScenarioHost::requireMainShown(const QString& what) {
@@ -95,7 +188,7 @@ void ScenarioHost::runMenu(const QStringList& captions) {
     QAction* action = nullptr;
     for (qsizetype depth = 1; depth <= captions.size(); ++depth) {
         const QStringList part = captions.mid(0, depth);
-        action = m_main->menuAction(part);
+        action = main()->menuAction(part);
         if (!action)
             throw StepFailure{QStringLiteral("the menus have no entry %1").arg(path(part))};
         if (!action->isVisible())
@@ -111,7 +204,7 @@ void ScenarioHost::runMenu(const QStringList& captions) {
 
 void ScenarioHost::clickToolButton(const QString& label) {
     requireMainShown(QStringLiteral("tool bar"));
-    StyledButton* button = m_main->toolButton(label);
+    StyledButton* button = main()->toolButton(label);
     if (!button)
         throw StepFailure{QStringLiteral("the tool bars have no button \"%1\"").arg(label)};
     ControlDriver(button, label).press();
@@ -134,11 +227,13 @@ void ScenarioHost::showMainWindow() {
 void ScenarioHost::logOut() {
     runMenu({QStringLiteral("System"), QStringLiteral("Log out")});
     QCoreApplication::processEvents();
-    if (m_main->isVisible())
+    if (main()->isVisible())
         throw StepFailure{QStringLiteral("the main window is still shown after Log out")};
-    if (!login())
+    LoginWindow* window = login();
+    if (!window)
         throw StepFailure{QStringLiteral("no login window is shown after Log out")};
-    bringUp(m_login, QStringLiteral("the login window"));
+    bringUp(window, QStringLiteral("the login window"));
+    m_broughtUp = window;
 }
 
 void ScenarioHost::logIn(const QString& user, const QString& password) {
@@ -150,8 +245,10 @@ void ScenarioHost::logIn(const QString& user, const QString& password) {
     ControlDriver(ControlFinder(window).button(QStringLiteral("Login")), QStringLiteral("Login"))
         .press();
     QCoreApplication::processEvents();
-    if (m_main->isVisible())
-        bringUp(m_main.get(), QStringLiteral("the main window"));
+    if (MainWindow* shown = main(); shown && shown->isVisible()) {
+        bringUp(shown, QStringLiteral("the main window"));
+        m_broughtUp = shown;
+    }
 }
 
 } // namespace qm::test

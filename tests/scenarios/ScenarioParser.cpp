@@ -37,6 +37,8 @@ QString readQuoted(const QString& line, qsizetype& i) {
         const QChar escaped = line[i++];
         if (escaped == QLatin1Char('n'))
             text += QLatin1Char('\n');
+        else if (escaped == QLatin1Char('r'))
+            text += QLatin1Char('\r');
         else if (escaped == QLatin1Char('"') || escaped == QLatin1Char('\\'))
             text += escaped;
         else
@@ -168,6 +170,55 @@ step::Key readKey(Words& words) {
     return key;
 }
 
+qint64 readCount(Words& words, const char* what) {
+    const QString text = words.name(what);
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < 0)
+        throw ParseError{QStringLiteral("expected %1 (a whole number from 0 on), not \"%2\"")
+                             .arg(QLatin1String(what), text)};
+    return value;
+}
+
+// `<verb> file "<path>" ...`: the file steps.
+StepAction readFileStep(const QString& verb, Words& words) {
+    words.expect("file");
+    const QString path = words.quoted("the file's path");
+    StepAction action;
+    if (verb == QLatin1String("copy") || verb == QLatin1String("compress")) {
+        words.expect("to");
+        const QString to = words.quoted("the path to write");
+        action = verb == QLatin1String("copy") ? StepAction{step::CopyFile{path, to}}
+                                               : StepAction{step::CompressFile{path, to}};
+    } else if (verb == QLatin1String("write")) {
+        action = step::WriteFile{path, words.quoted("the text to write")};
+    } else if (verb == QLatin1String("damage")) {
+        words.expect("at");
+        action = step::DamageFile{path, readCount(words, "the offset of the byte")};
+    } else {
+        words.expect("to");
+        action = step::TruncateFile{path, readCount(words, "the size in bytes")};
+    }
+    words.finish();
+    return action;
+}
+
+step::ExpectFile readExpectFile(Words& words) {
+    step::ExpectFile file{words.quoted("the file's path"), step::FileCheck::Exists, {}};
+    if (words.take("equals")) {
+        file.check = step::FileCheck::Equals;
+        file.other = words.quoted("the path of the file to compare with");
+    } else if (words.take("exists")) {
+        file.check = step::FileCheck::Exists;
+    } else if (words.take("missing")) {
+        file.check = step::FileCheck::Missing;
+    } else {
+        throw ParseError{QStringLiteral("expected `equals`, `exists` or `missing` after the path")};
+    }
+    words.finish();
+    return file;
+}
+
 step::State readState(Words& words) {
     static const std::pair<const char*, step::State> states[] = {
         {"enabled", step::State::Enabled}, {"disabled", step::State::Disabled},
@@ -237,6 +288,8 @@ StepAction readExpect(Words& words) {
         words.finish();
         return title;
     }
+    if (words.take("file"))
+        return readExpectFile(words);
     if (words.take("window")) {
         step::ExpectWindow window{words.name("a window name")};
         if (words.take("closed"))
@@ -291,6 +344,12 @@ StepAction readStep(Words& words) {
         return type;
     }
     if (v == QLatin1String("choose")) {
+        const bool folder = words.take("folder");
+        if (folder || words.take("file")) {
+            step::ChooseFile choice{words.quoted("the path to choose"), folder};
+            words.finish();
+            return choice;
+        }
         step::Choose choose;
         choose.entry = words.quoted("the entry to choose");
         words.expect("from");
@@ -341,6 +400,15 @@ StepAction readStep(Words& words) {
         login.password = words.quoted("the password");
         words.finish();
         return login;
+    }
+    if (v == QLatin1String("start")) {
+        words.expect("program");
+        words.finish();
+        return step::StartProgram{};
+    }
+    for (const char* fileVerb : {"copy", "compress", "write", "damage", "truncate"}) {
+        if (v == QLatin1String(fileVerb))
+            return readFileStep(v, words);
     }
     throw ParseError{QStringLiteral("unknown step %1").arg(describe(verb))};
 }

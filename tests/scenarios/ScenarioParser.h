@@ -102,14 +102,52 @@ struct LogIn {
     QString user;
     QString password;
 };
+// Starts the program as a user does, from the start-up window on.
+struct StartProgram {};
+// The answer for the next file chooser (or folder chooser).
+struct ChooseFile {
+    QString path;
+    bool folder = false;
+};
+struct CopyFile {
+    QString from;
+    QString to;
+};
+// A backup of any file, as the backup window makes one of the database.
+struct CompressFile {
+    QString from;
+    QString to;
+};
+struct WriteFile {
+    QString path;
+    QString text;
+};
+// Flips every bit of the byte at the offset.
+struct DamageFile {
+    QString path;
+    qint64 offset = 0;
+};
+struct TruncateFile {
+    QString path;
+    qint64 size = 0;
+};
+enum class FileCheck { Equals, Exists, Missing };
+struct ExpectFile {
+    QString path;
+    FileCheck check = FileCheck::Exists;
+    QString other; // for Equals
+};
 
 } // namespace step
 
-using StepAction = std::variant<step::FreshDatabase, step::Sql, step::Today, step::Open, step::Type,
-                                step::Choose, step::Tick, step::Press, step::Key, step::Answer,
-                                step::ExpectMessage, step::ExpectSql, step::ExpectShows,
-                                step::ExpectState, step::ExpectReport, step::Menu, step::ToolBar,
-                                step::ExpectTitle, step::ExpectWindow, step::LogOut, step::LogIn>;
+using StepAction =
+    std::variant<step::FreshDatabase, step::Sql, step::Today, step::Open, step::Type, step::Choose,
+                 step::Tick, step::Press, step::Key, step::Answer, step::ExpectMessage,
+                 step::ExpectSql, step::ExpectShows, step::ExpectState, step::ExpectReport,
+                 step::Menu, step::ToolBar, step::ExpectTitle, step::ExpectWindow, step::LogOut,
+                 step::LogIn, step::StartProgram, step::ChooseFile, step::CopyFile,
+                 step::CompressFile, step::WriteFile, step::DamageFile, step::TruncateFile,
+                 step::ExpectFile>;
 
 struct Step {
     int line = 0;

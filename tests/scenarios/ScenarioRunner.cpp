@@ -1,7 +1,9 @@
 #include "ScenarioRunner.h"
 
+#include "ChooserLedger.h"
 #include "ControlDriver.h"
 #include "ControlFinder.h"
+#include "FileSteps.h"
 #include "MessageLedger.h"
 #include "ScenarioHost.h"
 #include "ScriptedServices.h"
@@ -27,8 +29,6 @@
 namespace qm::test {
 
 namespace {
-
-const char* const kLoginName = "frmLogin";
 
 void settle() {
     QCoreApplication::processEvents();
@@ -91,9 +91,13 @@ public:
         }
         settle();
         m_messages.noteShown(m_line);
+        m_choosers.noteAsked();
     }
 
-    void finish() const { m_messages.finish(); }
+    void finish() const {
+        m_messages.finish();
+        m_choosers.finish();
+    }
     QString unexpectedMessages() const { return m_messages.unexpected(); }
 
 private:
@@ -222,6 +226,42 @@ private:
     void perform(const step::LogOut&) { host().logOut(); }
     void perform(const step::LogIn& login) { host().logIn(login.user, login.password); }
 
+    void perform(const step::StartProgram&) { host().startProgram(); }
+
+    void perform(const step::ChooseFile& choice) {
+        m_choosers.queue(m_files.choice(choice.path, [this] { return programFolder(); }),
+                         choice.folder, m_line);
+    }
+
+    void perform(const step::CopyFile& copy) { m_files.copy(path(copy.from), path(copy.to)); }
+
+    void perform(const step::CompressFile& compress) {
+        m_files.compress(path(compress.from), path(compress.to));
+    }
+
+    void perform(const step::WriteFile& write) { m_files.write(path(write.path), write.text); }
+
+    void perform(const step::DamageFile& damage) {
+        m_files.damage(path(damage.path), damage.offset);
+    }
+
+    void perform(const step::TruncateFile& truncate) {
+        m_files.truncate(path(truncate.path), truncate.size);
+    }
+
+    void perform(const step::ExpectFile& expected) {
+        const QString file = path(expected.path);
+        switch (expected.check) {
+        case step::FileCheck::Equals:
+            m_files.expectEqual(file, path(expected.other));
+            return;
+        case step::FileCheck::Exists:
+        case step::FileCheck::Missing:
+            m_files.expectExists(file, expected.check == step::FileCheck::Exists);
+            return;
+        }
+    }
+
     void perform(const step::ExpectTitle& expected) {
         const QString got = host().mainWindow().windowTitle();
         if (got != expected.title)
@@ -231,14 +271,32 @@ private:
 
     void perform(const step::ExpectWindow& expected) {
         ScenarioHost& h = host();
-        const bool open = expected.window == QLatin1String(kLoginName)
-                              ? h.login() != nullptr
-                              : h.registry().find(expected.window) != nullptr;
+        bool open = false;
+        if (h.topLevel(expected.window))
+            open = true;
+        else if (!h.started() || h.hasMainWindow())
+            open = h.registry().find(expected.window) != nullptr;
         if (open != expected.open)
             throw StepFailure{QStringLiteral("the window \"%1\" is %2 (open: %3)")
                                   .arg(expected.window,
                                        open ? QStringLiteral("open") : QStringLiteral("closed"),
-                                       quotedList(h.registry().openWindows()))};
+                                       quotedList(openWindows()))};
+    }
+
+    // The windows outside the main window first, then those inside it.
+    QStringList openWindows() const {
+        ScenarioHost& h = host();
+        QStringList names = h.topLevelNames();
+        if (h.hasMainWindow())
+            names << h.registry().openWindows();
+        return names;
+    }
+
+    QString programFolder() const { return host().programFolder(); }
+
+    // A file step's path with its placeholders replaced.
+    QString path(const QString& written) const {
+        return m_files.path(written, [this] { return programFolder(); });
     }
 
     static void checkReport(const PrintedReport& report, const step::ReportCheck& check) {
@@ -288,15 +346,20 @@ private:
     // The named open window, or the one in front.
     QWidget* window(const QString& name) const {
         ScenarioHost& h = host();
-        // While logged out the login window is the one in front.
-        if (LoginWindow* login = h.login();
-            login && (name.isEmpty() || name == QLatin1String(kLoginName)))
-            return login;
+        // A window outside the main window (the login while logged out, a
+        // setup wizard page) is the one in front.
+        if (name.isEmpty()) {
+            if (QWidget* front = h.frontTopLevel())
+                return front;
+        } else if (QWidget* top = h.topLevel(name)) {
+            return top;
+        }
         if (!name.isEmpty()) {
-            if (QWidget* form = h.registry().find(name))
+            QWidget* form = !h.started() || h.hasMainWindow() ? h.registry().find(name) : nullptr;
+            if (form)
                 return form;
             throw StepFailure{QStringLiteral("the window \"%1\" is not open (open: %2)")
-                                  .arg(name, quotedList(h.registry().openWindows()))};
+                                  .arg(name, quotedList(openWindows()))};
         }
         QMdiSubWindow* front = h.area().currentSubWindow();
         if (!front || !front->widget())
@@ -315,6 +378,7 @@ private:
     void noteShownQuietly() {
         try {
             m_messages.noteShown(m_line);
+            m_choosers.noteAsked();
         } catch (const StepFailure&) {
             // The step's own failure is the one to report.
         }
@@ -323,6 +387,8 @@ private:
     const ExtraWindows& m_extraWindows;
     ProcessState m_state;
     MessageLedger m_messages;
+    ChooserLedger m_choosers;
+    FileSteps m_files;
     std::unique_ptr<ScenarioHost> m_host; // gone first: its windows before the rest
     int m_line = 0;
 };
