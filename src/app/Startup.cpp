@@ -2,6 +2,7 @@
 
 #include "app/DisplaySwitch.h"
 #include "app/Messages.h"
+#include "app/NoPicture.h"
 #include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -9,6 +10,7 @@
 #include "db/ProgramFolder.h"
 #include "db/RowSet.h"
 #include "reports/ReportControl.h"
+#include "setup/BackupRestore.h"
 
 #include <QFile>
 
@@ -67,6 +69,18 @@ void WriteDefaultTemplates() {
     }
 }
 
+void ForgetDatabaseBeforeRestore() {
+    const QString before = DatabaseBeforeRestore();
+    if (!QFile::exists(before))
+        return;
+    try {
+        removeDatabaseFile(before);
+    } catch (const DbError&) {
+        // Harmless where it is: the next restore replaces it, and it must not
+        // keep the school from working.
+    }
+}
+
 bool IsSchoolSetUp() {
     return DbConnection().scalar(QStringLiteral("SELECT count(*) FROM login")).toLongLong() > 0;
 }
@@ -80,6 +94,8 @@ bool RunStartupSteps(const std::function<void(const QString&)>& status) {
         CompactAtStartup();
         OpenDatabase();
         WriteDefaultTemplates();
+        InstallNoPicture();
+        ForgetDatabaseBeforeRestore();
     } catch (const DbError& error) {
         CloseDatabase();
         Messages::show(error.message());

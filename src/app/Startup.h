@@ -21,6 +21,10 @@ void CompactAtStartup();
 // that is not one of the program's report files is refused (DbError).
 void WriteDefaultTemplates();
 
+// The database as it was before the last restore is kept only until the
+// restored one has opened at a start; then it is removed where possible.
+void ForgetDatabaseBeforeRestore();
+
 // The school counts as set up once a user account exists.
 bool IsSchoolSetUp();
 

@@ -9,6 +9,7 @@
 #include "db/ProgramFolder.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -192,6 +193,39 @@ TEST(Startup, AFailedStepShowsWhatFailedAndEndsTheStart) {
     EXPECT_TRUE(test::messages().shown().first().text.contains(QStringLiteral("main.mdb")));
     EXPECT_FALSE(DbConnection().isOpen());
     test::messages().clear();
+}
+
+TEST(Startup, InstallsTheMissingPictureAndForgetsTheDatabaseBeforeARestore) {
+    struct Case {
+        const char* name;
+        QByteArray schoolsPicture; // empty: no np yet
+        bool copyBeforeRestore;
+    };
+    const Case cases[] = {
+        {"fresh folder", QByteArray(), false},
+        {"the school's own np, a restore before", QByteArray("GIF89a school's own"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempProgramFolder folder(false);
+        const QString np = ProgramFolder::file(QStringLiteral("np"));
+        const QString before = ProgramFolder::file(QStringLiteral("main_before_restore.mdb"));
+        if (!c.schoolsPicture.isEmpty())
+            writeFile(np, c.schoolsPicture);
+        if (c.copyBeforeRestore)
+            QFile::copy(ProgramFolder::database(), before);
+        test::messages().clear();
+        ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+        EXPECT_TRUE(test::messages().shown().isEmpty());
+        if (c.schoolsPicture.isEmpty()) {
+            const QImage picture = QImage::fromData(readFile(np));
+            EXPECT_EQ(picture.size(), QSize(120, 150));
+        } else {
+            EXPECT_EQ(readFile(np), c.schoolsPicture);
+        }
+        EXPECT_FALSE(QFile::exists(before));
+        CloseDatabase();
+    }
 }
 
 TEST(Startup, SplashShowsThenHandsOverOrEndsOnEsc) {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace qm {
+
+// The picture that stands for a missing one (`np` in the program folder): a
+// grey silhouette, as PNG bytes.
+QByteArray NoPicturePng();
+
+// Writes `np` into the program folder when it is not there; one already
+// there, the school's own, is kept.
+void InstallNoPicture();
+
+} // namespace qm
