@@ -1,5 +1,6 @@
 #include "reports/TemplatePreview.h"
 
+#include "app/NoPicture.h"
 #include "db/Schema.h"
 #include "reports/ReportPainter.h"
 
@@ -22,18 +23,9 @@ QByteArray pngOf(const QImage& image) {
     return bytes;
 }
 
-// A grey head-and-shoulders outline where a photograph goes.
+// Where a photograph goes, the picture that stands for a missing one.
 QByteArray samplePhoto() {
-    QImage image(120, 150, QImage::Format_RGB32);
-    image.fill(QColor(225, 225, 225));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(160, 160, 160));
-    p.drawEllipse(QRectF(35, 25, 50, 60));
-    p.drawEllipse(QRectF(10, 95, 100, 110));
-    p.end();
-    return pngOf(image);
+    return NoPicturePng();
 }
 
 QByteArray sampleLogo() {

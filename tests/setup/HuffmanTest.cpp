@@ -39,6 +39,23 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+QByteArray uniformBytes(QRandomGenerator& random, qsizetype n) {
+    QByteArray out(n, Qt::Uninitialized);
+    for (char& c : out)
+        c = char(random.bounded(256));
+    return out;
+}
+
+// Mostly zeros with a few of every value, like a database's free pages.
+QByteArray skewedBytes(QRandomGenerator& random, qsizetype n) {
+    QByteArray out(n, '\0');
+    for (char& c : out) {
+        if (random.bounded(8) == 0)
+            c = char(random.bounded(256));
+    }
+    return out;
+}
+
 // Runs one call of the compressor, recording its Progress events.
 struct Recorder {
     clsHuffman huffman;
@@ -196,21 +213,8 @@ TEST(HuffmanTest, TextOperationsRoundTrip) {
 
 TEST(HuffmanTest, RoundTripsAnyData) {
     QRandomGenerator random(20240611);
-    const auto uniform = [&](qsizetype n) {
-        QByteArray out(n, Qt::Uninitialized);
-        for (char& c : out)
-            c = char(random.bounded(256));
-        return out;
-    };
-    // Mostly zeros with a few of every value, like a database's free pages.
-    const auto skewed = [&](qsizetype n) {
-        QByteArray out(n, '\0');
-        for (char& c : out) {
-            if (random.bounded(8) == 0)
-                c = char(random.bounded(256));
-        }
-        return out;
-    };
+    const auto uniform = [&](qsizetype n) { return uniformBytes(random, n); };
+    const auto skewed = [&](qsizetype n) { return skewedBytes(random, n); };
     QByteArray allValues;
     for (int value = 0; value < 256; ++value)
         allValues += char(value);
@@ -268,20 +272,8 @@ struct Collected : huffman::ByteSink {
 
 TEST(HuffmanTest, PiecewiseCallsGiveTheSameBytesAndEvents) {
     QRandomGenerator random(20261214);
-    const auto uniform = [&](qsizetype n) {
-        QByteArray out(n, Qt::Uninitialized);
-        for (char& c : out)
-            c = char(random.bounded(256));
-        return out;
-    };
-    const auto skewed = [&](qsizetype n) {
-        QByteArray out(n, '\0');
-        for (char& c : out) {
-            if (random.bounded(8) == 0)
-                c = char(random.bounded(256));
-        }
-        return out;
-    };
+    const auto uniform = [&](qsizetype n) { return uniformBytes(random, n); };
+    const auto skewed = [&](qsizetype n) { return skewedBytes(random, n); };
     QByteArray lopsided; // codes up to 26 bits
     for (qint64 value = 0, a = 1, b = 1; value < 27; ++value, b = a + b, a = b - a)
         lopsided += QByteArray(a, char(value));
