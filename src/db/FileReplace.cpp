@@ -60,13 +60,19 @@ void makeWritable(const QString& path) {
         file.setPermissions(file.permissions() | QFile::ReadOwner | QFile::WriteOwner);
 }
 
-void removeDatabaseFile(const QString& path) {
-    for (const QString& name : {path, path + QStringLiteral("-journal"),
-                                path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+void removeJournalsOf(const QString& database) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString name = database + QLatin1String(suffix);
         if (QFile::exists(name) && !QFile::remove(name))
             throw DbError(DbError::FileError,
                           QStringLiteral("\"%1\" could not be removed.").arg(name));
     }
+}
+
+void removeDatabaseFile(const QString& path) {
+    if (QFile::exists(path) && !QFile::remove(path))
+        throw DbError(DbError::FileError, QStringLiteral("\"%1\" could not be removed.").arg(path));
+    removeJournalsOf(path);
 }
 
 } // namespace qm

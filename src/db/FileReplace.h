@@ -21,4 +21,8 @@ void makeWritable(const QString& path);
 // Removes a database file together with the journal SQLite may leave beside it.
 void removeDatabaseFile(const QString& path);
 
+// Removes only the journal files beside a database, which SQLite would
+// otherwise play back into a file put in its place.  Throws DbError(FileError).
+void removeJournalsOf(const QString& database);
+
 } // namespace qm

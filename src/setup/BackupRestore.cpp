@@ -118,8 +118,7 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QStr
             throw RestoreFailure{problem};
         keepDatabaseBeforeRestore(database, DatabaseBeforeRestore());
         // A journal beside main.mdb would be played back into the restored file.
-        for (const char* suffix : {"-journal", "-wal", "-shm"})
-            QFile::remove(database + QLatin1String(suffix));
+        removeJournalsOf(database);
         replaceFile(temp, database);
     } catch (const DbError& error) {
         removeIfPresent(temp);

@@ -35,13 +35,44 @@ QLabel* pictureStrip(QWidget* window, const QString& name) {
     return picture;
 }
 
-QProgressBar* progressBar(QWidget* window) {
-    auto* bar = new QProgressBar(window);
-    bar->setObjectName(QStringLiteral("ProgressBar1"));
-    bar->setRange(0, 100);
-    bar->setValue(0);
-    bar->hide();
-    return bar;
+// The controls the backup and the restore window share.
+struct FileWorkParts {
+    QPushButton* choose;
+    QProgressBar* bar;
+    QLabel* status;
+    StyledButton* action;
+};
+
+// Lays out a backup or restore window around its path box: the picture
+// strip, the heading and prompt, the "..." button, the progress bar with its
+// status line and the button that starts the work.
+FileWorkParts layOutFileWork(QWidget* window, const QString& heading, const QString& prompt,
+                             QWidget* path, const QString& action) {
+    window->resize(twipsToPixels(QSize(7200, 3615)));
+    parts::fillBackground(window, colors::kWhite);
+    pictureStrip(window, QStringLiteral("Picture1"));
+
+    const QFont bold = designFont(QStringLiteral("Verdana"), 8.25, true);
+    parts::placeAt(parts::label(window, heading, bold, detail::vbColor(0x00800000)), 1440, 240,
+                   5535, 375);
+    parts::placeAt(parts::label(window, prompt, bold), 1440, 840, 5535, 255);
+    path->setFont(bold);
+    parts::placeAt(path, 1440, 1140, 4935, 315);
+
+    FileWorkParts made{};
+    made.choose = new QPushButton(QStringLiteral("..."), window);
+    made.choose->setObjectName(QStringLiteral("Command1"));
+    parts::placeAt(made.choose, 6435, 1140, 495, 315);
+    made.bar = WorkProgressBar(window);
+    parts::placeAt(made.bar, 1440, 1680, 5490, 255);
+    made.status = parts::label(window, QString(), bold);
+    made.status->setObjectName(QStringLiteral("lblStatus"));
+    made.status->hide();
+    parts::placeAt(made.status, 1440, 2010, 5490, 255);
+    made.action = new StyledButton(action, window);
+    parts::placeAt(made.action, 4680, 2640, 2250, 495);
+    EscCloses(window);
+    return made;
 }
 
 } // namespace
@@ -49,38 +80,21 @@ QProgressBar* progressBar(QWidget* window) {
 BackupWindow::BackupWindow(QWidget* parent) : QWidget(parent), m_coder(new clsHuffman(this)) {
     setObjectName(QStringLiteral("FRM_BACK_UP"));
     setWindowTitle(QStringLiteral("Back up Database ..."));
-    resize(twipsToPixels(QSize(7200, 3615)));
-    parts::fillBackground(this, colors::kWhite);
-    pictureStrip(this, QStringLiteral("Picture1"));
-
-    const QFont bold = designFont(QStringLiteral("Verdana"), 8.25, true);
-    QLabel* heading = parts::label(this, QStringLiteral("Select Path and Click on Create Backup."),
-                                   bold, detail::vbColor(0x00800000));
-    parts::placeAt(heading, 1440, 240, 5535, 375);
-    QLabel* prompt = parts::label(this, QStringLiteral("Select Path Where to Store Backup"), bold);
-    parts::placeAt(prompt, 1440, 840, 5535, 255);
-
-    m_path = parts::textBox(this, QStringLiteral("Text1"), bold);
+    m_path = parts::textBox(this, QStringLiteral("Text1"),
+                            designFont(QStringLiteral("Verdana"), 8.25, true));
     m_path->setReadOnly(true);
-    parts::placeAt(m_path, 1440, 1140, 4935, 315);
-    m_choose = new QPushButton(QStringLiteral("..."), this);
-    m_choose->setObjectName(QStringLiteral("Command1"));
-    parts::placeAt(m_choose, 6435, 1140, 495, 315);
-
-    m_bar = progressBar(this);
-    parts::placeAt(m_bar, 1440, 1680, 5490, 255);
-    m_status = parts::label(this, QString(), bold);
-    m_status->setObjectName(QStringLiteral("lblStatus"));
-    m_status->hide();
-    parts::placeAt(m_status, 1440, 2010, 5490, 255);
-
-    m_create = new StyledButton(QStringLiteral("Create Backup"), this);
-    parts::placeAt(m_create, 4680, 2640, 2250, 495);
+    const FileWorkParts made =
+        layOutFileWork(this, QStringLiteral("Select Path and Click on Create Backup."),
+                       QStringLiteral("Select Path Where to Store Backup"), m_path,
+                       QStringLiteral("Create Backup"));
+    m_choose = made.choose;
+    m_bar = made.bar;
+    m_status = made.status;
+    m_create = made.action;
 
     connect(m_choose, &QPushButton::clicked, this, &BackupWindow::ChooseBackupFolder);
     connect(m_create, &QPushButton::clicked, this, &BackupWindow::createBackup);
     connect(m_coder, &clsHuffman::Progress, this, &BackupWindow::showProgress);
-    EscCloses(this);
 }
 
 void BackupWindow::ChooseBackupFolder() {
@@ -122,6 +136,15 @@ void BackupWindow::showProgress(qint16 percent) {
 QString ChooseBackupFile(const QString& caption) {
     const QString file = FileChooser::openFile(caption, QStringLiteral("Backup files (*.qbk)"));
     return file.endsWith(QLatin1String(".qbk"), Qt::CaseInsensitive) ? file : QString();
+}
+
+QProgressBar* WorkProgressBar(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(QStringLiteral("ProgressBar1"));
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->hide();
+    return bar;
 }
 
 // Repaints only: input waits until the work is done.
@@ -181,40 +204,20 @@ void FolderChooserWindow::accept() {
 RestoreWindow::RestoreWindow(QWidget* parent) : QWidget(parent), m_coder(new clsHuffman(this)) {
     setObjectName(QStringLiteral("FRM_RESTORE"));
     setWindowTitle(QStringLiteral("Restore Database ...."));
-    resize(twipsToPixels(QSize(7200, 3615)));
-    parts::fillBackground(this, colors::kWhite);
-    pictureStrip(this, QStringLiteral("Picture1"));
-
-    const QFont bold = designFont(QStringLiteral("Verdana"), 8.25, true);
-    QLabel* heading =
-        parts::label(this, QStringLiteral("Select Backed Up File and Click on  Restore Button"),
-                     bold, detail::vbColor(0x00800000));
-    parts::placeAt(heading, 1440, 240, 5535, 375);
-    QLabel* prompt = parts::label(this, QStringLiteral("Selected Back Up File Path"), bold);
-    parts::placeAt(prompt, 1440, 840, 5535, 255);
-
-    m_path = parts::label(this, QString(), bold);
+    m_path = parts::label(this, QString(), designFont(QStringLiteral("Verdana"), 8.25, true));
     m_path->setObjectName(QStringLiteral("lblPath"));
     m_path->setFrameShape(QFrame::Box);
-    parts::placeAt(m_path, 1440, 1140, 4935, 315);
-    m_choose = new QPushButton(QStringLiteral("..."), this);
-    m_choose->setObjectName(QStringLiteral("Command1"));
-    parts::placeAt(m_choose, 6435, 1140, 495, 315);
-
-    m_bar = progressBar(this);
-    parts::placeAt(m_bar, 1440, 1680, 5490, 255);
-    m_status = parts::label(this, QString(), bold);
-    m_status->setObjectName(QStringLiteral("lblStatus"));
-    m_status->hide();
-    parts::placeAt(m_status, 1440, 2010, 5490, 255);
-
-    m_restore = new StyledButton(QStringLiteral("Restore It !"), this);
-    parts::placeAt(m_restore, 4680, 2640, 2250, 495);
+    const FileWorkParts made = layOutFileWork(
+        this, QStringLiteral("Select Backed Up File and Click on  Restore Button"),
+        QStringLiteral("Selected Back Up File Path"), m_path, QStringLiteral("Restore It !"));
+    m_choose = made.choose;
+    m_bar = made.bar;
+    m_status = made.status;
+    m_restore = made.action;
 
     connect(m_choose, &QPushButton::clicked, this, &RestoreWindow::chooseBackupFile);
     connect(m_restore, &QPushButton::clicked, this, &RestoreWindow::restore);
     connect(m_coder, &clsHuffman::Progress, this, &RestoreWindow::showProgress);
-    EscCloses(this);
 }
 
 void RestoreWindow::chooseBackupFile() {

@@ -18,6 +18,8 @@ class StyledButton;
 QString ChooseBackupFile(const QString& caption);
 // Lets the windows repaint while a backup or restore runs; input waits.
 void LetWindowsRepaint();
+// The progress bar of a backup or restore, 0 to 100, hidden until work starts.
+QProgressBar* WorkProgressBar(QWidget* parent);
 
 // FRM_BACK_UP: compresses main.mdb into a dated file in a chosen folder.
 class BackupWindow : public QWidget {

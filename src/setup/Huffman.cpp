@@ -160,15 +160,9 @@ private:
     bool m_committed = false;
 };
 
-// A journal left beside the database would be played back into the restored
-// file on the next open.
-void removeJournalsOf(const QString& database, const QString& source) {
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const QString name = database + QLatin1String(suffix);
-        if (QFile::exists(name) && !QFile::remove(name))
-            throw HuffmanError(HuffmanError::Kind::File, HuffmanError::PermissionDenied, source,
-                               QStringLiteral("Permission denied"));
-    }
+HuffmanError missingSource(const QString& source) {
+    return HuffmanError(HuffmanError::Kind::MissingSource, HuffmanError::kNumber, source,
+                        QStringLiteral("Source file does not exist"));
 }
 
 } // namespace
@@ -176,8 +170,7 @@ void removeJournalsOf(const QString& database, const QString& source) {
 void clsHuffman::EncodeFile(const QString& SourceFile, const QString& DestFile) {
     try {
         if (!FileExists(SourceFile))
-            throw HuffmanError(HuffmanError::Kind::MissingSource, HuffmanError::kNumber,
-                               kEncodeSource, QStringLiteral("Source file does not exist"));
+            throw missingSource(kEncodeSource);
         // In pieces: the backup is never held whole beside the database.
         FileSource source(SourceFile, kEncodeSource);
         ReplacingFile backup(DestFile, kEncodeSource);
@@ -204,8 +197,7 @@ void clsHuffman::EncodeFile(const QString& SourceFile, const QString& DestFile) 
 
 void clsHuffman::DecodeToFile(const QString& SourceFile, const QString& DestFile) {
     if (!FileExists(SourceFile))
-        throw HuffmanError(HuffmanError::Kind::MissingSource, HuffmanError::kNumber,
-                           kDecodeFileSource, QStringLiteral("Source file does not exist"));
+        throw missingSource(kDecodeFileSource);
     FileSource source(SourceFile, kDecodeFileSource);
     ReplacingFile decoded(DestFile, kDecodeFileSource);
     huffman::decode(source, decoded, progressSink());
@@ -215,7 +207,14 @@ void clsHuffman::DecodeToFile(const QString& SourceFile, const QString& DestFile
 void clsHuffman::DecodeFile(const QString& SourceFile, const QString& DestFile) {
     DecodeToFile(SourceFile, DestFile);
     const QString database = ProgramFolder::database();
-    removeJournalsOf(database, kDecodeFileSource);
+    try {
+        // A journal left beside the database would be played back into the
+        // restored file on the next open.
+        removeJournalsOf(database);
+    } catch (const DbError&) {
+        throw HuffmanError(HuffmanError::Kind::File, HuffmanError::PermissionDenied,
+                           kDecodeFileSource, QStringLiteral("Permission denied"));
+    }
     try {
         // Beside the database this is the copy and the delete in one step.
         replaceFile(DestFile, database);

@@ -71,11 +71,7 @@ WizardRestoreWindow::WizardRestoreWindow(QWidget* parent)
     m_choose->setObjectName(QStringLiteral("Command1"));
     parts::placeAt(m_choose, 5820, 660, 495, 315);
 
-    m_bar = new QProgressBar(frame);
-    m_bar->setObjectName(QStringLiteral("ProgressBar1"));
-    m_bar->setRange(0, 100);
-    m_bar->setValue(0);
-    m_bar->hide();
+    m_bar = WorkProgressBar(frame);
     parts::placeAt(m_bar, 240, 1260, 6075, 255);
     m_status = parts::label(frame, QString(), bold);
     m_status->setObjectName(QStringLiteral("lblStatus"));
