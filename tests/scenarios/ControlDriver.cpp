@@ -77,6 +77,19 @@ void settle() {
     QCoreApplication::processEvents();
 }
 
+// Focus, select all and type, as a user replaces a box's text; an empty text
+// is a press of Delete.
+void typeOver(QWidget* target, QLineEdit* edit, const QString& text) {
+    target->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+    if (text.isEmpty()) {
+        if (!edit->text().isEmpty())
+            QTest::keyClick(target, Qt::Key_Delete);
+    } else {
+        QTest::keyClicks(target, text);
+    }
+}
+
 } // namespace
 
 void ControlDriver::type(const QString& text) {
@@ -85,26 +98,12 @@ void ControlDriver::type(const QString& text) {
             fail(QStringLiteral("is a drop-down list without a text box; choose from it"));
         requireUsable();
         // The combo box passes keys on to its line edit, as it does for a user.
-        combo->setFocus(Qt::OtherFocusReason);
-        combo->lineEdit()->selectAll();
-        if (text.isEmpty()) {
-            if (!combo->currentText().isEmpty())
-                QTest::keyClick(combo, Qt::Key_Delete);
-        } else {
-            QTest::keyClicks(combo, text);
-        }
+        typeOver(combo, combo->lineEdit(), text);
         return;
     }
     if (auto* edit = qobject_cast<QLineEdit*>(m_control)) {
         requireWritable(edit->isReadOnly());
-        edit->setFocus(Qt::OtherFocusReason);
-        edit->selectAll();
-        if (text.isEmpty()) {
-            if (!edit->text().isEmpty())
-                QTest::keyClick(edit, Qt::Key_Delete);
-        } else {
-            QTest::keyClicks(edit, text);
-        }
+        typeOver(edit, edit, text);
         return;
     }
     if (auto* box = qobject_cast<QPlainTextEdit*>(m_control)) {
