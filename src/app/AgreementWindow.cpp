@@ -16,6 +16,7 @@ QString StoredAgreementText(Connection& db) {
             .scalar(QStringLiteral("SELECT AgreementText FROM agreement ORDER BY rowid LIMIT 1"))
             .toString();
     } catch (const DbError&) {
+        // The window only informs: an unreadable table shows as no agreement.
         return {};
     }
 }

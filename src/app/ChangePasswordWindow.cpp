@@ -20,28 +20,12 @@ ChangePasswordWindow::ChangePasswordWindow(QWidget* parent) : QWidget(parent) {
     QFrame* frame = parts::colouredFrame(this, colors::kFrameLightBlue, QStringLiteral("Frame1"));
     parts::placeAt(frame, 120, 120, 4950, 2775);
 
-    struct Row {
-        const char* caption;
-        const char* name;
-        QLineEdit** box;
-    };
-    const Row rows[] = {
-        {"Username:", "txtUser", &m_user},
-        {"Old Password:", "txtOldPass", &m_old},
-        {"New Password:", "txtNewPass", &m_new},
-        {"Retype New Password:", "txtRetype", &m_retype},
-    };
-    int top = 240;
-    for (const Row& row : rows) {
-        QLabel* caption = parts::label(frame, QString::fromLatin1(row.caption), bold);
-        parts::placeAt(caption, 240, top + 60, 2400, 255);
-        const QString name = QString::fromLatin1(row.name);
-        *row.box = row.box == &m_user ? parts::textBox(frame, name, bold)
-                                      : parts::passwordBox(frame, name, bold);
-        parts::placeAt(*row.box, 2640, top, 2070, 330);
-        caption->setBuddy(*row.box);
-        top += 480;
-    }
+    parts::boxRows(frame, bold,
+                   {{"Username:", "txtUser", false, &m_user},
+                    {"Old Password:", "txtOldPass", true, &m_old},
+                    {"New Password:", "txtNewPass", true, &m_new},
+                    {"Retype New Password:", "txtRetype", true, &m_retype}},
+                   240, 2400, 2640, 2070);
     m_user->setEnabled(false);
 
     auto* apply = new StyledButton(QStringLiteral("Apply Changes"), frame);

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <initializer_list>
 
 namespace qm::parts {
 
@@ -16,10 +17,14 @@ inline void placeAt(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(twipRect(left, top, width, height));
 }
 
-inline void fillBackground(QWidget* widget, const QColor& color) {
+inline void setPaletteColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
+    palette.setColor(role, color);
     widget->setPalette(palette);
+}
+
+inline void fillBackground(QWidget* widget, const QColor& color) {
+    setPaletteColor(widget, QPalette::Window, color);
     widget->setAutoFillBackground(true);
 }
 
@@ -38,9 +43,7 @@ inline QLabel* label(QWidget* parent, const QString& text, const QFont& font,
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setPaletteColor(label, QPalette::WindowText, color);
     return label;
 }
 
@@ -50,9 +53,7 @@ inline QLineEdit* textBox(QWidget* parent, const QString& name, const QFont& fon
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setFont(font);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Text, color);
-    box->setPalette(palette);
+    setPaletteColor(box, QPalette::Text, color);
     return box;
 }
 
@@ -63,6 +64,28 @@ inline QLineEdit* passwordBox(QWidget* parent, const QString& name, const QFont&
     box->setEchoMode(QLineEdit::Password);
     box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     return box;
+}
+
+// A caption and its text box, the box kept in *box.
+struct BoxRow {
+    const char* caption;
+    const char* name;
+    bool hidden; // a password box
+    QLineEdit** box;
+};
+
+// Captions at the left, their boxes at boxLeft, one row every 480 twips from top.
+inline void boxRows(QWidget* parent, const QFont& font, std::initializer_list<BoxRow> rows, int top,
+                    int captionWidth, int boxLeft, int boxWidth) {
+    for (const BoxRow& row : rows) {
+        QLabel* caption = label(parent, QString::fromLatin1(row.caption), font);
+        placeAt(caption, 240, top + 60, captionWidth, 255);
+        const QString name = QString::fromLatin1(row.name);
+        *row.box = row.hidden ? passwordBox(parent, name, font) : textBox(parent, name, font);
+        placeAt(*row.box, boxLeft, top, boxWidth, 330);
+        caption->setBuddy(*row.box);
+        top += 480;
+    }
 }
 
 } // namespace qm::parts

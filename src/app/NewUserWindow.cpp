@@ -21,28 +21,11 @@ NewUserWindow::NewUserWindow(QWidget* parent) : QWidget(parent) {
     QFrame* frame = parts::colouredFrame(this, colors::kFrameLightBlue, QStringLiteral("Frame1"));
     parts::placeAt(frame, 120, 120, 5175, 2655);
 
-    struct Row {
-        const char* caption;
-        const char* name;
-        bool hidden;
-        QLineEdit** box;
-    };
-    const Row rows[] = {
-        {"Username:", "txtUser", false, &m_user},
-        {"Password:", "txtPass", true, &m_password},
-        {"Retype Password:", "txtRetype", true, &m_retype},
-    };
-    int top = 360;
-    for (const Row& row : rows) {
-        QLabel* caption = parts::label(frame, QString::fromLatin1(row.caption), bold);
-        parts::placeAt(caption, 240, top + 60, 1800, 255);
-        const QString name = QString::fromLatin1(row.name);
-        *row.box =
-            row.hidden ? parts::passwordBox(frame, name, bold) : parts::textBox(frame, name, bold);
-        parts::placeAt(*row.box, 2160, top, 2775, 330);
-        caption->setBuddy(*row.box);
-        top += 480;
-    }
+    parts::boxRows(frame, bold,
+                   {{"Username:", "txtUser", false, &m_user},
+                    {"Password:", "txtPass", true, &m_password},
+                    {"Retype Password:", "txtRetype", true, &m_retype}},
+                   360, 1800, 2160, 2775);
 
     auto* create = new StyledButton(QStringLiteral("Create User"), frame);
     parts::placeAt(create, 3360, 1920, 1575, 435);

@@ -95,8 +95,6 @@ void Shell::showMainWindow() {
             if (!m_login)
                 endProgram();
         });
-        m_main->showMaximized();
-        return;
     }
     m_main->showMaximized();
 }

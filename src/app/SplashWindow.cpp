@@ -1,7 +1,9 @@
 #include "app/SplashWindow.h"
 
+#include "app/Messages.h"
 #include "app/ProgramVersion.h"
 #include "app/Startup.h"
+#include "db/DbError.h"
 #include "ui/CenterFrame.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
@@ -75,7 +77,15 @@ void SplashWindow::tick() {
 
 void SplashWindow::handOverNow() {
     m_progressTimer->stop();
-    const bool setUp = IsSchoolSetUp();
+    bool setUp = false;
+    try {
+        setUp = IsSchoolSetUp();
+    } catch (const DbError& error) {
+        // Ends start-up like a failed load step: the message, then no hand-over.
+        Messages::show(error.message());
+        close();
+        return;
+    }
     Q_EMIT handOver(setUp);
     close();
 }

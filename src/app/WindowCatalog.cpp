@@ -16,7 +16,6 @@ namespace qm {
 
 void RegisterWindows(WindowRegistry& registry) {
     // Each window adds one line here: registry.add("name", kind, factory).
-    (void)registry;
     registry.add("NewUser", WindowKind::FixedDialog, [] { return new NewUserWindow; });
     registry.add("ModPass", WindowKind::FixedDialog, [] { return new ChangePasswordWindow; });
     registry.add("frmAbout", WindowKind::FixedDialog, [] { return new AboutWindow; });

@@ -20,12 +20,7 @@ namespace qm {
 namespace {
 
 using test::messages;
-
-void showActive(QWidget* window) {
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-}
+using test::showActive;
 
 bool wholeTextSelected(const QLineEdit* box) {
     return box->hasFocus() && box->selectionStart() == 0 && box->selectedText() == box->text();

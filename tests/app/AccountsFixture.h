@@ -2,6 +2,7 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "UiTestUtil.h"
 #include "app/Passwords.h"
 #include "app/SharedValues.h"
 #include "db/Database.h"
@@ -9,11 +10,6 @@
 #include <QString>
 #include <QVariant>
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace qm::test {
 

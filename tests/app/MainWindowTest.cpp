@@ -2,6 +2,7 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "UiTestUtil.h"
 #include "app/SharedValues.h"
 #include "db/Database.h"
 #include "ui/Colors.h"
@@ -26,9 +27,6 @@
 #include <ostream>
 
 // Readable failures: texts as texts, not as bytes.
-static void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 static void PrintTo(const QStringList& texts, std::ostream* out) {
     *out << '{';
     for (const QString& text : texts) {

@@ -2,6 +2,7 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "app/Clock.h"
 #include "db/Database.h"
 #include "db/ProgramFolder.h"
@@ -22,16 +23,8 @@
 namespace qm {
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using test::readFile;
+using test::writeFile;
 
 qint64 sessionCount() {
     return DbConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM tblsession")).toLongLong();

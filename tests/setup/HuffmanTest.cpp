@@ -2,6 +2,7 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "db/ProgramFolder.h"
 
 #include <QDir>
@@ -13,6 +14,9 @@
 
 namespace qm {
 namespace {
+
+using test::readFile;
+using test::writeFile;
 
 using Events = std::vector<qint16>;
 
@@ -26,17 +30,6 @@ QByteArray repeated(const QByteArray& unit, qsizetype length) {
         result += unit;
     result.truncate(length);
     return result;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 QByteArray uniformBytes(QRandomGenerator& random, qsizetype n) {

@@ -2,13 +2,11 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "app/WindowCatalog.h"
 #include "db/Database.h"
 #include "ui/WindowRegistry.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -19,16 +17,6 @@
 
 namespace qm {
 namespace {
-
-QByteArray pictureBytes(const QColor& color, QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class SchoolInfoWindowTest : public ::testing::Test {
 protected:
@@ -54,20 +42,15 @@ protected:
         return DbConnection().scalar(
             QStringLiteral("SELECT %1 FROM basic").arg(QLatin1String(column)));
     }
-    QByteArray logFile() const {
-        QFile file(folder.file(QStringLiteral("log")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray logFile() const { return test::readFile(folder.file(QStringLiteral("log"))); }
     QString writePicture(const char* name, const QByteArray& bytes) const {
         const QString path = folder.file(QString::fromLatin1(name));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
+        test::writeFile(path, bytes);
         return path;
     }
 
     test::TempProgramFolder folder;
-    const QByteArray storedLogo = pictureBytes(Qt::blue, QSize(5, 5));
+    const QByteArray storedLogo = test::pngBytes(Qt::blue, QSize(5, 5));
 };
 
 TEST_F(SchoolInfoWindowTest, OpensMaximisedInsideTheMainWindowByName) {
@@ -81,7 +64,7 @@ TEST_F(SchoolInfoWindowTest, OpensMaximisedInsideTheMainWindowByName) {
 }
 
 TEST_F(SchoolInfoWindowTest, OpeningShowsTheRowAndRewritesLog) {
-    writePicture("log", pictureBytes(Qt::green, QSize(9, 9)));
+    writePicture("log", test::pngBytes(Qt::green, QSize(9, 9)));
     SchoolInfoWindow window;
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Edit School Information"));
@@ -97,7 +80,7 @@ TEST_F(SchoolInfoWindowTest, OpeningShowsTheRowAndRewritesLog) {
 }
 
 TEST_F(SchoolInfoWindowTest, UpdateAndCancelWriteOnlyWhatTheyShould) {
-    const QByteArray newLogo = pictureBytes(Qt::red, QSize(3, 4));
+    const QByteArray newLogo = test::pngBytes(Qt::red, QSize(3, 4));
     const QString newLogoPath = writePicture("new.png", newLogo);
     const QString notes = writePicture("notes.txt", "no picture");
     struct Case {

@@ -1,13 +1,12 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "app/Passwords.h"
 #include "app/SharedValues.h"
 #include "db/Database.h"
 #include "setup/SetupWizard.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,26 +21,8 @@
 namespace qm {
 namespace {
 
-QByteArray pictureBytes(const QColor& color) {
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::readFile;
+using test::writeFile;
 
 class WizardPagesTest : public ::testing::Test {
 protected:
@@ -73,7 +54,7 @@ protected:
     }
 
     test::TempProgramFolder folder;
-    const QByteArray npBytes = pictureBytes(Qt::gray);
+    const QByteArray npBytes = test::pngBytes(Qt::gray, QSize(4, 3));
     SetupWizard wizard;
 };
 
@@ -174,7 +155,7 @@ TEST_F(WizardPagesTest, CancelClosesThePageAndKeepsWhatWasWritten) {
 
 TEST_F(WizardPagesTest, LogoPageStoresTheChosenFileAsItIs) {
     const QString chosen = folder.file(QStringLiteral("chosen.png"));
-    const QByteArray chosenBytes = pictureBytes(Qt::red);
+    const QByteArray chosenBytes = test::pngBytes(Qt::red, QSize(4, 3));
     writeFile(chosen, chosenBytes);
     const QString notAPicture = folder.file(QStringLiteral("notes.txt"));
     writeFile(notAPicture, "not a picture");

@@ -2,6 +2,7 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "app/Clock.h"
 #include "db/Database.h"
 #include "db/ProgramFolder.h"
@@ -23,16 +24,8 @@
 namespace qm {
 namespace {
 
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using test::readFile;
+using test::writeFile;
 
 void addSession(const QString& name) {
     DbConnection().exec(QStringLiteral("INSERT INTO tblsession (sessionName) VALUES (?)"), {name});
@@ -105,7 +98,7 @@ TEST_F(WizardRestoreWindowTest, NoFileChosenAsksForOne) {
 
 TEST_F(WizardRestoreWindowTest, AGoodBackupRestoresThenAsksForARestartAndCloses) {
     addSession(QStringLiteral("2010"));
-    const QByteArray backedUp = readBytes(ProgramFolder::database());
+    const QByteArray backedUp = readFile(ProgramFolder::database());
     MakeBackup(coder, backups.path());
     addSession(QStringLiteral("2011"));
     test::messages().clear();
@@ -122,17 +115,17 @@ TEST_F(WizardRestoreWindowTest, AGoodBackupRestoresThenAsksForARestartAndCloses)
     EXPECT_EQ(finished.count(), 1);
     QTRY_VERIFY(window.isNull());
     CloseDatabase();
-    EXPECT_EQ(readBytes(ProgramFolder::database()), backedUp);
+    EXPECT_EQ(readFile(ProgramFolder::database()), backedUp);
     for (const char* temp : {"Main_bk.mdb", "Master_Database_bk.mdb"})
         EXPECT_FALSE(QFile::exists(program.file(QLatin1String(temp)))) << temp;
 }
 
 TEST_F(WizardRestoreWindowTest, ADamagedBackupLeavesTheDatabaseAndTheWindow) {
     MakeBackup(coder, backups.path());
-    QByteArray damaged = readBytes(backupFile());
+    QByteArray damaged = readFile(backupFile());
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
-    writeBytes(backupFile(), damaged);
-    const QByteArray before = readBytes(ProgramFolder::database());
+    writeFile(backupFile(), damaged);
+    const QByteArray before = readFile(ProgramFolder::database());
     test::messages().clear();
     QSignalSpy finished(window.data(), &WizardRestoreWindow::finished);
 
@@ -141,7 +134,7 @@ TEST_F(WizardRestoreWindowTest, ADamagedBackupLeavesTheDatabaseAndTheWindow) {
 
     ASSERT_EQ(test::messages().shown().size(), 1);
     EXPECT_TRUE(test::messages().shown().front().text.startsWith("The database was not restored."));
-    EXPECT_EQ(readBytes(ProgramFolder::database()), before);
+    EXPECT_EQ(readFile(ProgramFolder::database()), before);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(restoreButton()->isEnabled());
     EXPECT_TRUE(label("lblStatus")->text().isEmpty());
@@ -152,13 +145,13 @@ TEST_F(WizardRestoreWindowTest, ADamagedBackupLeavesTheDatabaseAndTheWindow) {
 TEST_F(WizardRestoreWindowTest, DecodesIntoTheWizardsOwnTemporaryFile) {
     MakeBackup(coder, backups.path());
     ASSERT_TRUE(QDir(program.path()).mkdir(QStringLiteral("Master_Database_bk.mdb")));
-    const QByteArray before = readBytes(ProgramFolder::database());
+    const QByteArray before = readFile(ProgramFolder::database());
     test::messages().clear();
     chooseFile(backupFile());
     restoreButton()->click();
     ASSERT_EQ(test::messages().shown().size(), 1);
     EXPECT_TRUE(test::messages().shown().front().text.startsWith("The database was not restored."));
-    EXPECT_EQ(readBytes(ProgramFolder::database()), before);
+    EXPECT_EQ(readFile(ProgramFolder::database()), before);
 }
 
 TEST_F(WizardRestoreWindowTest, EscClosesAndFinishes) {

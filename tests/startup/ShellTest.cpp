@@ -117,3 +117,20 @@ TEST(Shell, LogInLogOutAndBackKeepsTheWindowsThenCancelEnds) {
     EXPECT_TRUE(test::messages().shown().isEmpty());
     SetPasswordIterationsForTests(saved);
 }
+
+TEST(Shell, AnUnreadableAccountTableAtHandOverEndsWithItsMessage) {
+    test::TempProgramFolder folder(false);
+    test::messages().clear();
+    Shell shell;
+    QSignalSpy finished(&shell, &Shell::finished);
+    ASSERT_TRUE(shell.start());
+    DbConnection().exec(QStringLiteral("DROP TABLE login"));
+    handOverNow(shell);
+    EXPECT_EQ(shell.login(), nullptr);
+    EXPECT_EQ(shell.wizard(), nullptr);
+    ASSERT_EQ(test::messages().texts().size(), 1);
+    EXPECT_TRUE(test::messages().texts().front().contains(QStringLiteral("no such table: login")))
+        << test::messages().texts().front().toStdString();
+    QTRY_COMPARE(finished.count(), 1);
+    test::messages().clear();
+}

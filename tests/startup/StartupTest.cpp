@@ -2,6 +2,7 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "app/DisplaySwitch.h"
 #include "app/SplashWindow.h"
 #include "db/Database.h"
@@ -21,6 +22,9 @@
 using namespace qm;
 
 namespace {
+
+using test::readFile;
+using test::writeFile;
 
 class FakeDisplay final : public DisplaySwitch {
 public:
@@ -44,17 +48,6 @@ public:
 private:
     DisplaySwitch* m_previous;
 };
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 void addTemplate(const QString& name, const QString& fileName, const QByteArray& bytes,
                  bool isDefault) {
