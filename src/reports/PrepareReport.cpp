@@ -9,8 +9,8 @@ void PrepareReport(ReportControl& cr1) {
     cr1.setDataFile(0, ProgramFolder::database());
     cr1.setReportFile(QString());
     cr1.setLogonUser(QStringLiteral("Admin"));
-    const QString key = DatabaseKey();
-    cr1.setLogonPassword(key + QLatin1Char('\n') + key);
+    // The engine reads through the program's connection: the key stays in db/.
+    cr1.setLogonPassword(QString());
     cr1.setRecordSelection(QString());
     cr1.setReportHeading(QString());
     cr1.setWindowCaption(QString());
