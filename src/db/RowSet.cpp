@@ -168,7 +168,6 @@ void RowSet::standOnKey(qint64 rowId) {
     m_position = 0;
     m_loaded = -1;
     m_live = false;
-    m_live = false;
 }
 
 bool RowSet::eof() {
@@ -350,11 +349,15 @@ double RowSet::number(int column) {
     return field(column).toDouble();
 }
 
-QVariant RowSet::field(const QString& name) {
+int RowSet::namedColumn(const QString& name) const {
     const int index = fieldIndex(name);
     if (index < 0)
         throw DbError(DbError::NoCurrentRow, QStringLiteral("No column named %1.").arg(name));
-    return field(index);
+    return index;
+}
+
+QVariant RowSet::field(const QString& name) {
+    return field(namedColumn(name));
 }
 
 void RowSet::resetEdit() {
@@ -382,10 +385,7 @@ void RowSet::setField(int column, const QVariant& value) {
 }
 
 void RowSet::setField(const QString& name, const QVariant& value) {
-    const int index = fieldIndex(name);
-    if (index < 0)
-        throw DbError(DbError::NoCurrentRow, QStringLiteral("No column named %1.").arg(name));
-    setField(index, value);
+    setField(namedColumn(name), value);
 }
 
 void RowSet::addNew() {
@@ -433,6 +433,17 @@ Statement& RowSet::writeStatement(std::optional<Statement>& slot, QVector<bool>&
     return *slot;
 }
 
+// Binds the changed columns in order; returns how many were bound.
+int RowSet::bindPending(Statement& statement) {
+    statement.reset();
+    int parameter = 0;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (m_dirty.at(i))
+            statement.bind(++parameter, m_edit.at(i));
+    }
+    return parameter;
+}
+
 void RowSet::update() {
     if (m_mode == EditMode::None)
         return;
@@ -442,12 +453,7 @@ void RowSet::update() {
     const int count = fieldCount();
     if (mode == EditMode::Adding) {
         Statement& insert = writeStatement(m_insert, m_insertMask, true);
-        insert.reset();
-        int parameter = 0;
-        for (int i = 0; i < count; ++i) {
-            if (m_dirty.at(i))
-                insert.bind(++parameter, m_edit.at(i));
-        }
+        bindPending(insert);
         insert.run();
         const qint64 rowId = m_connection->lastInsertRowId();
         // The new row's values are the pending ones; unset columns are null
@@ -474,13 +480,8 @@ void RowSet::update() {
     if (!m_dirty.contains(true))
         return;
     Statement& change = writeStatement(m_change, m_changeMask, false);
-    change.reset();
-    int parameter = 0;
-    for (int i = 0; i < count; ++i) {
-        if (m_dirty.at(i))
-            change.bind(++parameter, m_edit.at(i));
-    }
-    change.bind(++parameter, QVariant::fromValue<qint64>(m_bufferRowId));
+    const int parameter = bindPending(change);
+    change.bind(parameter + 1, QVariant::fromValue<qint64>(m_bufferRowId));
     change.run();
     captureCurrent();
     for (int i = 0; i < count; ++i) {

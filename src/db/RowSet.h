@@ -98,8 +98,9 @@ private:
     void requireCurrentRow();
     void requireWritable() const;
     int checkedColumn(int column) const;
+    int namedColumn(const QString& name) const; // throws when absent
+    int bindPending(Statement& statement);
     Statement& writeStatement(std::optional<Statement>& slot, QVector<bool>& slotMask, bool insert);
-    bool isKeyed() const { return m_keyed; }
 
     Connection* m_connection = nullptr;
     QString m_table; // empty: read only

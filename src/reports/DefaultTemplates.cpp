@@ -83,6 +83,13 @@ QList<ReportTypeRow> DefaultReportTypes() {
     return types;
 }
 
+QStringList DefaultReportFileNames() {
+    QStringList files;
+    for (const ReportFileEntry& entry : kReportFiles)
+        files << QLatin1String(entry.fileName);
+    return files;
+}
+
 QList<ReportTemplateRow> DefaultReportTemplates() {
     QList<ReportTemplateRow> rows;
     for (const ReportFileEntry& entry : kReportFiles) {

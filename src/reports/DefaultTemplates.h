@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace qm {
 
@@ -23,6 +24,8 @@ struct ReportTemplateRow {
 };
 
 QList<ReportTypeRow> DefaultReportTypes();
+// The report files the program prints, one per report type, in type order.
+QStringList DefaultReportFileNames();
 QList<ReportTemplateRow> DefaultReportTemplates();
 
 } // namespace qm

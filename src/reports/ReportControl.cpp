@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
+#include "reports/DefaultTemplates.h"
 #include "reports/PrintLog.h"
 #include "reports/ReportData.h"
 
@@ -38,17 +39,7 @@ bool sameFolder(const QString& a, const QString& b) {
 ReportControl::ReportControl(QString name) : m_name(std::move(name)) {}
 
 const QStringList& ReportControl::reportFiles() {
-    static const QStringList files = {
-        "awr.rpt",          "trans.rpt",       "trans_detail.rpt",
-        "trans_ledger.rpt", "teach_sal.rpt",   "teach_exp.rpt",
-        "teach_exp_ex.rpt", "teach_id.rpt",    "staff_id.rpt",
-        "t1.rpt",           "dues.rpt",        "dueslist.rpt",
-        "receipt.rpt",      "VReciept.rpt",    "adm.rpt",
-        "slc.rpt",          "cert.rpt",        "gen_cert.rpt",
-        "sport_cert.rpt",   "birth_cert.rpt",  "chr_cert.rpt",
-        "stud_ID.rpt",      "F1.rpt",          "classResult.rpt",
-        "subjResult.rpt",   "stud_Result.rpt", "Stud_Result_Aca.rpt",
-    };
+    static const QStringList files = DefaultReportFileNames();
     return files;
 }
 

@@ -367,6 +367,7 @@ QString FormatNumber(const QVariant& value, const NumberFormat& format) {
             return formatMoney(Money::fromDouble(value.toDouble()), format);
         }
     } catch (const std::exception&) {
+        // Too large for Money: written plainly below rather than not at all.
     }
     return format.decimals < 0 ? QString::number(value.toDouble(), 'g', 15)
                                : QString::number(value.toDouble(), 'f', format.decimals);

@@ -127,6 +127,15 @@ public:
         }
         fail(where, QStringLiteral("no column {%1} in the database").arg(name));
     }
+    // A field the query joins, sorts or groups by: of a table it reads, so
+    // "basic" only when the report reads that table.
+    QString sourceField(const QString& name, const QString& where) {
+        const QString found = field(name, where);
+        if (!m_sources.contains(found.section(QLatin1Char('.'), 0, 0)))
+            fail(where,
+                 QStringLiteral("the field {%1} is of a table the report does not read").arg(name));
+        return found;
+    }
     ColumnType lastType() const { return m_lastType; }
 
 private:
@@ -361,8 +370,8 @@ ReportTemplate parseTemplate(const QJsonObject& root) {
             const QJsonArray p = pair.toArray();
             if (p.size() != 2)
                 fail(at, QStringLiteral("each \"on\" entry is a pair of fields"));
-            join.on << qMakePair(names.field(p.at(0).toString(), at),
-                                 names.field(p.at(1).toString(), at));
+            join.on << qMakePair(names.sourceField(p.at(0).toString(), at),
+                                 names.sourceField(p.at(1).toString(), at));
         }
         t.joins << join;
     }
@@ -371,7 +380,7 @@ ReportTemplate parseTemplate(const QJsonObject& root) {
         const QString at = QStringLiteral("data.sort[%1]").arg(i);
         const QJsonObject s = sort.at(i).toObject();
         allowKeys(s, {"field", "descending"}, at);
-        t.sort << SortKey{names.field(textAt(s, "field", at, {}, true), at),
+        t.sort << SortKey{names.sourceField(textAt(s, "field", at, {}, true), at),
                           flagAt(s, "descending", at)};
     }
 
@@ -399,7 +408,7 @@ ReportTemplate parseTemplate(const QJsonObject& root) {
         const QJsonObject g = groups.at(i).toObject();
         allowKeys(g, {"key", "header", "footer"}, at);
         GroupBands group;
-        group.key = names.field(textAt(g, "key", at, {}, true), at);
+        group.key = names.sourceField(textAt(g, "key", at, {}, true), at);
         group.header = parseBand(g, "header", at, names);
         group.footer = parseBand(g, "footer", at, names, true);
         t.groups << group;

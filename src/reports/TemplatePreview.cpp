@@ -23,11 +23,6 @@ QByteArray pngOf(const QImage& image) {
     return bytes;
 }
 
-// Where a photograph goes, the picture that stands for a missing one.
-QByteArray samplePhoto() {
-    return NoPicturePng();
-}
-
 QByteArray sampleLogo() {
     QImage image(120, 120, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -134,7 +129,7 @@ QVariant sampleValue(const QString& table, const ColumnDef& column, int i) {
     case ColumnType::YesNo:
         return true;
     case ColumnType::Bytes:
-        return samplePhoto();
+        return NoPicturePng(); // where a photograph goes, the missing-photo picture
     case ColumnType::Unknown:
         break;
     }

@@ -71,6 +71,20 @@ void seedSchool() {
             "(15, 'Bilal Ahmed', 'Naveed Ahmed', '4', 1, 'House 9, Canal View')");
 }
 
+// The names the printing code and the program folder use, spelled exactly.
+TEST(DefaultTemplates, NameTheReportFilesExactly) {
+    EXPECT_EQ(ReportControl::reportFiles(),
+              (QStringList{"awr.rpt",          "trans.rpt",       "trans_detail.rpt",
+                           "trans_ledger.rpt", "teach_sal.rpt",   "teach_exp.rpt",
+                           "teach_exp_ex.rpt", "teach_id.rpt",    "staff_id.rpt",
+                           "t1.rpt",           "dues.rpt",        "dueslist.rpt",
+                           "receipt.rpt",      "VReciept.rpt",    "adm.rpt",
+                           "slc.rpt",          "cert.rpt",        "gen_cert.rpt",
+                           "sport_cert.rpt",   "birth_cert.rpt",  "chr_cert.rpt",
+                           "stud_ID.rpt",      "F1.rpt",          "classResult.rpt",
+                           "subjResult.rpt",   "stud_Result.rpt", "Stud_Result_Aca.rpt"}));
+}
+
 TEST(DefaultTemplates, EveryTemplateParsesReadsItsTablesAndLaysOut) {
     test::TempProgramFolder folder;
     const QList<ReportTemplateRow> rows = DefaultReportTemplates();
