@@ -9,7 +9,7 @@
 // It prints every figure and whether each goal is met, and always exits 0:
 // the goals are judged from the output, never by a failing build.
 #include "SampleSchool.h"
-#include "app/Messages.h"
+#include "core/Messages.h"
 #include "db/Database.h"
 #include "db/ProgramFolder.h"
 #include "setup/BackupRestore.h"

@@ -1,9 +1,9 @@
 #include "app/AboutWindow.h"
 
-#include "app/FormParts.h"
 #include "app/ProgramVersion.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/FormParts.h"
 #include "ui/StyledButton.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "app/AgreementWindow.h"
 
-#include "app/FormParts.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/FormParts.h"
 
 #include <QPushButton>
 

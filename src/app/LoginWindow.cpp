@@ -1,11 +1,11 @@
 #include "app/LoginWindow.h"
 
-#include "app/FormParts.h"
-#include "app/SharedValues.h"
 #include "app/UserAccounts.h"
+#include "core/SharedValues.h"
 #include "db/Database.h"
 #include "ui/CenterFrame.h"
 #include "ui/Colors.h"
+#include "ui/FormParts.h"
 #include "ui/Keys.h"
 #include "ui/StyledButton.h"
 

@@ -1,13 +1,13 @@
 #include "app/MainWindow.h"
 
-#include "app/CommandHold.h"
-#include "app/Messages.h"
 #include "app/ProgramVersion.h"
-#include "app/SharedValues.h"
 #include "app/ToolBarPictures.h"
+#include "core/Messages.h"
+#include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "ui/Colors.h"
+#include "ui/CommandHold.h"
 #include "ui/DataReplaced.h"
 #include "ui/Fonts.h"
 #include "ui/StyledButton.h"
@@ -30,8 +30,6 @@ namespace qm {
 
 namespace {
 
-MainWindow* current = nullptr;
-
 const char* const kCaption = "caption";
 
 // Tool-bar rows: a button, then its label, one row every 960 twips.
@@ -52,15 +50,6 @@ QString captionOf(const QAction* action) {
 }
 
 } // namespace
-
-MainReportControl* MainReportControls::byName(const QString& name) {
-    for (MainReportControl* control :
-         {&cr1, &due_list, &CR3, &trn_R, &StudCer, &Teach_cer, &Adm_form}) {
-        if (control->name() == name)
-            return control;
-    }
-    return nullptr;
-}
 
 MainWindow::MainWindow(const WindowRegistration& registerWindows,
                        const CommandRegistration& registerCommands, QWidget* parent)
@@ -91,17 +80,17 @@ MainWindow::MainWindow(const WindowRegistration& registerWindows,
     // Windows must not hold on to data of a session or database that was replaced.
     connect(&DataReplaced::notifier(), &DataReplaced::happened, m_registry,
             &WindowRegistry::closeOrReloadAllExcept);
-    current = this;
+    setCurrent(this);
 }
 
 MainWindow::~MainWindow() {
     ReportControl::setPreviewSink(m_previousSink);
-    if (current == this)
-        current = nullptr;
+    if (MainFrame::current() == this)
+        setCurrent(nullptr);
 }
 
 MainWindow* MDIForm1() {
-    return current;
+    return dynamic_cast<MainWindow*>(MainFrame::current());
 }
 
 void MainWindow::RefreshMainCaption() {
@@ -135,6 +124,15 @@ void MainWindow::run(const Command& command) {
         m_commands.run(*this, command);
         return;
     }
+}
+
+QList<QWidget*> MainWindow::commandSurfaces(QWidget* worker) const {
+    QList<QWidget*> surfaces{menuBar(), m_left, m_right};
+    for (QMdiSubWindow* window : m_area->subWindowList()) {
+        if (!worker || !window->isAncestorOf(worker))
+            surfaces.append(window);
+    }
+    return surfaces;
 }
 
 void MainWindow::openWindow(const QString& name) {

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "app/CommandTable.h"
 #include "app/MainCommandCatalog.h"
-#include "app/MainCommands.h"
 #include "app/WindowCatalog.h"
+#include "core/CommandTable.h"
+#include "core/MainCommands.h"
+#include "reports/MainReportControls.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportControl.h"
+#include "ui/MainFrame.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -21,26 +23,10 @@ namespace qm {
 class StyledButton;
 class WindowRegistry;
 
-// The report controls the printing code of every window addresses by name.
-using MainReportControl = ReportControl;
-
-struct MainReportControls {
-    MainReportControl cr1{QStringLiteral("cr1")};
-    MainReportControl due_list{QStringLiteral("due_list")};
-    MainReportControl CR3{QStringLiteral("CR3")};
-    MainReportControl trn_R{QStringLiteral("trn_R")};
-    MainReportControl StudCer{QStringLiteral("StudCer")};
-    MainReportControl Teach_cer{QStringLiteral("Teach_cer")};
-    MainReportControl Adm_form{QStringLiteral("Adm_form")};
-
-    // Null for a name that is none of the seven.
-    MainReportControl* byName(const QString& name);
-};
-
 // MDIForm1: the frame every child window opens in, with the menus and side
 // tool bars of the command table.  Loads on its first showing; Log out hides
 // it with its child windows; closing it closes them all and the database.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public MainFrame {
     Q_OBJECT
 public:
     using WindowRegistration = std::function<void(WindowRegistry&)>;
@@ -52,21 +38,22 @@ public:
     ~MainWindow() override;
 
     // Title: SchoolName, ":  Session ", CurrentSession.
-    void RefreshMainCaption();
+    void RefreshMainCaption() override;
 
     // What a menu entry or tool-bar button does.
     void run(const Command& command);
     // Opens a registered window, or says it is not available in this version.
-    void openWindow(const QString& name);
+    void openWindow(const QString& name) override;
 
     void logOut();
     void exitProgram();
     void compactAndRepair();
 
-    WindowRegistry& registry() { return *m_registry; }
+    WindowRegistry& registry() override { return *m_registry; }
     QMdiArea* area() const { return m_area; }
     MainCommands& commands() { return m_commands; }
-    MainReportControls& reports() { return m_reports; }
+    MainReportControls& reports() override { return m_reports; }
+    QList<QWidget*> commandSurfaces(QWidget* worker) const override;
 
     // The action of a menu entry by the captions leading to it, from the
     // menu bar's caption on ("Reports", "Transactions Report", "Current Day").

@@ -1,10 +1,10 @@
 #include "app/NewUserWindow.h"
 
-#include "app/FormParts.h"
 #include "app/UserAccounts.h"
 #include "db/Database.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/FormParts.h"
 #include "ui/Keys.h"
 #include "ui/StyledButton.h"
 

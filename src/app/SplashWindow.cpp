@@ -1,8 +1,8 @@
 #include "app/SplashWindow.h"
 
-#include "app/Messages.h"
 #include "app/ProgramVersion.h"
 #include "app/Startup.h"
+#include "core/Messages.h"
 #include "db/DbError.h"
 #include "ui/CenterFrame.h"
 #include "ui/Colors.h"

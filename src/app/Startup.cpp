@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/DisplaySwitch.h"
-#include "app/Messages.h"
-#include "app/NoPicture.h"
+#include "core/Messages.h"
+#include "core/NoPicture.h"
 #include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/DbError.h"

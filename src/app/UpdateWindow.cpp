@@ -1,7 +1,7 @@
 #include "app/UpdateWindow.h"
 
-#include "app/FormParts.h"
 #include "ui/Colors.h"
+#include "ui/FormParts.h"
 #include "ui/StyledButton.h"
 
 #include <QStyle>

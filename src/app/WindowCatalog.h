@@ -1,8 +1,16 @@
 #pragma once
 
+#include "ui/Registrar.h"
+
+#include <span>
+
 namespace qm {
 
 class WindowRegistry;
+
+// The subsystems whose windows and commands the main window offers; adding
+// one is one line in this list.
+std::span<const SubsystemRegistration> Subsystems();
 
 // Registers every window the main window can open, under its name.  The main
 // window and the scenario runner both fill their registry from here, so a

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SharedValues.h"
+#include "core/SharedValues.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
 

@@ -1,7 +1,7 @@
 #include "reports/PreviewWindow.h"
 
-#include "app/FileChooser.h"
-#include "app/Messages.h"
+#include "core/FileChooser.h"
+#include "core/Messages.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportPrinting.h"
 #include "ui/StyledButton.h"

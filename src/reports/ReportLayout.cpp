@@ -1,6 +1,6 @@
 #include "reports/ReportLayout.h"
 
-#include "app/Money.h"
+#include "core/Money.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "reports/ReportOptionsWindow.h"
 
-#include "app/FormParts.h"
-#include "app/Messages.h"
+#include "core/Messages.h"
 #include "db/Database.h"
 #include "reports/ReportOptions.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/FormParts.h"
 #include "ui/StyledButton.h"
 
 #include <QHBoxLayout>

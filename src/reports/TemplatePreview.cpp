@@ -1,6 +1,6 @@
 #include "reports/TemplatePreview.h"
 
-#include "app/NoPicture.h"
+#include "core/NoPicture.h"
 #include "db/Schema.h"
 #include "reports/ReportPainter.h"
 

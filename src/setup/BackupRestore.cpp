@@ -1,7 +1,7 @@
 #include "setup/BackupRestore.h"
 
-#include "app/Clock.h"
-#include "app/Messages.h"
+#include "core/Clock.h"
+#include "core/Messages.h"
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/DbError.h"

@@ -1,16 +1,16 @@
 #include "setup/BackupWindows.h"
 
-#include "app/CommandHold.h"
-#include "app/FileChooser.h"
-#include "app/FormParts.h"
-#include "app/MainWindow.h"
-#include "app/Messages.h"
+#include "core/FileChooser.h"
+#include "core/Messages.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/CommandHold.h"
 #include "ui/DataReplaced.h"
+#include "ui/FormParts.h"
 #include "ui/Keys.h"
+#include "ui/MainFrame.h"
 #include "ui/StyledButton.h"
 #include "ui/WindowRegistry.h"
 
@@ -194,7 +194,7 @@ void FolderChooserWindow::enter(QListWidgetItem* item) {
 
 void FolderChooserWindow::accept() {
     // The backup window may have been closed meanwhile; then there is nothing to fill.
-    if (MainWindow* main = MDIForm1()) {
+    if (MainFrame* main = MainFrame::current()) {
         if (auto* backup = main->registry().find<BackupWindow>(QStringLiteral("FRM_BACK_UP")))
             backup->setBackupFolder(m_folder);
     }

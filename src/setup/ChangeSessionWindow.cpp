@@ -1,7 +1,6 @@
 #include "setup/ChangeSessionWindow.h"
 
-#include "app/FormParts.h"
-#include "app/Messages.h"
+#include "core/Messages.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "setup/NewSessionWindow.h"
@@ -9,6 +8,7 @@
 #include "ui/CenterFrame.h"
 #include "ui/ChildWindow.h"
 #include "ui/Fonts.h"
+#include "ui/FormParts.h"
 #include "ui/StyledButton.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "setup/Huffman.h"
 
-#include "app/Messages.h"
+#include "core/Messages.h"
 #include "db/DbError.h"
 #include "db/FileReplace.h"
 #include "db/ProgramFolder.h"

@@ -1,9 +1,7 @@
 #include "setup/NewSessionWindow.h"
 
-#include "app/FormParts.h"
-#include "app/MainWindow.h"
-#include "app/Messages.h"
-#include "app/SharedValues.h"
+#include "core/Messages.h"
+#include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "setup/Sessions.h"
@@ -11,6 +9,8 @@
 #include "ui/DataReplaced.h"
 #include "ui/DigitsOnly.h"
 #include "ui/Fonts.h"
+#include "ui/FormParts.h"
+#include "ui/MainFrame.h"
 #include "ui/StyledButton.h"
 
 #include <QCheckBox>
@@ -21,7 +21,7 @@
 namespace qm {
 
 void RefreshMainTitle() {
-    if (MainWindow* main = MDIForm1())
+    if (MainFrame* main = MainFrame::current())
         main->RefreshMainCaption();
 }
 

@@ -1,8 +1,7 @@
 #include "setup/SchoolInfoWindow.h"
 
-#include "app/FileChooser.h"
-#include "app/FormParts.h"
-#include "app/Messages.h"
+#include "core/FileChooser.h"
+#include "core/Messages.h"
 #include "db/Database.h"
 #include "db/ProgramFolder.h"
 #include "setup/SchoolInfo.h"
@@ -10,6 +9,7 @@
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
+#include "ui/FormParts.h"
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"
 

@@ -1,7 +1,7 @@
 #include "setup/Sessions.h"
 
-#include "app/Messages.h"
-#include "app/SharedValues.h"
+#include "core/Messages.h"
+#include "core/SharedValues.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Identifiers.h"

@@ -1,8 +1,7 @@
 #include "setup/SetupWizardPages.h"
 
-#include "app/FileChooser.h"
-#include "app/FormParts.h"
-#include "app/Messages.h"
+#include "core/FileChooser.h"
+#include "core/Messages.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
@@ -14,6 +13,7 @@
 #include "ui/DigitsOnly.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/Fonts.h"
+#include "ui/FormParts.h"
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"
 

@@ -1,8 +1,8 @@
 #include "setup/WizardFinish.h"
 
-#include "app/Messages.h"
-#include "app/Passwords.h"
-#include "app/SharedValues.h"
+#include "core/Messages.h"
+#include "core/Passwords.h"
+#include "core/SharedValues.h"
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/DbError.h"

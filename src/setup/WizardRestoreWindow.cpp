@@ -1,12 +1,12 @@
 #include "setup/WizardRestoreWindow.h"
 
-#include "app/FileChooser.h"
-#include "app/FormParts.h"
-#include "app/Messages.h"
+#include "core/FileChooser.h"
+#include "core/Messages.h"
 #include "setup/BackupRestore.h"
 #include "setup/BackupWindows.h"
 #include "setup/Huffman.h"
 #include "ui/Colors.h"
+#include "ui/FormParts.h"
 #include "ui/Keys.h"
 #include "ui/StyledButton.h"
 

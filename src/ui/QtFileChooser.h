@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FileChooser.h"
+#include "core/FileChooser.h"
 
 namespace qm {
 

@@ -1,6 +1,6 @@
 #include "words/NumberWords.h"
 
-#include "app/Messages.h"
+#include "core/Messages.h"
 
 #include <QLatin1String>
 

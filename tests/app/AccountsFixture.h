@@ -3,8 +3,8 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "UiTestUtil.h"
-#include "app/Passwords.h"
-#include "app/SharedValues.h"
+#include "core/Passwords.h"
+#include "core/SharedValues.h"
 #include "db/Database.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/LenientNumber.h"
+#include "core/LenientNumber.h"
 
 #include <gtest/gtest.h>
 #include <limits>

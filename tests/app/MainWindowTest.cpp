@@ -3,7 +3,7 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "UiTestUtil.h"
-#include "app/SharedValues.h"
+#include "core/SharedValues.h"
 #include "db/Database.h"
 #include "ui/Colors.h"
 #include "ui/StyledButton.h"
@@ -462,7 +462,7 @@ TEST_F(MainWindowTest, OwnCommandsGoToTheirHandlers) {
         for (MainCommand command :
              {MainCommand::DuesSlips, MainCommand::DuesList, MainCommand::TodaysTransactions})
             commands.set(command,
-                         [&received](MainWindow&, const Command& c) { received.append(c); });
+                         [&received](MainFrame&, const Command& c) { received.append(c); });
     });
     window.show();
     window.menuAction(path({"Reports", "Print Dues Slip", "Quarterly", "2nd Term (Sep - Dec)"}))

@@ -2,7 +2,7 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "db/Database.h"
 #include "reports/PrintLog.h"
 

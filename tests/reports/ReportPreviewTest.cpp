@@ -1,6 +1,6 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "reports/PrepareReport.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportPrinting.h"

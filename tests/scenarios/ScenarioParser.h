@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Messages.h"
+#include "core/Messages.h"
 
 #include <QDate>
 #include <QKeySequence>

@@ -1,8 +1,8 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
-#include "app/Passwords.h"
-#include "app/SharedValues.h"
+#include "core/Passwords.h"
+#include "core/SharedValues.h"
 #include "db/Database.h"
 #include "setup/SetupWizard.h"
 

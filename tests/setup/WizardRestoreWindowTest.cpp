@@ -3,7 +3,7 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "db/Database.h"
 #include "db/ProgramFolder.h"
 #include "setup/BackupRestore.h"

@@ -1,6 +1,6 @@
-#include "app/CaptureHandOver.h"
+#include "core/CaptureHandOver.h"
 
-#include "app/SharedValues.h"
+#include "core/SharedValues.h"
 
 #include <gtest/gtest.h>
 

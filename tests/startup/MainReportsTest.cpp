@@ -1,8 +1,8 @@
 #include "app/MainReports.h"
 
 #include "TempProgramFolder.h"
-#include "app/Clock.h"
 #include "app/Startup.h"
+#include "core/Clock.h"
 #include "db/Database.h"
 #include "reports/PrintLog.h"
 #include "reports/ReportControl.h"

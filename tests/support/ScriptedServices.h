@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/FileChooser.h"
-#include "app/Messages.h"
+#include "core/FileChooser.h"
+#include "core/Messages.h"
 
 #include <QList>
 #include <QString>

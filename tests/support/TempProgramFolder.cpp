@@ -1,6 +1,6 @@
 #include "TempProgramFolder.h"
 
-#include "app/SharedValues.h"
+#include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/FreshDatabase.h"
 #include "db/ProgramFolder.h"

@@ -1,8 +1,8 @@
 // Shows the main window, maximised, on a fresh database in a temporary
 // program folder, and saves a picture of the whole screen as PNG.
 #include "app/MainWindow.h"
-#include "app/SharedValues.h"
 #include "app/Startup.h"
+#include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/FreshDatabase.h"

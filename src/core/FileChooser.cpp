@@ -1,4 +1,4 @@
-#include "app/FileChooser.h"
+#include "core/FileChooser.h"
 
 namespace qm {
 

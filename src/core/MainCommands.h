@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/CommandTable.h"
+#include "core/CommandTable.h"
 
 #include <QMap>
 #include <functional>
 
 namespace qm {
 
-class MainWindow;
+class MainFrame;
 
 // The text shown for a command or window that this version does not have yet.
 QString NotAvailableText();
@@ -19,12 +19,12 @@ void ShowNotAvailable();
 // without a handler shows NotAvailableText().
 class MainCommands {
 public:
-    using Handler = std::function<void(MainWindow&, const Command&)>;
+    using Handler = std::function<void(MainFrame&, const Command&)>;
 
     void set(MainCommand command, Handler handler);
     bool has(MainCommand command) const { return m_handlers.contains(command); }
     // Runs the command's handler, or shows the not-available message.
-    void run(MainWindow& window, const Command& command) const;
+    void run(MainFrame& window, const Command& command) const;
 
 private:
     QMap<MainCommand, Handler> m_handlers;

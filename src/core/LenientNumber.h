@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Money.h"
+#include "core/Money.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "app/CommandTable.h"
+#include "core/CommandTable.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "app/Camera.h"
+#include "core/Camera.h"
 
 namespace qm {
 

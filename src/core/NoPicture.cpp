@@ -1,4 +1,4 @@
-#include "app/NoPicture.h"
+#include "core/NoPicture.h"
 
 #include "db/FileReplace.h"
 #include "db/ProgramFolder.h"

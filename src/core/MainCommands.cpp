@@ -1,6 +1,6 @@
-#include "app/MainCommands.h"
+#include "core/MainCommands.h"
 
-#include "app/Messages.h"
+#include "core/Messages.h"
 
 namespace qm {
 
@@ -16,7 +16,7 @@ void MainCommands::set(MainCommand command, Handler handler) {
     m_handlers.insert(command, std::move(handler));
 }
 
-void MainCommands::run(MainWindow& window, const Command& command) const {
+void MainCommands::run(MainFrame& window, const Command& command) const {
     const auto handler = m_handlers.constFind(command.main);
     if (handler == m_handlers.constEnd() || !*handler) {
         ShowNotAvailable();

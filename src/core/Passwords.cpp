@@ -1,4 +1,4 @@
-#include "app/Passwords.h"
+#include "core/Passwords.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

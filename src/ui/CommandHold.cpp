@@ -1,11 +1,6 @@
-#include "app/CommandHold.h"
+#include "ui/CommandHold.h"
 
-#include "app/MainWindow.h"
-
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenuBar>
-#include <QToolBar>
+#include "ui/MainFrame.h"
 
 namespace qm {
 
@@ -17,15 +12,9 @@ CommandHold::CommandHold(QWidget* worker, const QList<QWidget*>& controls) {
     ++holds;
     for (QWidget* control : controls)
         disable(control);
-    MainWindow* main = MDIForm1();
-    if (!main)
-        return;
-    disable(main->menuBar());
-    disable(main->leftToolBar());
-    disable(main->rightToolBar());
-    for (QMdiSubWindow* window : main->area()->subWindowList()) {
-        if (!worker || !window->isAncestorOf(worker))
-            disable(window);
+    if (MainFrame* main = MainFrame::current()) {
+        for (QWidget* surface : main->commandSurfaces(worker))
+            disable(surface);
     }
 }
 
