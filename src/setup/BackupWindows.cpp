@@ -1,5 +1,6 @@
 #include "setup/BackupWindows.h"
 
+#include "app/Clock.h"
 #include "app/CommandHold.h"
 #include "app/FileChooser.h"
 #include "app/FormParts.h"
@@ -11,11 +12,13 @@
 #include "ui/Colors.h"
 #include "ui/DataReplaced.h"
 #include "ui/Keys.h"
+#include "ui/RememberedFolders.h"
 #include "ui/StyledButton.h"
 #include "ui/WindowRegistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -98,7 +101,9 @@ BackupWindow::BackupWindow(QWidget* parent) : QWidget(parent), m_coder(new clsHu
 }
 
 void BackupWindow::ChooseBackupFolder() {
-    const QString folder = FileChooser::folder(QStringLiteral("Select Path ..."), m_path->text());
+    const QString start =
+        m_path->text().isEmpty() ? RememberedFolderOrHome(FolderUse::Backup) : m_path->text();
+    const QString folder = FileChooser::folder(QStringLiteral("Select Path ..."), start);
     if (!folder.isEmpty())
         setBackupFolder(folder);
 }
@@ -121,6 +126,9 @@ void BackupWindow::createBackup() {
         m_bar->show();
         MakeBackup(*m_coder, m_path->text());
         m_bar->setValue(0);
+        // The next backup, and any restore, start their choosers where this one went.
+        if (QFileInfo::exists(BackupFileName(m_path->text(), Clock::today())))
+            RememberFolder(FolderUse::Backup, m_path->text());
     }
     closeWindow(this);
 }
@@ -134,7 +142,8 @@ void BackupWindow::showProgress(qint16 percent) {
 }
 
 QString ChooseBackupFile(const QString& caption) {
-    const QString file = FileChooser::openFile(caption, QStringLiteral("Backup files (*.qbk)"));
+    const QString file = FileChooser::openFile(caption, QStringLiteral("Backup files (*.qbk)"),
+                                               RememberedFolderOrHome(FolderUse::Backup));
     return file.endsWith(QLatin1String(".qbk"), Qt::CaseInsensitive) ? file : QString();
 }
 
@@ -173,7 +182,7 @@ FolderChooserWindow::FolderChooserWindow(QWidget* parent) : QWidget(parent) {
 
     connect(m_folders, &QListWidget::itemDoubleClicked, this, &FolderChooserWindow::enter);
     connect(ok, &QPushButton::clicked, this, &FolderChooserWindow::accept);
-    moveTo(QDir::homePath());
+    moveTo(RememberedFolderOrHome(FolderUse::Backup));
 }
 
 void FolderChooserWindow::moveTo(const QString& folder) {

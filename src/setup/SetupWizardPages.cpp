@@ -1,12 +1,12 @@
 #include "setup/SetupWizardPages.h"
 
-#include "app/FileChooser.h"
 #include "app/FormParts.h"
 #include "app/Messages.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
 #include "db/RowSet.h"
+#include "setup/LogoChooser.h"
 #include "setup/SchoolSettings.h"
 #include "setup/WizardFinish.h"
 #include "ui/CenterFrame.h"
@@ -14,11 +14,11 @@
 #include "ui/DigitsOnly.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/Fonts.h"
+#include "ui/PictureFiles.h"
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -294,7 +294,6 @@ SetupPage5::SetupPage5(QWidget* parent) : SetupPage(5, QSize(7305, 5130), parent
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("picLogo"));
     m_picture->setFrameShape(QFrame::Box);
-    m_picture->setScaledContents(true);
     const int pictureLeft = contentLeft() + (contentWidth() - 2055) / 2;
     parts::placeAt(m_picture, pictureLeft, 600, 2055, 2415);
 
@@ -306,21 +305,26 @@ SetupPage5::SetupPage5(QWidget* parent) : SetupPage(5, QSize(7305, 5130), parent
     addButtons(true);
 
     m_fileName = ProgramFolder::file(QStringLiteral("np"));
-    m_picture->setPixmap(QPixmap(m_fileName));
+    showPicture(
+        ScaledPicture(m_fileName, pictureSize(), Qt::IgnoreAspectRatio, devicePixelRatioF()));
+}
+
+QSize SetupPage5::pictureSize() const {
+    return m_picture->contentsRect().size();
+}
+
+void SetupPage5::showPicture(const QImage& picture) {
+    // Decoded and stretched to the frame once; the frame only draws it.
+    m_picture->setPixmap(QPixmap::fromImage(picture));
 }
 
 void SetupPage5::selectPicture() {
-    const QString chosen = FileChooser::openFile({}, {}, QFileInfo(m_fileName).absolutePath());
-    if (chosen.isEmpty())
-        return; // cancelled: the earlier choice stays
-    const QPixmap picture(chosen);
-    if (picture.isNull()) {
-        // A file that is no picture is not taken as the logo.
-        Messages::show(QStringLiteral("Unable to load file."));
-        return;
-    }
-    m_fileName = chosen;
-    m_picture->setPixmap(picture);
+    const auto chosen =
+        ChooseLogo(QString(), pictureSize(), Qt::IgnoreAspectRatio, devicePixelRatioF());
+    if (!chosen)
+        return; // cancelled, or no picture: the earlier choice stays
+    m_fileName = chosen->file;
+    showPicture(chosen->shown);
 }
 
 void SetupPage5::next() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class QImage;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -123,6 +124,9 @@ public:
     QString chosenFile() const { return m_fileName; }
 
 private:
+    QSize pictureSize() const;
+    void showPicture(const QImage& picture);
+
     QLabel* m_picture = nullptr;
     QString m_fileName;
 };
