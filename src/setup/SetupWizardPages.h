@@ -47,6 +47,9 @@ protected:
 
     int contentLeft() const;
     int contentWidth() const;
+    // The width of a text box: its design width, narrowed to the page.
+    int boxWidth() const;
+    int buttonsTop() const;
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -91,7 +94,7 @@ public:
 
 protected:
     SchoolDetailsPage(int number, QSize innerTwips, QWidget* parent);
-    void addDetail(const QString& caption, const QString& name, int column, int top);
+    QLineEdit* addDetail(const QString& caption, const QString& name, int column, int top);
 
 private:
     struct Detail {

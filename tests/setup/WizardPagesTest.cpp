@@ -229,6 +229,44 @@ TEST_F(WizardPagesTest, LogoChooserListsEveryPictureAndWarnsOfAnOversizedOne) {
     EXPECT_EQ(setting("Logo").toByteArray(), readFile(huge));
 }
 
+TEST_F(WizardPagesTest, EveryPageLaysOutItsControlsInsideTheWindowWithoutOverlap) {
+    for (int number = 1; number <= 6; ++number) {
+        SCOPED_TRACE(number);
+        nextTo(number);
+        ASSERT_EQ(pageNumber(), number);
+        SetupPage* shown = page();
+        const QWidget* side = shown->findChild<QWidget*>(QStringLiteral("sidePicture"));
+        QList<QWidget*> controls;
+        for (QWidget* child : shown->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child != side && !child->isHidden())
+                controls << child;
+        }
+        ASSERT_GE(controls.size(), 4);
+        for (const QWidget* control : controls) {
+            const QString name = control->objectName().isEmpty()
+                                     ? QString::fromLatin1(control->metaObject()->className())
+                                     : control->objectName();
+            SCOPED_TRACE(name.toStdString());
+            const QRect r = control->geometry();
+            EXPECT_TRUE(shown->rect().contains(r))
+                << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " in "
+                << shown->width() << "x" << shown->height();
+            EXPECT_GE(control->x(), side->width()); // right of the side picture
+            if (const auto* label = qobject_cast<const QLabel*>(control)) {
+                // Its whole text shows at the installed fonts.
+                EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                    << label->text().toStdString();
+            }
+            for (const QWidget* other : controls) {
+                if (other != control) {
+                    EXPECT_FALSE(r.intersects(other->geometry()))
+                        << other->objectName().toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST_F(WizardPagesTest, LogoPageWithoutAReadablePictureKeepsTheStoredLogo) {
     QFile::remove(folder.file(QStringLiteral("np")));
     DbConnection().exec(QStringLiteral("UPDATE basic SET Logo = ?"), {QByteArray("old")});
