@@ -77,7 +77,10 @@ void ReportPageView::paintEvent(QPaintEvent*) {
 }
 
 ReportPreviewWindow::ReportPreviewWindow(const PreviewRequest& request, QWidget* parent)
-    : QWidget(parent), m_document(request.document) {
+    : QWidget(parent), m_document(request.document),
+      m_title(!request.caption.isEmpty()      ? request.caption
+              : !request.reportName.isEmpty() ? request.reportName
+                                              : request.reportFile) {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(request.caption.isEmpty() ? request.reportFile : request.caption);
 
@@ -162,9 +165,9 @@ void ReportPreviewWindow::print() {
 void ReportPreviewWindow::exportPdf() {
     if (pageCount() == 0)
         return;
-    const QString path = FileChooser::saveFile(
-        QStringLiteral("Export to PDF"), QStringLiteral("PDF files|*.pdf"),
-        RememberedFolderOrHome(FolderUse::PdfExport), pdfFileName(windowTitle()));
+    const QString path =
+        FileChooser::saveFile(QStringLiteral("Export to PDF"), QStringLiteral("PDF files|*.pdf"),
+                              RememberedFolderOrHome(FolderUse::PdfExport), pdfFileName(m_title));
     if (path.isEmpty())
         return;
     QString error;

@@ -125,21 +125,22 @@ QLineEdit* SetupPage::addBox(const QString& caption, const QString& name, int to
 }
 
 void SetupPage::addButtons(bool withCancel, const QString& nextCaption) {
+    // Made left to right, so Tab visits them in the order they stand.
     const int top = buttonsTop();
-    int right = m_inner.width() - kMargin;
-    if (withCancel) {
-        auto* cancel = new StyledButton(QStringLiteral("Cancel"), this);
-        parts::placeAt(cancel, right - 1215, top, 1215, kButtonHeight);
-        connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-        right -= 1215 + 60;
-    }
-    auto* next = new StyledButton(nextCaption, this);
-    parts::placeAt(next, right - 1335, top, 1335, kButtonHeight);
-    connect(next, &QPushButton::clicked, this, &SetupPage::next);
-    right -= 1335 + 60;
+    int left = m_inner.width() - kMargin - 1215 - 60 - 1335 - (withCancel ? 60 + 1215 : 0);
     m_back = new StyledButton(QStringLiteral("Back"), this);
-    parts::placeAt(m_back, right - 1215, top, 1215, kButtonHeight);
+    parts::placeAt(m_back, left, top, 1215, kButtonHeight);
     connect(m_back, &QPushButton::clicked, this, &SetupPage::back);
+    left += 1215 + 60;
+    auto* next = new StyledButton(nextCaption, this);
+    parts::placeAt(next, left, top, 1335, kButtonHeight);
+    connect(next, &QPushButton::clicked, this, &SetupPage::next);
+    if (withCancel) {
+        left += 1335 + 60;
+        auto* cancel = new StyledButton(QStringLiteral("Cancel"), this);
+        parts::placeAt(cancel, left, top, 1215, kButtonHeight);
+        connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    }
 }
 
 void SetupPage::next() {
@@ -293,7 +294,7 @@ SetupPage3::SetupPage3(QWidget* parent) : SchoolDetailsPage(3, QSize(7320, 4815)
         {"Registration Number:", "txtRegNumber", basic_column::RegNumber},
         {"Registration Autority:", "txtRegAuthority", basic_column::RegAuthority},
     };
-    int top = below(heading, 60);
+    int top = below(heading, 120);
     for (const Row& row : rows) {
         QLineEdit* box = addDetail(QString::fromLatin1(row.caption), QString::fromLatin1(row.name),
                                    row.column, top);
@@ -319,7 +320,7 @@ SetupPage4::SetupPage4(QWidget* parent) : SchoolDetailsPage(4, QSize(7335, 4965)
         {"E-Mail:", "txtEMail", basic_column::EMail},
         {"Website:", "txtWebsite", basic_column::Website},
     };
-    int top = below(heading, 60);
+    int top = below(heading, 120);
     for (const Row& row : rows) {
         QLineEdit* box = addDetail(QString::fromLatin1(row.caption), QString::fromLatin1(row.name),
                                    row.column, top);
@@ -383,7 +384,7 @@ void SetupPage5::next() {
 SetupPage6::SetupPage6(QWidget* parent) : SetupPage(6, QSize(7365, 5220), parent) {
     QLabel* heading = addText(QStringLiteral("Create your Login Account and a Session"), 120, 375,
                               headingFont(), colors::kTextNavy, Align::Centre);
-    QLabel* sessionLabel = addText(QStringLiteral("First Session Name:"), below(heading, 60), 255,
+    QLabel* sessionLabel = addText(QStringLiteral("First Session Name:"), below(heading, 120), 255,
                                    verdana(8.25, true, true));
     QLabel* hint =
         parts::label(this, QStringLiteral("Please Enter a Short Name for the New Session e.g 2009"),

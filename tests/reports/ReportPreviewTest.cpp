@@ -177,6 +177,29 @@ TEST(ReportPreviewWindow, ExportAsksForAFileNamedAfterTheReportInTheLastFolderUs
               QStringList{QStringLiteral("The report was saved as %1.").arg(first)});
 }
 
+TEST(ReportPreviewWindow, ProposedFileIsNamedByTheCaptionElseTheTemplate) {
+    const struct {
+        const char* caption;
+        const char* reportName;
+        const char* proposed;
+    } cases[] = {
+        {"Dues: Class 1/A", "Dues Slips", "Dues Class 1A.pdf"},
+        {"", "Teachers' Salaries", "Teachers Salaries.pdf"},
+        {"", "", "awr_rpt.pdf"},
+        {"???", "", "Report.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        test::files().clear();
+        PreviewRequest r = request(1, QString::fromLatin1(c.caption));
+        r.reportName = QString::fromLatin1(c.reportName);
+        ReportPreviewWindow window(r);
+        QTest::mouseClick(button(&window, "Export to PDF"), Qt::LeftButton);
+        ASSERT_EQ(test::files().asked().size(), 1);
+        EXPECT_EQ(test::files().asked()[0].proposedName, QString::fromLatin1(c.proposed));
+    }
+}
+
 TEST(ReportPreviewWindow, ExportIntoAMissingFolderIsRefused) {
     test::messages().clear();
     RememberFolder(FolderUse::PdfExport, QString());
