@@ -55,7 +55,6 @@ MainWindow::MainWindow(const WindowRegistration& registerWindows,
                        const CommandRegistration& registerCommands, QWidget* parent)
     : QMainWindow(parent) {
     setObjectName(QStringLiteral("MDIForm1"));
-    setWindowIcon(MainWindowIcon());
     resize(twipsToPixels(QSize(10365, 8550)));
     setWindowState(Qt::WindowMaximized);
 

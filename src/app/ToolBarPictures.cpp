@@ -135,8 +135,4 @@ QPixmap ToolBarPicture(int index) {
     return picture;
 }
 
-QIcon MainWindowIcon() {
-    return QIcon(ToolBarPicture(5));
-}
-
 } // namespace qm

@@ -8,7 +8,5 @@ namespace qm {
 // The pictures of the main window's side tool-bar buttons, drawn at run
 // time: one per button, in tool-bar order (left bar 0 to 5, right bar 6 to 9).
 QPixmap ToolBarPicture(int index);
-// The main window's icon.
-QIcon MainWindowIcon();
 
 } // namespace qm

@@ -2,6 +2,7 @@
 #include "app/Shell.h"
 #include "db/DbError.h"
 #include "db/FreshDatabase.h"
+#include "ui/DesktopConventions.h"
 #include "ui/QtFileChooser.h"
 #include "ui/QtMessageSink.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setOrganizationName(QStringLiteral("Quillmere"));
+    qm::InstallDesktopConventions();
     // The shell ends the program itself; hiding the main window at Log out must not.
     QApplication::setQuitOnLastWindowClosed(false);
 

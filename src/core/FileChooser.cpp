@@ -15,6 +15,12 @@ QString FileChooser::folder(const QString& caption, const QString& startFolder) 
     return currentSink ? currentSink->folder(caption, startFolder) : QString();
 }
 
+QString FileChooser::saveFile(const QString& caption, const QString& filter,
+                              const QString& startFolder, const QString& proposedName) {
+    return currentSink ? currentSink->saveFile(caption, filter, startFolder, proposedName)
+                       : QString();
+}
+
 FileChooserSink* FileChooser::setSink(FileChooserSink* sink) {
     FileChooserSink* previous = currentSink;
     currentSink = sink;

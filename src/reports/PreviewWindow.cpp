@@ -4,10 +4,10 @@
 #include "core/Messages.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportPrinting.h"
+#include "ui/RememberedFolders.h"
 #include "ui/StyledButton.h"
 #include "ui/WorkWindow.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace qm {
@@ -25,8 +24,9 @@ namespace {
 constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 400;
 
-// A file name made from the report's title; never a path.
-QString pdfFileIn(const QString& folder, const QString& title) {
+// The file name proposed for a report: its title, without the characters
+// a file name cannot hold.
+QString pdfFileName(const QString& title) {
     QString base;
     for (const QChar c : title) {
         if (c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_')
@@ -37,12 +37,7 @@ QString pdfFileIn(const QString& folder, const QString& title) {
     base = base.simplified();
     if (base.isEmpty())
         base = QStringLiteral("Report");
-    const QDir dir(folder);
-    QString name = base + QStringLiteral(".pdf");
-    // An earlier export is never overwritten.
-    for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n)
-        name = QStringLiteral("%1 (%2).pdf").arg(base).arg(n);
-    return dir.filePath(name);
+    return base + QStringLiteral(".pdf");
 }
 
 void complain(const QString& text) {
@@ -82,7 +77,10 @@ void ReportPageView::paintEvent(QPaintEvent*) {
 }
 
 ReportPreviewWindow::ReportPreviewWindow(const PreviewRequest& request, QWidget* parent)
-    : QWidget(parent), m_document(request.document) {
+    : QWidget(parent), m_document(request.document),
+      m_title(!request.caption.isEmpty()      ? request.caption
+              : !request.reportName.isEmpty() ? request.reportName
+                                              : request.reportFile) {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(request.caption.isEmpty() ? request.reportFile : request.caption);
 
@@ -167,21 +165,17 @@ void ReportPreviewWindow::print() {
 void ReportPreviewWindow::exportPdf() {
     if (pageCount() == 0)
         return;
-    const QString folder =
-        FileChooser::folder(QStringLiteral("Export to PDF"),
-                            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    if (folder.isEmpty())
+    const QString path =
+        FileChooser::saveFile(QStringLiteral("Export to PDF"), QStringLiteral("PDF files|*.pdf"),
+                              RememberedFolderOrHome(FolderUse::PdfExport), pdfFileName(m_title));
+    if (path.isEmpty())
         return;
-    if (!QFileInfo(folder).isDir()) {
-        complain(QStringLiteral("The folder %1 does not exist.").arg(folder));
-        return;
-    }
-    const QString path = pdfFileIn(folder, windowTitle());
     QString error;
     if (!ReportPainter::writePdf(m_document, path, &error)) {
         complain(error);
         return;
     }
+    RememberFolder(FolderUse::PdfExport, QFileInfo(path).absolutePath());
     Messages::show(QStringLiteral("The report was saved as %1.").arg(path));
 }
 

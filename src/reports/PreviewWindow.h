@@ -52,6 +52,7 @@ private:
     void refresh();
 
     ReportDocument m_document;
+    QString m_title; // the caption, else the template's name: names an exported file
     int m_page = -1;
     int m_zoom = 100;
     QPushButton* m_first;

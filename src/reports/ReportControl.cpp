@@ -124,6 +124,7 @@ bool ReportControl::run() {
     request.control = m_name;
     request.caption = m_caption;
     request.reportFile = fileName;
+    request.reportName = report->name;
     request.zoom = m_zoom;
     request.windowState = m_windowState;
     request.document = LayoutReport(*report, *rows, context);

@@ -14,6 +14,7 @@ struct PreviewRequest {
     QString control;
     QString caption;
     QString reportFile; // the template's file name, without the folder
+    QString reportName; // the template's own name ("Fee Receipt")
     int zoom = 100;
     int windowState = 0; // 2: maximised
     ReportDocument document;

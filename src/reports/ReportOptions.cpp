@@ -24,13 +24,13 @@ std::optional<qint64> ReportOptions::typeNumber(const QString& typeName) {
     return types.whole(0);
 }
 
-QStringList ReportOptions::templateNames(qint64 type) {
-    QStringList names;
-    RowSet templates =
-        RowSet::openQuery(m_db, QStringLiteral("SELECT name FROM rpt WHERE rpttypid = ?"), {type});
+QList<ReportOptions::Entry> ReportOptions::templates(qint64 type) {
+    QList<Entry> entries;
+    RowSet templates = RowSet::openQuery(
+        m_db, QStringLiteral("SELECT name, \"default\" FROM rpt WHERE rpttypid = ?"), {type});
     for (; !templates.eof(); templates.moveNext())
-        names.append(templates.text(0));
-    return names;
+        entries.append({templates.text(0), !templates.isNull(1) && templates.yesNo(1)});
+    return entries;
 }
 
 std::optional<ReportOptions::Template> ReportOptions::findTemplate(const QString& name) {

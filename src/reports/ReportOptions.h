@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,6 +19,11 @@ public:
         bool isDefault = false;
         QByteArray preview;
     };
+    // A template as the list of a type shows it.
+    struct Entry {
+        QString name;
+        bool isDefault = false;
+    };
     struct Outcome {
         bool ok = false;
         QString error; // why nothing changed, when not ok
@@ -29,8 +35,8 @@ public:
     QStringList typeNames();
     // The number of the type of that name.
     std::optional<qint64> typeNumber(const QString& typeName);
-    // The names of the type's templates, in the order the database returns them.
-    QStringList templateNames(qint64 type);
+    // The type's templates, in the order the database returns them.
+    QList<Entry> templates(qint64 type);
     std::optional<Template> findTemplate(const QString& name);
 
     // Writes the preview picture's bytes, exactly, to RP in the program folder.

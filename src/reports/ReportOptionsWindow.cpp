@@ -9,7 +9,9 @@
 #include "ui/StyledButton.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -18,6 +20,7 @@ namespace qm {
 namespace {
 
 constexpr QColor kOuterFrame = detail::vbColor(0x0080FF80);
+constexpr QColor kDefaultMark(0, 112, 0);
 
 QFont windowFont() {
     return designFont(QStringLiteral("Verdana"), 8.25, true);
@@ -39,7 +42,32 @@ QListWidget* captionedList(QWidget* parent, const QString& caption, const QColor
     return list;
 }
 
+// A tick for the default template, and a blank of its size for the others so
+// the names stay in line.
+QIcon defaultMark(bool isDefault) {
+    QPixmap mark(16, 16);
+    mark.fill(Qt::transparent);
+    if (isDefault) {
+        QPainter painter(&mark);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(kDefaultMark, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({{3, 8.5}, {6.5, 12}, {13, 4}}));
+    }
+    return QIcon(mark);
+}
+
 } // namespace
+
+bool ReportOptionsWindow::isMarkedDefault(const QListWidgetItem* item) {
+    return item->data(Qt::UserRole).toBool();
+}
+
+void ReportOptionsWindow::markDefault(QListWidgetItem* item, bool isDefault) {
+    item->setData(Qt::UserRole, isDefault);
+    item->setIcon(defaultMark(isDefault));
+    item->setForeground(isDefault ? QBrush(kDefaultMark) : QBrush());
+    item->setToolTip(isDefault ? QStringLiteral("The report printed now") : QString());
+}
 
 ReportOptionsWindow::ReportOptionsWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SelRpt"));
@@ -103,8 +131,12 @@ void ReportOptionsWindow::chooseType(const QString& typeName) {
     ReportOptions options(DbConnection());
     const auto type = options.typeNumber(typeName);
     m_typeNumber->setText(type ? QString::number(*type) : QString());
-    if (type)
-        m_templates->addItems(options.templateNames(*type));
+    if (type) {
+        for (const ReportOptions::Entry& entry : options.templates(*type)) {
+            auto* item = new QListWidgetItem(entry.name, m_templates);
+            markDefault(item, entry.isDefault);
+        }
+    }
     m_picture->clear();
     m_setDefault->setEnabled(false);
 }
@@ -127,6 +159,8 @@ void ReportOptionsWindow::setDefault() {
         return;
     const auto outcome = ReportOptions(DbConnection()).setDefault(item->text());
     if (outcome.ok) {
+        for (int i = 0; i < m_templates->count(); ++i)
+            markDefault(m_templates->item(i), m_templates->item(i) == item);
         Messages::show(QStringLiteral("New Report File Selected."));
         return;
     }

@@ -21,11 +21,16 @@ public:
     QLabel* picture() const { return m_picture; }
     QPushButton* setDefaultButton() const { return m_setDefault; }
 
+    // The template list marks its type's default template: a tick, in green.
+    static bool isMarkedDefault(const QListWidgetItem* item);
+
     void chooseType(const QString& typeName);
     void chooseTemplate(const QString& name);
     void setDefault();
 
 private:
+    static void markDefault(QListWidgetItem* item, bool isDefault);
+
     QListWidget* m_types;
     QListWidget* m_templates;
     QLabel* m_picture;

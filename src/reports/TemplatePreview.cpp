@@ -3,6 +3,8 @@
 #include "core/NoPicture.h"
 #include "db/Schema.h"
 #include "reports/ReportPainter.h"
+#include "words/DateWords.h"
+#include "words/NumberWords.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -64,8 +66,6 @@ QVariant sampleText(const QString& table, const QString& column, int i) {
         return QStringLiteral("House %1, Street 4, Model Town").arg(12 + i);
     if (c.contains("phone") || c.contains("mobile") || c == "landline")
         return QStringLiteral("0300-12345%1").arg(60 + i);
-    if (c.contains("words"))
-        return QStringLiteral("Two Thousand Five Hundred Only");
     if (c.contains("nic"))
         return QStringLiteral("35202-123456%1-1").arg(i);
     if (c == "subject")
@@ -136,6 +136,101 @@ QVariant sampleValue(const QString& table, const ColumnDef& column, int i) {
     return {};
 }
 
+QString key(const QString& table, const char* column) {
+    return (table + QLatin1Char('.') + QLatin1String(column)).toLower();
+}
+
+// One sample student's fees: what every table of fees, dues and receipts
+// shows for student i, so that a preview never contradicts itself.
+struct SampleFees {
+    explicit SampleFees(int i) : tuition(1500 + 250 * i) {}
+    int tuition;
+    int transport = 800;
+    int admission = 5000;
+    int annual = 3000;
+    int monthsPaid = 3; // April to June, paid on one receipt
+};
+
+// Columns that are worked out from other columns get the values the program
+// would work out from the sample values: totals, amounts in words, net salary.
+void makeConsistent(const QString& table, const TableDef& def, int i, FormulaRow& row) {
+    const QString t = table.toLower();
+    const SampleFees fees(i);
+    auto set = [&](int index, const QVariant& value) {
+        row.insert(key(table, def.columns[index].name), value);
+    };
+    auto setNamed = [&](const char* column, const QVariant& value) {
+        row.insert(key(table, column), value);
+    };
+    auto words = [](qint64 amount) { return NumberToWords(QString::number(amount)); };
+
+    if (t == u"tmprecipt") {
+        // 3..14 tuition paid April..March, 15..26 transport paid, 33..44 hostel paid.
+        for (int k = 0; k < 12; ++k) {
+            const bool paid = k < fees.monthsPaid;
+            set(3 + k, paid ? fees.tuition : 0.0);
+            set(15 + k, paid ? fees.transport : 0.0);
+            set(33 + k, 0.0);
+        }
+        const qint64 amount = qint64(fees.monthsPaid) * (fees.tuition + fees.transport);
+        setNamed("Amount", double(amount));
+        setNamed("AmountWords", words(amount));
+    } else if (t == u"tmpvreceipt") {
+        setNamed("Amount", double(fees.admission));
+        setNamed("AmountWords", words(fees.admission));
+        setNamed("FeeType", QStringLiteral("Admission Fee"));
+    } else if (t == u"dues") {
+        // 3 + 3k tuition, 4 + 3k transport, 5 + 3k hostel due for month k.
+        qint64 total = fees.annual;
+        for (int k = 0; k < 12; ++k) {
+            const bool due = k < fees.monthsPaid;
+            set(3 + 3 * k, due ? fees.tuition : 0.0);
+            set(4 + 3 * k, due ? fees.transport : 0.0);
+            set(5 + 3 * k, 0.0);
+            if (due)
+                total += fees.tuition + fees.transport;
+        }
+        setNamed("AdmDue", 0.0);
+        setNamed("AnnualDue", double(fees.annual));
+        setNamed("RegDue", 0.0);
+        setNamed("tot", total);
+        setNamed("TotWords", words(total));
+    } else if (t == u"school") {
+        setNamed("tuition_fee", double(fees.tuition));
+        setNamed("transport_fee", double(fees.transport));
+        setNamed("admission_fee", double(fees.admission));
+        setNamed("annual_fee", double(fees.annual));
+        setNamed("birth_date_words", BirthDateWords(row.value(key(table, "birth_date")).toDate()));
+    } else if (t == u"result") {
+        // Subject marks vary by subject; the total is their sum.
+        double total = 0;
+        int subject = 0;
+        for (const ColumnDef& column : def.columns) {
+            const QString name = QLatin1String(column.name);
+            if (!row.contains(key(table, (name + QStringLiteral("TM")).toLatin1().constData())))
+                continue;
+            const double mark = 88 - 6 * i - (subject++ % 4) * 3;
+            row.insert(key(table, column.name), mark);
+            total += mark;
+        }
+        setNamed("totobt", total);
+        setNamed("Position", qint64(i + 1)); // totals fall with i
+    } else if (t == u"teacher") {
+        const int base = 25000 + 1000 * i;
+        const int increments = 1500, allowance = 2000, transport = 800;
+        setNamed("base_salary", double(base));
+        setNamed("increments", double(increments));
+        setNamed("allowance", double(allowance));
+        setNamed("transport_charges", double(transport));
+        setNamed("net_salary", double(base + increments + allowance - transport));
+    } else if (t == u"transactions" || t == u"ledger") {
+        // Money comes in or goes out, never both on one row.
+        const double amount = 1500 + 250 * i;
+        setNamed("DepositAmount", i % 2 == 0 ? amount : 0.0);
+        setNamed("WithdrawalAmount", i % 2 == 0 ? 0.0 : amount);
+    }
+}
+
 } // namespace
 
 QList<FormulaRow> SampleRows(const ReportTemplate& report, int count) {
@@ -143,9 +238,10 @@ QList<FormulaRow> SampleRows(const ReportTemplate& report, int count) {
     for (int i = 0; i < count; ++i) {
         FormulaRow row;
         for (const QString& table : report.tables()) {
-            for (const ColumnDef& column : schemaTable(table).columns)
-                row.insert((table + QLatin1Char('.') + QLatin1String(column.name)).toLower(),
-                           sampleValue(table, column, i));
+            const TableDef& def = schemaTable(table);
+            for (const ColumnDef& column : def.columns)
+                row.insert(key(table, column.name), sampleValue(table, column, i));
+            makeConsistent(table, def, i, row);
         }
         rows << row;
     }

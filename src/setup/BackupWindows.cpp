@@ -2,6 +2,9 @@
 
 #include "core/FileChooser.h"
 #include "core/Messages.h"
+#include "core/Clock.h"
+#include "ui/CommandHold.h"
+#include "ui/FormParts.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
 #include "ui/ChildWindow.h"
@@ -11,11 +14,13 @@
 #include "ui/FormParts.h"
 #include "ui/Keys.h"
 #include "ui/MainFrame.h"
+#include "ui/RememberedFolders.h"
 #include "ui/StyledButton.h"
 #include "ui/WindowRegistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -98,7 +103,9 @@ BackupWindow::BackupWindow(QWidget* parent) : QWidget(parent), m_coder(new clsHu
 }
 
 void BackupWindow::ChooseBackupFolder() {
-    const QString folder = FileChooser::folder(QStringLiteral("Select Path ..."), m_path->text());
+    const QString start =
+        m_path->text().isEmpty() ? RememberedFolderOrHome(FolderUse::Backup) : m_path->text();
+    const QString folder = FileChooser::folder(QStringLiteral("Select Path ..."), start);
     if (!folder.isEmpty())
         setBackupFolder(folder);
 }
@@ -121,6 +128,9 @@ void BackupWindow::createBackup() {
         m_bar->show();
         MakeBackup(*m_coder, m_path->text());
         m_bar->setValue(0);
+        // The next backup, and any restore, start their choosers where this one went.
+        if (QFileInfo::exists(BackupFileName(m_path->text(), Clock::today())))
+            RememberFolder(FolderUse::Backup, m_path->text());
     }
     closeWindow(this);
 }
@@ -134,7 +144,8 @@ void BackupWindow::showProgress(qint16 percent) {
 }
 
 QString ChooseBackupFile(const QString& caption) {
-    const QString file = FileChooser::openFile(caption, QStringLiteral("Backup files (*.qbk)"));
+    const QString file = FileChooser::openFile(caption, QStringLiteral("Backup files (*.qbk)"),
+                                               RememberedFolderOrHome(FolderUse::Backup));
     return file.endsWith(QLatin1String(".qbk"), Qt::CaseInsensitive) ? file : QString();
 }
 
@@ -173,7 +184,7 @@ FolderChooserWindow::FolderChooserWindow(QWidget* parent) : QWidget(parent) {
 
     connect(m_folders, &QListWidget::itemDoubleClicked, this, &FolderChooserWindow::enter);
     connect(ok, &QPushButton::clicked, this, &FolderChooserWindow::accept);
-    moveTo(QDir::homePath());
+    moveTo(RememberedFolderOrHome(FolderUse::Backup));
 }
 
 void FolderChooserWindow::moveTo(const QString& folder) {

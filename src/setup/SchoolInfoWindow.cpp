@@ -2,14 +2,17 @@
 
 #include "core/FileChooser.h"
 #include "core/Messages.h"
+#include "ui/FormParts.h"
 #include "db/Database.h"
 #include "db/ProgramFolder.h"
+#include "setup/LogoChooser.h"
 #include "setup/SchoolInfo.h"
 #include "ui/CenterFrame.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/FormParts.h"
+#include "ui/PictureFiles.h"
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"
 
@@ -84,7 +87,7 @@ SchoolInfoWindow::SchoolInfoWindow(QWidget* parent) : QWidget(parent) {
     parts::placeAt(m_logoMarker, 240, 1200, 2055, 375);
     m_picture = new QLabel(logo);
     m_picture->setObjectName(QStringLiteral("picLogo"));
-    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_picture->setAlignment(Qt::AlignCenter);
     parts::fillBackground(m_picture, colors::kEmbossLightGrey);
     parts::placeAt(m_picture, 240, 360, 2055, 2415);
     auto* newLogo = new StyledButton(QStringLiteral("New Logo"), logo);
@@ -115,25 +118,23 @@ void SchoolInfoWindow::loadSchoolInfo() {
         m_boxes[i]->setText(info.texts[i]);
     m_logoMarker->setText(info.logoFile);
     m_session->setText(info.currentSession);
-    m_picture->setPixmap(QPixmap(ProgramFolder::file(QStringLiteral("log"))));
+    showLogo(ScaledPicture(ProgramFolder::file(QStringLiteral("log")), m_picture->size(),
+                           Qt::KeepAspectRatio, devicePixelRatioF()));
+}
+
+void SchoolInfoWindow::showLogo(const QImage& picture) {
+    // Decoded and scaled once; the box only draws it.
+    m_picture->setPixmap(QPixmap::fromImage(picture));
 }
 
 void SchoolInfoWindow::chooseNewLogo() {
-    const QString chosen =
-        FileChooser::openFile(QStringLiteral("Select your School's Insignia File"),
-                              QStringLiteral("Pictures (*.jpg *.gif *.bmp);;All files (*)"));
-    if (!chosen.isEmpty()) {
-        const QPixmap picture(chosen);
-        if (picture.isNull()) {
-            // A file that is no picture is not taken as the new logo.
-            Messages::show(QStringLiteral("Unable to load file."));
-            return;
-        }
-        m_dialogFile = chosen;
-    }
-    // A cancelled chooser takes its last answer again: none before the first choice.
+    const auto chosen = ChooseLogo(QStringLiteral("Select your School's Insignia File"),
+                                   m_picture->size(), Qt::KeepAspectRatio, devicePixelRatioF());
+    if (!chosen)
+        return; // cancelled, or no picture: the box keeps the logo it shows
+    m_dialogFile = chosen->file;
     m_logoMarker->setText(m_dialogFile);
-    m_picture->setPixmap(m_dialogFile.isEmpty() ? QPixmap() : QPixmap(m_dialogFile));
+    showLogo(chosen->shown);
 }
 
 void SchoolInfoWindow::update() {

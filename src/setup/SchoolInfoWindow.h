@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QGroupBox;
+class QImage;
 class QLabel;
 class QLineEdit;
 
@@ -26,6 +27,7 @@ protected:
 
 private:
     void centre();
+    void showLogo(const QImage& picture);
 
     QGroupBox* m_outer = nullptr;
     QList<QLineEdit*> m_boxes; // in the order of SchoolInfo::texts

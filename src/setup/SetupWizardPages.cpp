@@ -2,10 +2,12 @@
 
 #include "core/FileChooser.h"
 #include "core/Messages.h"
+#include "ui/FormParts.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
 #include "db/RowSet.h"
+#include "setup/LogoChooser.h"
 #include "setup/SchoolSettings.h"
 #include "setup/WizardFinish.h"
 #include "ui/CenterFrame.h"
@@ -14,11 +16,11 @@
 #include "ui/EmptyPlaceholder.h"
 #include "ui/Fonts.h"
 #include "ui/FormParts.h"
+#include "ui/PictureFiles.h"
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +49,21 @@ QFont headingFont(bool underline = true) {
 
 QLineEdit* greenBox(QWidget* parent, const QString& name) {
     return parts::textBox(parent, name, verdana(8.25, true), colors::kTextDarkGreen);
+}
+
+// Grows a word-wrapped label to the height its text needs at its width, so a
+// line that wraps in the installed fonts pushes what follows down instead of
+// running into it.
+void fitHeight(QLabel* label) {
+    label->setWordWrap(true);
+    const int needed = label->heightForWidth(label->width());
+    if (needed > label->height())
+        label->resize(label->width(), needed);
+}
+
+// The design top `gap` twips under a control.
+int below(const QWidget* widget, int gap) {
+    return pixelsToTwips(widget->geometry().y() + widget->geometry().height()) + gap;
 }
 
 } // namespace
@@ -81,6 +98,14 @@ int SetupPage::contentWidth() const {
     return m_inner.width() - contentLeft() - kMargin;
 }
 
+int SetupPage::boxWidth() const {
+    return std::min(kBoxWidth, contentWidth());
+}
+
+int SetupPage::buttonsTop() const {
+    return m_inner.height() - kButtonHeight - kMargin;
+}
+
 QLabel* SetupPage::addText(const QString& text, int top, int height, const QFont& font,
                            const QColor& color, Align align) {
     QLabel* label = parts::label(this, text, font, color);
@@ -88,34 +113,36 @@ QLabel* SetupPage::addText(const QString& text, int top, int height, const QFont
     label->setAlignment((align == Align::Centre ? Qt::AlignHCenter : Qt::AlignLeft) |
                         Qt::AlignVCenter);
     parts::placeAt(label, contentLeft(), top, contentWidth(), height);
+    fitHeight(label);
     return label;
 }
 
 QLineEdit* SetupPage::addBox(const QString& caption, const QString& name, int top) {
     QLabel* label = addText(caption, top, 255, verdana(8.25, true, true));
     QLineEdit* box = greenBox(this, name);
-    parts::placeAt(box, contentLeft(), top + 255, kBoxWidth, kBoxHeight);
+    parts::placeAt(box, contentLeft(), below(label, 0), boxWidth(), kBoxHeight);
     EmptyPlaceholder::start(box);
     label->setBuddy(box);
     return box;
 }
 
 void SetupPage::addButtons(bool withCancel, const QString& nextCaption) {
-    const int top = m_inner.height() - kButtonHeight - kMargin;
-    int right = m_inner.width() - kMargin;
-    if (withCancel) {
-        auto* cancel = new StyledButton(QStringLiteral("Cancel"), this);
-        parts::placeAt(cancel, right - 1215, top, 1215, kButtonHeight);
-        connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-        right -= 1215 + 60;
-    }
-    auto* next = new StyledButton(nextCaption, this);
-    parts::placeAt(next, right - 1335, top, 1335, kButtonHeight);
-    connect(next, &QPushButton::clicked, this, &SetupPage::next);
-    right -= 1335 + 60;
+    // Made left to right, so Tab visits them in the order they stand.
+    const int top = buttonsTop();
+    int left = m_inner.width() - kMargin - 1215 - 60 - 1335 - (withCancel ? 60 + 1215 : 0);
     m_back = new StyledButton(QStringLiteral("Back"), this);
-    parts::placeAt(m_back, right - 1215, top, 1215, kButtonHeight);
+    parts::placeAt(m_back, left, top, 1215, kButtonHeight);
     connect(m_back, &QPushButton::clicked, this, &SetupPage::back);
+    left += 1215 + 60;
+    auto* next = new StyledButton(nextCaption, this);
+    parts::placeAt(next, left, top, 1335, kButtonHeight);
+    connect(next, &QPushButton::clicked, this, &SetupPage::next);
+    if (withCancel) {
+        left += 1335 + 60;
+        auto* cancel = new StyledButton(QStringLiteral("Cancel"), this);
+        parts::placeAt(cancel, left, top, 1215, kButtonHeight);
+        connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    }
 }
 
 void SetupPage::next() {
@@ -139,34 +166,36 @@ void SetupPage::closeEvent(QCloseEvent* event) {
 // --- Page 1 ---
 
 SetupPage1::SetupPage1(QWidget* parent) : SetupPage(1, QSize(7320, 4695), parent) {
-    addText(QStringLiteral("Thankyou for installing our software."), 240, 375, headingFont());
-    addText(QStringLiteral("This wizird will help you to personalize the software to your needs "
-                           "and get started. Select your setup option and Click on 'Next' to "
-                           "continue."),
-            720, 855, verdana(8.25));
+    QLabel* heading =
+        addText(QStringLiteral("Thankyou for installing our software."), 240, 375, headingFont());
+    QLabel* instruction =
+        addText(QStringLiteral("This wizird will help you to personalize the software to your "
+                               "needs and get started. Select your setup option and Click on "
+                               "'Next' to continue."),
+                below(heading, 105), 855, verdana(8.25));
 
     struct Option {
         const char* name;
         const char* text;
         QColor color;
-        int top;
     };
     const Option options[] = {
-        {"optNew", "New installation: set up the school from the beginning.", colors::kTextNavy,
-         1740},
-        {"optRestore", "Restore an earlier installation from a backup file.", colors::kTextGreen,
-         2460},
+        {"optNew", "New installation: set up the school from the beginning.", colors::kTextNavy},
+        {"optRestore", "Restore an earlier installation from a backup file.", colors::kTextGreen},
     };
     QRadioButton* first = nullptr;
+    int top = below(instruction, 165);
     for (const Option& option : options) {
         auto* button = new QRadioButton(this);
         button->setObjectName(QString::fromLatin1(option.name));
-        parts::placeAt(button, contentLeft(), option.top + 120, 255, 255);
         QLabel* label =
             parts::label(this, QString::fromLatin1(option.text), verdana(8.25), option.color);
-        label->setWordWrap(true);
         label->setFrameShape(QFrame::Box);
-        parts::placeAt(label, contentLeft() + 360, option.top, contentWidth() - 360, 495);
+        label->setMargin(2);
+        parts::placeAt(label, contentLeft() + 360, top, contentWidth() - 360, 495);
+        fitHeight(label);
+        parts::placeAt(button, contentLeft(), top + (below(label, 0) - top - 255) / 2, 255, 255);
+        top = below(label, 225);
         if (!first)
             first = button;
         else
@@ -188,12 +217,14 @@ void SetupPage1::next() {
 // --- Page 2 ---
 
 SetupPage2::SetupPage2(QWidget* parent) : SetupPage(2, QSize(7365, 4785), parent) {
-    addText(QStringLiteral("Licence Agreement"), 120, 375, headingFont(), Qt::black, Align::Centre);
-    addText(QStringLiteral("Read the software usage agreement licence and click on 'Next' if you "
-                           "agree to the terms and conditions. If you do not agree with the "
-                           "software licence then click on 'Cancel' to terminate the application "
-                           "and uninstall the software from 'Add/Remove' Control Pannel."),
-            480, 1215, verdana(8.25));
+    QLabel* heading = addText(QStringLiteral("Licence Agreement"), 120, 375, headingFont(),
+                              Qt::black, Align::Centre);
+    QLabel* instruction = addText(
+        QStringLiteral("Read the software usage agreement licence and click on 'Next' if you "
+                       "agree to the terms and conditions. If you do not agree with the "
+                       "software licence then click on 'Cancel' to terminate the application "
+                       "and uninstall the software from 'Add/Remove' Control Pannel."),
+        below(heading, 0), 1215, verdana(8.25));
 
     m_agreement = new QTextEdit(this);
     m_agreement->setObjectName(QStringLiteral("txtAgreement"));
@@ -204,7 +235,10 @@ SetupPage2::SetupPage2(QWidget* parent) : SetupPage(2, QSize(7365, 4785), parent
     QPalette palette = m_agreement->palette();
     palette.setColor(QPalette::Text, colors::kTextDarkGreen);
     m_agreement->setPalette(palette);
-    parts::placeAt(m_agreement, contentLeft(), 1740, 4575, 2415);
+    // The box takes what the texts above leave of its design height.
+    const int agreementTop = below(instruction, 45);
+    parts::placeAt(m_agreement, contentLeft(), agreementTop, std::min(4575, contentWidth()),
+                   std::min(2415, buttonsTop() - 120 - agreementTop));
     addButtons(true);
 
     QString text;
@@ -227,9 +261,11 @@ SetupPage2::SetupPage2(QWidget* parent) : SetupPage(2, QSize(7365, 4785), parent
 SchoolDetailsPage::SchoolDetailsPage(int number, QSize innerTwips, QWidget* parent)
     : SetupPage(number, innerTwips, parent) {}
 
-void SchoolDetailsPage::addDetail(const QString& caption, const QString& name, int column,
-                                  int top) {
-    m_details.append({addBox(caption, name, top), column});
+QLineEdit* SchoolDetailsPage::addDetail(const QString& caption, const QString& name, int column,
+                                        int top) {
+    QLineEdit* box = addBox(caption, name, top);
+    m_details.append({box, column});
+    return box;
 }
 
 void SchoolDetailsPage::next() {
@@ -247,24 +283,33 @@ void SchoolDetailsPage::next() {
 }
 
 SetupPage3::SetupPage3(QWidget* parent) : SchoolDetailsPage(3, QSize(7320, 4815), parent) {
-    addText(QStringLiteral("Please Provide your Institute name and Address"), 120, 375,
-            headingFont(), Qt::black, Align::Centre);
-    addDetail(QStringLiteral("School / Institute Title:"), QStringLiteral("txtTitle"),
-              basic_column::SchoolName, 540);
-    addDetail(QStringLiteral("Mailing Address:"), QStringLiteral("txtAddress"),
-              basic_column::SchoolAddress, 1200);
-    addDetail(QStringLiteral("Registration Number:"), QStringLiteral("txtRegNumber"),
-              basic_column::RegNumber, 1860);
-    addDetail(QStringLiteral("Registration Autority:"), QStringLiteral("txtRegAuthority"),
-              basic_column::RegAuthority, 2520);
-    addText(QStringLiteral("Click on 'Next' to continue."), 3240, 255, verdana(8.25), Qt::black,
+    QLabel* heading = addText(QStringLiteral("Please Provide your Institute name and Address"), 120,
+                              375, headingFont(), Qt::black, Align::Centre);
+    struct Row {
+        const char* caption;
+        const char* name;
+        int column;
+    };
+    const Row rows[] = {
+        {"School / Institute Title:", "txtTitle", basic_column::SchoolName},
+        {"Mailing Address:", "txtAddress", basic_column::SchoolAddress},
+        {"Registration Number:", "txtRegNumber", basic_column::RegNumber},
+        {"Registration Autority:", "txtRegAuthority", basic_column::RegAuthority},
+    };
+    int top = below(heading, 120);
+    for (const Row& row : rows) {
+        QLineEdit* box = addDetail(QString::fromLatin1(row.caption), QString::fromLatin1(row.name),
+                                   row.column, top);
+        top = below(box, 30);
+    }
+    addText(QStringLiteral("Click on 'Next' to continue."), top + 60, 255, verdana(8.25), Qt::black,
             Align::Centre);
     addButtons(true);
 }
 
 SetupPage4::SetupPage4(QWidget* parent) : SchoolDetailsPage(4, QSize(7335, 4965), parent) {
-    addText(QStringLiteral("Please Provide your Institute's Contact information"), 120, 375,
-            headingFont());
+    QLabel* heading = addText(QStringLiteral("Please Provide your Institute's Contact information"),
+                              120, 375, headingFont());
     struct Row {
         const char* caption;
         const char* name;
@@ -277,10 +322,11 @@ SetupPage4::SetupPage4(QWidget* parent) : SchoolDetailsPage(4, QSize(7335, 4965)
         {"E-Mail:", "txtEMail", basic_column::EMail},
         {"Website:", "txtWebsite", basic_column::Website},
     };
-    int top = 480;
+    int top = below(heading, 120);
     for (const Row& row : rows) {
-        addDetail(QString::fromLatin1(row.caption), QString::fromLatin1(row.name), row.column, top);
-        top += 630;
+        QLineEdit* box = addDetail(QString::fromLatin1(row.caption), QString::fromLatin1(row.name),
+                                   row.column, top);
+        top = below(box, 30);
     }
     addText(QStringLiteral("Click on 'Next' to continue."), top + 60, 255, verdana(8.25));
     addButtons(true);
@@ -289,38 +335,43 @@ SetupPage4::SetupPage4(QWidget* parent) : SchoolDetailsPage(4, QSize(7335, 4965)
 // --- Page 5 ---
 
 SetupPage5::SetupPage5(QWidget* parent) : SetupPage(5, QSize(7305, 5130), parent) {
-    addText(QStringLiteral("Please Provide your Institute's Insignia"), 120, 375,
-            headingFont(false), Qt::black, Align::Centre);
+    QLabel* heading = addText(QStringLiteral("Please Provide your Institute's Insignia"), 120, 375,
+                              headingFont(false), Qt::black, Align::Centre);
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("picLogo"));
     m_picture->setFrameShape(QFrame::Box);
-    m_picture->setScaledContents(true);
     const int pictureLeft = contentLeft() + (contentWidth() - 2055) / 2;
-    parts::placeAt(m_picture, pictureLeft, 600, 2055, 2415);
+    parts::placeAt(m_picture, pictureLeft, below(heading, 105), 2055, 2415);
 
     auto* select = new StyledButton(QStringLiteral("Select"), this);
-    parts::placeAt(select, contentLeft() + (contentWidth() - 1455) / 2, 3120, 1455, 495);
+    parts::placeAt(select, contentLeft() + (contentWidth() - 1455) / 2, below(m_picture, 105), 1455,
+                   495);
     connect(select, &QPushButton::clicked, this, &SetupPage5::selectPicture);
-    addText(QStringLiteral("Click on 'Next' to continue."), 3720, 255, verdana(8.25), Qt::black,
-            Align::Centre);
+    addText(QStringLiteral("Click on 'Next' to continue."), below(select, 105), 255, verdana(8.25),
+            Qt::black, Align::Centre);
     addButtons(true);
 
     m_fileName = ProgramFolder::file(QStringLiteral("np"));
-    m_picture->setPixmap(QPixmap(m_fileName));
+    showPicture(
+        ScaledPicture(m_fileName, pictureSize(), Qt::IgnoreAspectRatio, devicePixelRatioF()));
+}
+
+QSize SetupPage5::pictureSize() const {
+    return m_picture->contentsRect().size();
+}
+
+void SetupPage5::showPicture(const QImage& picture) {
+    // Decoded and stretched to the frame once; the frame only draws it.
+    m_picture->setPixmap(QPixmap::fromImage(picture));
 }
 
 void SetupPage5::selectPicture() {
-    const QString chosen = FileChooser::openFile({}, {}, QFileInfo(m_fileName).absolutePath());
-    if (chosen.isEmpty())
-        return; // cancelled: the earlier choice stays
-    const QPixmap picture(chosen);
-    if (picture.isNull()) {
-        // A file that is no picture is not taken as the logo.
-        Messages::show(QStringLiteral("Unable to load file."));
-        return;
-    }
-    m_fileName = chosen;
-    m_picture->setPixmap(picture);
+    const auto chosen =
+        ChooseLogo(QString(), pictureSize(), Qt::IgnoreAspectRatio, devicePixelRatioF());
+    if (!chosen)
+        return; // cancelled, or no picture: the earlier choice stays
+    m_fileName = chosen->file;
+    showPicture(chosen->shown);
 }
 
 void SetupPage5::next() {
@@ -333,44 +384,50 @@ void SetupPage5::next() {
 // --- Page 6 ---
 
 SetupPage6::SetupPage6(QWidget* parent) : SetupPage(6, QSize(7365, 5220), parent) {
-    addText(QStringLiteral("Create your Login Account and a Session"), 120, 375, headingFont(),
-            colors::kTextNavy, Align::Centre);
-    addText(QStringLiteral("First Session Name:"), 540, 255, verdana(8.25, true, true));
+    QLabel* heading = addText(QStringLiteral("Create your Login Account and a Session"), 120, 375,
+                              headingFont(), colors::kTextNavy, Align::Centre);
+    QLabel* sessionLabel = addText(QStringLiteral("First Session Name:"), below(heading, 120), 255,
+                                   verdana(8.25, true, true));
     QLabel* hint =
         parts::label(this, QStringLiteral("Please Enter a Short Name for the New Session e.g 2009"),
                      designFont(QStringLiteral("Times New Roman"), 8.25));
-    parts::placeAt(hint, contentLeft() + 240, 795, contentWidth() - 240, 225);
+    parts::placeAt(hint, contentLeft() + 240, below(sessionLabel, 0), contentWidth() - 240, 225);
+    fitHeight(hint);
 
     m_session = greenBox(this, QStringLiteral("txtSession"));
-    parts::placeAt(m_session, contentLeft(), 1020, kBoxWidth, kBoxHeight);
+    parts::placeAt(m_session, contentLeft(), below(hint, 0), boxWidth(), kBoxHeight);
     m_session->setText(QStringLiteral("2009"));
     DigitsOnly(m_session);
 
-    m_user = addBox(QStringLiteral("Default Administrator:"), QStringLiteral("txtUser"), 1440);
+    m_user = addBox(QStringLiteral("Default Administrator:"), QStringLiteral("txtUser"),
+                    below(m_session, 45));
 
     struct Row {
         const char* caption;
         const char* name;
-        int top;
         QLineEdit** box;
     };
     const Row rows[] = {
-        {"Password:", "txtPassword", 2100, &m_password},
-        {"Re-type Password:", "txtRetype", 2760, &m_retype},
+        {"Password:", "txtPassword", &m_password},
+        {"Re-type Password:", "txtRetype", &m_retype},
     };
+    QWidget* last = m_user;
     for (const Row& row : rows) {
-        QLabel* label =
-            addText(QString::fromLatin1(row.caption), row.top, 255, verdana(8.25, true, true));
+        QLabel* label = addText(QString::fromLatin1(row.caption), below(last, 30), 255,
+                                verdana(8.25, true, true));
         *row.box = parts::passwordBox(this, QString::fromLatin1(row.name), verdana(8.25, true),
                                       colors::kTextDarkGreen);
-        parts::placeAt(*row.box, contentLeft(), row.top + 255, kBoxWidth, kBoxHeight);
+        parts::placeAt(*row.box, contentLeft(), below(label, 0), boxWidth(), kBoxHeight);
         label->setBuddy(*row.box);
+        last = *row.box;
     }
 
-    addText(QStringLiteral("Remember your 'Username' and 'Password'. You will be prompted every "
-                           "time for them when accessing Quillmere."),
-            3450, 435, designFont(QStringLiteral("Times New Roman"), 8.25), colors::kTextMaroon);
-    addText(QStringLiteral("Click on 'Finish' to complete Setup Wizard."), 3930, 255,
+    QLabel* note =
+        addText(QStringLiteral("Remember your 'Username' and 'Password'. You will be prompted "
+                               "every time for them when accessing Quillmere."),
+                below(last, 60), 435, designFont(QStringLiteral("Times New Roman"), 8.25),
+                colors::kTextMaroon);
+    addText(QStringLiteral("Click on 'Finish' to complete Setup Wizard."), below(note, 45), 255,
             designFont(QStringLiteral("MS Sans Serif"), 8.25, true), colors::kTextNavy,
             Align::Centre);
     addButtons(true, QStringLiteral("Finish"));

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class QImage;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -46,6 +47,9 @@ protected:
 
     int contentLeft() const;
     int contentWidth() const;
+    // The width of a text box: its design width, narrowed to the page.
+    int boxWidth() const;
+    int buttonsTop() const;
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -90,7 +94,7 @@ public:
 
 protected:
     SchoolDetailsPage(int number, QSize innerTwips, QWidget* parent);
-    void addDetail(const QString& caption, const QString& name, int column, int top);
+    QLineEdit* addDetail(const QString& caption, const QString& name, int column, int top);
 
 private:
     struct Detail {
@@ -123,6 +127,9 @@ public:
     QString chosenFile() const { return m_fileName; }
 
 private:
+    QSize pictureSize() const;
+    void showPicture(const QImage& picture);
+
     QLabel* m_picture = nullptr;
     QString m_fileName;
 };

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 namespace qm {
 
@@ -60,7 +61,34 @@ private:
     QWidget* m_window;
 };
 
+// Enter on a focused push button presses it, as Space does; Qt leaves that
+// to dialogs' default buttons only.
+class EnterPressesFilter final : public QObject {
+public:
+    explicit EnterPressesFilter(QObject* parent) : QObject(parent) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !isEnter(key))
+            return false;
+        if (!key->isAutoRepeat() && button->isEnabled() && button->isVisible())
+            button->click();
+        return true;
+    }
+};
+
 } // namespace
+
+void EnterPressesFocusedButtons() {
+    static QPointer<QObject> installed;
+    if (!installed)
+        installed = new EnterPressesFilter(qApp);
+}
 
 void EnterMovesFocus(QLineEdit* box, QWidget* next, bool onlyWhenNotEmpty) {
     QPointer<QWidget> target(next);

@@ -1,7 +1,9 @@
 #include "ui/QtFileChooser.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace qm {
 
@@ -26,6 +28,19 @@ QString QtFileChooser::openFile(const QString& caption, const QString& filter,
 
 QString QtFileChooser::folder(const QString& caption, const QString& startFolder) {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, startFolder);
+}
+
+QString QtFileChooser::saveFile(const QString& caption, const QString& filter,
+                                const QString& startFolder, const QString& proposedName) {
+    QFileDialog dialog(QApplication::activeWindow(), caption, startFolder, qtNameFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without the extension still gets the proposed one.
+    dialog.setDefaultSuffix(QFileInfo(proposedName).suffix());
+    dialog.selectFile(QDir(startFolder).filePath(proposedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace qm

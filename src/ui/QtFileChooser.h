@@ -10,6 +10,8 @@ public:
     QString openFile(const QString& caption, const QString& filter,
                      const QString& startFolder) override;
     QString folder(const QString& caption, const QString& startFolder) override;
+    QString saveFile(const QString& caption, const QString& filter, const QString& startFolder,
+                     const QString& proposedName) override;
 };
 
 // A filter written "Pictures|*.jpg;*.bmp|All|*.*" in the Qt form

@@ -1,7 +1,11 @@
 #include "ui/QtMessageSink.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace qm {
 
@@ -23,10 +27,20 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// Title bars hold the window's icon and up to three buttons beside the title.
+constexpr int kTitleBarExtras = 160;
+
 } // namespace
 
-MessageAnswer QtMessageSink::show(const MessageRequest& request) {
-    QMessageBox box(QApplication::activeWindow());
+int MessageBoxMinimumWidth(const QString& title) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    // Window managers often draw titles bold, and wider than the system font.
+    font.setBold(true);
+    const int titleWidth = QFontMetrics(font).horizontalAdvance(title);
+    return titleWidth + titleWidth / 5 + kTitleBarExtras;
+}
+
+void PrepareMessageBox(QMessageBox& box, const MessageRequest& request) {
     box.setWindowTitle(request.title.isEmpty() ? QString::fromLatin1(Messages::kAppTitle)
                                                : request.title);
     box.setTextFormat(Qt::PlainText);
@@ -41,6 +55,17 @@ MessageAnswer QtMessageSink::show(const MessageRequest& request) {
     if (request.systemModal)
         box.setWindowModality(Qt::ApplicationModal);
 
+    // A message box sizes itself from its layout, so the width is a spacer across it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(box.windowTitle()), 0,
+                                      QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
+MessageAnswer QtMessageSink::show(const MessageRequest& request) {
+    QMessageBox box(QApplication::activeWindow());
+    PrepareMessageBox(box, request);
     const int answer = box.exec();
     if (request.buttons == MessageButtons::YesNo)
         return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;

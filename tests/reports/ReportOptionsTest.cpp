@@ -80,6 +80,15 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(items[0]).center());
     }
+    // The templates the list marks as the default.
+    static QStringList marked(QListWidget* list) {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i) {
+            if (ReportOptionsWindow::isMarkedDefault(list->item(i)))
+                names << list->item(i)->text();
+        }
+        return names;
+    }
     static QStringList texts(QListWidget* list) {
         QStringList all;
         for (int i = 0; i < list->count(); ++i)
@@ -101,15 +110,17 @@ TEST_F(ReportOptionsTest, ListsFillInDatabaseOrder) {
         const char* type;
         QStringList templates;
         const char* number;
+        QStringList defaults;
     } cases[] = {
-        {"Receipt", {"Plain receipt", "Boxed receipt", "Alt receipt"}, "1"},
-        {"Empty", {}, "2"},
-        {"Register", {"Register"}, "3"},
+        {"Receipt", {"Plain receipt", "Boxed receipt", "Alt receipt"}, "1", {"Plain receipt"}},
+        {"Empty", {}, "2", {}},
+        {"Register", {"Register"}, "3", {"Register"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         click(window.typeList(), QString::fromLatin1(c.type));
         EXPECT_EQ(texts(window.templateList()), c.templates);
+        EXPECT_EQ(marked(window.templateList()), c.defaults);
         EXPECT_EQ(window.findChild<QLabel*>("lblType")->text(), QString::fromLatin1(c.number));
         EXPECT_FALSE(window.setDefaultButton()->isEnabled());
         EXPECT_TRUE(window.picture()->pixmap().isNull());
@@ -173,6 +184,7 @@ TEST_F(ReportOptionsTest, SetDefaultTwiceLeavesOneDefaultAndTheStoredFile) {
         click(window.templateList(), QString::fromLatin1(name));
         QTest::mouseClick(window.setDefaultButton(), Qt::LeftButton);
         EXPECT_EQ(defaults(1), QStringList{QString::fromLatin1(name)});
+        EXPECT_EQ(marked(window.templateList()), QStringList{QString::fromLatin1(name)});
         EXPECT_EQ(readFile(folder.file("receipt.rpt")), QByteArray(bytes));
         EXPECT_FALSE(window.setDefaultButton()->isEnabled());
     }

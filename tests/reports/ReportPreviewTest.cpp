@@ -4,6 +4,7 @@
 #include "reports/PrepareReport.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportPrinting.h"
+#include "ui/RememberedFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,36 +145,70 @@ TEST(ReportPreviewWindow, PrintGoesToTheService) {
     EXPECT_EQ(printer.printed[0], qMakePair(QStringLiteral("Register"), 2));
 }
 
-TEST(ReportPreviewWindow, ExportsToAPdfInTheChosenFolderWithoutOverwriting) {
+TEST(ReportPreviewWindow, ExportAsksForAFileNamedAfterTheReportInTheLastFolderUsed) {
     QTemporaryDir dir;
     test::messages().clear();
     test::files().clear();
+    RememberFolder(FolderUse::PdfExport, QString());
     ReportPreviewWindow window(request(2, QStringLiteral("Dues: Class 1/A")));
+    const QString first = QDir(dir.path()).filePath(QStringLiteral("dues.pdf"));
 
-    test::files().queueChoice(dir.path());
-    test::files().queueChoice(dir.path());
-    QTest::mouseClick(button(&window, "Export to PDF"), Qt::LeftButton);
+    test::files().queueChoice(first);
     QTest::mouseClick(button(&window, "Export to PDF"), Qt::LeftButton);
     // Cancelled: nothing more is written.
     QTest::mouseClick(button(&window, "Export to PDF"), Qt::LeftButton);
 
-    const QStringList written = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(written, (QStringList{"Dues Class 1A (2).pdf", "Dues Class 1A.pdf"}));
-    for (const QString& name : written) {
-        QFile pdf(QDir(dir.path()).filePath(name));
-        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+    const QList<test::ChooserRequest>& asked = test::files().asked();
+    ASSERT_EQ(asked.size(), 2);
+    for (const test::ChooserRequest& r : asked) {
+        EXPECT_EQ(r.kind, test::ChooserRequest::Kind::SaveFile);
+        EXPECT_EQ(r.caption, QStringLiteral("Export to PDF"));
+        EXPECT_EQ(r.filter, QStringLiteral("PDF files|*.pdf"));
+        EXPECT_EQ(r.proposedName, QStringLiteral("Dues Class 1A.pdf"));
     }
-    EXPECT_EQ(test::messages().shown().size(), 2);
+    EXPECT_EQ(asked[0].startFolder, QDir::homePath()); // nothing exported before
+    EXPECT_EQ(asked[1].startFolder, dir.path());       // where the last export went
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"dues.pdf"});
+    QFile pdf(first);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{QStringLiteral("The report was saved as %1.").arg(first)});
 }
 
-TEST(ReportPreviewWindow, ExportToAMissingFolderIsRefused) {
+TEST(ReportPreviewWindow, ProposedFileIsNamedByTheCaptionElseTheTemplate) {
+    const struct {
+        const char* caption;
+        const char* reportName;
+        const char* proposed;
+    } cases[] = {
+        {"Dues: Class 1/A", "Dues Slips", "Dues Class 1A.pdf"},
+        {"", "Teachers' Salaries", "Teachers Salaries.pdf"},
+        {"", "", "awr_rpt.pdf"},
+        {"???", "", "Report.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        test::files().clear();
+        PreviewRequest r = request(1, QString::fromLatin1(c.caption));
+        r.reportName = QString::fromLatin1(c.reportName);
+        ReportPreviewWindow window(r);
+        QTest::mouseClick(button(&window, "Export to PDF"), Qt::LeftButton);
+        ASSERT_EQ(test::files().asked().size(), 1);
+        EXPECT_EQ(test::files().asked()[0].proposedName, QString::fromLatin1(c.proposed));
+    }
+}
+
+TEST(ReportPreviewWindow, ExportIntoAMissingFolderIsRefused) {
     test::messages().clear();
+    RememberFolder(FolderUse::PdfExport, QString());
     ReportPreviewWindow window(request(1));
-    test::files().queueChoice(QStringLiteral("/nonexistent/folder"));
+    test::files().queueChoice(QStringLiteral("/nonexistent/folder/Register.pdf"));
     QTest::mouseClick(button(&window, "Export to PDF"), Qt::LeftButton);
     ASSERT_EQ(test::messages().shown().size(), 1);
     EXPECT_EQ(test::messages().shown()[0].icon, MessageIcon::Critical);
+    EXPECT_TRUE(RememberedFolder(FolderUse::PdfExport).isEmpty());
 }
 
 TEST(WindowPreviewSink, OpensAWindowInTheAreaMaximisedOnlyWhenAsked) {

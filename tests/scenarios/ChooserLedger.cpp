@@ -46,6 +46,10 @@ QString ChooserLedger::folder(const QString&, const QString&) {
     return next(true);
 }
 
+QString ChooserLedger::saveFile(const QString&, const QString&, const QString&, const QString&) {
+    return next(false);
+}
+
 QString ChooserLedger::next(bool folder) {
     if (m_choices.empty())
         return {};

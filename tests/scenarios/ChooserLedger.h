@@ -27,6 +27,9 @@ public:
     QString openFile(const QString& caption, const QString& filter,
                      const QString& startFolder) override;
     QString folder(const QString& caption, const QString& startFolder) override;
+    // A save-file chooser takes a file choice.
+    QString saveFile(const QString& caption, const QString& filter, const QString& startFolder,
+                     const QString& proposedName) override;
 
 private:
     struct Choice {

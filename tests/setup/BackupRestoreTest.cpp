@@ -8,6 +8,7 @@
 #include "db/ProgramFolder.h"
 #include "setup/BackupWindows.h"
 #include "setup/Huffman.h"
+#include "ui/RememberedFolders.h"
 #include "ui/StyledButton.h"
 
 #include <QDir>
@@ -209,6 +210,59 @@ TEST_F(BackupRestoreTest, FolderChooserMovesIntoTheFolderDoubleClicked) {
     }
     window.findChild<StyledButton*>(QStringLiteral("&Ok"))->click();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(BackupRestoreTest, ChoosersStartWhereTheLastBackupWent) {
+    RememberFolder(FolderUse::Backup, QString());
+    test::files().clear();
+    using Kind = test::ChooserRequest::Kind;
+    auto chooseIn = [](QWidget& window) {
+        window.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    };
+    {
+        BackupWindow window;
+        window.show();
+        chooseIn(window); // cancelled
+        // A backup that fails is not where the last backup went.
+        test::files().queueChoice(backups.filePath(QStringLiteral("missing")));
+        chooseIn(window);
+        window.findChild<StyledButton*>(QStringLiteral("Create Backup"))->click();
+    }
+    EXPECT_TRUE(RememberedFolder(FolderUse::Backup).isEmpty());
+    {
+        BackupWindow window;
+        window.show();
+        test::files().queueChoice(backups.path());
+        chooseIn(window);
+        window.findChild<StyledButton*>(QStringLiteral("Create Backup"))->click();
+    }
+    EXPECT_EQ(RememberedFolder(FolderUse::Backup), backups.path());
+    BackupWindow backup;
+    chooseIn(backup);
+    RestoreWindow restore;
+    chooseIn(restore);
+    ASSERT_EQ(ChooseBackupFile(QStringLiteral("Select Backup File")), QString());
+
+    struct Expected {
+        Kind kind;
+        QString startFolder;
+    };
+    const Expected expected[] = {
+        {Kind::Folder, QDir::homePath()}, {Kind::Folder, QDir::homePath()},
+        {Kind::Folder, QDir::homePath()}, {Kind::Folder, backups.path()},
+        {Kind::OpenFile, backups.path()}, {Kind::OpenFile, backups.path()},
+    };
+    const QList<test::ChooserRequest>& asked = test::files().asked();
+    ASSERT_EQ(asked.size(), std::size(expected));
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(asked[i].kind, expected[i].kind);
+        EXPECT_EQ(asked[i].startFolder, expected[i].startFolder);
+        if (asked[i].kind == Kind::OpenFile) {
+            EXPECT_EQ(asked[i].filter, QStringLiteral("Backup files (*.qbk)"));
+        }
+    }
+    EXPECT_EQ(FolderChooserWindow().folder(), backups.path());
 }
 
 TEST_F(BackupRestoreTest, RestoreWindowNeedsAFileThenRestoresAndCloses) {

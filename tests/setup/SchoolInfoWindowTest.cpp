@@ -5,6 +5,8 @@
 #include "TestFiles.h"
 #include "app/WindowCatalog.h"
 #include "db/Database.h"
+#include "setup/LogoChooser.h"
+#include "ui/PictureFiles.h"
 #include "ui/WindowRegistry.h"
 
 #include <QLabel>
@@ -75,7 +77,7 @@ TEST_F(SchoolInfoWindowTest, OpeningShowsTheRowAndRewritesLog) {
     EXPECT_EQ(box(&window, "txtLogoMarker")->text(), QStringLiteral("logo"));
     EXPECT_EQ(logFile(), storedLogo);
     auto* picture = window.findChild<QLabel*>(QStringLiteral("picLogo"));
-    EXPECT_EQ(picture->pixmap().size(), QSize(5, 5));
+    EXPECT_EQ(picture->pixmap().toImage().pixelColor(20, 20), QColor(Qt::blue));
     EXPECT_FALSE(picture->hasScaledContents());
 }
 
@@ -131,13 +133,85 @@ TEST_F(SchoolInfoWindowTest, UpdateAndCancelWriteOnlyWhatTheyShould) {
     }
 }
 
-TEST_F(SchoolInfoWindowTest, ChooserCancelledBeforeAnyChoiceClearsThePicture) {
+TEST_F(SchoolInfoWindowTest, LogoIsScaledToFitItsBoxKeepingItsProportions) {
+    const struct {
+        const char* what;
+        QSize picture;
+    } cases[] = {
+        {"wide", QSize(600, 200)},       {"tall", QSize(100, 400)},   {"small", QSize(5, 5)},
+        {"box shaped", QSize(137, 161)}, {"one line", QSize(300, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DbConnection().exec(QStringLiteral("UPDATE basic SET Logo = ?"),
+                            {test::pngBytes(Qt::blue, c.picture)});
+        SchoolInfoWindow window;
+        window.show();
+        auto* picture = window.findChild<QLabel*>(QStringLiteral("picLogo"));
+        const QSize box = picture->size();
+        const QSize shown = picture->pixmap().deviceIndependentSize().toSize();
+        EXPECT_EQ(shown, c.picture.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        // Fills the box one way, fits the other, and stands in its middle.
+        EXPECT_TRUE(shown.width() == box.width() || shown.height() == box.height());
+        EXPECT_LE(shown.width(), box.width());
+        EXPECT_LE(shown.height(), box.height());
+        EXPECT_EQ(picture->alignment(), Qt::AlignCenter);
+    }
+}
+
+TEST_F(SchoolInfoWindowTest, CancelledChooserKeepsTheLogoShown) {
+    const QString red = writePicture("red.png", test::pngBytes(Qt::red, QSize(8, 8)));
+    const struct {
+        const char* what;
+        QStringList choices; // the last is cancelled
+        QColor shown;
+        QString marker;
+    } cases[] = {
+        {"before any choice", {QString()}, Qt::blue, QStringLiteral("logo")},
+        {"after a choice", {red, QString()}, Qt::red, red},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SchoolInfoWindow window;
+        window.show();
+        for (const QString& choice : c.choices) {
+            test::files().queueChoice(choice);
+            click(&window, "New Logo");
+        }
+        auto* picture = window.findChild<QLabel*>(QStringLiteral("picLogo"));
+        EXPECT_EQ(picture->pixmap().toImage().pixelColor(30, 30), c.shown);
+        EXPECT_EQ(box(&window, "txtLogoMarker")->text(), c.marker);
+    }
+}
+
+TEST_F(SchoolInfoWindowTest, LogoChooserStartsInThePicturesAndWarnsOfAnOversizedOne) {
+    const QString fits = writePicture(
+        "fits.png", test::pngBytes(Qt::red, QSize(kLargestLogoSide, kLargestLogoSide)));
+    const QString huge =
+        writePicture("huge.png", test::pngBytes(Qt::red, QSize(20, kLargestLogoSide + 1)));
     SchoolInfoWindow window;
     window.show();
-    test::files().queueChoice(QString());
+    test::files().queueChoice(fits);
     click(&window, "New Logo");
-    EXPECT_TRUE(box(&window, "txtLogoMarker")->text().isEmpty());
-    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("picLogo"))->pixmap().isNull());
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+    test::files().queueChoice(huge);
+    click(&window, "New Logo");
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{OversizedLogoWarning(QSize(20, kLargestLogoSide + 1))});
+    EXPECT_TRUE(test::messages().texts().constFirst().contains(
+        QStringLiteral("20 x %1 pixels").arg(kLargestLogoSide + 1)));
+
+    ASSERT_EQ(test::files().asked().size(), 2);
+    for (const test::ChooserRequest& asked : test::files().asked()) {
+        EXPECT_EQ(asked.caption, QStringLiteral("Select your School's Insignia File"));
+        EXPECT_EQ(asked.startFolder, PictureFolder());
+        EXPECT_NE(asked.startFolder, folder.path());
+        for (const char* pattern : {"*.png", "*.jpg", "*.gif", "*.bmp", "*.xpm"})
+            EXPECT_TRUE(asked.filter.contains(QLatin1String(pattern))) << pattern;
+    }
+    // The oversized picture is still the new logo, stored as it is.
+    click(&window, "Update");
+    EXPECT_EQ(setting("Logo").toByteArray(), test::readFile(huge));
 }
 
 } // namespace

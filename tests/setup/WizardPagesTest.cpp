@@ -4,7 +4,9 @@
 #include "core/Passwords.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
+#include "setup/LogoChooser.h"
 #include "setup/SetupWizard.h"
+#include "ui/PictureFiles.h"
 
 #include <QFile>
 #include <QLabel>
@@ -164,14 +166,19 @@ TEST_F(WizardPagesTest, LogoPageStoresTheChosenFileAsItIs) {
         const char* what;
         QStringList choices; // one per "Select"; empty text cancels
         const QByteArray* stored;
+        QColor shown;
         QStringList messages;
     };
     const Case cases[] = {
-        {"no select", {}, &npBytes, {}},
-        {"picture chosen", {chosen}, &chosenBytes, {}},
-        {"cancelled", {QString()}, &npBytes, {}},
-        {"picture then cancelled", {chosen, QString()}, &chosenBytes, {}},
-        {"not a picture", {notAPicture}, &npBytes, {QStringLiteral("Unable to load file.")}},
+        {"no select", {}, &npBytes, Qt::gray, {}},
+        {"picture chosen", {chosen}, &chosenBytes, Qt::red, {}},
+        {"cancelled", {QString()}, &npBytes, Qt::gray, {}},
+        {"picture then cancelled", {chosen, QString()}, &chosenBytes, Qt::red, {}},
+        {"not a picture",
+         {notAPicture},
+         &npBytes,
+         Qt::gray,
+         {QStringLiteral("Unable to load file.")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,12 +187,15 @@ TEST_F(WizardPagesTest, LogoPageStoresTheChosenFileAsItIs) {
         QFile::remove(folder.file(QStringLiteral("log")));
         nextTo(5);
         auto* picture = page()->findChild<QLabel*>(QStringLiteral("picLogo"));
-        EXPECT_TRUE(picture->hasScaledContents());
         for (const QString& choice : c.choices) {
             test::files().queueChoice(choice);
             click(QStringLiteral("Select"));
         }
-        EXPECT_EQ(picture->pixmap().size(), QSize(4, 3));
+        // Stretched to the frame once, when chosen; the frame draws it as it is.
+        EXPECT_FALSE(picture->hasScaledContents());
+        EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize(),
+                  picture->contentsRect().size());
+        EXPECT_EQ(picture->pixmap().toImage().pixelColor(5, 5), c.shown);
         EXPECT_EQ(test::messages().texts(), c.messages);
         click(QStringLiteral("Next"));
         ASSERT_EQ(pageNumber(), 6);
@@ -194,6 +204,66 @@ TEST_F(WizardPagesTest, LogoPageStoresTheChosenFileAsItIs) {
         EXPECT_EQ(setting("RollNoLabel"), QVariant(QStringLiteral("Roll No")));
         click(QStringLiteral("Back"));
         click(QStringLiteral("Back"));
+    }
+}
+
+TEST_F(WizardPagesTest, LogoChooserListsEveryPictureAndWarnsOfAnOversizedOne) {
+    const QString huge = folder.file(QStringLiteral("huge.png"));
+    writeFile(huge, test::pngBytes(Qt::blue, QSize(kLargestLogoSide + 1, 20)));
+    nextTo(5);
+    test::files().queueChoice(huge);
+    click(QStringLiteral("Select"));
+
+    ASSERT_EQ(test::files().asked().size(), 1);
+    const test::ChooserRequest& asked = test::files().asked().front();
+    EXPECT_EQ(asked.kind, test::ChooserRequest::Kind::OpenFile);
+    EXPECT_EQ(asked.startFolder, PictureFolder()); // never the program's own folder
+    EXPECT_NE(asked.startFolder, folder.path());
+    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.bmp"})
+        EXPECT_TRUE(asked.filter.contains(QLatin1String(pattern))) << pattern;
+
+    // Warned, then taken all the same.
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{OversizedLogoWarning(QSize(kLargestLogoSide + 1, 20))});
+    click(QStringLiteral("Next"));
+    EXPECT_EQ(setting("Logo").toByteArray(), readFile(huge));
+}
+
+TEST_F(WizardPagesTest, EveryPageLaysOutItsControlsInsideTheWindowWithoutOverlap) {
+    for (int number = 1; number <= 6; ++number) {
+        SCOPED_TRACE(number);
+        nextTo(number);
+        ASSERT_EQ(pageNumber(), number);
+        SetupPage* shown = page();
+        const QWidget* side = shown->findChild<QWidget*>(QStringLiteral("sidePicture"));
+        QList<QWidget*> controls;
+        for (QWidget* child : shown->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child != side && !child->isHidden())
+                controls << child;
+        }
+        ASSERT_GE(controls.size(), 4);
+        for (const QWidget* control : controls) {
+            const QString name = control->objectName().isEmpty()
+                                     ? QString::fromLatin1(control->metaObject()->className())
+                                     : control->objectName();
+            SCOPED_TRACE(name.toStdString());
+            const QRect r = control->geometry();
+            EXPECT_TRUE(shown->rect().contains(r))
+                << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " in "
+                << shown->width() << "x" << shown->height();
+            EXPECT_GE(control->x(), side->width()); // right of the side picture
+            if (const auto* label = qobject_cast<const QLabel*>(control)) {
+                // Its whole text shows at the installed fonts.
+                EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                    << label->text().toStdString();
+            }
+            for (const QWidget* other : controls) {
+                if (other != control) {
+                    EXPECT_FALSE(r.intersects(other->geometry()))
+                        << other->objectName().toStdString();
+                }
+            }
+        }
     }
 }
 

@@ -24,15 +24,22 @@ void ScriptedMessages::clear() {
     m_answers.clear();
 }
 
-QString ScriptedFiles::openFile(const QString&, const QString&, const QString&) {
-    return next();
+QString ScriptedFiles::openFile(const QString& caption, const QString& filter,
+                                const QString& startFolder) {
+    return answer({ChooserRequest::Kind::OpenFile, caption, filter, startFolder, {}});
 }
 
-QString ScriptedFiles::folder(const QString&, const QString&) {
-    return next();
+QString ScriptedFiles::folder(const QString& caption, const QString& startFolder) {
+    return answer({ChooserRequest::Kind::Folder, caption, {}, startFolder, {}});
 }
 
-QString ScriptedFiles::next() {
+QString ScriptedFiles::saveFile(const QString& caption, const QString& filter,
+                                const QString& startFolder, const QString& proposedName) {
+    return answer({ChooserRequest::Kind::SaveFile, caption, filter, startFolder, proposedName});
+}
+
+QString ScriptedFiles::answer(ChooserRequest request) {
+    m_asked.append(std::move(request));
     if (m_choices.empty())
         return {};
     QString choice = m_choices.front();

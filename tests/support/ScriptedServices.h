@@ -26,19 +26,37 @@ private:
     std::deque<MessageAnswer> m_answers;
 };
 
-// Answers file and folder choosers from a queue; an empty queue cancels.
+// What a window asked a file chooser for.
+struct ChooserRequest {
+    enum class Kind { OpenFile, Folder, SaveFile };
+    Kind kind = Kind::OpenFile;
+    QString caption;
+    QString filter;
+    QString startFolder;
+    QString proposedName; // save-file only
+};
+
+// Answers file and folder choosers from a queue (an empty queue cancels) and
+// records every request.
 class ScriptedFiles final : public FileChooserSink {
 public:
     QString openFile(const QString& caption, const QString& filter,
                      const QString& startFolder) override;
     QString folder(const QString& caption, const QString& startFolder) override;
+    QString saveFile(const QString& caption, const QString& filter, const QString& startFolder,
+                     const QString& proposedName) override;
 
     void queueChoice(const QString& path) { m_choices.push_back(path); }
-    void clear() { m_choices.clear(); }
+    const QList<ChooserRequest>& asked() const { return m_asked; }
+    void clear() {
+        m_choices.clear();
+        m_asked.clear();
+    }
 
 private:
-    QString next();
+    QString answer(ChooserRequest request);
     std::deque<QString> m_choices;
+    QList<ChooserRequest> m_asked;
 };
 
 // The instances the test main installs for the whole run.

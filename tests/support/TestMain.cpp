@@ -2,8 +2,11 @@
 // choosers, then GoogleTest.  Discovery runs this binary at build time, so the
 // platform is set here rather than by the caller.
 #include "ScriptedServices.h"
+#include "ui/DesktopConventions.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -11,6 +14,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setOrganizationName(QStringLiteral("Quillmere-tests"));
+    // The user's settings (remembered folders) go to a folder of this run only.
+    const QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    qm::InstallDesktopConventions();
     qm::Messages::setSink(&qm::test::messages());
     qm::FileChooser::setSink(&qm::test::files());
     ::testing::InitGoogleTest(&argc, argv);
