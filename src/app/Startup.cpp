@@ -7,11 +7,14 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/FileReplace.h"
+#include "db/FreshDatabase.h"
+#include "db/LeftoverFiles.h"
 #include "db/ProgramFolder.h"
 #include "db/RowSet.h"
 #include "reports/ReportControl.h"
 #include "setup/BackupRestore.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace qm {
@@ -39,19 +42,40 @@ bool EnsureScreenResolution() {
     return false;
 }
 
+namespace {
+
+QString shownPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+void PrepareDatabaseFiles() {
+    const QString database = ProgramFolder::database();
+    const CompactionCopyOutcome copy =
+        SettleCompactionCopy(database, ProgramFolder::compactionTarget(), DatabaseKey());
+    if (copy.kind == CompactionCopyOutcome::Kind::KeptAside) {
+        Messages::show(
+            copy.databaseMissing
+                ? QStringLiteral("The database main.mdb is missing, and the copy ComTemp.mdb "
+                                 "beside it does not open as a database of this program.\r\n"
+                                 "The copy was kept as \"%1\"; a new database is installed.")
+                      .arg(shownPath(copy.keptAs))
+                : QStringLiteral("A copy of the database (ComTemp.mdb) left by an interrupted "
+                                 "compaction was kept as \"%1\"; the program goes on with "
+                                 "main.mdb.")
+                      .arg(shownPath(copy.keptAs)));
+    }
+    InstallFreshDatabaseIfMissing();
+}
+
 void CompactAtStartup() {
     const QString database = ProgramFolder::database();
-    const QString target = ProgramFolder::compactionTarget();
-    const QString key = DatabaseKey();
-    RecoverInterruptedCompaction(database, target, key);
     if (!QFile::exists(database))
         throw DbError(DbError::FileError, QStringLiteral("File not found: \"%1\".").arg(database));
-    // A leftover copy is never newer than main.mdb here, so it must not block the start.
-    if (QFile::exists(target))
-        removeDatabaseFile(target);
     makeWritable(database);
-    CompactDatabase(database, target, key);
-    replaceFile(target, database);
+    CompactDatabase(database, ProgramFolder::compactionTarget(), DatabaseKey());
+    replaceFile(ProgramFolder::compactionTarget(), database);
 }
 
 void WriteDefaultTemplates() {
@@ -91,6 +115,7 @@ bool RunStartupSteps(const std::function<void(const QString&)>& status) {
     status(QStringLiteral("Setting Application version."));
     status(QStringLiteral("Opening Database."));
     try {
+        PrepareDatabaseFiles();
         CompactAtStartup();
         OpenDatabase();
         WriteDefaultTemplates();

@@ -10,10 +10,14 @@ namespace qm {
 // goes on at the old resolution when the user declines it.
 bool EnsureScreenResolution();
 
-// Start-up's compaction: a copy left by an interrupted compaction is recovered
-// when main.mdb is missing and cleared otherwise; then main.mdb is compacted
-// into ComTemp.mdb, which replaces it by a rename.  Throws DbError naming what
-// failed; main.mdb is then as it was.
+// Start-up's file step, before anything opens main.mdb: settles a copy left
+// by an interrupted compaction (recovered when main.mdb is gone, kept aside
+// under another name when it may hold data, and said so), and installs the
+// fresh database only when there is no database at all.  Throws DbError.
+void PrepareDatabaseFiles();
+
+// Compacts main.mdb into ComTemp.mdb, which then replaces it by a rename.
+// Throws DbError naming what failed; main.mdb is then as it was.
 void CompactAtStartup();
 
 // Writes every default report template of the template table into the

@@ -1,7 +1,5 @@
 // Quillmere: the office system of one school.
 #include "app/Shell.h"
-#include "db/DbError.h"
-#include "db/FreshDatabase.h"
 #include "ui/QtFileChooser.h"
 #include "ui/QtMessageSink.h"
 
@@ -19,13 +17,7 @@ int main(int argc, char** argv) {
     qm::QtFileChooser files;
     qm::FileChooser::setSink(&files);
 
-    try {
-        qm::InstallFreshDatabaseIfMissing();
-    } catch (const qm::DbError& error) {
-        qm::Messages::show(error.message());
-        return 1;
-    }
-
+    // Everything from the database file on is the shell's start, as tests run it.
     qm::Shell shell;
     QObject::connect(&shell, &qm::Shell::finished, &app, &QApplication::quit, Qt::QueuedConnection);
     if (!shell.start())

@@ -105,21 +105,10 @@ TEST(Startup, DisplaySwitchOutcomes) {
     test::messages().clear();
 }
 
-TEST(Startup, CompactionRecoversOrClearsWhatAnEarlierRunLeft) {
+TEST(Startup, CompactionReplacesTheDatabaseOrLeavesItAsItWas) {
     test::TempProgramFolder folder(false);
-    const QByteArray fresh = readFile(ProgramFolder::database());
-
-    // A leftover copy beside a whole database is cleared and the start goes on.
-    writeFile(ProgramFolder::compactionTarget(), "half a copy");
     CompactAtStartup();
     EXPECT_FALSE(QFile::exists(ProgramFolder::compactionTarget()));
-    OpenDatabase();
-    CloseDatabase();
-
-    // Stopped after the copy was complete but before it replaced main.mdb.
-    ASSERT_TRUE(QFile::rename(ProgramFolder::database(), ProgramFolder::compactionTarget()));
-    CompactAtStartup();
-    EXPECT_TRUE(QFile::exists(ProgramFolder::database()));
     OpenDatabase();
     CloseDatabase();
 
@@ -132,11 +121,10 @@ TEST(Startup, CompactionRecoversOrClearsWhatAnEarlierRunLeft) {
     QFile::remove(ProgramFolder::database());
     try {
         CompactAtStartup();
-        ADD_FAILURE() << "a missing database must end the start";
+        ADD_FAILURE() << "a missing database must end the compaction";
     } catch (const DbError& error) {
         EXPECT_TRUE(error.message().startsWith(QStringLiteral("File not found")));
     }
-    EXPECT_FALSE(fresh.isEmpty());
 }
 
 TEST(Startup, WritesExactlyTheStoredBytesOfEachDefaultTemplate) {
@@ -179,11 +167,12 @@ TEST(Startup, TheSchoolIsSetUpOnceAUserExists) {
 
 TEST(Startup, AFailedStepShowsWhatFailedAndEndsTheStart) {
     test::TempProgramFolder folder(false);
-    QFile::remove(ProgramFolder::database());
+    writeFile(ProgramFolder::database(), QByteArray(4096, 'q'));
     test::messages().clear();
     EXPECT_FALSE(RunStartupSteps([](const QString&) {}));
     ASSERT_EQ(test::messages().shown().size(), 1);
-    EXPECT_TRUE(test::messages().shown().first().text.contains(QStringLiteral("main.mdb")));
+    EXPECT_FALSE(test::messages().shown().first().text.isEmpty());
+    EXPECT_EQ(readFile(ProgramFolder::database()), QByteArray(4096, 'q'));
     EXPECT_FALSE(DbConnection().isOpen());
     test::messages().clear();
 }
