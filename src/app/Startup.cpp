@@ -44,6 +44,23 @@ bool EnsureScreenResolution() {
 
 namespace {
 
+// The copies a restore decodes into before one replaces main.mdb.
+const char* const kRestoreCopies[] = {"Main_bk.mdb", "Master_Database_bk.mdb"};
+
+// Every file the program writes in its folder by a temporary file beside it.
+QStringList ProgramFileNames() {
+    QStringList names = {QStringLiteral("main.mdb"),
+                         QStringLiteral("ComTemp.mdb"),
+                         QStringLiteral("main_before_restore.mdb"),
+                         QStringLiteral("np"),
+                         QStringLiteral("sp"),
+                         QStringLiteral("log"),
+                         QStringLiteral("RP")};
+    for (const char* copy : kRestoreCopies)
+        names << QLatin1String(copy);
+    return names + ReportControl::reportFiles();
+}
+
 QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
@@ -65,6 +82,16 @@ void PrepareDatabaseFiles() {
                                  "compaction was kept as \"%1\"; the program goes on with "
                                  "main.mdb.")
                       .arg(shownPath(copy.keptAs)));
+    }
+    if (QFile::exists(database)) {
+        QStringList restoreCopies;
+        for (const char* name : kRestoreCopies)
+            restoreCopies << QLatin1String(name);
+        const QStringList left =
+            RemoveCrashLeftovers(ProgramFolder::path(), restoreCopies, ProgramFileNames());
+        if (!left.isEmpty())
+            qWarning("Start-up could not remove %lld leftover file(s) from the program folder.",
+                     static_cast<long long>(left.size()));
     }
     InstallFreshDatabaseIfMissing();
 }

@@ -12,8 +12,9 @@ bool EnsureScreenResolution();
 
 // Start-up's file step, before anything opens main.mdb: settles a copy left
 // by an interrupted compaction (recovered when main.mdb is gone, kept aside
-// under another name when it may hold data, and said so), and installs the
-// fresh database only when there is no database at all.  Throws DbError.
+// under another name when it may hold data, and said so), removes the
+// program's own temporary files that a crash left, and installs the fresh
+// database only when there is no database at all.  Throws DbError.
 void PrepareDatabaseFiles();
 
 // Compacts main.mdb into ComTemp.mdb, which then replaces it by a rename.

@@ -8,12 +8,35 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace qm {
 
 namespace {
 
 const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+bool isTemporarySuffix(QStringView suffix) {
+    if (suffix.size() != 6)
+        return false;
+    for (QChar c : suffix) {
+        if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+              (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return false;
+    }
+    return true;
+}
+
+// A backup written into this folder: Backup<day>-<month>-<year>.qbk.
+bool isBackupFileName(const QString& name) {
+    static const QRegularExpression backup(
+        QStringLiteral("^Backup[0-9]{1,2}-[0-9]{1,2}-[0-9]{4}\\.qbk$"));
+    return backup.match(name).hasMatch();
+}
+
+bool removeIfThere(const QString& path) {
+    return !QFile::exists(path) || QFile::remove(path);
+}
 
 } // namespace
 
@@ -56,6 +79,35 @@ CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QStrin
     outcome.keptAs = SetDatabaseAside(compacted, QStringLiteral("ComTemp-kept"));
     outcome.kind = CompactionCopyOutcome::Kind::KeptAside;
     return outcome;
+}
+
+bool IsTemporaryFileOf(const QString& fileName, const QStringList& ownNames) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || !isTemporarySuffix(QStringView(fileName).mid(dot + 1)))
+        return false;
+    const QString base = fileName.left(dot);
+    return ownNames.contains(base) || isBackupFileName(base);
+}
+
+QStringList RemoveCrashLeftovers(const QString& folder, const QStringList& restoreCopies,
+                                 const QStringList& ownNames) {
+    const QDir dir(folder);
+    QStringList failed;
+    for (const QString& copy : restoreCopies) {
+        const QString path = dir.filePath(copy);
+        if (!removeIfThere(path))
+            failed << copy;
+        for (const char* suffix : kJournalSuffixes) {
+            if (!removeIfThere(path + QLatin1String(suffix)))
+                failed << copy + QLatin1String(suffix);
+        }
+    }
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : files) {
+        if (IsTemporaryFileOf(name, ownNames) && !QFile::remove(dir.filePath(name)))
+            failed << name;
+    }
+    return failed;
 }
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace qm {
 
@@ -28,5 +29,16 @@ CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QStrin
 // in its folder (a number is added while that name is taken) and returns the
 // new path.  Throws DbError.
 QString SetDatabaseAside(const QString& path, const QString& stem);
+
+// True for a temporary file the program makes beside one of `ownNames`: the
+// name, a dot and six letters or digits.
+bool IsTemporaryFileOf(const QString& fileName, const QStringList& ownNames);
+
+// Removes, in `folder`, what a stopped restore or atomic write leaves: the
+// restore's decoded copies `restoreCopies` with their journals, and temporary
+// files beside any of `ownNames` or beside a backup file.  Never a file that
+// is not named so.  Returns the names it could not remove.
+QStringList RemoveCrashLeftovers(const QString& folder, const QStringList& restoreCopies,
+                                 const QStringList& ownNames);
 
 } // namespace qm

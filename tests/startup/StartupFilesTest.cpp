@@ -7,10 +7,14 @@
 #include "db/DbError.h"
 #include "db/LeftoverFiles.h"
 #include "db/ProgramFolder.h"
+#include "setup/Huffman.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace qm;
 
@@ -200,5 +204,102 @@ TEST(StartupFiles, TheStartRecoversKeepsOrInstallsAndSaysWhatItKept) {
             EXPECT_TRUE(keptCopies(folder.path()).isEmpty());
         }
     }
+    test::messages().clear();
+}
+
+TEST(StartupFiles, TemporaryFilesAreOnlyTheProgramsOwnNamesWithSixLettersOrDigits) {
+    const QStringList own = {QStringLiteral("main.mdb"), QStringLiteral("receipt.rpt"),
+                             QStringLiteral("np")};
+    const struct {
+        const char* name;
+        bool temporary;
+    } cases[] = {
+        {"main.mdb.Xy12Ab", true},
+        {"receipt.rpt.QWERTY", true},
+        {"np.abcdef", true},
+        {"Backup5-1-2010.qbk.a1B2c3", true},
+        {"Backup31-12-2009.qbk.zzzzzz", true},
+        {"main.mdb", false},
+        {"main.mdb.old", false},
+        {"main.mdb.abc1234", false},
+        {"main.mdb.abc-12", false},
+        {"Main.mdb.abcdef", false},
+        {"notes.txt.abcdef", false},
+        {"Backup5-1-2010.qbk", false},
+        {"MyBackup5-1-2010.qbk.abcdef", false},
+        {".abcdef", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsTemporaryFileOf(QLatin1String(c.name), own), c.temporary) << c.name;
+}
+
+TEST(StartupFiles, TheStartRemovesWhatAStoppedRestoreOrWriteLeftAndNothingElse) {
+    test::TempProgramFolder folder(false);
+    const QByteArray database = readFile(ProgramFolder::database());
+    const QStringList leftovers = {
+        QStringLiteral("Main_bk.mdb"),
+        QStringLiteral("Main_bk.mdb-journal"),
+        QStringLiteral("Master_Database_bk.mdb"),
+        QStringLiteral("Master_Database_bk.mdb-wal"),
+        QStringLiteral("Main_bk.mdb.k3JxQ9"),
+        QStringLiteral("main.mdb.Xy12Ab"),
+        QStringLiteral("main_before_restore.mdb.AAAAAA"),
+        QStringLiteral("receipt.rpt.QwErTy"),
+        QStringLiteral("np.ABCDEF"),
+        QStringLiteral("Backup5-1-2010.qbk.a1B2c3"),
+    };
+    const QStringList kept = {
+        QStringLiteral("notes.txt"),
+        QStringLiteral("main.mdb.old"),
+        QStringLiteral("main.mdb.backup1"),
+        QStringLiteral("Backup5-1-2010.qbk"),
+        QStringLiteral("ComTemp-kept-20240101-120000.mdb"),
+        QStringLiteral("main_before_restore.mdb"),
+    };
+    for (const QString& name : leftovers + kept)
+        writeFile(folder.file(name), name.toUtf8());
+    test::messages().clear();
+
+    PrepareDatabaseFiles();
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFile::exists(folder.file(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_EQ(readFile(folder.file(name)), name.toUtf8()) << name.toStdString();
+    EXPECT_EQ(readFile(ProgramFolder::database()), database);
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+
+    // With no main.mdb nothing is cleared: a restore's copy may be all there is.
+    QFile::remove(ProgramFolder::database());
+    writeFile(folder.file(QStringLiteral("Main_bk.mdb")), "decoded");
+    PrepareDatabaseFiles();
+    EXPECT_EQ(readFile(folder.file(QStringLiteral("Main_bk.mdb"))), "decoded");
+    EXPECT_EQ(readFile(ProgramFolder::database()), database) << "the fresh database";
+}
+
+TEST(StartupFiles, ABackupThatFailsWhileWritingRemovesItsPartialFile) {
+    test::TempProgramFolder folder(false);
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    const QString earlier = target.filePath(QStringLiteral("Backup5-1-2010.qbk"));
+    writeFile(earlier, "earlier backup");
+
+    // The disk fills up after the first kilobyte.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    test::messages().clear();
+    clsHuffman().EncodeFile(ProgramFolder::database(), earlier);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ASSERT_EQ(test::messages().texts().size(), 1);
+    EXPECT_FALSE(test::messages().texts().first().contains(QStringLiteral("Backed up")));
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Backup5-1-2010.qbk")})
+        << "no partial file beside the backup";
+    EXPECT_EQ(readFile(earlier), "earlier backup");
     test::messages().clear();
 }
