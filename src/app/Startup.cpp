@@ -3,11 +3,13 @@
 #include "app/DisplaySwitch.h"
 #include "app/Messages.h"
 #include "app/NoPicture.h"
+#include "app/SharedValues.h"
 #include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/FileReplace.h"
 #include "db/FreshDatabase.h"
+#include "db/Identifiers.h"
 #include "db/LeftoverFiles.h"
 #include "db/ProgramFolder.h"
 #include "db/RowSet.h"
@@ -105,19 +107,38 @@ void CompactAtStartup() {
     replaceFile(ProgramFolder::compactionTarget(), database);
 }
 
-void WriteDefaultTemplates() {
+QStringList WriteDefaultTemplates() {
+    QStringList skipped;
     RowSet templates = RowSet::openTable(DbConnection(), QStringLiteral("rpt"),
                                          QStringLiteral("WHERE \"default\" = 1"));
     for (; !templates.eof(); templates.moveNext()) {
+        const QString name = templates.text(2);
         const QString fileName = templates.text(6);
-        if (!ReportControl::reportFiles().contains(fileName))
-            throw DbError(
-                DbError::FileError,
-                QStringLiteral("The report template \"%1\" has a file name that is not one of "
-                               "the program's report files.")
-                    .arg(fileName));
-        writeFileAtomically(ProgramFolder::file(fileName), templates.bytes(3));
+        if (!ReportControl::reportFiles().contains(fileName)) {
+            skipped << QStringLiteral("\"%1\": the file name \"%2\" is not one of the program's "
+                                      "report files.")
+                           .arg(name, fileName);
+            continue;
+        }
+        try {
+            writeFileAtomically(ProgramFolder::file(fileName), templates.bytes(3));
+        } catch (const DbError& error) {
+            skipped << QStringLiteral("\"%1\": %2").arg(name, error.message());
+        }
     }
+    return skipped;
+}
+
+void WarnOfInvalidCurrentSession() {
+    const QString current = Shared().CurrentSession;
+    // A school not set up yet has no session.
+    if (current.isEmpty() || isValidSessionName(current))
+        return;
+    Messages::show(QStringLiteral("The current session \"%1\" in the school's settings is not a "
+                                  "session name: a session is named by digits only.\r\n"
+                                  "Nothing is done on it; choose the current session again with "
+                                  "Change Default Session.")
+                       .arg(current));
 }
 
 void ForgetDatabaseBeforeRestore() {
@@ -145,7 +166,12 @@ bool RunStartupSteps(const std::function<void(const QString&)>& status) {
         PrepareDatabaseFiles();
         CompactAtStartup();
         OpenDatabase();
-        WriteDefaultTemplates();
+        WarnOfInvalidCurrentSession();
+        const QStringList skipped = WriteDefaultTemplates();
+        if (!skipped.isEmpty())
+            Messages::show(
+                QStringLiteral("Some default report templates were skipped and not written:\r\n") +
+                skipped.join(QStringLiteral("\r\n")));
         InstallNoPicture();
         ForgetDatabaseBeforeRestore();
     } catch (const DbError& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace qm {
@@ -22,9 +23,14 @@ void PrepareDatabaseFiles();
 void CompactAtStartup();
 
 // Writes every default report template of the template table into the
-// program folder under its file name, exactly its stored bytes.  A file name
-// that is not one of the program's report files is refused (DbError).
-void WriteDefaultTemplates();
+// program folder under its file name, exactly its stored bytes.  A row whose
+// file name is not one of the program's report files, or whose file cannot be
+// written, is skipped; the list says which and why.
+QStringList WriteDefaultTemplates();
+
+// Tells the user when the current session of the settings row is not a
+// session name (digits only); the session windows refuse to work on it.
+void WarnOfInvalidCurrentSession();
 
 // The database as it was before the last restore is kept only until the
 // restored one has opened at a start; then it is removed where possible.
