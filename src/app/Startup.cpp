@@ -67,6 +67,27 @@ QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// Runs the steps from the database file on; the failure's text, or empty.
+QString LoadDatabase() {
+    try {
+        PrepareDatabaseFiles();
+        CompactAtStartup();
+        OpenDatabase();
+        WarnOfInvalidCurrentSession();
+        const QStringList skipped = WriteDefaultTemplates();
+        if (!skipped.isEmpty())
+            Messages::show(
+                QStringLiteral("Some default report templates were skipped and not written:\r\n") +
+                skipped.join(QStringLiteral("\r\n")));
+        InstallNoPicture();
+        ForgetDatabaseBeforeRestore();
+    } catch (const DbError& error) {
+        CloseDatabase();
+        return error.message();
+    }
+    return {};
+}
+
 } // namespace
 
 void PrepareDatabaseFiles() {
@@ -114,14 +135,15 @@ QStringList WriteDefaultTemplates() {
     for (; !templates.eof(); templates.moveNext()) {
         const QString name = templates.text(2);
         const QString fileName = templates.text(6);
-        if (!ReportControl::reportFiles().contains(fileName)) {
+        const QString known = ReportControl::knownReportFile(fileName);
+        if (known.isEmpty()) {
             skipped << QStringLiteral("\"%1\": the file name \"%2\" is not one of the program's "
                                       "report files.")
                            .arg(name, fileName);
             continue;
         }
         try {
-            writeFileAtomically(ProgramFolder::file(fileName), templates.bytes(3));
+            writeFileAtomically(ProgramFolder::file(known), templates.bytes(3));
         } catch (const DbError& error) {
             skipped << QStringLiteral("\"%1\": %2").arg(name, error.message());
         }
@@ -153,6 +175,29 @@ void ForgetDatabaseBeforeRestore() {
     }
 }
 
+bool PutBackDatabaseBeforeRestore() {
+    const QString database = ProgramFolder::database();
+    try {
+        QString kept;
+        if (QFile::exists(database))
+            kept = SetDatabaseAside(database, QStringLiteral("main-restored"));
+        removeJournalsOf(database);
+        replaceFile(DatabaseBeforeRestore(), database);
+        Messages::show(
+            kept.isEmpty()
+                ? QStringLiteral("The database as it was before the restore is back in place.")
+                : QStringLiteral("The database as it was before the restore is back in place; "
+                                 "the restored one was kept as \"%1\".")
+                      .arg(shownPath(kept)));
+    } catch (const DbError& error) {
+        Messages::show(
+            QStringLiteral("The database from before the restore could not be put back.\r\n%1")
+                .arg(error.message()));
+        return false;
+    }
+    return true;
+}
+
 bool IsSchoolSetUp() {
     return DbConnection().scalar(QStringLiteral("SELECT count(*) FROM login")).toLongLong() > 0;
 }
@@ -162,24 +207,25 @@ bool RunStartupSteps(const std::function<void(const QString&)>& status) {
         return false;
     status(QStringLiteral("Setting Application version."));
     status(QStringLiteral("Opening Database."));
-    try {
-        PrepareDatabaseFiles();
-        CompactAtStartup();
-        OpenDatabase();
-        WarnOfInvalidCurrentSession();
-        const QStringList skipped = WriteDefaultTemplates();
-        if (!skipped.isEmpty())
-            Messages::show(
-                QStringLiteral("Some default report templates were skipped and not written:\r\n") +
-                skipped.join(QStringLiteral("\r\n")));
-        InstallNoPicture();
-        ForgetDatabaseBeforeRestore();
-    } catch (const DbError& error) {
-        CloseDatabase();
-        Messages::show(error.message());
+    QString failure = LoadDatabase();
+    if (failure.isEmpty())
+        return true;
+    if (!QFile::exists(DatabaseBeforeRestore())) {
+        Messages::show(failure);
         return false;
     }
-    return true;
+    const MessageAnswer answer = Messages::show(
+        MessageRequest{failure + QStringLiteral("\r\n\r\nThe database was restored from a backup "
+                                                "before this start. Put back the database as it "
+                                                "was before the restore?"),
+                       QString(), MessageIcon::Question, MessageButtons::YesNo});
+    if (answer != MessageAnswer::Yes || !PutBackDatabaseBeforeRestore())
+        return false;
+    failure = LoadDatabase();
+    if (failure.isEmpty())
+        return true;
+    Messages::show(failure);
+    return false;
 }
 
 } // namespace qm

@@ -24,8 +24,8 @@ void CompactAtStartup();
 
 // Writes every default report template of the template table into the
 // program folder under its file name, exactly its stored bytes.  A row whose
-// file name is not one of the program's report files, or whose file cannot be
-// written, is skipped; the list says which and why.
+// file name is not one of the program's report files (letter case aside), or
+// whose file cannot be written, is skipped; the list says which and why.
 QStringList WriteDefaultTemplates();
 
 // Tells the user when the current session of the settings row is not a
@@ -36,12 +36,18 @@ void WarnOfInvalidCurrentSession();
 // restored one has opened at a start; then it is removed where possible.
 void ForgetDatabaseBeforeRestore();
 
+// After a start that failed with the copy from before a restore still there:
+// puts that copy back in place of main.mdb, keeping the restored file aside.
+// True when it did (and said so); a failure is shown.
+bool PutBackDatabaseBeforeRestore();
+
 // The school counts as set up once a user account exists.
 bool IsSchoolSetUp();
 
 // The load steps of start-up, in order; `status` receives the text of each
 // step.  Every failure shows a message naming it and returns false, so the
-// program ends.
+// program ends; a failure after a restore first offers to put back the
+// database from before it, and the steps run once more when it was.
 bool RunStartupSteps(const std::function<void(const QString&)>& status);
 
 } // namespace qm
