@@ -2,10 +2,14 @@
 
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
+#include "app/Messages.h"
 #include "app/SplashWindow.h"
 #include "db/Database.h"
+#include "db/ProgramFolder.h"
 #include "setup/SetupWizard.h"
 #include "setup/WizardRestoreWindow.h"
+
+#include <QDir>
 
 namespace qm {
 
@@ -40,6 +44,18 @@ WizardRestoreWindow* Shell::wizardRestore() const {
 }
 
 bool Shell::start() {
+    switch (m_lock.acquire(ProgramFolder::path())) {
+    case ProgramLock::Result::Acquired:
+        break;
+    case ProgramLock::Result::HeldElsewhere:
+        Messages::show(QStringLiteral("Quillmere is already running. Only one copy of the "
+                                      "program can work on the school's database."));
+        return false;
+    case ProgramLock::Result::Failed:
+        Messages::show(QStringLiteral("The program folder \"%1\" cannot be used: %2.")
+                           .arg(QDir::toNativeSeparators(ProgramFolder::path()), m_lock.error()));
+        return false;
+    }
     m_splash = new SplashWindow;
     connect(m_splash, &SplashWindow::handOver, this, &Shell::handOver);
     // Esc before the hand-over closes the start-up window and ends the program.

@@ -1,5 +1,6 @@
 // Runs the built program itself, as a user starts it, on a data folder of its own.
 #include "TestFiles.h"
+#include "app/ProgramLock.h"
 #include "db/Connection.h"
 #include "db/FreshDatabase.h"
 #include "db/ProgramFolder.h"
@@ -51,7 +52,7 @@ bool waitForStartupDone(QProcess& program, const QString& folder) {
 
 } // namespace
 
-TEST(ProgramRun, ACompleteCopyAloneBecomesTheDatabase) {
+TEST(ProgramRun, ACompleteCopyAloneBecomesTheDatabaseAndOneCopyRunsAtATime) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString folder = dataFolder(home);
@@ -78,9 +79,15 @@ TEST(ProgramRun, ACompleteCopyAloneBecomesTheDatabase) {
     startProgram(program, home);
     ASSERT_TRUE(waitForStartupDone(program, folder)) << program.readAll().toStdString();
 
-    // It waits at the setup wizard now.
+    // While it runs, the program folder is taken.
+    ProgramLock second;
+    EXPECT_EQ(second.acquire(folder), ProgramLock::Result::HeldElsewhere);
+
+    // It waits at the setup wizard now; a crash must leave no lock behind.
     program.kill();
     ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(second.acquire(folder), ProgramLock::Result::Acquired);
+    second.release();
 
     EXPECT_FALSE(QFile::exists(copy));
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("ComTemp-kept-*")}).isEmpty());
