@@ -21,6 +21,8 @@ Shell::~Shell() {
     delete m_wizardRestore;
     delete m_main;
     delete m_splash;
+    // Before the program's statics are torn down, and before the lock goes.
+    CloseDatabase();
 }
 
 SplashWindow* Shell::splash() const {

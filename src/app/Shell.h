@@ -16,7 +16,7 @@ class WizardRestoreWindow;
 // The program's course from start-up on: the start-up window, then the setup
 // wizard or the login, then the main window; Log out and back in; Cancel at
 // the login ends the program, a hidden main window included.  Only one shell
-// runs on a program folder at a time.
+// runs on a program folder at a time; the database is closed when it ends.
 class Shell : public QObject {
     Q_OBJECT
 public:

@@ -174,3 +174,17 @@ TEST(Shell, OneCopyAtATimeOnAProgramFolder) {
     EXPECT_TRUE(QFile::exists(lockFile));
     EXPECT_TRUE(test::messages().texts().isEmpty());
 }
+
+TEST(Shell, TheDatabaseIsClosedWhenTheShellEnds) {
+    test::TempProgramFolder folder(false);
+    {
+        Shell shell;
+        ASSERT_TRUE(shell.start());
+        handOverNow(shell);
+        ASSERT_NE(shell.wizard(), nullptr);
+        ASSERT_TRUE(DbConnection().isOpen());
+    } // as main() leaves with a window still open, before the program's statics go
+    EXPECT_FALSE(DbConnection().isOpen());
+    EXPECT_FALSE(Connection::isFileOpen(ProgramFolder::database()));
+    EXPECT_FALSE(QFile::exists(folder.file(ProgramLock::fileName())));
+}
