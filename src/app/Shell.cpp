@@ -3,9 +3,13 @@
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
+#include "core/Messages.h"
 #include "db/Database.h"
+#include "db/ProgramFolder.h"
 #include "setup/SetupWizard.h"
 #include "setup/WizardRestoreWindow.h"
+
+#include <QDir>
 
 namespace qm {
 
@@ -17,6 +21,8 @@ Shell::~Shell() {
     delete m_wizardRestore;
     delete m_main;
     delete m_splash;
+    // Before the program's statics are torn down, and before the lock goes.
+    CloseDatabase();
 }
 
 SplashWindow* Shell::splash() const {
@@ -40,6 +46,18 @@ WizardRestoreWindow* Shell::wizardRestore() const {
 }
 
 bool Shell::start() {
+    switch (m_lock.acquire(ProgramFolder::path())) {
+    case ProgramLock::Result::Acquired:
+        break;
+    case ProgramLock::Result::HeldElsewhere:
+        Messages::show(QStringLiteral("Quillmere is already running. Only one copy of the "
+                                      "program can work on the school's database."));
+        return false;
+    case ProgramLock::Result::Failed:
+        Messages::show(QStringLiteral("The program folder \"%1\" cannot be used: %2.")
+                           .arg(QDir::toNativeSeparators(ProgramFolder::path()), m_lock.error()));
+        return false;
+    }
     m_splash = new SplashWindow;
     connect(m_splash, &SplashWindow::handOver, this, &Shell::handOver);
     // Esc before the hand-over closes the start-up window and ends the program.

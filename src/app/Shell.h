@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ProgramLock.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -13,14 +15,16 @@ class WizardRestoreWindow;
 
 // The program's course from start-up on: the start-up window, then the setup
 // wizard or the login, then the main window; Log out and back in; Cancel at
-// the login ends the program, a hidden main window included.
+// the login ends the program, a hidden main window included.  Only one shell
+// runs on a program folder at a time; the database is closed when it ends.
 class Shell : public QObject {
     Q_OBJECT
 public:
     explicit Shell(QObject* parent = nullptr);
     ~Shell() override;
 
-    // Runs start-up; false when it failed (the failure was shown).
+    // Takes the program folder's lock and runs start-up; false when another
+    // copy runs there or start-up failed (either was shown).
     bool start();
 
     SplashWindow* splash() const;
@@ -47,6 +51,7 @@ private:
     QPointer<SetupWizard> m_wizard;
     QPointer<WizardRestoreWindow> m_wizardRestore;
     bool m_handedOver = false;
+    ProgramLock m_lock;
 };
 
 } // namespace qm

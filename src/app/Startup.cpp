@@ -3,15 +3,20 @@
 #include "app/DisplaySwitch.h"
 #include "core/Messages.h"
 #include "core/NoPicture.h"
+#include "core/SharedValues.h"
 #include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/FileReplace.h"
+#include "db/FreshDatabase.h"
+#include "db/Identifiers.h"
+#include "db/LeftoverFiles.h"
 #include "db/ProgramFolder.h"
 #include "db/RowSet.h"
 #include "reports/ReportControl.h"
 #include "setup/BackupRestore.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace qm {
@@ -39,34 +44,123 @@ bool EnsureScreenResolution() {
     return false;
 }
 
-void CompactAtStartup() {
-    const QString database = ProgramFolder::database();
-    const QString target = ProgramFolder::compactionTarget();
-    const QString key = DatabaseKey();
-    RecoverInterruptedCompaction(database, target, key);
-    if (!QFile::exists(database))
-        throw DbError(DbError::FileError, QStringLiteral("File not found: \"%1\".").arg(database));
-    // A leftover copy is never newer than main.mdb here, so it must not block the start.
-    if (QFile::exists(target))
-        removeDatabaseFile(target);
-    makeWritable(database);
-    CompactDatabase(database, target, key);
-    replaceFile(target, database);
+namespace {
+
+// The copies a restore decodes into before one replaces main.mdb.
+const char* const kRestoreCopies[] = {"Main_bk.mdb", "Master_Database_bk.mdb"};
+
+// Every file the program writes in its folder by a temporary file beside it.
+QStringList ProgramFileNames() {
+    QStringList names = {QStringLiteral("main.mdb"),
+                         QStringLiteral("ComTemp.mdb"),
+                         QStringLiteral("main_before_restore.mdb"),
+                         QStringLiteral("np"),
+                         QStringLiteral("sp"),
+                         QStringLiteral("log"),
+                         QStringLiteral("RP")};
+    for (const char* copy : kRestoreCopies)
+        names << QLatin1String(copy);
+    return names + ReportControl::reportFiles();
 }
 
-void WriteDefaultTemplates() {
+QString shownPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Runs the steps from the database file on; the failure's text, or empty.
+QString LoadDatabase() {
+    try {
+        PrepareDatabaseFiles();
+        CompactAtStartup();
+        OpenDatabase();
+        WarnOfInvalidCurrentSession();
+        const QStringList skipped = WriteDefaultTemplates();
+        if (!skipped.isEmpty())
+            Messages::show(
+                QStringLiteral("Some default report templates were skipped and not written:\r\n") +
+                skipped.join(QStringLiteral("\r\n")));
+        InstallNoPicture();
+        ForgetDatabaseBeforeRestore();
+    } catch (const DbError& error) {
+        CloseDatabase();
+        return error.message();
+    }
+    return {};
+}
+
+} // namespace
+
+void PrepareDatabaseFiles() {
+    const QString database = ProgramFolder::database();
+    const CompactionCopyOutcome copy =
+        SettleCompactionCopy(database, ProgramFolder::compactionTarget(), DatabaseKey());
+    if (copy.kind == CompactionCopyOutcome::Kind::KeptAside) {
+        Messages::show(
+            copy.databaseMissing
+                ? QStringLiteral("The database main.mdb is missing, and the copy ComTemp.mdb "
+                                 "beside it does not open as a database of this program.\r\n"
+                                 "The copy was kept as \"%1\"; a new database is installed.")
+                      .arg(shownPath(copy.keptAs))
+                : QStringLiteral("A copy of the database (ComTemp.mdb) left by an interrupted "
+                                 "compaction was kept as \"%1\"; the program goes on with "
+                                 "main.mdb.")
+                      .arg(shownPath(copy.keptAs)));
+    }
+    if (QFile::exists(database)) {
+        QStringList restoreCopies;
+        for (const char* name : kRestoreCopies)
+            restoreCopies << QLatin1String(name);
+        const QStringList left =
+            RemoveCrashLeftovers(ProgramFolder::path(), restoreCopies, ProgramFileNames());
+        if (!left.isEmpty())
+            qWarning("Start-up could not remove %lld leftover file(s) from the program folder.",
+                     static_cast<long long>(left.size()));
+    }
+    InstallFreshDatabaseIfMissing();
+}
+
+void CompactAtStartup() {
+    const QString database = ProgramFolder::database();
+    if (!QFile::exists(database))
+        throw DbError(DbError::FileError, QStringLiteral("File not found: \"%1\".").arg(database));
+    makeWritable(database);
+    CompactDatabase(database, ProgramFolder::compactionTarget(), DatabaseKey());
+    replaceFile(ProgramFolder::compactionTarget(), database);
+}
+
+QStringList WriteDefaultTemplates() {
+    QStringList skipped;
     RowSet templates = RowSet::openTable(DbConnection(), QStringLiteral("rpt"),
                                          QStringLiteral("WHERE \"default\" = 1"));
     for (; !templates.eof(); templates.moveNext()) {
+        const QString name = templates.text(2);
         const QString fileName = templates.text(6);
-        if (!ReportControl::reportFiles().contains(fileName))
-            throw DbError(
-                DbError::FileError,
-                QStringLiteral("The report template \"%1\" has a file name that is not one of "
-                               "the program's report files.")
-                    .arg(fileName));
-        writeFileAtomically(ProgramFolder::file(fileName), templates.bytes(3));
+        const QString known = ReportControl::knownReportFile(fileName);
+        if (known.isEmpty()) {
+            skipped << QStringLiteral("\"%1\": the file name \"%2\" is not one of the program's "
+                                      "report files.")
+                           .arg(name, fileName);
+            continue;
+        }
+        try {
+            writeFileAtomically(ProgramFolder::file(known), templates.bytes(3));
+        } catch (const DbError& error) {
+            skipped << QStringLiteral("\"%1\": %2").arg(name, error.message());
+        }
     }
+    return skipped;
+}
+
+void WarnOfInvalidCurrentSession() {
+    const QString current = Shared().CurrentSession;
+    // A school not set up yet has no session.
+    if (current.isEmpty() || isValidSessionName(current))
+        return;
+    Messages::show(QStringLiteral("The current session \"%1\" in the school's settings is not a "
+                                  "session name: a session is named by digits only.\r\n"
+                                  "Nothing is done on it; choose the current session again with "
+                                  "Change Default Session.")
+                       .arg(current));
 }
 
 void ForgetDatabaseBeforeRestore() {
@@ -81,6 +175,29 @@ void ForgetDatabaseBeforeRestore() {
     }
 }
 
+bool PutBackDatabaseBeforeRestore() {
+    const QString database = ProgramFolder::database();
+    try {
+        QString kept;
+        if (QFile::exists(database))
+            kept = SetDatabaseAside(database, QStringLiteral("main-restored"));
+        removeJournalsOf(database);
+        replaceFile(DatabaseBeforeRestore(), database);
+        Messages::show(
+            kept.isEmpty()
+                ? QStringLiteral("The database as it was before the restore is back in place.")
+                : QStringLiteral("The database as it was before the restore is back in place; "
+                                 "the restored one was kept as \"%1\".")
+                      .arg(shownPath(kept)));
+    } catch (const DbError& error) {
+        Messages::show(
+            QStringLiteral("The database from before the restore could not be put back.\r\n%1")
+                .arg(error.message()));
+        return false;
+    }
+    return true;
+}
+
 bool IsSchoolSetUp() {
     return DbConnection().scalar(QStringLiteral("SELECT count(*) FROM login")).toLongLong() > 0;
 }
@@ -90,18 +207,25 @@ bool RunStartupSteps(const std::function<void(const QString&)>& status) {
         return false;
     status(QStringLiteral("Setting Application version."));
     status(QStringLiteral("Opening Database."));
-    try {
-        CompactAtStartup();
-        OpenDatabase();
-        WriteDefaultTemplates();
-        InstallNoPicture();
-        ForgetDatabaseBeforeRestore();
-    } catch (const DbError& error) {
-        CloseDatabase();
-        Messages::show(error.message());
+    QString failure = LoadDatabase();
+    if (failure.isEmpty())
+        return true;
+    if (!QFile::exists(DatabaseBeforeRestore())) {
+        Messages::show(failure);
         return false;
     }
-    return true;
+    const MessageAnswer answer = Messages::show(
+        MessageRequest{failure + QStringLiteral("\r\n\r\nThe database was restored from a backup "
+                                                "before this start. Put back the database as it "
+                                                "was before the restore?"),
+                       QString(), MessageIcon::Question, MessageButtons::YesNo});
+    if (answer != MessageAnswer::Yes || !PutBackDatabaseBeforeRestore())
+        return false;
+    failure = LoadDatabase();
+    if (failure.isEmpty())
+        return true;
+    Messages::show(failure);
+    return false;
 }
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace qm {
@@ -10,27 +11,43 @@ namespace qm {
 // goes on at the old resolution when the user declines it.
 bool EnsureScreenResolution();
 
-// Start-up's compaction: a copy left by an interrupted compaction is recovered
-// when main.mdb is missing and cleared otherwise; then main.mdb is compacted
-// into ComTemp.mdb, which replaces it by a rename.  Throws DbError naming what
-// failed; main.mdb is then as it was.
+// Start-up's file step, before anything opens main.mdb: settles a copy left
+// by an interrupted compaction (recovered when main.mdb is gone, kept aside
+// under another name when it may hold data, and said so), removes the
+// program's own temporary files that a crash left, and installs the fresh
+// database only when there is no database at all.  Throws DbError.
+void PrepareDatabaseFiles();
+
+// Compacts main.mdb into ComTemp.mdb, which then replaces it by a rename.
+// Throws DbError naming what failed; main.mdb is then as it was.
 void CompactAtStartup();
 
 // Writes every default report template of the template table into the
-// program folder under its file name, exactly its stored bytes.  A file name
-// that is not one of the program's report files is refused (DbError).
-void WriteDefaultTemplates();
+// program folder under its file name, exactly its stored bytes.  A row whose
+// file name is not one of the program's report files (letter case aside), or
+// whose file cannot be written, is skipped; the list says which and why.
+QStringList WriteDefaultTemplates();
+
+// Tells the user when the current session of the settings row is not a
+// session name (digits only); the session windows refuse to work on it.
+void WarnOfInvalidCurrentSession();
 
 // The database as it was before the last restore is kept only until the
 // restored one has opened at a start; then it is removed where possible.
 void ForgetDatabaseBeforeRestore();
+
+// After a start that failed with the copy from before a restore still there:
+// puts that copy back in place of main.mdb, keeping the restored file aside.
+// True when it did (and said so); a failure is shown.
+bool PutBackDatabaseBeforeRestore();
 
 // The school counts as set up once a user account exists.
 bool IsSchoolSetUp();
 
 // The load steps of start-up, in order; `status` receives the text of each
 // step.  Every failure shows a message naming it and returns false, so the
-// program ends.
+// program ends; a failure after a restore first offers to put back the
+// database from before it, and the steps run once more when it was.
 bool RunStartupSteps(const std::function<void(const QString&)>& status);
 
 } // namespace qm

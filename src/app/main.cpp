@@ -21,13 +21,7 @@ int main(int argc, char** argv) {
     qm::QtFileChooser files;
     qm::FileChooser::setSink(&files);
 
-    try {
-        qm::InstallFreshDatabaseIfMissing();
-    } catch (const qm::DbError& error) {
-        qm::Messages::show(error.message());
-        return 1;
-    }
-
+    // Everything from the database file on is the shell's start, as tests run it.
     qm::Shell shell;
     QObject::connect(&shell, &qm::Shell::finished, &app, &QApplication::quit, Qt::QueuedConnection);
     if (!shell.start())

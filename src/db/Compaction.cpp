@@ -51,12 +51,4 @@ bool IsCompleteDatabase(const QString& path, const QString& key) {
     }
 }
 
-bool RecoverInterruptedCompaction(const QString& database, const QString& compacted,
-                                  const QString& key) {
-    if (QFile::exists(database) || !IsCompleteDatabase(compacted, key))
-        return false;
-    replaceFile(compacted, database);
-    return true;
-}
-
 } // namespace qm

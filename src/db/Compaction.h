@@ -13,9 +13,4 @@ void CompactDatabase(const QString& source, const QString& target, const QString
 // and holds the settings table.
 bool IsCompleteDatabase(const QString& path, const QString& key);
 
-// When main.mdb is missing but a complete ComTemp.mdb is there (a compaction
-// stopped between its steps), puts the copy in place.  True when it did.
-bool RecoverInterruptedCompaction(const QString& database, const QString& compacted,
-                                  const QString& key);
-
 } // namespace qm

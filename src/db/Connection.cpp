@@ -260,7 +260,10 @@ bool Statement::isNull(int column) const {
 
 // ---- Connection ----
 
-Connection::Connection() = default;
+Connection::Connection() {
+    // Made first, the registry outlives every connection, a static one included.
+    openFiles();
+}
 
 Connection::~Connection() {
     close();

@@ -3,6 +3,7 @@
 #include "db/Compaction.h"
 #include "db/DbError.h"
 #include "db/FileReplace.h"
+#include "db/LeftoverFiles.h"
 #include "db/ProgramFolder.h"
 #include "db/RowSet.h"
 
@@ -51,17 +52,17 @@ void CompactAndRepair() {
     const QString database = ProgramFolder::database();
     const QString target = ProgramFolder::compactionTarget();
     const QString key = DatabaseKey();
-    RecoverInterruptedCompaction(database, target, key);
+    if (!QFile::exists(database))
+        SettleCompactionCopy(database, target, key); // a copy whose main.mdb is gone
     makeWritable(database);
     bool compacted = false;
     try {
         CompactDatabase(database, target, key);
         compacted = true;
     } catch (const DbError&) {
-        // A leftover target makes this run fail; removing it lets the next succeed.
+        // A leftover target makes this run fail; settling it lets the next succeed.
         try {
-            if (QFile::exists(target))
-                removeDatabaseFile(target);
+            SettleCompactionCopy(database, target, key);
         } catch (const DbError&) {
         }
     }
@@ -69,7 +70,7 @@ void CompactAndRepair() {
         try {
             replaceFile(target, database);
         } catch (const DbError&) {
-            // main.mdb stays as it was; the copy is cleared by the next run.
+            // main.mdb stays as it was; the copy is settled by the next run.
         }
     }
     OpenDatabase();

@@ -43,6 +43,14 @@ const QStringList& ReportControl::reportFiles() {
     return files;
 }
 
+QString ReportControl::knownReportFile(const QString& fileName) {
+    for (const QString& known : reportFiles()) {
+        if (known.compare(fileName, Qt::CaseInsensitive) == 0)
+            return known;
+    }
+    return {};
+}
+
 std::optional<QString> ReportControl::resolveReportFile(const QString& value, QString* error) {
     auto refuse = [&](const QString& text) -> std::optional<QString> {
         if (error)
@@ -58,10 +66,9 @@ std::optional<QString> ReportControl::resolveReportFile(const QString& value, QS
     if (slash >= 0 && !sameFolder(path.left(slash), ProgramFolder::path()))
         return refuse(
             QStringLiteral("The report file \"%1\" is not in the program folder.").arg(value));
-    for (const QString& known : reportFiles()) {
-        if (known.compare(fileName, Qt::CaseInsensitive) == 0)
-            return ProgramFolder::file(known);
-    }
+    const QString known = knownReportFile(fileName);
+    if (!known.isEmpty())
+        return ProgramFolder::file(known);
     return refuse(QStringLiteral("\"%1\" is not one of the program's report files.").arg(fileName));
 }
 

@@ -38,6 +38,10 @@ public:
 
     // The report files the program prints; no other file is ever read.
     static const QStringList& reportFiles();
+    // The program's spelling of a report file name, matched ignoring letter
+    // case (a template row may have been written on a system that ignores it);
+    // empty when the name is not one of the report files.
+    static QString knownReportFile(const QString& fileName);
     // The file a ReportFile value names in the program folder, or nullopt
     // (with `error` set) for anything else.
     static std::optional<QString> resolveReportFile(const QString& value, QString* error);

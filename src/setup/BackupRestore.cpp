@@ -40,14 +40,6 @@ QByteArray readFile(const QString& path) {
     return bytes;
 }
 
-bool knownReportFile(const QString& name) {
-    for (const QString& known : ReportControl::reportFiles()) {
-        if (known.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 QString checkOpenDatabase(Connection& db) {
     const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
     if (integrity != QLatin1String("ok"))
@@ -74,7 +66,7 @@ QString checkOpenDatabase(Connection& db) {
     Statement reports = db.prepare(QStringLiteral("SELECT file_name FROM rpt"));
     while (reports.step()) {
         const QString file = reports.value(0).toString();
-        if (!file.isEmpty() && !knownReportFile(file))
+        if (!file.isEmpty() && ReportControl::knownReportFile(file).isEmpty())
             return QStringLiteral("The database in the backup file names an unknown report file.");
     }
     return {};

@@ -1,10 +1,8 @@
 #include "setup/BackupWindows.h"
 
+#include "core/Clock.h"
 #include "core/FileChooser.h"
 #include "core/Messages.h"
-#include "core/Clock.h"
-#include "ui/CommandHold.h"
-#include "ui/FormParts.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
 #include "ui/ChildWindow.h"

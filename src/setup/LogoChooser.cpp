@@ -1,7 +1,7 @@
 #include "setup/LogoChooser.h"
 
-#include "app/FileChooser.h"
-#include "app/Messages.h"
+#include "core/FileChooser.h"
+#include "core/Messages.h"
 #include "ui/PictureFiles.h"
 
 namespace qm {

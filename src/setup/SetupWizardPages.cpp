@@ -2,7 +2,6 @@
 
 #include "core/FileChooser.h"
 #include "core/Messages.h"
-#include "ui/FormParts.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"

@@ -2,15 +2,19 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
+#include "app/ProgramLock.h"
 #include "app/SplashWindow.h"
 #include "core/Passwords.h"
 #include "db/Database.h"
+#include "db/ProgramFolder.h"
 #include "setup/SetupWizard.h"
 #include "setup/WizardRestoreWindow.h"
 #include "ui/WindowRegistry.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -133,4 +137,54 @@ TEST(Shell, AnUnreadableAccountTableAtHandOverEndsWithItsMessage) {
         << test::messages().texts().front().toStdString();
     QTRY_COMPARE(finished.count(), 1);
     test::messages().clear();
+}
+
+TEST(Shell, OneCopyAtATimeOnAProgramFolder) {
+    test::TempProgramFolder folder(false);
+    const QString lockFile = folder.file(ProgramLock::fileName());
+
+    ProgramLock first;
+    ProgramLock second;
+    ASSERT_EQ(first.acquire(folder.path()), ProgramLock::Result::Acquired);
+    EXPECT_EQ(second.acquire(folder.path()), ProgramLock::Result::HeldElsewhere);
+    first.release();
+    EXPECT_FALSE(QFile::exists(lockFile)) << "an ended copy leaves no file";
+    // A file no one holds (a copy that crashed) does not stop the next start.
+    test::writeFile(lockFile, "12345");
+    EXPECT_EQ(second.acquire(folder.path()), ProgramLock::Result::Acquired);
+
+    const QByteArray database = test::readFile(ProgramFolder::database());
+    test::messages().clear();
+    {
+        Shell shell;
+        EXPECT_FALSE(shell.start());
+        EXPECT_EQ(shell.splash(), nullptr);
+    }
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{QStringLiteral("Quillmere is already running. Only one copy of the "
+                                         "program can work on the school's database.")});
+    EXPECT_FALSE(DbConnection().isOpen());
+    EXPECT_EQ(test::readFile(ProgramFolder::database()), database) << "not even compacted";
+    EXPECT_TRUE(second.isHeld());
+
+    second.release();
+    test::messages().clear();
+    Shell shell;
+    EXPECT_TRUE(shell.start());
+    EXPECT_TRUE(QFile::exists(lockFile));
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+}
+
+TEST(Shell, TheDatabaseIsClosedWhenTheShellEnds) {
+    test::TempProgramFolder folder(false);
+    {
+        Shell shell;
+        ASSERT_TRUE(shell.start());
+        handOverNow(shell);
+        ASSERT_NE(shell.wizard(), nullptr);
+        ASSERT_TRUE(DbConnection().isOpen());
+    } // as main() leaves with a window still open, before the program's statics go
+    EXPECT_FALSE(DbConnection().isOpen());
+    EXPECT_FALSE(Connection::isFileOpen(ProgramFolder::database()));
+    EXPECT_FALSE(QFile::exists(folder.file(ProgramLock::fileName())));
 }

@@ -5,9 +5,11 @@
 #include "TestFiles.h"
 #include "app/DisplaySwitch.h"
 #include "app/SplashWindow.h"
+#include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
+#include "setup/Sessions.h"
 
 #include <QFile>
 #include <QImage>
@@ -105,21 +107,10 @@ TEST(Startup, DisplaySwitchOutcomes) {
     test::messages().clear();
 }
 
-TEST(Startup, CompactionRecoversOrClearsWhatAnEarlierRunLeft) {
+TEST(Startup, CompactionReplacesTheDatabaseOrLeavesItAsItWas) {
     test::TempProgramFolder folder(false);
-    const QByteArray fresh = readFile(ProgramFolder::database());
-
-    // A leftover copy beside a whole database is cleared and the start goes on.
-    writeFile(ProgramFolder::compactionTarget(), "half a copy");
     CompactAtStartup();
     EXPECT_FALSE(QFile::exists(ProgramFolder::compactionTarget()));
-    OpenDatabase();
-    CloseDatabase();
-
-    // Stopped after the copy was complete but before it replaced main.mdb.
-    ASSERT_TRUE(QFile::rename(ProgramFolder::database(), ProgramFolder::compactionTarget()));
-    CompactAtStartup();
-    EXPECT_TRUE(QFile::exists(ProgramFolder::database()));
     OpenDatabase();
     CloseDatabase();
 
@@ -132,17 +123,16 @@ TEST(Startup, CompactionRecoversOrClearsWhatAnEarlierRunLeft) {
     QFile::remove(ProgramFolder::database());
     try {
         CompactAtStartup();
-        ADD_FAILURE() << "a missing database must end the start";
+        ADD_FAILURE() << "a missing database must end the compaction";
     } catch (const DbError& error) {
         EXPECT_TRUE(error.message().startsWith(QStringLiteral("File not found")));
     }
-    EXPECT_FALSE(fresh.isEmpty());
 }
 
 TEST(Startup, WritesExactlyTheStoredBytesOfEachDefaultTemplate) {
     test::TempProgramFolder folder;
     DbConnection().exec(QStringLiteral("DELETE FROM rpt"));
-    WriteDefaultTemplates();
+    EXPECT_TRUE(WriteDefaultTemplates().isEmpty());
     EXPECT_FALSE(QFile::exists(ProgramFolder::file(QStringLiteral("receipt.rpt"))))
         << "no default rows: no files";
 
@@ -152,22 +142,77 @@ TEST(Startup, WritesExactlyTheStoredBytesOfEachDefaultTemplate) {
                 QByteArray("not the default"), false);
     addTemplate(QStringLiteral("Dues"), QStringLiteral("dues.rpt"), QByteArray(), true);
     writeFile(ProgramFolder::file(QStringLiteral("receipt.rpt")), QByteArray(1000, 'L'));
-    WriteDefaultTemplates();
+    EXPECT_TRUE(WriteDefaultTemplates().isEmpty());
     EXPECT_EQ(readFile(ProgramFolder::file(QStringLiteral("receipt.rpt"))),
               QByteArray("\x01\x02short", 7));
     EXPECT_TRUE(QFile::exists(ProgramFolder::file(QStringLiteral("dues.rpt"))));
     EXPECT_EQ(readFile(ProgramFolder::file(QStringLiteral("dues.rpt"))), QByteArray());
 }
 
-TEST(Startup, RefusesTemplateFileNamesOutsideTheKnownList) {
-    test::TempProgramFolder folder;
-    for (const char* name : {"../outside.rpt", "/tmp/abs.rpt", "notes.txt", "sub/receipt.rpt"}) {
-        SCOPED_TRACE(name);
-        DbConnection().exec(QStringLiteral("DELETE FROM rpt"));
-        addTemplate(QStringLiteral("Bad"), QLatin1String(name), QByteArray("x"), true);
-        EXPECT_THROW(WriteDefaultTemplates(), DbError);
-    }
+TEST(Startup, SkipsTemplateRowsWithFileNamesOutsideTheKnownListWithOneMessage) {
+    test::TempProgramFolder folder(false);
+    OpenDatabase();
+    DbConnection().exec(QStringLiteral("DELETE FROM rpt"));
+    const char* const bad[] = {"../outside.rpt", "/tmp/abs.rpt", "notes.txt", "sub/receipt.rpt",
+                               ""};
+    for (const char* name : bad)
+        addTemplate(QStringLiteral("Bad %1").arg(QLatin1String(name)), QLatin1String(name),
+                    QByteArray("x"), true);
+    addTemplate(QStringLiteral("Receipt"), QStringLiteral("receipt.rpt"), QByteArray("good"), true);
+    addTemplate(QStringLiteral("Dues"), QStringLiteral("dues.rpt"), QByteArray("dues"), true);
+    CloseDatabase();
+
+    test::messages().clear();
+    ASSERT_TRUE(RunStartupSteps([](const QString&) {})) << "a template row never ends the start";
+    ASSERT_EQ(test::messages().texts().size(), 1);
+    const QString message = test::messages().texts().first();
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("Some default report templates were skipped and not written:\r\n")));
+    for (const char* name : bad)
+        EXPECT_TRUE(message.contains(QStringLiteral("\"Bad %1\": the file name \"%1\" is not one "
+                                                    "of the program's report files.")
+                                         .arg(QLatin1String(name))))
+            << message.toStdString();
+    EXPECT_EQ(readFile(ProgramFolder::file(QStringLiteral("receipt.rpt"))), "good");
+    EXPECT_EQ(readFile(ProgramFolder::file(QStringLiteral("dues.rpt"))), "dues");
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("../outside.rpt"))));
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("notes.txt"))));
+    test::messages().clear();
+}
+
+TEST(Startup, ACurrentSessionThatIsNotDigitsOnlyIsToldAndRefused) {
+    const struct {
+        const char* session;
+        bool told;
+    } cases[] = {{"", false}, {"2009", false}, {"20-09", true}, {"2009\"; DROP TABLE login", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        test::TempProgramFolder folder;
+        DbConnection().exec(QStringLiteral("UPDATE basic SET CurrentSession = ?"),
+                            {QString::fromUtf8(c.session)});
+        CloseDatabase();
+        test::messages().clear();
+        ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+        if (!c.told) {
+            EXPECT_TRUE(test::messages().texts().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(test::messages().texts().size(), 1);
+        EXPECT_EQ(test::messages().texts().first(),
+                  QStringLiteral("The current session \"%1\" in the school's settings is not a "
+                                 "session name: a session is named by digits only.\r\nNothing "
+                                 "is done on it; choose the current session again with Change "
+                                 "Default Session.")
+                      .arg(QString::fromUtf8(c.session)));
+        // The session windows refuse it and nothing changes.
+        test::messages().clear();
+        EXPECT_EQ(SessionCreator(DbConnection(), {}).create(QStringLiteral("2010"), true),
+                  SessionCreator::Result::CheckSpelling);
+        EXPECT_FALSE(DbConnection().tableExists(QStringLiteral("2010")));
+        EXPECT_TRUE(DbConnection().tableExists(QStringLiteral("login")));
+        EXPECT_EQ(Shared().CurrentSession, QString::fromUtf8(c.session));
+    }
+    test::messages().clear();
 }
 
 TEST(Startup, TheSchoolIsSetUpOnceAUserExists) {
@@ -179,11 +224,12 @@ TEST(Startup, TheSchoolIsSetUpOnceAUserExists) {
 
 TEST(Startup, AFailedStepShowsWhatFailedAndEndsTheStart) {
     test::TempProgramFolder folder(false);
-    QFile::remove(ProgramFolder::database());
+    writeFile(ProgramFolder::database(), QByteArray(4096, 'q'));
     test::messages().clear();
     EXPECT_FALSE(RunStartupSteps([](const QString&) {}));
     ASSERT_EQ(test::messages().shown().size(), 1);
-    EXPECT_TRUE(test::messages().shown().first().text.contains(QStringLiteral("main.mdb")));
+    EXPECT_FALSE(test::messages().shown().first().text.isEmpty());
+    EXPECT_EQ(readFile(ProgramFolder::database()), QByteArray(4096, 'q'));
     EXPECT_FALSE(DbConnection().isOpen());
     test::messages().clear();
 }

@@ -1,0 +1,113 @@
+#include "db/LeftoverFiles.h"
+
+#include "db/Compaction.h"
+#include "db/DbError.h"
+#include "db/FileReplace.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace qm {
+
+namespace {
+
+const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+bool isTemporarySuffix(QStringView suffix) {
+    if (suffix.size() != 6)
+        return false;
+    for (QChar c : suffix) {
+        if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+              (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return false;
+    }
+    return true;
+}
+
+// A backup written into this folder: Backup<day>-<month>-<year>.qbk.
+bool isBackupFileName(const QString& name) {
+    static const QRegularExpression backup(
+        QStringLiteral("^Backup[0-9]{1,2}-[0-9]{1,2}-[0-9]{4}\\.qbk$"));
+    return backup.match(name).hasMatch();
+}
+
+bool removeIfThere(const QString& path) {
+    return !QFile::exists(path) || QFile::remove(path);
+}
+
+} // namespace
+
+QString SetDatabaseAside(const QString& path, const QString& stem) {
+    const QDir folder = QFileInfo(path).absoluteDir();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = folder.filePath(QStringLiteral("%1-%2.mdb").arg(stem, stamp));
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = folder.filePath(QStringLiteral("%1-%2-%3.mdb").arg(stem, stamp).arg(n));
+    replaceFile(path, aside);
+    // A journal belongs to its file: it goes along, under the new name.
+    for (const char* suffix : kJournalSuffixes) {
+        const QString journal = path + QLatin1String(suffix);
+        if (QFile::exists(journal))
+            replaceFile(journal, aside + QLatin1String(suffix));
+    }
+    return aside;
+}
+
+CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QString& compacted,
+                                           const QString& key) {
+    CompactionCopyOutcome outcome;
+    outcome.databaseMissing = !QFile::exists(database);
+    if (!QFile::exists(compacted))
+        return outcome;
+    // Checking opens the copy, which settles a journal of its own.
+    const bool copyComplete = IsCompleteDatabase(compacted, key);
+    if (outcome.databaseMissing && copyComplete) {
+        // A journal left by a main.mdb that is gone would be played back into the copy.
+        removeJournalsOf(database);
+        replaceFile(compacted, database);
+        outcome.kind = CompactionCopyOutcome::Kind::Recovered;
+        return outcome;
+    }
+    if (!outcome.databaseMissing && !copyComplete && IsCompleteDatabase(database, key)) {
+        removeDatabaseFile(compacted);
+        outcome.kind = CompactionCopyOutcome::Kind::Removed;
+        return outcome;
+    }
+    outcome.keptAs = SetDatabaseAside(compacted, QStringLiteral("ComTemp-kept"));
+    outcome.kind = CompactionCopyOutcome::Kind::KeptAside;
+    return outcome;
+}
+
+bool IsTemporaryFileOf(const QString& fileName, const QStringList& ownNames) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || !isTemporarySuffix(QStringView(fileName).mid(dot + 1)))
+        return false;
+    const QString base = fileName.left(dot);
+    return ownNames.contains(base) || isBackupFileName(base);
+}
+
+QStringList RemoveCrashLeftovers(const QString& folder, const QStringList& restoreCopies,
+                                 const QStringList& ownNames) {
+    const QDir dir(folder);
+    QStringList failed;
+    for (const QString& copy : restoreCopies) {
+        const QString path = dir.filePath(copy);
+        if (!removeIfThere(path))
+            failed << copy;
+        for (const char* suffix : kJournalSuffixes) {
+            if (!removeIfThere(path + QLatin1String(suffix)))
+                failed << copy + QLatin1String(suffix);
+        }
+    }
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : files) {
+        if (IsTemporaryFileOf(name, ownNames) && !QFile::remove(dir.filePath(name)))
+            failed << name;
+    }
+    return failed;
+}
+
+} // namespace qm

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qm {
+
+// What became of a compaction copy found in the program folder.
+struct CompactionCopyOutcome {
+    enum class Kind {
+        None,      // there was none
+        Recovered, // a complete copy with no main.mdb became main.mdb
+        Removed,   // a copy that is no database of this key, beside a good main.mdb
+        KeptAside  // anything else: renamed to `keptAs`, never deleted
+    };
+    Kind kind = Kind::None;
+    QString keptAs;
+    bool databaseMissing = false; // main.mdb was not there
+};
+
+// Settles a `compacted` copy beside `database` (both closed) so that nothing
+// that may hold the school's data is deleted unchecked.  Afterwards the copy
+// no longer exists under its name.  Throws DbError when a file cannot be
+// renamed or removed.
+CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QString& compacted,
+                                           const QString& key);
+
+// Renames a file, with any journal beside it, to "<stem>-<date>-<time>.mdb"
+// in its folder (a number is added while that name is taken) and returns the
+// new path.  Throws DbError.
+QString SetDatabaseAside(const QString& path, const QString& stem);
+
+// True for a temporary file the program makes beside one of `ownNames`: the
+// name, a dot and six letters or digits.
+bool IsTemporaryFileOf(const QString& fileName, const QStringList& ownNames);
+
+// Removes, in `folder`, what a stopped restore or atomic write leaves: the
+// restore's decoded copies `restoreCopies` with their journals, and temporary
+// files beside any of `ownNames` or beside a backup file.  Never a file that
+// is not named so.  Returns the names it could not remove.
+QStringList RemoveCrashLeftovers(const QString& folder, const QStringList& restoreCopies,
+                                 const QStringList& ownNames);
+
+} // namespace qm

@@ -1,0 +1,118 @@
+// Start-up with a database brought in by a restore.
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "TestFiles.h"
+#include "app/Startup.h"
+#include "core/Clock.h"
+#include "core/SharedValues.h"
+#include "db/Database.h"
+#include "db/ProgramFolder.h"
+#include "setup/BackupRestore.h"
+#include "setup/Huffman.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace qm;
+
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+void setDefaultTemplateFile(const QString& fileName, const QByteArray& bytes) {
+    DbConnection().exec(QStringLiteral("DELETE FROM rpt"));
+    DbConnection().exec(
+        QStringLiteral("INSERT INTO rpt (rpttypid, name, report_file, \"default\", file_name) "
+                       "VALUES (1, 'Receipt', ?, 1, ?)"),
+        {bytes, fileName});
+}
+
+qint64 settingsRows(const QString& path) {
+    Connection connection;
+    connection.open(path, DatabaseKey());
+    return connection.scalar(QStringLiteral("SELECT count(*) FROM basic")).toLongLong();
+}
+
+} // namespace
+
+TEST(StartupAfterRestore, ReportFileNamesCompareAsTheRestoreCheckComparesThem) {
+    const struct {
+        const char* fileName;
+        bool accepted;
+    } cases[] = {
+        {"receipt.rpt", true},   {"RECEIPT.RPT", true},  {"Receipt.Rpt", true},
+        {"receipt.rpt ", false}, {"receipt.txt", false}, {"../receipt.rpt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        test::TempProgramFolder folder;
+        setDefaultTemplateFile(QLatin1String(c.fileName), "stored bytes");
+        CloseDatabase();
+        EXPECT_EQ(RestoredDatabaseProblem(ProgramFolder::database(), DatabaseKey()).isEmpty(),
+                  c.accepted);
+
+        test::messages().clear();
+        ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+        EXPECT_EQ(test::messages().texts().isEmpty(), c.accepted);
+        // Written under the name the printing code reads.
+        EXPECT_EQ(readFile(ProgramFolder::file(QStringLiteral("receipt.rpt"))),
+                  c.accepted ? QByteArray("stored bytes") : QByteArray());
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.rpt")}, QDir::Files).size(),
+                  c.accepted ? 1 : 0);
+    }
+    test::messages().clear();
+}
+
+TEST(StartupAfterRestore, AFailedStartOffersTheDatabaseFromBeforeTheRestore) {
+    for (const bool putBack : {true, false}) {
+        SCOPED_TRACE(putBack ? "put back" : "declined");
+        test::TempProgramFolder folder;
+        QTemporaryDir backups;
+        ASSERT_TRUE(backups.isValid());
+        Clock::setToday(QDate(2010, 1, 5));
+        clsHuffman coder;
+        DbConnection().exec(QStringLiteral("UPDATE basic SET SchoolName = 'Restored School'"));
+        MakeBackup(coder, backups.path());
+        DbConnection().exec(QStringLiteral("UPDATE basic SET SchoolName = 'School Before'"));
+        test::messages().clear();
+        ASSERT_TRUE(RestoreDatabase(coder, BackupFileName(backups.path(), Clock::today())));
+        Clock::setToday({});
+        // The restored database loses its settings row before the next start.
+        DbConnection().exec(QStringLiteral("DELETE FROM basic"));
+        CloseDatabase();
+
+        test::messages().clear();
+        test::messages().queueAnswer(putBack ? MessageAnswer::Yes : MessageAnswer::No);
+        EXPECT_EQ(RunStartupSteps([](const QString&) {}), putBack);
+
+        const QList<MessageRequest> shown = test::messages().shown();
+        ASSERT_EQ(shown.size(), putBack ? 2 : 1);
+        EXPECT_EQ(shown[0].buttons, MessageButtons::YesNo);
+        EXPECT_TRUE(shown[0].text.contains(QStringLiteral("holds no settings row")))
+            << "the failure is named";
+        EXPECT_TRUE(shown[0].text.endsWith(
+            QStringLiteral("\r\n\r\nThe database was restored from a backup before this start. "
+                           "Put back the database as it was before the restore?")));
+        const QStringList kept = QDir(folder.path()).entryList({QStringLiteral("main-restored-*")});
+        if (putBack) {
+            EXPECT_EQ(Shared().SchoolName, QStringLiteral("School Before"));
+            EXPECT_TRUE(DbConnection().isOpen());
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(settingsRows(folder.file(kept.first())), 0) << "the restored one";
+            EXPECT_EQ(shown[1].text,
+                      QStringLiteral("The database as it was before the restore is back in "
+                                     "place; the restored one was kept as \"%1\".")
+                          .arg(QDir::toNativeSeparators(folder.file(kept.first()))));
+            EXPECT_FALSE(QFile::exists(DatabaseBeforeRestore())) << "forgotten after the start";
+        } else {
+            EXPECT_FALSE(DbConnection().isOpen());
+            EXPECT_TRUE(kept.isEmpty());
+            EXPECT_EQ(settingsRows(ProgramFolder::database()), 0) << "the restored one";
+            EXPECT_TRUE(QFile::exists(DatabaseBeforeRestore())) << "offered again next time";
+        }
+    }
+    test::messages().clear();
+}
