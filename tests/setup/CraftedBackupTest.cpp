@@ -1,0 +1,104 @@
+// Backups made by hand with the program's key and compressed in the
+// program's own format, restored through the restore window as a user does.
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "TestFiles.h"
+#include "app/SharedValues.h"
+#include "db/Database.h"
+#include "db/ProgramFolder.h"
+#include "db/TableCopy.h"
+#include "setup/BackupWindows.h"
+#include "setup/HuffmanCodec.h"
+#include "setup/NewSessionWindow.h"
+#include "ui/StyledButton.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+class CraftedBackupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        test::messages().clear();
+        Connection& db = DbConnection();
+        db.exec(QStringLiteral(
+            "UPDATE basic SET SchoolName = 'Hill School', CurrentSession = '2024'; "
+            "INSERT INTO tblsession (sessionName) VALUES ('2024'); "
+            "INSERT INTO school (vno, name, inschool, tuition_fee, transport_fee) VALUES "
+            "(1, 'Ali', 1, 1500, 200), (2, 'Bina', 0, 1100, 0), (3, 'Chand', 1, 900, 0); "
+            "INSERT INTO teacher (name) VALUES ('Mr Saeed')"));
+        SelectInto(db, QStringLiteral("2024"), QStringLiteral("SesData"));
+        db.exec(QStringLiteral("INSERT INTO \"2024\" (vno, inschool, AprPaid) VALUES "
+                               "(1, 1, 1200), (2, 0, 1100), (3, 1, 900)"));
+    }
+
+    // A copy of main.mdb changed by `sql` on a connection of its own with the
+    // program's key, compressed into a backup file.
+    QString craftBackup(const QString& name, const QString& sql) {
+        const QString copy = scratch.filePath(name + QStringLiteral(".mdb"));
+        EXPECT_TRUE(QFile::copy(ProgramFolder::database(), copy));
+        {
+            Connection crafted;
+            crafted.open(copy, DatabaseKey());
+            crafted.exec(sql);
+        }
+        const QString backup = scratch.filePath(name + QStringLiteral(".qbk"));
+        writeFile(backup, huffman::encode(readFile(copy)));
+        return backup;
+    }
+
+    // FRM_RESTORE: the file chosen, then "Restore It !".
+    static void restoreThroughWindow(const QString& backup) {
+        RestoreWindow window;
+        window.show();
+        test::files().queueChoice(backup);
+        window.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        window.findChild<StyledButton*>(QStringLiteral("Restore It !"))->click();
+    }
+
+    static qint64 count(const QString& sql) { return DbConnection().scalar(sql).toLongLong(); }
+
+    test::TempProgramFolder program;
+    QTemporaryDir scratch;
+};
+
+TEST_F(CraftedBackupTest, StatementsStoredAfterATablesTextNeverRun) {
+    const QString backup = craftBackup(
+        QStringLiteral("appended"),
+        QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || '; "
+                       "DELETE FROM school; DROP TABLE teacher' WHERE name = '2024'"));
+    restoreThroughWindow(backup);
+    ASSERT_TRUE(test::messages().texts().isEmpty())
+        << test::messages().texts().join('|').toStdString();
+    ASSERT_EQ(Shared().CurrentSession, QStringLiteral("2024"));
+
+    NewSessionWindow form;
+    form.show();
+    form.findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("2025"));
+    form.findChild<StyledButton*>(QStringLiteral("Create"))->click();
+
+    EXPECT_TRUE(test::messages().texts().isEmpty())
+        << test::messages().texts().join('|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM school")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM teacher")), 1);
+    EXPECT_EQ(DbConnection()
+                  .scalar(QStringLiteral("SELECT GROUP_CONCAT(vno || ':' || April || ':' || "
+                                         "AprPaid) FROM \"2025\""))
+                  .toString(),
+              QStringLiteral("1:1500.0:0.0,3:900.0:0.0"));
+    EXPECT_FALSE(DbConnection()
+                     .scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '2025'"))
+                     .toString()
+                     .contains(QLatin1String("DELETE")));
+}
+
+} // namespace
+} // namespace qm
