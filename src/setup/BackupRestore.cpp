@@ -11,6 +11,7 @@
 #include "db/Schema.h"
 #include "reports/ReportControl.h"
 #include "setup/Huffman.h"
+#include "setup/RestoredSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@ namespace qm {
 namespace {
 
 const QString kRestoreTitle = QStringLiteral("Restore Database ....");
+const QString kForeignDatabase =
+    QStringLiteral("The backup file does not hold a database of this program.");
 
 // A failure of one step of the restore, in words for the user.
 struct RestoreFailure {
@@ -49,6 +52,9 @@ bool knownReportFile(const QString& name) {
 }
 
 QString checkOpenDatabase(Connection& db) {
+    // Before anything else reads it: a table may be a view or have triggers.
+    if (!HoldsOnlyProgramSchema(db))
+        return kForeignDatabase;
     const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
     if (integrity != QLatin1String("ok"))
         return QStringLiteral("The database in the backup file is damaged.");
@@ -154,7 +160,7 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
     try {
         db.open(path, key);
     } catch (const DbError&) {
-        return QStringLiteral("The backup file does not hold a database of this program.");
+        return kForeignDatabase;
     }
     try {
         return checkOpenDatabase(db);

@@ -38,13 +38,17 @@ protected:
         SelectInto(db, QStringLiteral("2024"), QStringLiteral("SesData"));
         db.exec(QStringLiteral("INSERT INTO \"2024\" (vno, inschool, AprPaid) VALUES "
                                "(1, 1, 1200), (2, 0, 1100), (3, 1, 900)"));
+        ASSERT_TRUE(QFile::copy(ProgramFolder::database(), pristine()));
     }
 
-    // A copy of main.mdb changed by `sql` on a connection of its own with the
-    // program's key, compressed into a backup file.
+    QString pristine() const { return scratch.filePath(QStringLiteral("pristine.mdb")); }
+
+    // A copy of the database as set up, changed by `sql` on a connection of
+    // its own with the program's key, compressed into a backup file.
     QString craftBackup(const QString& name, const QString& sql) {
         const QString copy = scratch.filePath(name + QStringLiteral(".mdb"));
-        EXPECT_TRUE(QFile::copy(ProgramFolder::database(), copy));
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(pristine(), copy));
         {
             Connection crafted;
             crafted.open(copy, DatabaseKey());
@@ -98,6 +102,80 @@ TEST_F(CraftedBackupTest, StatementsStoredAfterATablesTextNeverRun) {
                      .scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '2025'"))
                      .toString()
                      .contains(QLatin1String("DELETE")));
+}
+
+TEST_F(CraftedBackupTest, RefusesWhatCouldRunSqlOrStandInForTheProgramsTables) {
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"a trigger", "CREATE TRIGGER wipe AFTER INSERT ON tblsession BEGIN DELETE FROM school; "
+                      "DELETE FROM teacher; END"},
+        {"a view of its own", "CREATE VIEW pupils AS SELECT * FROM school"},
+        {"a view for a table", "DROP TABLE teacher; CREATE VIEW teacher AS SELECT * FROM nteach"},
+        {"a table for the view",
+         "DROP VIEW totals; CREATE TABLE totals (AdmFeeTotal, AnnualFeeTotal, TuitionTotal, "
+         "TransportTotal, StudentCount)"},
+        {"a table without a column", "DROP TABLE login; CREATE TABLE login (user TEXT)"},
+        {"a table with a column more",
+         "DROP TABLE login; CREATE TABLE login (user TEXT, pass TEXT, note TEXT)"},
+        {"a changed type", "DROP TABLE tblsession; CREATE TABLE tblsession (sessionName BLOB)"},
+        {"a default", "DROP TABLE login; CREATE TABLE login (user TEXT, pass TEXT DEFAULT 'x')"},
+        {"a session table without a column",
+         "DROP TABLE \"2024\"; CREATE TABLE \"2024\" AS SELECT vno, inschool FROM SesData"},
+        {"a session table with a changed type",
+         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+         "'\"AnnualPaid\" DOUBLE', '\"AnnualPaid\" TEXT') WHERE name = '2024'"},
+        {"a session table not listed", "CREATE TABLE \"2030\" (vno INTEGER)"},
+        {"a virtual table", "CREATE VIRTUAL TABLE notes USING fts4(text)"},
+        {"an index on an expression", "CREATE INDEX idx_school_name ON school (lower(name))"},
+        {"an index with a condition", "CREATE INDEX idx_school_on ON school (vno) WHERE inschool"},
+        {"an index of another name", "CREATE INDEX by_name ON school (name)"},
+        {"a unique index", "CREATE UNIQUE INDEX idx_school_vno ON school (vno)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString backup = craftBackup(QStringLiteral("crafted"), QString::fromLatin1(c.sql));
+        const QByteArray before = readFile(ProgramFolder::database());
+        test::messages().clear();
+
+        restoreThroughWindow(backup);
+
+        EXPECT_EQ(test::messages().texts(),
+                  QStringList{"The database was not restored.\r\nThe backup file does not hold a "
+                              "database of this program.\r\nThe database in use is unchanged."});
+        EXPECT_EQ(readFile(ProgramFolder::database()), before);
+        EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("Main_bk.mdb"))));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM school")), 3);
+    }
+}
+
+TEST_F(CraftedBackupTest, TakesTheProgramsOwnIndexesAndBackupsWithoutThem) {
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"made before indexes", "DROP INDEX idx_2024_vno"},
+        {"indexes of the program", "CREATE INDEX idx_school_vno ON school (vno)"},
+        {"the engine's index of a unique column", "CREATE TABLE notes (text TEXT UNIQUE)"},
+        {"a table made by CREATE TABLE AS",
+         "CREATE TABLE \"2025\" AS SELECT * FROM SesData; INSERT INTO tblsession VALUES "
+         "('2025')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString backup = craftBackup(QStringLiteral("crafted"), QString::fromLatin1(c.sql));
+        const QByteArray expected = readFile(scratch.filePath(QStringLiteral("crafted.mdb")));
+        test::messages().clear();
+
+        restoreThroughWindow(backup);
+
+        EXPECT_TRUE(test::messages().texts().isEmpty())
+            << test::messages().texts().join('|').toStdString();
+        EXPECT_EQ(readFile(ProgramFolder::database()), expected);
+    }
 }
 
 } // namespace
