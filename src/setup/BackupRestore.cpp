@@ -86,6 +86,30 @@ QString checkOpenDatabase(Connection& db) {
     return {};
 }
 
+// Writes what a write-ahead log holds into the database file and goes back to
+// the rollback journal, so the file alone holds every saved change: a backup
+// copies only that file.  False when the engine kept the log.
+bool leaveWriteAheadLog(Connection& db) {
+    const auto mode = [&db](const QString& pragma) {
+        return db.scalar(pragma).toString().toLower();
+    };
+    if (mode(QStringLiteral("PRAGMA journal_mode")) != QLatin1String("wal"))
+        return true;
+    return mode(QStringLiteral("PRAGMA journal_mode = DELETE")) == QLatin1String("delete");
+}
+
+// The same for main.mdb, on the program's connection while it is open.
+bool leaveWriteAheadLogOf(const QString& database) {
+    Connection& shared = DbConnection();
+    if (shared.isOpen())
+        return leaveWriteAheadLog(shared);
+    if (!QFile::exists(database))
+        return true; // the coder reports the missing file
+    Connection own;
+    own.open(database, DatabaseKey());
+    return leaveWriteAheadLog(own);
+}
+
 void removeIfPresent(const QString& path) {
     if (!QFile::exists(path))
         return;
@@ -152,7 +176,19 @@ QString BackupFileName(const QString& folder, const QDate& day) {
 }
 
 void MakeBackup(clsHuffman& coder, const QString& folder) {
-    coder.EncodeFile(ProgramFolder::database(), BackupFileName(folder, Clock::today()));
+    const QString database = ProgramFolder::database();
+    bool whole = false;
+    try {
+        whole = leaveWriteAheadLogOf(database);
+    } catch (const DbError&) {
+        // Said below in the user's words.
+    }
+    if (!whole) {
+        Messages::showError(QStringLiteral("The database was not backed up: its latest changes "
+                                           "could not be written into the database file first."));
+        return;
+    }
+    coder.EncodeFile(database, BackupFileName(folder, Clock::today()));
 }
 
 QString RestoredDatabaseProblem(const QString& path, const QString& key) {
@@ -163,7 +199,13 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
         return kForeignDatabase;
     }
     try {
-        return checkOpenDatabase(db);
+        const QString problem = checkOpenDatabase(db);
+        if (!problem.isEmpty())
+            return problem;
+        if (!leaveWriteAheadLog(db))
+            return QStringLiteral("The database in the backup file could not be made ready for "
+                                  "use.");
+        return {};
     } catch (const DbError&) {
         return QStringLiteral("The database in the backup file is damaged.");
     }

@@ -178,5 +178,29 @@ TEST_F(CraftedBackupTest, TakesTheProgramsOwnIndexesAndBackupsWithoutThem) {
     }
 }
 
+TEST_F(CraftedBackupTest, BackupInWriteAheadLogModeIsRestoredWithTheRollbackJournal) {
+    const QString backup = craftBackup(
+        QStringLiteral("wal"),
+        QStringLiteral(
+            "PRAGMA journal_mode = WAL; UPDATE school SET name = 'Ali Raza' WHERE vno = 1"));
+
+    restoreThroughWindow(backup);
+
+    EXPECT_TRUE(test::messages().texts().isEmpty())
+        << test::messages().texts().join('|').toStdString();
+    EXPECT_EQ(DbConnection().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), "delete");
+    EXPECT_EQ(DbConnection().scalar(QStringLiteral("SELECT name FROM school WHERE vno = 1")),
+              "Ali Raza");
+    // A change saved now is in main.mdb itself, where the next backup reads it.
+    DbConnection().exec(
+        QStringLiteral("INSERT INTO school (vno, name, inschool) VALUES (4, 'Dawood', 1)"));
+    EXPECT_FALSE(QFile::exists(ProgramFolder::database() + QStringLiteral("-wal")));
+    const QString copy = scratch.filePath(QStringLiteral("copy.mdb"));
+    ASSERT_TRUE(QFile::copy(ProgramFolder::database(), copy));
+    Connection reader;
+    reader.open(copy, DatabaseKey());
+    EXPECT_EQ(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM school")).toLongLong(), 4);
+}
+
 } // namespace
 } // namespace qm
