@@ -133,6 +133,18 @@ TEST_F(CraftedBackupTest, RefusesWhatCouldRunSqlOrStandInForTheProgramsTables) {
         {"an index with a condition", "CREATE INDEX idx_school_on ON school (vno) WHERE inschool"},
         {"an index of another name", "CREATE INDEX by_name ON school (name)"},
         {"a unique index", "CREATE UNIQUE INDEX idx_school_vno ON school (vno)"},
+        // What the file says of an object differs from the text the engine builds it from.
+        {"a trigger filed as a table",
+         "PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES ('table', 'school', "
+         "'school', 0, 'CREATE TRIGGER wipe AFTER INSERT ON tblsession BEGIN DELETE FROM school; "
+         "END')"},
+        {"a view filed under the program's view",
+         "DROP VIEW totals; CREATE VIEW pupils AS SELECT * FROM school; PRAGMA writable_schema = "
+         "ON; UPDATE sqlite_master SET name = 'totals', tbl_name = 'totals' WHERE name = "
+         "'pupils'"},
+        {"an index on an expression filed under another name",
+         "CREATE INDEX idx_school_name ON school (lower(name)); PRAGMA writable_schema = ON; "
+         "UPDATE sqlite_master SET name = 'idx_plain' WHERE name = 'idx_school_name'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
