@@ -9,8 +9,8 @@ struct TableDef;
 
 // True when the database's table has exactly the definition's columns: the
 // same names in the same order with the same types, and nothing this program
-// never declares (defaults, NOT NULL, generated columns, keys other than an
-// automatic number, foreign keys, a virtual or WITHOUT ROWID table).
+// never declares (defaults, NOT NULL, keys other than an automatic number,
+// foreign keys, a virtual or WITHOUT ROWID table).
 bool HasDefinedColumns(Connection& connection, const QString& table, const TableDef& definition);
 
 // The program's own definition of a table that may be copied: a session fee
