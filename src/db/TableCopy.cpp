@@ -3,29 +3,109 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Identifiers.h"
+#include "db/Schema.h"
 
+#include <QStringList>
+#include <functional>
 #include <sqlite3.h>
+#include <stdexcept>
 
 namespace qm {
 
-void SelectInto(Connection& connection, const QString& newTable, const QString& source) {
-    const QString definition =
+namespace {
+
+// Counts the rows a PRAGMA on one table gives that match `wanted`.
+int pragmaRows(Connection& connection, const char* pragma, const QString& table,
+               const std::function<bool(const Statement&)>& wanted) {
+    Statement rows = connection.prepare(
+        QStringLiteral("PRAGMA %1(%2)").arg(QLatin1String(pragma), quoteIdentifier(table)));
+    int count = 0;
+    while (rows.step()) {
+        if (wanted(rows))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+bool HasDefinedColumns(Connection& connection, const QString& table, const TableDef& definition) {
+    // The engine writes "CREATE TABLE " before every ordinary table it makes;
+    // a virtual table's text starts otherwise.
+    const QString stored =
         connection
-            .scalar(
-                QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? "
-                               "COLLATE NOCASE"),
-                {source})
+            .scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = "
+                                   "? COLLATE NOCASE"),
+                    {table})
             .toString();
-    const int columns = static_cast<int>(definition.indexOf(QLatin1Char('(')));
-    if (definition.isEmpty() || columns < 0)
+    if (!stored.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
+        return false;
+
+    const QList<ColumnInfo>& columns = connection.tableColumns(table);
+    if (columns.size() != qsizetype(definition.columns.size()))
+        return false;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const ColumnDef& defined = definition.columns[size_t(i)];
+        if (columns[i].name.compare(QLatin1String(defined.name), Qt::CaseInsensitive) != 0 ||
+            columns[i].type != defined.type)
+            return false;
+    }
+    // Columns 3 and 4 of table_info: NOT NULL and the default.
+    const auto declaresMore = [](const Statement& column) {
+        return column.int64(3) != 0 || !column.isNull(4);
+    };
+    // A primary key other than an automatic number, or WITHOUT ROWID, keeps an index of origin
+    // "pk".
+    const auto keyIndex = [](const Statement& index) {
+        return index.value(3).toString() == QLatin1String("pk");
+    };
+    return pragmaRows(connection, "table_info", table, declaresMore) == 0 &&
+           pragmaRows(connection, "index_list", table, keyIndex) == 0 &&
+           pragmaRows(connection, "foreign_key_list", table,
+                      [](const Statement&) { return true; }) == 0;
+}
+
+const TableDef& CopiedDefinition(Connection& connection, const QString& source) {
+    const TableDef* definition = nullptr;
+    try {
+        definition = &schemaTable(isValidSessionName(source) ? QStringLiteral("SesData") : source);
+    } catch (const std::out_of_range&) {
+    }
+    if (!definition || !connection.tableExists(source))
         throw DbError(SQLITE_ERROR, QStringLiteral("no such table: %1").arg(source));
-    if (connection.tableExists(newTable))
-        throw DbError(SQLITE_ERROR, QStringLiteral("table %1 already exists").arg(newTable));
+    if (!HasDefinedColumns(connection, source, *definition))
+        throw DbError(SQLITE_ERROR, QStringLiteral("The table %1 does not have the columns of %2.")
+                                        .arg(source, QLatin1String(definition->name)));
+    return *definition;
+}
+
+void CreateSessionTable(Connection& connection, const QString& sessionName,
+                        const TableDef& definition) {
+    sessionTable(sessionName); // digits only, so the name is plain Latin-1
+    if (connection.tableExists(sessionName))
+        throw DbError(SQLITE_ERROR, QStringLiteral("table %1 already exists").arg(sessionName));
+    const QByteArray name = sessionName.toLatin1();
+    connection.exec(createTableSql(TableDef{name.constData(), definition.columns}));
+}
+
+void IndexSessionTable(Connection& connection, const QString& sessionName) {
+    const QString table = sessionTable(sessionName);
+    connection.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(vno)")
+            .arg(quoteIdentifier(QStringLiteral("idx_%1_vno").arg(sessionName)), table));
+}
+
+void SelectInto(Connection& connection, const QString& newTable, const QString& source) {
     Transaction unit(connection);
-    connection.exec(QStringLiteral("CREATE TABLE %1 %2")
-                        .arg(quoteIdentifier(newTable), definition.mid(columns)));
-    connection.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2")
-                        .arg(quoteIdentifier(newTable), quoteIdentifier(source)));
+    const TableDef& definition = CopiedDefinition(connection, source);
+    CreateSessionTable(connection, newTable, definition);
+    QStringList columns;
+    for (const ColumnDef& column : definition.columns)
+        columns << quoteIdentifier(QLatin1String(column.name));
+    connection.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
+                        .arg(sessionTable(newTable), columns.join(QLatin1String(", ")),
+                             quoteIdentifier(source)));
+    IndexSessionTable(connection, newTable);
     unit.commit();
 }
 

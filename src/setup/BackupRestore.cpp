@@ -11,6 +11,7 @@
 #include "db/Schema.h"
 #include "reports/ReportControl.h"
 #include "setup/Huffman.h"
+#include "setup/RestoredSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@ namespace qm {
 namespace {
 
 const QString kRestoreTitle = QStringLiteral("Restore Database ....");
+const QString kForeignDatabase =
+    QStringLiteral("The backup file does not hold a database of this program.");
 
 // A failure of one step of the restore, in words for the user.
 struct RestoreFailure {
@@ -41,6 +44,9 @@ QByteArray readFile(const QString& path) {
 }
 
 QString checkOpenDatabase(Connection& db) {
+    // Before anything else reads it: a table may be a view or have triggers.
+    if (!HoldsOnlyProgramSchema(db))
+        return kForeignDatabase;
     const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
     if (integrity != QLatin1String("ok"))
         return QStringLiteral("The database in the backup file is damaged.");
@@ -70,6 +76,30 @@ QString checkOpenDatabase(Connection& db) {
             return QStringLiteral("The database in the backup file names an unknown report file.");
     }
     return {};
+}
+
+// Writes what a write-ahead log holds into the database file and goes back to
+// the rollback journal, so the file alone holds every saved change: a backup
+// copies only that file.  False when the engine kept the log.
+bool leaveWriteAheadLog(Connection& db) {
+    const auto mode = [&db](const QString& pragma) {
+        return db.scalar(pragma).toString().toLower();
+    };
+    if (mode(QStringLiteral("PRAGMA journal_mode")) != QLatin1String("wal"))
+        return true;
+    return mode(QStringLiteral("PRAGMA journal_mode = DELETE")) == QLatin1String("delete");
+}
+
+// The same for main.mdb, on the program's connection while it is open.
+bool leaveWriteAheadLogOf(const QString& database) {
+    Connection& shared = DbConnection();
+    if (shared.isOpen())
+        return leaveWriteAheadLog(shared);
+    if (!QFile::exists(database))
+        return true; // the coder reports the missing file
+    Connection own;
+    own.open(database, DatabaseKey());
+    return leaveWriteAheadLog(own);
 }
 
 void removeIfPresent(const QString& path) {
@@ -138,7 +168,19 @@ QString BackupFileName(const QString& folder, const QDate& day) {
 }
 
 void MakeBackup(clsHuffman& coder, const QString& folder) {
-    coder.EncodeFile(ProgramFolder::database(), BackupFileName(folder, Clock::today()));
+    const QString database = ProgramFolder::database();
+    bool whole = false;
+    try {
+        whole = leaveWriteAheadLogOf(database);
+    } catch (const DbError&) {
+        // Said below in the user's words.
+    }
+    if (!whole) {
+        Messages::showError(QStringLiteral("The database was not backed up: its latest changes "
+                                           "could not be written into the database file first."));
+        return;
+    }
+    coder.EncodeFile(database, BackupFileName(folder, Clock::today()));
 }
 
 QString RestoredDatabaseProblem(const QString& path, const QString& key) {
@@ -146,10 +188,16 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
     try {
         db.open(path, key);
     } catch (const DbError&) {
-        return QStringLiteral("The backup file does not hold a database of this program.");
+        return kForeignDatabase;
     }
     try {
-        return checkOpenDatabase(db);
+        const QString problem = checkOpenDatabase(db);
+        if (!problem.isEmpty())
+            return problem;
+        if (!leaveWriteAheadLog(db))
+            return QStringLiteral("The database in the backup file could not be made ready for "
+                                  "use.");
+        return {};
     } catch (const DbError&) {
         return QStringLiteral("The database in the backup file is damaged.");
     }

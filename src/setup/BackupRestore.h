@@ -12,11 +12,13 @@ class clsHuffman;
 QString BackupFileName(const QString& folder, const QDate& day);
 
 // Compresses main.mdb into today's backup file in `folder`.  The connection
-// may stay open: between transactions the file is consistent.  The coder
-// reports the outcome itself.
+// may stay open: between transactions the file is consistent.  A database
+// kept in write-ahead-log mode goes back to the rollback journal first, so
+// the file holds every saved change.  The coder reports the outcome itself.
 void MakeBackup(clsHuffman& coder, const QString& folder);
 
-// Why a decoded database may not replace main.mdb, or empty when it may.
+// Why a decoded database may not replace main.mdb, or empty when it may.  A
+// database it accepts is set to the rollback journal, as main.mdb must be.
 QString RestoredDatabaseProblem(const QString& path, const QString& key);
 
 // The database as it stood before the last restore, kept beside main.mdb.

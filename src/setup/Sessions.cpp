@@ -5,15 +5,18 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Identifiers.h"
+#include "db/Schema.h"
 #include "db/TableCopy.h"
 #include "setup/SchoolSettings.h"
+
+#include <cstring>
 
 namespace qm {
 
 namespace {
 
-// The first place the copy can fail; every earlier failure means the same
-// thing to the user.
+// The copy could not begin; every such failure means the same thing to the
+// user.
 struct CopyRefused {};
 
 // Columns a new session starts from nothing.
@@ -36,6 +39,14 @@ const char* const kTuitionCharged[] = {"TuitionFee", "April",     "May",     "Ju
 const char* const kTransportCharged[] = {
     "TransportFee", "Apriltr",    "Maytr",      "Junetr", "Julytr", "Augusttr", "Septr",
     "Octobertr",    "Novembertr", "Decembertr", "Jantr",  "Febtr",  "Marchtr"};
+
+template <size_t N> bool isOneOf(const char* column, const char* const (&columns)[N]) {
+    for (const char* listed : columns) {
+        if (std::strcmp(listed, column) == 0)
+            return true;
+    }
+    return false;
+}
 
 void finishChange(const QString& name, const SessionShown& shown) {
     Shared().CurrentSession = name;
@@ -61,14 +72,19 @@ SessionCreator::Result SessionCreator::create(const QString& name, bool makeDefa
     }
     try {
         Transaction unit(m_connection);
+        const QString current = Shared().CurrentSession;
+        const TableDef* definition = nullptr;
         try {
-            copyCurrentTable(name);
+            // Both names become table names; either may be refused here.
+            sessionTable(name);
+            sessionTable(current);
+            definition = &CopiedDefinition(m_connection, current);
+            CreateSessionTable(m_connection, name, *definition);
         } catch (const DbError&) {
             throw CopyRefused{};
         }
-        m_connection.exec(
-            QStringLiteral("DELETE FROM %1 WHERE inschool = 0").arg(sessionTable(name)));
-        resetCarriedRows(name);
+        carryStudents(name, current, *definition);
+        IndexSessionTable(m_connection, name);
         recordSession(name, makeDefault);
         unit.commit();
     } catch (const CopyRefused&) {
@@ -88,33 +104,37 @@ SessionCreator::Result SessionCreator::create(const QString& name, bool makeDefa
     return Result::Created;
 }
 
-void SessionCreator::copyCurrentTable(const QString& name) {
-    // Both names become table names; either may be refused here.
-    const QString current = Shared().CurrentSession;
-    sessionTable(name);
-    sessionTable(current);
-    SelectInto(m_connection, name, current);
-}
-
-void SessionCreator::resetCarriedRows(const QString& name) {
-    const QString table = sessionTable(name);
-    // A row whose student has no master row keeps its copied rates.
-    const QString rate = QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM school WHERE school.vno = "
-                                        "%1.vno) THEN (SELECT school.%2 FROM school WHERE "
-                                        "school.vno = %1.vno) ELSE %3 END");
-    QStringList sets;
-    for (const char* column : kZeroed)
-        sets.append(quoteIdentifier(QString::fromLatin1(column)) + QStringLiteral(" = 0"));
-    const auto charge = [&](const char* column, const QString& masterColumn) {
-        const QString quoted = quoteIdentifier(QString::fromLatin1(column));
-        sets.append(quoted + QStringLiteral(" = ") + rate.arg(table, masterColumn, quoted));
+void SessionCreator::carryStudents(const QString& name, const QString& current,
+                                   const TableDef& definition) {
+    // A row whose student has no master row keeps its copied rates.  Of two
+    // master rows with one number the first counts, as a lookup would find it.
+    const auto rate = [](const QString& column, const char* masterColumn) {
+        return QStringLiteral("CASE WHEN master.vno IS NULL THEN old.%1 ELSE master.%2 END")
+            .arg(column, QLatin1String(masterColumn));
     };
-    for (const char* column : kTuitionCharged)
-        charge(column, QStringLiteral("tuition_fee"));
-    for (const char* column : kTransportCharged)
-        charge(column, QStringLiteral("transport_fee"));
+    QStringList columns;
+    QStringList values;
+    for (const ColumnDef& column : definition.columns) {
+        const QString quoted = quoteIdentifier(QLatin1String(column.name));
+        columns << quoted;
+        if (isOneOf(column.name, kZeroed))
+            values << QStringLiteral("0");
+        else if (isOneOf(column.name, kTuitionCharged))
+            values << rate(quoted, "tuition_fee");
+        else if (isOneOf(column.name, kTransportCharged))
+            values << rate(quoted, "transport_fee");
+        else
+            values << QStringLiteral("old.") + quoted;
+    }
+    // One pass over the old table, each student's master row found through a
+    // lookup the engine builds once; dropped students stay behind.
     m_connection.exec(
-        QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", "))));
+        QStringLiteral(
+            "INSERT INTO %1 (%2) SELECT %3 FROM %4 AS old LEFT JOIN (SELECT vno, tuition_fee, "
+            "transport_fee, MIN(rowid) FROM school GROUP BY vno) AS master ON master.vno = "
+            "old.vno WHERE old.inschool IS NULL OR old.inschool <> 0 ORDER BY old.rowid")
+            .arg(sessionTable(name), columns.join(QLatin1String(", ")),
+                 values.join(QLatin1String(", ")), sessionTable(current)));
 }
 
 void SessionCreator::recordSession(const QString& name, bool makeDefault) {

@@ -8,6 +8,7 @@
 namespace qm {
 
 class Connection;
+struct TableDef;
 
 // Shows the new current session wherever it is on screen (the main window's
 // title); called only once the change is saved.
@@ -37,8 +38,7 @@ public:
     Result create(const QString& name, bool makeDefault);
 
 private:
-    void copyCurrentTable(const QString& name);
-    void resetCarriedRows(const QString& name);
+    void carryStudents(const QString& name, const QString& current, const TableDef& definition);
     void recordSession(const QString& name, bool makeDefault);
 
     Connection& m_connection;

@@ -147,6 +147,44 @@ TEST_F(BackupRestoreTest, FailedRestoreLeavesTheDatabaseAsItWas) {
     }
 }
 
+TEST_F(BackupRestoreTest, BackupHoldsChangesKeptInAWriteAheadLog) {
+    Connection& db = DbConnection();
+    db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    addSession(QStringLiteral("2010"));
+    ASSERT_TRUE(QFile::exists(ProgramFolder::database() + QStringLiteral("-wal")));
+
+    MakeBackup(coder, backups.path());
+
+    EXPECT_EQ(test::messages().texts(), QStringList{"Your database is now Backed up and saved.\r\n"
+                                                    "Remember to Back your database everyday"});
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), "delete");
+    QByteArray decoded = readFile(backupFile());
+    coder.DecodeByte(decoded, qint32(decoded.size()));
+    const QString copy = backups.filePath(QStringLiteral("decoded.mdb"));
+    writeFile(copy, decoded);
+    Connection backedUp;
+    backedUp.open(copy, DatabaseKey());
+    EXPECT_EQ(backedUp.scalar(QStringLiteral("SELECT GROUP_CONCAT(sessionName) FROM tblsession"))
+                  .toString(),
+              "2010");
+    EXPECT_EQ(backedUp.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), "delete");
+}
+
+TEST_F(BackupRestoreTest, NoBackupWhileTheLogCannotBeWrittenIntoTheFile) {
+    DbConnection().exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    Connection other; // another reader keeps the log in use
+    other.open(ProgramFolder::database(), DatabaseKey());
+
+    MakeBackup(coder, backups.path());
+
+    ASSERT_EQ(test::messages().shown().size(), 1);
+    EXPECT_EQ(test::messages().shown().front().text,
+              "The database was not backed up: its latest changes could not be written into the "
+              "database file first.");
+    EXPECT_EQ(test::messages().shown().front().icon, MessageIcon::Critical);
+    EXPECT_FALSE(QFile::exists(backupFile()));
+}
+
 TEST_F(BackupRestoreTest, FailedBackupKeepsTheEarlierFileOfThatDay) {
     writeFile(backupFile(), "earlier");
     const QString database = ProgramFolder::database();

@@ -171,6 +171,23 @@ TEST_F(SessionsTest, NewSessionCarriesStudentsOnRollAtTheirRates) {
     EXPECT_EQ(shown, 0);
 }
 
+TEST_F(SessionsTest, NewSessionKeepsTableOrderAndTakesTheFirstMasterRow) {
+    Connection& db = DbConnection();
+    // A second master row for student 1 comes after the first; student 5 has
+    // no on-roll flag at all, student 4 an on-roll flag of 2.
+    db.exec(QStringLiteral("INSERT INTO school (vno, inschool, tuition_fee, transport_fee) VALUES "
+                           "(1, 1, 9999, 9999), (5, 1, 700, 50), (4, 1, 800, NULL)"));
+    db.exec(QStringLiteral("INSERT INTO \"2009\" (vno, inschool, April, Septr) VALUES "
+                           "(5, NULL, 1, 1), (4, 2, 1, 1)"));
+    SessionCreator creator(db, [] {});
+    ASSERT_EQ(creator.create(QStringLiteral("2010"), false), SessionCreator::Result::Created);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(vno || ':' || IFNULL(inschool, '-') "
+                                       "|| ':' || April || ':' || IFNULL(Septr, '-')) FROM "
+                                       "(SELECT * FROM \"2010\" ORDER BY rowid)"))
+                  .toString(),
+              QStringLiteral("1:1:1250.5:300.0,3:1:3007.25:3027.25,5:-:700.0:50.0,4:2:800.0:-"));
+}
+
 TEST_F(SessionsTest, NewDefaultSessionIsSavedThenShown) {
     QString seen;
     SessionCreator creator(DbConnection(), [&] { seen = Shared().CurrentSession; });

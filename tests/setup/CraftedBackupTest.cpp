@@ -1,0 +1,218 @@
+// Backups made by hand with the program's key and compressed in the
+// program's own format, restored through the restore window as a user does.
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "TestFiles.h"
+#include "app/SharedValues.h"
+#include "db/Database.h"
+#include "db/ProgramFolder.h"
+#include "db/TableCopy.h"
+#include "setup/BackupWindows.h"
+#include "setup/HuffmanCodec.h"
+#include "setup/NewSessionWindow.h"
+#include "ui/StyledButton.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+class CraftedBackupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        test::messages().clear();
+        Connection& db = DbConnection();
+        db.exec(QStringLiteral(
+            "UPDATE basic SET SchoolName = 'Hill School', CurrentSession = '2024'; "
+            "INSERT INTO tblsession (sessionName) VALUES ('2024'); "
+            "INSERT INTO school (vno, name, inschool, tuition_fee, transport_fee) VALUES "
+            "(1, 'Ali', 1, 1500, 200), (2, 'Bina', 0, 1100, 0), (3, 'Chand', 1, 900, 0); "
+            "INSERT INTO teacher (name) VALUES ('Mr Saeed')"));
+        SelectInto(db, QStringLiteral("2024"), QStringLiteral("SesData"));
+        db.exec(QStringLiteral("INSERT INTO \"2024\" (vno, inschool, AprPaid) VALUES "
+                               "(1, 1, 1200), (2, 0, 1100), (3, 1, 900)"));
+        ASSERT_TRUE(QFile::copy(ProgramFolder::database(), pristine()));
+    }
+
+    QString pristine() const { return scratch.filePath(QStringLiteral("pristine.mdb")); }
+
+    // A copy of the database as set up, changed by `sql` on a connection of
+    // its own with the program's key, compressed into a backup file.
+    QString craftBackup(const QString& name, const QString& sql) {
+        const QString copy = scratch.filePath(name + QStringLiteral(".mdb"));
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(pristine(), copy));
+        {
+            Connection crafted;
+            crafted.open(copy, DatabaseKey());
+            crafted.exec(sql);
+        }
+        const QString backup = scratch.filePath(name + QStringLiteral(".qbk"));
+        writeFile(backup, huffman::encode(readFile(copy)));
+        return backup;
+    }
+
+    // FRM_RESTORE: the file chosen, then "Restore It !".
+    static void restoreThroughWindow(const QString& backup) {
+        RestoreWindow window;
+        window.show();
+        test::files().queueChoice(backup);
+        window.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        window.findChild<StyledButton*>(QStringLiteral("Restore It !"))->click();
+    }
+
+    static qint64 count(const QString& sql) { return DbConnection().scalar(sql).toLongLong(); }
+
+    test::TempProgramFolder program;
+    QTemporaryDir scratch;
+};
+
+TEST_F(CraftedBackupTest, StatementsStoredAfterATablesTextNeverRun) {
+    const QString backup = craftBackup(
+        QStringLiteral("appended"),
+        QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || '; "
+                       "DELETE FROM school; DROP TABLE teacher' WHERE name = '2024'"));
+    restoreThroughWindow(backup);
+    ASSERT_TRUE(test::messages().texts().isEmpty())
+        << test::messages().texts().join('|').toStdString();
+    ASSERT_EQ(Shared().CurrentSession, QStringLiteral("2024"));
+
+    NewSessionWindow form;
+    form.show();
+    form.findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("2025"));
+    form.findChild<StyledButton*>(QStringLiteral("Create"))->click();
+
+    EXPECT_TRUE(test::messages().texts().isEmpty())
+        << test::messages().texts().join('|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM school")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM teacher")), 1);
+    EXPECT_EQ(DbConnection()
+                  .scalar(QStringLiteral("SELECT GROUP_CONCAT(vno || ':' || April || ':' || "
+                                         "AprPaid) FROM \"2025\""))
+                  .toString(),
+              QStringLiteral("1:1500.0:0.0,3:900.0:0.0"));
+    EXPECT_FALSE(DbConnection()
+                     .scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '2025'"))
+                     .toString()
+                     .contains(QLatin1String("DELETE")));
+}
+
+TEST_F(CraftedBackupTest, RefusesWhatCouldRunSqlOrStandInForTheProgramsTables) {
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"a trigger", "CREATE TRIGGER wipe AFTER INSERT ON tblsession BEGIN DELETE FROM school; "
+                      "DELETE FROM teacher; END"},
+        {"a view of its own", "CREATE VIEW pupils AS SELECT * FROM school"},
+        {"a view for a table", "DROP TABLE teacher; CREATE VIEW teacher AS SELECT * FROM nteach"},
+        {"a table for the view",
+         "DROP VIEW totals; CREATE TABLE totals (AdmFeeTotal, AnnualFeeTotal, TuitionTotal, "
+         "TransportTotal, StudentCount)"},
+        {"a table without a column", "DROP TABLE login; CREATE TABLE login (user TEXT)"},
+        {"a table with a column more",
+         "DROP TABLE login; CREATE TABLE login (user TEXT, pass TEXT, note TEXT)"},
+        {"a changed type", "DROP TABLE tblsession; CREATE TABLE tblsession (sessionName BLOB)"},
+        {"a default", "DROP TABLE login; CREATE TABLE login (user TEXT, pass TEXT DEFAULT 'x')"},
+        {"a session table without a column",
+         "DROP TABLE \"2024\"; CREATE TABLE \"2024\" AS SELECT vno, inschool FROM SesData"},
+        {"a session table with a changed type",
+         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+         "'\"AnnualPaid\" DOUBLE', '\"AnnualPaid\" TEXT') WHERE name = '2024'"},
+        {"a session table not listed", "CREATE TABLE \"2030\" (vno INTEGER)"},
+        {"a virtual table", "CREATE VIRTUAL TABLE notes USING fts4(text)"},
+        {"an index on an expression", "CREATE INDEX idx_school_name ON school (lower(name))"},
+        {"an index with a condition", "CREATE INDEX idx_school_on ON school (vno) WHERE inschool"},
+        {"an index of another name", "CREATE INDEX by_name ON school (name)"},
+        {"a unique index", "CREATE UNIQUE INDEX idx_school_vno ON school (vno)"},
+        // What the file says of an object differs from the text the engine builds it from.
+        {"a trigger filed as a table",
+         "PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES ('table', 'school', "
+         "'school', 0, 'CREATE TRIGGER wipe AFTER INSERT ON tblsession BEGIN DELETE FROM school; "
+         "END')"},
+        {"a view filed under the program's view",
+         "DROP VIEW totals; CREATE VIEW pupils AS SELECT * FROM school; PRAGMA writable_schema = "
+         "ON; UPDATE sqlite_master SET name = 'totals', tbl_name = 'totals' WHERE name = "
+         "'pupils'"},
+        {"an index on an expression filed under another name",
+         "CREATE INDEX idx_school_name ON school (lower(name)); PRAGMA writable_schema = ON; "
+         "UPDATE sqlite_master SET name = 'idx_plain' WHERE name = 'idx_school_name'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString backup = craftBackup(QStringLiteral("crafted"), QString::fromLatin1(c.sql));
+        const QByteArray before = readFile(ProgramFolder::database());
+        test::messages().clear();
+
+        restoreThroughWindow(backup);
+
+        EXPECT_EQ(test::messages().texts(),
+                  QStringList{"The database was not restored.\r\nThe backup file does not hold a "
+                              "database of this program.\r\nThe database in use is unchanged."});
+        EXPECT_EQ(readFile(ProgramFolder::database()), before);
+        EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("Main_bk.mdb"))));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM school")), 3);
+    }
+}
+
+TEST_F(CraftedBackupTest, TakesTheProgramsOwnIndexesAndBackupsWithoutThem) {
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"made before indexes", "DROP INDEX idx_2024_vno"},
+        {"indexes of the program", "CREATE INDEX idx_school_vno ON school (vno)"},
+        {"the engine's index of a unique column", "CREATE TABLE notes (text TEXT UNIQUE)"},
+        {"a table made by CREATE TABLE AS",
+         "CREATE TABLE \"2025\" AS SELECT * FROM SesData; INSERT INTO tblsession VALUES "
+         "('2025')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString backup = craftBackup(QStringLiteral("crafted"), QString::fromLatin1(c.sql));
+        const QByteArray expected = readFile(scratch.filePath(QStringLiteral("crafted.mdb")));
+        test::messages().clear();
+
+        restoreThroughWindow(backup);
+
+        EXPECT_TRUE(test::messages().texts().isEmpty())
+            << test::messages().texts().join('|').toStdString();
+        EXPECT_EQ(readFile(ProgramFolder::database()), expected);
+    }
+}
+
+TEST_F(CraftedBackupTest, BackupInWriteAheadLogModeIsRestoredWithTheRollbackJournal) {
+    const QString backup = craftBackup(
+        QStringLiteral("wal"),
+        QStringLiteral(
+            "PRAGMA journal_mode = WAL; UPDATE school SET name = 'Ali Raza' WHERE vno = 1"));
+
+    restoreThroughWindow(backup);
+
+    EXPECT_TRUE(test::messages().texts().isEmpty())
+        << test::messages().texts().join('|').toStdString();
+    EXPECT_EQ(DbConnection().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), "delete");
+    EXPECT_EQ(DbConnection().scalar(QStringLiteral("SELECT name FROM school WHERE vno = 1")),
+              "Ali Raza");
+    // A change saved now is in main.mdb itself, where the next backup reads it.
+    DbConnection().exec(
+        QStringLiteral("INSERT INTO school (vno, name, inschool) VALUES (4, 'Dawood', 1)"));
+    EXPECT_FALSE(QFile::exists(ProgramFolder::database() + QStringLiteral("-wal")));
+    const QString copy = scratch.filePath(QStringLiteral("copy.mdb"));
+    ASSERT_TRUE(QFile::copy(ProgramFolder::database(), copy));
+    Connection reader;
+    reader.open(copy, DatabaseKey());
+    EXPECT_EQ(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM school")).toLongLong(), 4);
+}
+
+} // namespace
+} // namespace qm
