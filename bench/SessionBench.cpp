@@ -4,7 +4,7 @@
 //   - 4,000 students cost at most 1.5 times as much per student as 400;
 //   - a new session of 4,000 students costs at most 3 times the plain copy.
 #include "SampleSchool.h"
-#include "app/SharedValues.h"
+#include "core/SharedValues.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Identifiers.h"

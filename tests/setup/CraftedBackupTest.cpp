@@ -3,7 +3,7 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
-#include "app/SharedValues.h"
+#include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/ProgramFolder.h"
 #include "db/TableCopy.h"
