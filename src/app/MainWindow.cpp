@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/CommandHold.h"
+#include "app/MainTitle.h"
 #include "app/Messages.h"
 #include "app/ProgramVersion.h"
 #include "app/SharedValues.h"
@@ -74,6 +75,7 @@ MainWindow::MainWindow(const WindowRegistration& registerWindows,
     m_area->setObjectName(QStringLiteral("MDIClient"));
     m_area->setBackground(colors::kMainBackground);
     setCentralWidget(m_area);
+    m_title = new MainTitle(this, m_area);
     m_registry = new WindowRegistry(m_area, this);
     m_previewSink = std::make_unique<WindowPreviewSink>(m_area);
     m_previousSink = ReportControl::setPreviewSink(m_previewSink.get());
@@ -95,6 +97,8 @@ MainWindow::MainWindow(const WindowRegistration& registerWindows,
 }
 
 MainWindow::~MainWindow() {
+    // The frame's last events, as it goes, are no longer the title's business.
+    delete m_title;
     ReportControl::setPreviewSink(m_previousSink);
     if (current == this)
         current = nullptr;
@@ -105,7 +109,8 @@ MainWindow* MDIForm1() {
 }
 
 void MainWindow::RefreshMainCaption() {
-    setWindowTitle(Shared().SchoolName + QStringLiteral(":  Session ") + Shared().CurrentSession);
+    m_title->setCaption(Shared().SchoolName + QStringLiteral(":  Session ") +
+                        Shared().CurrentSession);
 }
 
 void MainWindow::run(const Command& command) {
