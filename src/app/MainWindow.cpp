@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/CommandHold.h"
+#include "app/Failures.h"
 #include "app/MainTitle.h"
 #include "app/Messages.h"
 #include "app/ProgramVersion.h"
@@ -166,7 +167,8 @@ void MainWindow::compactAndRepair() {
         CompactAndRepair();
     } catch (const DbError& error) {
         // The database could not be opened again: say so rather than run on without it.
-        Messages::show(error.message());
+        ShowFailure(QStringLiteral("The database could not be opened again after compacting it."),
+                    error);
     }
 }
 

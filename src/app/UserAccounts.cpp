@@ -1,5 +1,6 @@
 #include "app/UserAccounts.h"
 
+#include "app/Failures.h"
 #include "app/Messages.h"
 #include "app/Passwords.h"
 #include "app/SharedValues.h"
@@ -11,8 +12,7 @@ namespace qm {
 namespace {
 
 void showFailure(const DbError& error) {
-    Messages::show(
-        QStringLiteral("The user accounts could not be read or written.\n%1").arg(error.message()));
+    ShowFailure(QStringLiteral("The user accounts could not be read or written."), error);
 }
 
 } // namespace

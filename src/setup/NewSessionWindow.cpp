@@ -1,5 +1,6 @@
 #include "setup/NewSessionWindow.h"
 
+#include "app/Failures.h"
 #include "app/FormParts.h"
 #include "app/MainWindow.h"
 #include "app/Messages.h"
@@ -69,8 +70,7 @@ NewSessionWindow::NewSessionWindow(QWidget* parent) : QWidget(parent) {
     try {
         m_sessions->addItems(StoredSessionNames(DbConnection()));
     } catch (const DbError& error) {
-        Messages::show(
-            QStringLiteral("The stored sessions could not be read.\r\n%1").arg(error.message()));
+        ShowFailure(QStringLiteral("The stored sessions could not be read."), error);
     }
     connect(create, &QPushButton::clicked, this, &NewSessionWindow::CreateSession);
 }

@@ -1,5 +1,6 @@
 #include "setup/Sessions.h"
 
+#include "app/Failures.h"
 #include "app/Messages.h"
 #include "app/SharedValues.h"
 #include "db/Connection.h"
@@ -77,9 +78,8 @@ SessionCreator::Result SessionCreator::create(const QString& name, bool makeDefa
         return Result::CheckSpelling;
     } catch (const DbError& error) {
         m_connection.forgetSchema();
-        Messages::show(
-            QStringLiteral("The new session could not be created; nothing was saved.\r\n%1")
-                .arg(error.message()));
+        ShowFailure(QStringLiteral("The new session could not be created; nothing was saved."),
+                    error);
         return Result::Failed;
     }
     m_connection.forgetSchema();
@@ -133,8 +133,7 @@ bool ChangeCurrentSession(Connection& connection, const QString& name, const Ses
         }
         WriteSchoolSettings(connection, {{basic_column::CurrentSession, name}});
     } catch (const DbError& error) {
-        Messages::show(
-            QStringLiteral("The default session could not be changed.\r\n%1").arg(error.message()));
+        ShowFailure(QStringLiteral("The default session could not be changed."), error);
         return false;
     }
     finishChange(name, shown);

@@ -1,5 +1,6 @@
 #include "setup/SetupWizardPages.h"
 
+#include "app/Failures.h"
 #include "app/FileChooser.h"
 #include "app/FormParts.h"
 #include "app/Messages.h"
@@ -240,7 +241,7 @@ void SchoolDetailsPage::next() {
         WriteSchoolSettings(DbConnection(), values);
     } catch (const DbError& error) {
         // The row is unchanged; the page stays so the user can try again or cancel.
-        Messages::show(error.message());
+        ShowFailure(QStringLiteral("The school's details were not saved."), error);
         return;
     }
     Q_EMIT nextRequested();

@@ -1,5 +1,6 @@
 #include "setup/WizardFinish.h"
 
+#include "app/Failures.h"
 #include "app/Messages.h"
 #include "app/Passwords.h"
 #include "app/SharedValues.h"
@@ -60,8 +61,7 @@ WizardFinish::Result WizardFinish::run(const WizardFinishInput& input) {
     try {
         write(input);
     } catch (const DbError& error) {
-        Messages::show(QStringLiteral("The setup could not be completed; nothing was saved.\r\n%1")
-                           .arg(error.message()));
+        ShowFailure(QStringLiteral("The setup could not be completed; nothing was saved."), error);
         return Result::Failed;
     }
     try {

@@ -2,6 +2,8 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
+#include "app/Log.h"
 #include "app/MainWindow.h"
 #include "app/SharedValues.h"
 #include "db/Database.h"
@@ -212,17 +214,44 @@ TEST_F(SessionsTest, RefusedNamesWriteNothing) {
     EXPECT_EQ(rows("2009"), before);
 }
 
-TEST_F(SessionsTest, LaterFailureRollsEverythingBack) {
-    // Without a settings row the last write fails; the copy must go too.
-    DbConnection().exec(QStringLiteral("DELETE FROM basic"));
-    SessionCreator creator(DbConnection(), [] {});
-    EXPECT_EQ(creator.create(QStringLiteral("2010"), true), SessionCreator::Result::Failed);
-    ASSERT_EQ(test::messages().texts().size(), 1);
-    EXPECT_TRUE(test::messages().texts()[0].startsWith(
-        QStringLiteral("The new session could not be created; nothing was saved.")));
-    EXPECT_FALSE(DbConnection().tableExists(QStringLiteral("2010")));
-    EXPECT_EQ(sessions(), (QStringList{"2008", "2009"}));
-    EXPECT_EQ(Shared().CurrentSession, QStringLiteral("2009"));
+TEST_F(SessionsTest, LaterFailureRollsEverythingBackAndSaysWhyInOneLine) {
+    struct Case {
+        const char* what;
+        const char* table; // put aside while the session is made
+        const char* reason;
+        const char* logged; // a piece of the failed statement, if one failed
+    };
+    const Case cases[] = {
+        // The reset of the carried rows, a statement of several kilobytes, fails.
+        {"no student master table", "school", "no such table: school.", "\"MarchtrPaid\" = 0"},
+        // The last write fails, and no statement of its own; the copy must go too.
+        {"no settings table", "basic", "no such table: basic.", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::messages().clear();
+        const QString table = QString::fromLatin1(c.table);
+        DbConnection().exec(QStringLiteral("ALTER TABLE %1 RENAME TO aside").arg(table));
+        SessionCreator creator(DbConnection(), [] {});
+        EXPECT_EQ(creator.create(QStringLiteral("2010"), true), SessionCreator::Result::Failed);
+        DbConnection().exec(QStringLiteral("ALTER TABLE aside RENAME TO %1").arg(table));
+        const QStringList shown = test::messages().texts();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0], QStringLiteral("The new session could not be created; nothing was "
+                                           "saved. Reason: ") +
+                                QString::fromLatin1(c.reason));
+        const QString log = QString::fromUtf8(test::readFile(Log::path()));
+        const QString entry = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+        EXPECT_TRUE(entry.contains(shown[0]));
+        EXPECT_EQ(entry.contains(QStringLiteral(" Statement: ")), c.logged != nullptr);
+        if (c.logged) {
+            EXPECT_TRUE(entry.contains(QString::fromLatin1(c.logged)));
+        }
+        EXPECT_FALSE(DbConnection().tableExists(QStringLiteral("2010")));
+        EXPECT_EQ(sessions(), (QStringList{"2008", "2009"}));
+        EXPECT_EQ(settingsSession(), QStringLiteral("2009"));
+        EXPECT_EQ(Shared().CurrentSession, QStringLiteral("2009"));
+    }
 }
 
 class SessionWindowsTest : public SessionsTest {

@@ -41,6 +41,10 @@ private:
     std::deque<QString> m_choices;
 };
 
+// True when the text holds a piece of SQL (its keywords as the program writes
+// them).  Every message box shown in a test is checked with it.
+bool holdsSql(const QString& text);
+
 // The instances the test main installs for the whole run.
 ScriptedMessages& messages();
 ScriptedFiles& files();
