@@ -1,9 +1,11 @@
 #include "setup/SchoolInfoWindow.h"
 
+#include "app/Failures.h"
 #include "app/FileChooser.h"
 #include "app/FormParts.h"
 #include "app/Messages.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "db/ProgramFolder.h"
 #include "setup/SchoolInfo.h"
 #include "ui/CenterFrame.h"
@@ -13,6 +15,7 @@
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,7 +144,18 @@ void SchoolInfoWindow::update() {
     for (int i = 0; i < SchoolInfo::kTexts; ++i)
         info.texts[i] = m_boxes[i]->text();
     const QString newLogo = IsNewLogo(m_logoMarker->text()) ? m_dialogFile : QString();
-    UpdateSchoolInfo(DbConnection(), info, newLogo);
+    // A save that fails keeps the window with what was typed, so nothing is lost.
+    try {
+        if (!UpdateSchoolInfo(DbConnection(), info, newLogo)) {
+            Messages::show(QStringLiteral("The new logo could not be read from \"%1\", so the "
+                                          "stored logo was kept; the other details were saved.")
+                               .arg(QDir::toNativeSeparators(newLogo)));
+            return;
+        }
+    } catch (const DbError& error) {
+        ShowFailure(QStringLiteral("The school information was not saved."), error);
+        return;
+    }
     closeWindow(this);
 }
 

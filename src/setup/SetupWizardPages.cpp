@@ -327,7 +327,13 @@ void SetupPage5::selectPicture() {
 void SetupPage5::next() {
     if (m_fileName.isEmpty())
         m_fileName = ProgramFolder::file(QStringLiteral("np"));
-    StoreWizardLogo(DbConnection(), m_fileName);
+    try {
+        StoreWizardLogo(DbConnection(), m_fileName);
+    } catch (const DbError& error) {
+        // The page stays with the chosen picture, so the user can try again or cancel.
+        ShowFailure(QStringLiteral("The insignia was not saved."), error);
+        return;
+    }
     Q_EMIT nextRequested();
 }
 
