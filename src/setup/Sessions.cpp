@@ -13,9 +13,11 @@ namespace qm {
 
 namespace {
 
-// The first place the copy can fail; every earlier failure means the same
-// thing to the user.
-struct CopyRefused {};
+// The copy cannot begin: the name typed, or the current session, will not do.
+struct CopyRefused {
+    SessionCreator::Result result;
+    QString message;
+};
 
 // Columns a new session starts from nothing.
 const char* const kZeroed[] = {
@@ -62,20 +64,16 @@ SessionCreator::Result SessionCreator::create(const QString& name, bool makeDefa
     }
     try {
         Transaction unit(m_connection);
-        try {
-            copyCurrentTable(name);
-        } catch (const DbError&) {
-            throw CopyRefused{};
-        }
+        copyCurrentTable(name);
         m_connection.exec(
             QStringLiteral("DELETE FROM %1 WHERE inschool = 0").arg(sessionTable(name)));
         resetCarriedRows(name);
         recordSession(name, makeDefault);
         unit.commit();
-    } catch (const CopyRefused&) {
+    } catch (const CopyRefused& refused) {
         m_connection.forgetSchema();
-        Messages::show(QStringLiteral("Check Spelling."));
-        return Result::CheckSpelling;
+        Messages::show(refused.message);
+        return refused.result;
     } catch (const DbError& error) {
         m_connection.forgetSchema();
         ShowFailure(QStringLiteral("The new session could not be created; nothing was saved."),
@@ -91,8 +89,18 @@ SessionCreator::Result SessionCreator::create(const QString& name, bool makeDefa
 void SessionCreator::copyCurrentTable(const QString& name) {
     // Both names become table names; either may be refused here.
     const QString current = Shared().CurrentSession;
-    sessionTable(name);
-    sessionTable(current);
+    if (!isValidSessionName(name) || m_connection.tableExists(name))
+        throw CopyRefused{Result::CheckSpelling, QStringLiteral("Check Spelling.")};
+    if (!isValidSessionName(current))
+        throw CopyRefused{Result::CurrentNameInvalid,
+                          QStringLiteral("The current session's name is not a valid session name "
+                                         "(digits only), so a new session cannot be made from "
+                                         "it.")};
+    if (!m_connection.tableExists(current))
+        throw CopyRefused{Result::CurrentTableMissing,
+                          QStringLiteral("The fee table of the current session %1 is missing, so "
+                                         "a new session cannot be made from it.")
+                              .arg(current)};
     SelectInto(m_connection, name, current);
 }
 

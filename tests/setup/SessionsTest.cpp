@@ -195,8 +195,17 @@ TEST_F(SessionsTest, RefusedNamesWriteNothing) {
         {"2009", "2009", SessionCreator::Result::CheckSpelling, "Check Spelling."},
         {"20 10", "2009", SessionCreator::Result::CheckSpelling, "Check Spelling."},
         {"2010x", "2009", SessionCreator::Result::CheckSpelling, "Check Spelling."},
-        {"2010", "2007", SessionCreator::Result::CheckSpelling, "Check Spelling."},
-        {"2010", "2009; DROP", SessionCreator::Result::CheckSpelling, "Check Spelling."},
+        // The name typed is at fault first, whatever the current session.
+        {"2008", "2007", SessionCreator::Result::CheckSpelling, "Check Spelling."},
+        {"2010", "2007", SessionCreator::Result::CurrentTableMissing,
+         "The fee table of the current session 2007 is missing, so a new session cannot be made "
+         "from it."},
+        {"2010", "2009; DROP", SessionCreator::Result::CurrentNameInvalid,
+         "The current session's name is not a valid session name (digits only), so a new session "
+         "cannot be made from it."},
+        {"2010", "", SessionCreator::Result::CurrentNameInvalid,
+         "The current session's name is not a valid session name (digits only), so a new session "
+         "cannot be made from it."},
     };
     const QList<QVariantList> before = rows("2009");
     for (const Case& c : cases) {
@@ -217,24 +226,29 @@ TEST_F(SessionsTest, RefusedNamesWriteNothing) {
 TEST_F(SessionsTest, LaterFailureRollsEverythingBackAndSaysWhyInOneLine) {
     struct Case {
         const char* what;
-        const char* table; // put aside while the session is made
+        const char* breakIt;
+        const char* mendIt;
         const char* reason;
         const char* logged; // a piece of the failed statement, if one failed
     };
     const Case cases[] = {
         // The reset of the carried rows, a statement of several kilobytes, fails.
-        {"no student master table", "school", "no such table: school.", "\"MarchtrPaid\" = 0"},
+        {"no student master table", "ALTER TABLE school RENAME TO aside",
+         "ALTER TABLE aside RENAME TO school", "no such table: school.", "\"MarchtrPaid\" = 0"},
         // The last write fails, and no statement of its own; the copy must go too.
-        {"no settings table", "basic", "no such table: basic.", nullptr},
+        {"no settings table", "ALTER TABLE basic RENAME TO aside",
+         "ALTER TABLE aside RENAME TO basic", "no such table: basic.", nullptr},
+        // The copy itself is refused for a reason that is not the name's spelling.
+        {"name taken by an index", "CREATE INDEX \"2010\" ON school (vno)", "DROP INDEX \"2010\"",
+         "there is already an index named 2010.", "CREATE TABLE \"2010\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::messages().clear();
-        const QString table = QString::fromLatin1(c.table);
-        DbConnection().exec(QStringLiteral("ALTER TABLE %1 RENAME TO aside").arg(table));
+        DbConnection().exec(QString::fromLatin1(c.breakIt));
         SessionCreator creator(DbConnection(), [] {});
         EXPECT_EQ(creator.create(QStringLiteral("2010"), true), SessionCreator::Result::Failed);
-        DbConnection().exec(QStringLiteral("ALTER TABLE aside RENAME TO %1").arg(table));
+        DbConnection().exec(QString::fromLatin1(c.mendIt));
         const QStringList shown = test::messages().texts();
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0], QStringLiteral("The new session could not be created; nothing was "
