@@ -93,7 +93,7 @@ MainWindow::MainWindow(const WindowRegistration& registerWindows,
     buildStatusBar();
     // Windows must not hold on to data of a session or database that was replaced.
     connect(&DataReplaced::notifier(), &DataReplaced::happened, m_registry,
-            &WindowRegistry::closeOrReloadAllExcept);
+            &WindowRegistry::closeOrReloadHolders);
     current = this;
 }
 

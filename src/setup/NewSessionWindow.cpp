@@ -30,7 +30,7 @@ SessionShown ShowSessionChange(QWidget* changer) {
     return [changer, before = Shared().CurrentSession] {
         RefreshMainTitle();
         if (Shared().CurrentSession != before)
-            AnnounceDataReplaced(changer);
+            AnnounceDataReplaced(ReplacedData::Session, changer);
     };
 }
 
