@@ -1,7 +1,9 @@
 #include "app/MainWindow.h"
 
+#include "app/MainTitle.h"
 #include "app/ProgramVersion.h"
 #include "app/ToolBarPictures.h"
+#include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
@@ -62,6 +64,7 @@ MainWindow::MainWindow(const WindowRegistration& registerWindows,
     m_area->setObjectName(QStringLiteral("MDIClient"));
     m_area->setBackground(colors::kMainBackground);
     setCentralWidget(m_area);
+    m_title = new MainTitle(this, m_area);
     m_registry = new WindowRegistry(m_area, this);
     m_previewSink = std::make_unique<WindowPreviewSink>(m_area);
     m_previousSink = ReportControl::setPreviewSink(m_previewSink.get());
@@ -78,11 +81,13 @@ MainWindow::MainWindow(const WindowRegistration& registerWindows,
     buildStatusBar();
     // Windows must not hold on to data of a session or database that was replaced.
     connect(&DataReplaced::notifier(), &DataReplaced::happened, m_registry,
-            &WindowRegistry::closeOrReloadAllExcept);
+            &WindowRegistry::closeOrReloadHolders);
     setCurrent(this);
 }
 
 MainWindow::~MainWindow() {
+    // The frame's last events, as it goes, are no longer the title's business.
+    delete m_title;
     ReportControl::setPreviewSink(m_previousSink);
     if (MainFrame::current() == this)
         setCurrent(nullptr);
@@ -93,7 +98,8 @@ MainWindow* MDIForm1() {
 }
 
 void MainWindow::RefreshMainCaption() {
-    setWindowTitle(Shared().SchoolName + QStringLiteral(":  Session ") + Shared().CurrentSession);
+    m_title->setCaption(Shared().SchoolName + QStringLiteral(":  Session ") +
+                        Shared().CurrentSession);
 }
 
 void MainWindow::run(const Command& command) {
@@ -158,7 +164,8 @@ void MainWindow::compactAndRepair() {
         CompactAndRepair();
     } catch (const DbError& error) {
         // The database could not be opened again: say so rather than run on without it.
-        Messages::show(error.message());
+        ShowFailure(QStringLiteral("The database could not be opened again after compacting it."),
+                    error);
     }
 }
 

@@ -20,6 +20,7 @@ class QToolBar;
 
 namespace qm {
 
+class MainTitle;
 class StyledButton;
 class WindowRegistry;
 
@@ -37,7 +38,8 @@ public:
                         QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Title: SchoolName, ":  Session ", CurrentSession.
+    // Title: SchoolName, ":  Session ", CurrentSession; the maximised child
+    // window in front adds " - [its title]".
     void RefreshMainCaption() override;
 
     // What a menu entry or tool-bar button does.
@@ -85,6 +87,7 @@ private:
 
     QMdiArea* m_area = nullptr;
     WindowRegistry* m_registry = nullptr;
+    MainTitle* m_title = nullptr;
     MainCommands m_commands;
     MainReportControls m_reports;
     QMenu* m_systemMenu = nullptr;

@@ -1,5 +1,6 @@
 #include "app/UserAccounts.h"
 
+#include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/Passwords.h"
 #include "core/SharedValues.h"
@@ -11,8 +12,7 @@ namespace qm {
 namespace {
 
 void showFailure(const DbError& error) {
-    Messages::show(
-        QStringLiteral("The user accounts could not be read or written.\n%1").arg(error.message()));
+    ShowFailure(QStringLiteral("The user accounts could not be read or written."), error);
 }
 
 } // namespace

@@ -21,13 +21,23 @@ std::span<const SubsystemRegistration> Subsystems() {
 }
 
 void RegisterWindows(WindowRegistry& registry) {
-    // The shell's own windows.
-    registry.add("NewUser", WindowKind::FixedDialog, [] { return new NewUserWindow; });
-    registry.add("ModPass", WindowKind::FixedDialog, [] { return new ChangePasswordWindow; });
-    registry.add("frmAbout", WindowKind::FixedDialog, [] { return new AboutWindow; });
-    registry.add("frmAgree", WindowKind::FixedDialog, [] { return new AgreementWindow; });
-    registry.add("Update", WindowKind::FixedDialog, [] { return new UpdateWindow; });
-    registry.add("SelRpt", WindowKind::Work, [] { return new ReportOptionsWindow; });
+    // The shell's own windows, and what each holds when that is less than the
+    // current session's data.
+    constexpr WindowHolds nothing = WindowHolds::Nothing;
+    constexpr WindowHolds database = WindowHolds::DatabaseData;
+    registry.add(
+        "NewUser", WindowKind::FixedDialog, [] { return new NewUserWindow; }, nothing);
+    registry.add(
+        "ModPass", WindowKind::FixedDialog, [] { return new ChangePasswordWindow; }, nothing);
+    registry.add(
+        "frmAbout", WindowKind::FixedDialog, [] { return new AboutWindow; }, nothing);
+    // The agreement's text is read from the database.
+    registry.add(
+        "frmAgree", WindowKind::FixedDialog, [] { return new AgreementWindow; }, database);
+    registry.add(
+        "Update", WindowKind::FixedDialog, [] { return new UpdateWindow; }, nothing);
+    registry.add(
+        "SelRpt", WindowKind::Work, [] { return new ReportOptionsWindow; }, database);
 
     Registrar registrar(&registry, nullptr);
     for (SubsystemRegistration subsystem : Subsystems())

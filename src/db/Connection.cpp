@@ -95,7 +95,7 @@ void Statement::bind(int index, const QVariant& value) {
         }
     }
     if (rc != SQLITE_OK)
-        m_connection->raise(rc, QStringLiteral("binding a value"));
+        m_connection->raise(rc, QString::fromUtf8(sqlite3_sql(m_stmt)));
 }
 
 // Texts are encoded into a buffer the statement keeps per parameter, so the
@@ -134,7 +134,7 @@ void Statement::bind(int index, const StoredValue& value) {
         break;
     }
     if (rc != SQLITE_OK)
-        m_connection->raise(rc, QStringLiteral("binding a value"));
+        m_connection->raise(rc, QString::fromUtf8(sqlite3_sql(m_stmt)));
 }
 
 void Statement::bindAll(const QVariantList& values) {
@@ -333,9 +333,10 @@ void Connection::finalizeCache() {
     m_cache.clear();
 }
 
-void Connection::raise(int code, const QString& context) const {
-    const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("not open");
-    throw DbError(code, QStringLiteral("%1 (%2)").arg(why, context));
+void Connection::raise(int code, const QString& statement) const {
+    const QString why =
+        m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("the database is not open");
+    throw DbError(code, why, statement);
 }
 
 void Connection::exec(const QString& sql) {
@@ -347,7 +348,7 @@ void Connection::exec(const QString& sql) {
     if (rc != SQLITE_OK) {
         const QString why = error ? QString::fromUtf8(error) : QString();
         sqlite3_free(error);
-        throw DbError(rc, QStringLiteral("%1 (%2)").arg(why, sql));
+        throw DbError(rc, why, sql);
     }
 }
 

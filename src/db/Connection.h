@@ -102,7 +102,8 @@ public:
     void forgetSchema();
 
     sqlite3* handle() const { return m_db; }
-    [[noreturn]] void raise(int code, const QString& context) const;
+    // Throws DbError with the engine's reason, carrying the statement apart.
+    [[noreturn]] void raise(int code, const QString& statement) const;
 
 private:
     friend class Transaction;

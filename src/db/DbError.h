@@ -6,7 +6,9 @@
 namespace qm {
 
 // Every failure of the database layer.  `code` is the engine's result code
-// where there is one (SQLITE_*), or one of the codes below.
+// where there is one (SQLITE_*), or one of the codes below.  `message` is the
+// reason in plain words (the engine's own, for a refused statement) and may be
+// shown; `statement` is the SQL that failed, for the log only, never shown.
 class DbError : public std::runtime_error {
 public:
     enum : int {
@@ -21,15 +23,19 @@ public:
         TransactionFailed = 10009 // an inner unit of work failed; the outer one cannot commit
     };
 
-    DbError(int code, const QString& message)
-        : std::runtime_error(message.toStdString()), m_code(code), m_message(message) {}
+    DbError(int code, const QString& message, const QString& statement = {})
+        : std::runtime_error(message.toStdString()), m_code(code), m_message(message),
+          m_statement(statement) {}
 
     int code() const { return m_code; }
     const QString& message() const { return m_message; }
+    // Empty when the failure was no statement's.
+    const QString& statement() const { return m_statement; }
 
 private:
     int m_code;
     QString m_message;
+    QString m_statement;
 };
 
 } // namespace qm

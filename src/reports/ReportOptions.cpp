@@ -1,5 +1,6 @@
 #include "reports/ReportOptions.h"
 
+#include "core/Failures.h"
 #include "db/DbError.h"
 #include "db/FileReplace.h"
 #include "db/ProgramFolder.h"
@@ -86,7 +87,9 @@ ReportOptions::Outcome ReportOptions::setDefault(const QString& name) {
         unit.commit();
         return Outcome{true, {}};
     } catch (const DbError& e) {
-        return refuse(e.message());
+        const QString what = QStringLiteral("The default report was not changed.");
+        LogFailure(what, e);
+        return refuse(FailureText(what, e));
     }
 }
 

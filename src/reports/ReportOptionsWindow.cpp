@@ -1,7 +1,9 @@
 #include "reports/ReportOptionsWindow.h"
 
+#include "core/Failures.h"
 #include "core/Messages.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "reports/ReportOptions.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
@@ -124,6 +126,26 @@ ReportOptionsWindow::ReportOptionsWindow(QWidget* parent) : QWidget(parent) {
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
 
     m_types->addItems(ReportOptions(DbConnection()).typeNames());
+}
+
+void ReportOptionsWindow::reloadData() {
+    const QListWidgetItem* chosen = m_types->currentItem();
+    const QString type = chosen ? chosen->text() : QString();
+    m_types->clear();
+    m_templates->clear();
+    m_picture->clear();
+    m_typeNumber->clear();
+    m_setDefault->setEnabled(false);
+    try {
+        m_types->addItems(ReportOptions(DbConnection()).typeNames());
+        const QList<QListWidgetItem*> found = m_types->findItems(type, Qt::MatchExactly);
+        if (!type.isEmpty() && !found.isEmpty()) {
+            m_types->setCurrentItem(found.first());
+            chooseType(type);
+        }
+    } catch (const DbError& error) {
+        ShowFailure(QStringLiteral("The report types could not be read again."), error);
+    }
 }
 
 void ReportOptionsWindow::chooseType(const QString& typeName) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/DataReloadable.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -11,7 +13,8 @@ namespace qm {
 
 // SelRpt: the templates of each report type with their preview pictures;
 // makes another template its type's default and writes its file at once.
-class ReportOptionsWindow : public QWidget {
+// Holds nothing of a session; a restored database is read again.
+class ReportOptionsWindow : public QWidget, public DataReloadable {
     Q_OBJECT
 public:
     explicit ReportOptionsWindow(QWidget* parent = nullptr);
@@ -27,6 +30,10 @@ public:
     void chooseType(const QString& typeName);
     void chooseTemplate(const QString& name);
     void setDefault();
+
+    // Lists the report types again; the type chosen before stays chosen when
+    // it is still there.
+    void reloadData() override;
 
 private:
     static void markDefault(QListWidgetItem* item, bool isDefault);

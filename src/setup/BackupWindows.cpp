@@ -249,7 +249,7 @@ void RestoreWindow::restore() {
         m_bar->setValue(0);
     }
     if (restored) {
-        AnnounceDataReplaced(this);
+        AnnounceDataReplaced(ReplacedData::Database, this);
         closeWindow(this);
         return;
     }

@@ -1,5 +1,6 @@
 #include "setup/ChangeSessionWindow.h"
 
+#include "core/Failures.h"
 #include "core/Messages.h"
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -47,8 +48,7 @@ ChangeSessionWindow::ChangeSessionWindow(QWidget* parent) : QWidget(parent) {
     try {
         m_sessions->addItems(StoredSessionNames(DbConnection()));
     } catch (const DbError& error) {
-        Messages::show(
-            QStringLiteral("The stored sessions could not be read.\r\n%1").arg(error.message()));
+        ShowFailure(QStringLiteral("The stored sessions could not be read."), error);
     }
     m_sessions->setCurrentIndex(-1);
     connect(change, &QPushButton::clicked, this, &ChangeSessionWindow::change);

@@ -1,5 +1,6 @@
 #include "setup/NewSessionWindow.h"
 
+#include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
@@ -29,7 +30,7 @@ SessionShown ShowSessionChange(QWidget* changer) {
     return [changer, before = Shared().CurrentSession] {
         RefreshMainTitle();
         if (Shared().CurrentSession != before)
-            AnnounceDataReplaced(changer);
+            AnnounceDataReplaced(ReplacedData::Session, changer);
     };
 }
 
@@ -69,8 +70,7 @@ NewSessionWindow::NewSessionWindow(QWidget* parent) : QWidget(parent) {
     try {
         m_sessions->addItems(StoredSessionNames(DbConnection()));
     } catch (const DbError& error) {
-        Messages::show(
-            QStringLiteral("The stored sessions could not be read.\r\n%1").arg(error.message()));
+        ShowFailure(QStringLiteral("The stored sessions could not be read."), error);
     }
     connect(create, &QPushButton::clicked, this, &NewSessionWindow::CreateSession);
 }

@@ -1,6 +1,8 @@
 #include "setup/SchoolInfo.h"
 
+#include "core/Failures.h"
 #include "db/Connection.h"
+#include "db/Database.h"
 #include "db/DbError.h"
 #include "db/FileReplace.h"
 #include "db/ProgramFolder.h"
@@ -29,13 +31,15 @@ SchoolInfo LoadSchoolInfo(Connection& connection) {
         info.currentSession = basic.text(basic_column::CurrentSession);
         info.logo = basic.bytes(basic_column::Logo);
         basic.close();
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("The school information could not be read."), error);
         return info;
     }
     try {
         writeFileAtomically(logFile(), info.logo);
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
         // The picture box shows what `log` held before.
+        LogFailure(QStringLiteral("The logo file \"log\" was not rewritten."), error);
     }
     return info;
 }
@@ -48,27 +52,22 @@ bool UpdateSchoolInfo(Connection& connection, const SchoolInfo& info, const QStr
     std::optional<QByteArray> logo;
     if (!newLogoFile.isEmpty())
         logo = ReadWholeFile(newLogoFile);
-    try {
-        RowSet basic = RowSet::openTable(connection, QStringLiteral("basic"));
-        if (basic.eof())
-            return false;
-        for (int i = 0; i < SchoolInfo::kTexts; ++i)
-            basic.setField(kSchoolInfoColumns[i], info.texts[i]);
-        if (logo)
-            basic.setField(basic_column::Logo, *logo);
-        basic.update();
-        basic.close();
-    } catch (const DbError&) {
-        return false;
-    }
+    RowSet basic = OpenSettingsRow(connection);
+    for (int i = 0; i < SchoolInfo::kTexts; ++i)
+        basic.setField(kSchoolInfoColumns[i], info.texts[i]);
+    if (logo)
+        basic.setField(basic_column::Logo, *logo);
+    basic.update();
+    basic.close();
     if (logo) {
         try {
             writeFileAtomically(logFile(), *logo);
-        } catch (const DbError&) {
+        } catch (const DbError& error) {
             // `log` is written again from the database when the window next opens.
+            LogFailure(QStringLiteral("The logo file \"log\" was not rewritten."), error);
         }
     }
-    return true;
+    return newLogoFile.isEmpty() || logo.has_value();
 }
 
 } // namespace qm

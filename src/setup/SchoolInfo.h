@@ -34,9 +34,10 @@ bool IsNewLogo(const QString& marker);
 
 // Writes the ten texts in one update and, when `newLogoFile` is not empty,
 // that file's bytes as `Logo` and as `log`.  A logo file that cannot be read
-// leaves `Logo` and `log` as they were; the texts are written all the same.
-// Neither `LogoFile` nor `CurrentSession` is written.  Returns false when the
-// row could not be saved (nothing was changed then).
+// leaves `Logo` and `log` as they were; the texts are written all the same,
+// and the result is false.  Neither `LogoFile` nor `CurrentSession` is
+// written.  Throws DbError when the row could not be saved; nothing was
+// changed then.
 bool UpdateSchoolInfo(Connection& connection, const SchoolInfo& info, const QString& newLogoFile);
 
 } // namespace qm

@@ -1,8 +1,10 @@
 #include "setup/SchoolInfoWindow.h"
 
+#include "core/Failures.h"
 #include "core/FileChooser.h"
 #include "core/Messages.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "db/ProgramFolder.h"
 #include "setup/LogoChooser.h"
 #include "setup/SchoolInfo.h"
@@ -15,6 +17,7 @@
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,7 +144,18 @@ void SchoolInfoWindow::update() {
     for (int i = 0; i < SchoolInfo::kTexts; ++i)
         info.texts[i] = m_boxes[i]->text();
     const QString newLogo = IsNewLogo(m_logoMarker->text()) ? m_dialogFile : QString();
-    UpdateSchoolInfo(DbConnection(), info, newLogo);
+    // A save that fails keeps the window with what was typed, so nothing is lost.
+    try {
+        if (!UpdateSchoolInfo(DbConnection(), info, newLogo)) {
+            Messages::show(QStringLiteral("The new logo could not be read from \"%1\", so the "
+                                          "stored logo was kept; the other details were saved.")
+                               .arg(QDir::toNativeSeparators(newLogo)));
+            return;
+        }
+    } catch (const DbError& error) {
+        ShowFailure(QStringLiteral("The school information was not saved."), error);
+        return;
+    }
     closeWindow(this);
 }
 

@@ -1,5 +1,6 @@
 #include "setup/SchoolSettings.h"
 
+#include "core/Failures.h"
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -10,8 +11,6 @@
 #include <QFile>
 
 namespace qm {
-
-namespace {} // namespace
 
 void WriteSchoolSettings(Connection& connection, const QList<SettingValue>& values) {
     RowSet basic = OpenSettingsRow(connection);
@@ -35,26 +34,22 @@ std::optional<QByteArray> ReadWholeFile(const QString& path) {
 
 bool StoreWizardLogo(Connection& connection, const QString& pictureFile) {
     const std::optional<QByteArray> bytes = ReadWholeFile(pictureFile);
-    bool logFileWritten = false;
-    if (bytes) {
-        try {
-            writeFileAtomically(ProgramFolder::file(QStringLiteral("log")), *bytes);
-            logFileWritten = true;
-        } catch (const DbError&) {
-            // The database still takes the logo; `log` is written again from it later.
-        }
-    }
+    RowSet basic = OpenSettingsRow(connection);
+    if (bytes)
+        basic.setField(basic_column::Logo, *bytes);
+    basic.setField(basic_column::RollNoLabel, QStringLiteral("Roll No"));
+    basic.update();
+    basic.close();
+    if (!bytes)
+        return false;
     try {
-        RowSet basic = OpenSettingsRow(connection);
-        if (bytes)
-            basic.setField(basic_column::Logo, *bytes);
-        basic.setField(basic_column::RollNoLabel, QStringLiteral("Roll No"));
-        basic.update();
-        basic.close();
-    } catch (const DbError&) {
+        writeFileAtomically(ProgramFolder::file(QStringLiteral("log")), *bytes);
+    } catch (const DbError& error) {
+        // The database holds the logo; `log` is written again from it later.
+        LogFailure(QStringLiteral("The logo file \"log\" was not written."), error);
         return false;
     }
-    return bytes.has_value() && logFileWritten;
+    return true;
 }
 
 } // namespace qm

@@ -41,7 +41,8 @@ std::optional<QByteArray> ReadWholeFile(const QString& path);
 // The wizard's logo step: the picture file's bytes become `Logo` and the
 // file `log` in the program folder, and the student-number word becomes
 // "Roll No".  A picture that cannot be read leaves `Logo` and `log` as they
-// were; every failure is silent.  Returns whether the logo was stored.
+// were.  Returns whether the logo was stored; throws DbError when the
+// settings row could not be written (nothing was changed in it then).
 bool StoreWizardLogo(Connection& connection, const QString& pictureFile);
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include "setup/Sessions.h"
 
+#include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Connection.h"
@@ -15,9 +16,11 @@ namespace qm {
 
 namespace {
 
-// The copy could not begin; every such failure means the same thing to the
-// user.
-struct CopyRefused {};
+// The copy cannot begin: the name typed, or the current session, will not do.
+struct CopyRefused {
+    SessionCreator::Result result;
+    QString message;
+};
 
 // Columns a new session starts from nothing.
 const char* const kZeroed[] = {
@@ -73,35 +76,43 @@ SessionCreator::Result SessionCreator::create(const QString& name, bool makeDefa
     try {
         Transaction unit(m_connection);
         const QString current = Shared().CurrentSession;
-        const TableDef* definition = nullptr;
-        try {
-            // Both names become table names; either may be refused here.
-            sessionTable(name);
-            sessionTable(current);
-            definition = &CopiedDefinition(m_connection, current);
-            CreateSessionTable(m_connection, name, *definition);
-        } catch (const DbError&) {
-            throw CopyRefused{};
-        }
-        carryStudents(name, current, *definition);
+        checkNames(name, current);
+        const TableDef& definition = CopiedDefinition(m_connection, current);
+        CreateSessionTable(m_connection, name, definition);
+        carryStudents(name, current, definition);
         IndexSessionTable(m_connection, name);
         recordSession(name, makeDefault);
         unit.commit();
-    } catch (const CopyRefused&) {
+    } catch (const CopyRefused& refused) {
         m_connection.forgetSchema();
-        Messages::show(QStringLiteral("Check Spelling."));
-        return Result::CheckSpelling;
+        Messages::show(refused.message);
+        return refused.result;
     } catch (const DbError& error) {
         m_connection.forgetSchema();
-        Messages::show(
-            QStringLiteral("The new session could not be created; nothing was saved.\r\n%1")
-                .arg(error.message()));
+        ShowFailure(QStringLiteral("The new session could not be created; nothing was saved."),
+                    error);
         return Result::Failed;
     }
     m_connection.forgetSchema();
     if (makeDefault)
         finishChange(name, m_shown);
     return Result::Created;
+}
+
+void SessionCreator::checkNames(const QString& name, const QString& current) {
+    // Both names become table names.
+    if (!isValidSessionName(name) || m_connection.tableExists(name))
+        throw CopyRefused{Result::CheckSpelling, QStringLiteral("Check Spelling.")};
+    if (!isValidSessionName(current))
+        throw CopyRefused{Result::CurrentNameInvalid,
+                          QStringLiteral("The current session's name is not a valid session name "
+                                         "(digits only), so a new session cannot be made from "
+                                         "it.")};
+    if (!m_connection.tableExists(current))
+        throw CopyRefused{Result::CurrentTableMissing,
+                          QStringLiteral("The fee table of the current session %1 is missing, so "
+                                         "a new session cannot be made from it.")
+                              .arg(current)};
 }
 
 void SessionCreator::carryStudents(const QString& name, const QString& current,
@@ -153,8 +164,7 @@ bool ChangeCurrentSession(Connection& connection, const QString& name, const Ses
         }
         WriteSchoolSettings(connection, {{basic_column::CurrentSession, name}});
     } catch (const DbError& error) {
-        Messages::show(
-            QStringLiteral("The default session could not be changed.\r\n%1").arg(error.message()));
+        ShowFailure(QStringLiteral("The default session could not be changed."), error);
         return false;
     }
     finishChange(name, shown);

@@ -26,9 +26,11 @@ class SessionCreator {
 public:
     enum class Result {
         Created,
-        NoName,        // "No name Specified"
-        CheckSpelling, // the copy was refused: name in use, not digits, no current table
-        Failed         // a later step failed; nothing was written, the reason was shown
+        NoName,              // "No name Specified"
+        CheckSpelling,       // the name typed is in use or is not digits: "Check Spelling."
+        CurrentNameInvalid,  // the current session's name is no session name
+        CurrentTableMissing, // the current session has no fee table to copy
+        Failed               // a step failed; nothing was written, the reason was shown
     };
 
     SessionCreator(Connection& connection, SessionShown shown)
@@ -38,6 +40,7 @@ public:
     Result create(const QString& name, bool makeDefault);
 
 private:
+    void checkNames(const QString& name, const QString& current);
     void carryStudents(const QString& name, const QString& current, const TableDef& definition);
     void recordSession(const QString& name, bool makeDefault);
 

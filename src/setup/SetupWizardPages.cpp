@@ -1,5 +1,6 @@
 #include "setup/SetupWizardPages.h"
 
+#include "core/Failures.h"
 #include "core/FileChooser.h"
 #include "core/Messages.h"
 #include "db/Database.h"
@@ -275,7 +276,7 @@ void SchoolDetailsPage::next() {
         WriteSchoolSettings(DbConnection(), values);
     } catch (const DbError& error) {
         // The row is unchanged; the page stays so the user can try again or cancel.
-        Messages::show(error.message());
+        ShowFailure(QStringLiteral("The school's details were not saved."), error);
         return;
     }
     Q_EMIT nextRequested();
@@ -376,7 +377,13 @@ void SetupPage5::selectPicture() {
 void SetupPage5::next() {
     if (m_fileName.isEmpty())
         m_fileName = ProgramFolder::file(QStringLiteral("np"));
-    StoreWizardLogo(DbConnection(), m_fileName);
+    try {
+        StoreWizardLogo(DbConnection(), m_fileName);
+    } catch (const DbError& error) {
+        // The page stays with the chosen picture, so the user can try again or cancel.
+        ShowFailure(QStringLiteral("The insignia was not saved."), error);
+        return;
+    }
     Q_EMIT nextRequested();
 }
 

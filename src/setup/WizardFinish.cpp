@@ -1,5 +1,6 @@
 #include "setup/WizardFinish.h"
 
+#include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/Passwords.h"
 #include "core/SharedValues.h"
@@ -60,8 +61,7 @@ WizardFinish::Result WizardFinish::run(const WizardFinishInput& input) {
     try {
         write(input);
     } catch (const DbError& error) {
-        Messages::show(QStringLiteral("The setup could not be completed; nothing was saved.\r\n%1")
-                           .arg(error.message()));
+        ShowFailure(QStringLiteral("The setup could not be completed; nothing was saved."), error);
         return Result::Failed;
     }
     try {

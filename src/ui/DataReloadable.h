@@ -3,11 +3,12 @@
 namespace qm {
 
 // A window that can show the data of a new current session or of a restored
-// database in place of what it loaded.  When the data under the open windows
-// is replaced, a window that implements this is told to reload and stays
-// open; every other window is closed, and removed even when it refuses to
-// close.  Both happen after the change, so a window must not write what it
-// loaded when it closes.  Implement it on the window's form.
+// database in place of what it loaded.  When data that an open window holds
+// is replaced (what it holds is said when it is registered), a window that
+// implements this is told to reload and stays open; any other is closed, and
+// removed even when it refuses to close.  Both happen after the change, so a
+// window must not write what it loaded when it closes.  Implement it on the
+// window's form.
 class DataReloadable {
 public:
     virtual ~DataReloadable() = default;

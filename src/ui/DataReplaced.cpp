@@ -7,8 +7,8 @@ DataReplaced& DataReplaced::notifier() {
     return instance;
 }
 
-void AnnounceDataReplaced(QWidget* changer) {
-    Q_EMIT DataReplaced::notifier().happened(changer);
+void AnnounceDataReplaced(ReplacedData what, QWidget* changer) {
+    Q_EMIT DataReplaced::notifier().happened(what, changer);
 }
 
 } // namespace qm

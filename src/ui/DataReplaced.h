@@ -6,9 +6,16 @@ class QWidget;
 
 namespace qm {
 
+// What was replaced under the open windows.
+enum class ReplacedData {
+    Session,  // another session became current; the database is the same
+    Database, // a restore replaced the whole database
+};
+
 // The one place that says the data under the open windows is no longer what
 // they loaded: another session became current or a restore replaced the
-// database.  The main window answers by closing or reloading its windows.
+// database.  The main window answers by closing or reloading the windows
+// that hold such data.
 class DataReplaced : public QObject {
     Q_OBJECT
 public:
@@ -16,13 +23,13 @@ public:
 
 Q_SIGNALS:
     // `changer` is the window that made the change; it stays as it is.
-    void happened(QWidget* changer);
+    void happened(qm::ReplacedData what, QWidget* changer);
 
 private:
     DataReplaced() = default;
 };
 
 // Raises DataReplaced::happened for the change `changer` made.
-void AnnounceDataReplaced(QWidget* changer);
+void AnnounceDataReplaced(ReplacedData what, QWidget* changer);
 
 } // namespace qm

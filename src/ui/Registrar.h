@@ -13,9 +13,10 @@ public:
     Registrar(WindowRegistry* windows, MainCommands* commands)
         : m_windows(windows), m_commands(commands) {}
 
-    void window(const QString& name, WindowKind kind, WindowRegistry::Factory factory) {
+    void window(const QString& name, WindowKind kind, WindowRegistry::Factory factory,
+                WindowHolds holds = WindowHolds::SessionData) {
         if (m_windows)
-            m_windows->add(name, kind, std::move(factory));
+            m_windows->add(name, kind, std::move(factory), holds);
     }
     void command(MainCommand command, MainCommands::Handler handler) {
         if (m_commands)

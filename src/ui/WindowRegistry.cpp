@@ -1,6 +1,7 @@
 #include "ui/WindowRegistry.h"
 
 #include "ui/DataReloadable.h"
+#include "ui/DataReplaced.h"
 #include "ui/FixedDialog.h"
 #include "ui/WorkWindow.h"
 
@@ -15,8 +16,8 @@ WindowRegistry::WindowRegistry(QMdiArea* area, QObject* parent) : QObject(parent
     m_area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
 }
 
-void WindowRegistry::add(const QString& name, WindowKind kind, Factory factory) {
-    m_kinds.insert(name, Registered{kind, std::move(factory)});
+void WindowRegistry::add(const QString& name, WindowKind kind, Factory factory, WindowHolds holds) {
+    m_kinds.insert(name, Registered{kind, std::move(factory), holds});
 }
 
 QWidget* WindowRegistry::open(const QString& name) {
@@ -69,12 +70,16 @@ QStringList WindowRegistry::openWindows() const {
     return names;
 }
 
-void WindowRegistry::closeOrReloadAllExcept(QWidget* keep) {
+void WindowRegistry::closeOrReloadHolders(ReplacedData what, QWidget* keep) {
     QList<QPointer<QMdiSubWindow>> windows;
     for (QMdiSubWindow* window : m_area->subWindowList())
         windows.append(window);
     for (const QPointer<QMdiSubWindow>& window : std::as_const(windows)) {
         if (!window || window == keep || window->widget() == keep)
+            continue;
+        const WindowHolds holds = holdsOf(window);
+        if (holds == WindowHolds::Nothing ||
+            (holds == WindowHolds::DatabaseData && what == ReplacedData::Session))
             continue;
         if (auto* reloadable = dynamic_cast<DataReloadable*>(window->widget())) {
             reloadable->reloadData();
@@ -94,6 +99,14 @@ ChildWindow* WindowRegistry::openEntry(const QString& name) const {
             return entry.window;
     }
     return nullptr;
+}
+
+WindowHolds WindowRegistry::holdsOf(const QMdiSubWindow* window) const {
+    for (const Open& entry : m_open) {
+        if (entry.window == window)
+            return m_kinds.value(entry.name).holds;
+    }
+    return WindowHolds::SessionData;
 }
 
 void WindowRegistry::bringToFront(ChildWindow* window, WindowKind kind) {

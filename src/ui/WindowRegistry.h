@@ -13,11 +13,20 @@ class QMdiSubWindow;
 namespace qm {
 
 class ChildWindow;
+enum class ReplacedData;
 
 enum class WindowKind {
     Work,               // sizable, maximised when opened
     WorkStaysMaximised, // maximises itself again on every resize or state change
     FixedDialog,        // fixed size, no minimise or maximise button
+};
+
+// What an open window holds of the data under it, which says what becomes of
+// it when a new session becomes current or a restore replaces the database.
+enum class WindowHolds {
+    SessionData,  // rows of the current session (and so of the database): the safe default
+    DatabaseData, // rows of the database, nothing of a session
+    Nothing,      // nothing that either change makes stale
 };
 
 // The child windows of the main window, by name.  Each window exists at most
@@ -31,7 +40,8 @@ public:
 
     explicit WindowRegistry(QMdiArea* area, QObject* parent = nullptr);
 
-    void add(const QString& name, WindowKind kind, Factory factory);
+    void add(const QString& name, WindowKind kind, Factory factory,
+             WindowHolds holds = WindowHolds::SessionData);
     bool knows(const QString& name) const { return m_kinds.contains(name); }
 
     // The window's form, created if it is not open; null for an unknown name.
@@ -53,15 +63,19 @@ public:
     QMdiArea* area() const { return m_area; }
 
     // The data under the open windows was replaced: every child window of the
-    // area but `keep` (a form or its frame) reloads when its form is
-    // DataReloadable and is closed otherwise; one that refuses to close is
-    // removed all the same.
-    void closeOrReloadAllExcept(QWidget* keep);
+    // area but `keep` (a form or its frame) that holds such data reloads when
+    // its form is DataReloadable and is closed otherwise; one that refuses to
+    // close is removed all the same.  A session's data is held by every
+    // window but those registered as holding database data or nothing; the
+    // database's by every window but those holding nothing.  Windows the
+    // registry did not open count as holding session data.
+    void closeOrReloadHolders(ReplacedData what, QWidget* keep);
 
 private:
     struct Registered {
         WindowKind kind;
         Factory factory;
+        WindowHolds holds;
     };
     struct Open {
         QString name;
@@ -69,6 +83,7 @@ private:
     };
 
     ChildWindow* openEntry(const QString& name) const;
+    WindowHolds holdsOf(const QMdiSubWindow* window) const;
     void bringToFront(ChildWindow* window, WindowKind kind);
     void forget(ChildWindow* window);
     void discard(QMdiSubWindow* window);

@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -299,6 +300,64 @@ TEST_F(MainWindowTest, TitleIsRewrittenOnlyWhenAsked) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("New:  Session 2024 - [Exp]"));
     window.registry().subWindow(QStringLiteral("Exp"))->close();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("New:  Session 2024"));
+}
+
+TEST_F(MainWindowTest, TitleNamesOnlyTheMaximisedWindowInFront) {
+    Shared().SchoolName = QStringLiteral("S");
+    Shared().CurrentSession = QStringLiteral("1");
+    MainWindow window(
+        [](WindowRegistry& registry) {
+            for (const char* name : {"A", "B"})
+                registry.add(QString::fromLatin1(name), WindowKind::Work,
+                             [name] { return new FakeForm(QString::fromLatin1(name)); });
+            registry.add(QStringLiteral("D"), WindowKind::FixedDialog,
+                         [] { return new FakeForm(QStringLiteral("D")); });
+        },
+        noCommands);
+    window.show();
+    const auto sub = [&](const char* name) {
+        return window.registry().subWindow(QString::fromLatin1(name));
+    };
+    struct Step {
+        std::function<void()> act;
+        const char* title;
+    };
+    const Step steps[] = {
+        {[&] { window.openWindow(QStringLiteral("A")); }, "S:  Session 1 - [A]"},
+        {[&] { window.openWindow(QStringLiteral("D")); }, "S:  Session 1 - [A]"},
+        {[&] { window.openWindow(QStringLiteral("B")); }, "S:  Session 1 - [B]"},
+        {[&] {
+             Shared().CurrentSession = QStringLiteral("2");
+             window.RefreshMainCaption();
+         },
+         "S:  Session 2 - [B]"},
+        {[&] { sub("A")->close(); }, "S:  Session 2 - [B]"},
+        {[&] { sub("B")->close(); }, "S:  Session 2"},
+        {[&] { window.openWindow(QStringLiteral("A")); }, "S:  Session 2 - [A]"},
+        {[&] { sub("D")->close(); }, "S:  Session 2 - [A]"},
+        {[&] { sub("A")->showNormal(); }, "S:  Session 2"},
+        {[&] { sub("A")->showMaximized(); }, "S:  Session 2 - [A]"},
+        {[&] { window.openWindow(QStringLiteral("B")); }, "S:  Session 2 - [B]"},
+        {[&] { sub("B")->showMinimized(); }, "S:  Session 2 - [A]"},
+        {[&] { sub("B")->setWindowTitle(QStringLiteral("B2")); }, "S:  Session 2 - [A]"},
+        {[&] { sub("A")->setWindowTitle(QStringLiteral("A2")); }, "S:  Session 2 - [A2]"},
+        // Whatever else writes the title, the caption and the window in front stay.
+        {[&] { window.setWindowTitle(QStringLiteral("S:  Session 1 - [B]")); },
+         "S:  Session 2 - [A2]"},
+        {[&] {
+             sub("A")->close();
+             sub("B")->close();
+         },
+         "S:  Session 2"},
+    };
+    int number = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(++number);
+        step.act();
+        EXPECT_EQ(window.windowTitle(), QString::fromLatin1(step.title));
+        test::settle();
+        EXPECT_EQ(window.windowTitle(), QString::fromLatin1(step.title));
+    }
 }
 
 TEST_F(MainWindowTest, DashboardOpensOnceWhenThereIsOne) {

@@ -233,6 +233,17 @@ TEST_F(ReportOptionsTest, RefusalsAreShownAsErrors) {
     EXPECT_FALSE(window.setDefaultButton()->isEnabled());
 }
 
+TEST_F(ReportOptionsTest, ARefusedWriteSaysWhatAndWhyWithNothingChanged) {
+    DbConnection().exec("PRAGMA query_only = 1");
+    const auto outcome = ReportOptions(DbConnection()).setDefault("Boxed receipt");
+    DbConnection().exec("PRAGMA query_only = 0");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, QStringLiteral("The default report was not changed. Reason: attempt "
+                                            "to write a readonly database."));
+    EXPECT_EQ(defaults(1), QStringList{"Plain receipt"});
+    EXPECT_FALSE(QFile::exists(folder.file("receipt.rpt")));
+}
+
 // The shipped receipt designs: setting one as default is all it takes for the
 // next print to use it, and setting the other back restores that one.
 TEST(ReportOptionsDefault, TheNextReceiptPrintUsesTheNewDefault) {

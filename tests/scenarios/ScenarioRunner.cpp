@@ -417,8 +417,10 @@ ScenarioOutcome ScenarioRunner::run(const QString& text) const {
         } catch (const StepFailure& failure) {
             return failed(failure.line != 0 ? failure.line : step.line, failure.reason, executor);
         } catch (const DbError& error) {
-            return failed(step.line, QStringLiteral("database error: %1").arg(error.message()),
-                          executor);
+            return failed(
+                step.line,
+                QStringLiteral("database error: %1 [%2]").arg(error.message(), error.statement()),
+                executor);
         } catch (const std::exception& error) {
             return failed(step.line, QString::fromLocal8Bit(error.what()), executor);
         }

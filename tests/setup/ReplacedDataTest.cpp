@@ -5,6 +5,7 @@
 #include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/TableCopy.h"
+#include "reports/ReportOptionsWindow.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
 #include "ui/DataReloadable.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -23,6 +25,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace qm {
 namespace {
@@ -35,7 +38,9 @@ public:
 };
 
 // Sessions 2008 and 2009, 2009 current; a backup taken while 2008 was current;
-// a main window with a reloading fee window and a plain record window open.
+// a main window with a reloading fee window, a plain record window, and the
+// windows that hold less: About, a new user, Report Options with a type
+// chosen, and school information.
 class Scene {
 public:
     Scene() {
@@ -50,6 +55,8 @@ public:
         clsHuffman coder;
         MakeBackup(coder, backups.path());
         db.exec(QStringLiteral("UPDATE basic SET CurrentSession = '2009'"));
+        // A report type the backup does not have.
+        db.exec(QStringLiteral("INSERT INTO rpttyp (rpttypid, rptname) VALUES (99, 'Late')"));
         Shared().SchoolName = QStringLiteral("Hill School");
         Shared().CurrentSession = QStringLiteral("2009");
 
@@ -65,9 +72,19 @@ public:
         main->show();
         fee = static_cast<FeeForm*>(main->registry().open(QStringLiteral("Stud_fee")));
         main->registry().open(QStringLiteral("Modstud"));
+        for (const char* name : {"frmAbout", "NewUser", "SelRpt", "sch"})
+            main->registry().open(QString::fromLatin1(name));
+        reports = main->registry().find<ReportOptionsWindow>(QStringLiteral("SelRpt"));
+        reports->typeList()->setCurrentRow(1);
+        chosenType = reports->typeList()->currentItem()->text();
+        reports->chooseType(chosenType);
+        templatesShown = reports->templateList()->count();
+        typesShown = reports->typeList()->count();
         // Runs after the main window has dealt with its windows.
         QObject::connect(&DataReplaced::notifier(), &DataReplaced::happened, &listener,
-                         [this](QWidget*) { openAtAnnouncement = main->registry().openWindows(); });
+                         [this](ReplacedData, QWidget*) {
+                             openAtAnnouncement = main->registry().openWindows();
+                         });
         test::messages().clear();
     }
     ~Scene() {
@@ -82,6 +99,10 @@ public:
     QTemporaryDir backups;
     std::unique_ptr<MainWindow> main;
     QPointer<FeeForm> fee;
+    QPointer<ReportOptionsWindow> reports;
+    QString chosenType;
+    int templatesShown = 0;
+    int typesShown = 0;
     QObject listener;
     QStringList openAtAnnouncement;
 };
@@ -116,23 +137,36 @@ TEST(ReplacedDataTest, WindowsReloadOrCloseOnlyWhenSessionOrDatabaseIsReplaced) 
         // expected: the session the fee window reloaded from, empty when untouched
         QString reloadedFrom;
         int messages;
+        // which was replaced, when something was
+        std::optional<ReplacedData> replaced;
     };
+    const auto session = ReplacedData::Session;
+    const auto database = ReplacedData::Database;
     const Case cases[] = {
         {"change to another session", "Change_session",
-         [](Scene& s) { changeSession(s, QStringLiteral("2008")); }, "2008", 0},
-        {"change to the current session", "Change_session",
-         [](Scene& s) { changeSession(s, QStringLiteral("2009")); }, "", 0},
-        {"change to a session whose table is gone", "Change_session",
+         [](Scene& s) { changeSession(s, QStringLiteral("2008")); }, "2008", 0, session},
+        {"change to the current session",
+         "Change_session",
+         [](Scene& s) { changeSession(s, QStringLiteral("2009")); },
+         "",
+         0,
+         {}},
+        {"change to a session whose table is gone",
+         "Change_session",
          [](Scene& s) {
              DbConnection().exec(QStringLiteral("DROP TABLE \"2008\""));
              changeSession(s, QStringLiteral("2008"));
          },
-         "", 1},
-        {"new session made the default", "NewSes", [](Scene& s) { newSession(s, true); }, "2010",
-         0},
-        {"new session kept aside", "NewSes", [](Scene& s) { newSession(s, false); }, "", 0},
-        {"restore", "FRM_RESTORE", [](Scene& s) { restore(s, s.backupFile()); }, "2008", 0},
-        {"restore of a damaged backup", "FRM_RESTORE",
+         "",
+         1,
+         {}},
+        {"new session made the default", "NewSes", [](Scene& s) { newSession(s, true); }, "2010", 0,
+         session},
+        {"new session kept aside", "NewSes", [](Scene& s) { newSession(s, false); }, "", 0, {}},
+        {"restore", "FRM_RESTORE", [](Scene& s) { restore(s, s.backupFile()); }, "2008", 0,
+         database},
+        {"restore of a damaged backup",
+         "FRM_RESTORE",
          [](Scene& s) {
              QFile file(s.backupFile());
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -140,7 +174,9 @@ TEST(ReplacedDataTest, WindowsReloadOrCloseOnlyWhenSessionOrDatabaseIsReplaced) 
              file.close();
              restore(s, s.backupFile());
          },
-         "", 1},
+         "",
+         1,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,15 +184,29 @@ TEST(ReplacedDataTest, WindowsReloadOrCloseOnlyWhenSessionOrDatabaseIsReplaced) 
         c.act(scene);
 
         EXPECT_EQ(test::messages().shown().size(), c.messages);
-        const bool replaced = !c.reloadedFrom.isEmpty();
+        const bool replaced = c.replaced.has_value();
+        const bool newDatabase = c.replaced == database;
         ASSERT_FALSE(scene.fee.isNull());
         EXPECT_TRUE(scene.fee->isVisible());
         EXPECT_EQ(scene.fee->reloadedFrom, replaced ? QStringList{c.reloadedFrom} : QStringList());
         const QStringList open = scene.main->registry().openWindows();
         EXPECT_EQ(open.contains(QStringLiteral("Modstud")), !replaced);
+        // School information holds nothing of a session, but the database's settings row.
+        EXPECT_EQ(open.contains(QStringLiteral("sch")), !newDatabase);
+        // Windows that hold nothing stay as they are; Report Options reads a new database again.
+        for (const char* kept : {"frmAbout", "NewUser", "SelRpt"})
+            EXPECT_TRUE(open.contains(QString::fromLatin1(kept))) << kept;
+        ASSERT_FALSE(scene.reports.isNull());
+        EXPECT_EQ(scene.reports->typeList()->currentItem()->text(), scene.chosenType);
+        EXPECT_EQ(scene.reports->templateList()->count(), scene.templatesShown);
+        EXPECT_EQ(scene.reports->typeList()->count(), scene.typesShown - (newDatabase ? 1 : 0));
         // The window that made the change is left to finish and close itself.
-        EXPECT_EQ(scene.openAtAnnouncement,
-                  replaced ? QStringList({QStringLiteral("Stud_fee"), c.changer}) : QStringList());
+        QStringList atAnnouncement{QStringLiteral("Stud_fee"), QStringLiteral("frmAbout"),
+                                   QStringLiteral("NewUser"), QStringLiteral("SelRpt")};
+        if (!newDatabase)
+            atAnnouncement.append(QStringLiteral("sch"));
+        atAnnouncement.append(c.changer);
+        EXPECT_EQ(scene.openAtAnnouncement, replaced ? atAnnouncement : QStringList());
         // It closes itself after a change it made, and only after one.
         EXPECT_EQ(open.contains(c.changer), c.messages > 0);
     }

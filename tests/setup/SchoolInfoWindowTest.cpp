@@ -9,6 +9,8 @@
 #include "ui/PictureFiles.h"
 #include "ui/WindowRegistry.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -130,6 +132,58 @@ TEST_F(SchoolInfoWindowTest, UpdateAndCancelWriteOnlyWhatTheyShould) {
         EXPECT_EQ(logFile(), *c.logo);
         EXPECT_EQ(setting("LogoFile"), QVariant(QStringLiteral("logo")));
         EXPECT_EQ(setting("CurrentSession"), QVariant(QStringLiteral("2010")));
+    }
+}
+
+TEST_F(SchoolInfoWindowTest, AFailedUpdateSaysWhyAndKeepsTheWindowAndTheTyping) {
+    const QString newLogoPath = writePicture("new.png", test::pngBytes(Qt::red, QSize(3, 4)));
+    struct Case {
+        const char* what;
+        const char* breakIt; // run after the window has loaded
+        const char* mendIt;
+        const char* message;
+        const char* savedName; // the school name in the database afterwards
+    };
+    const Case cases[] = {
+        {"settings table dropped", "ALTER TABLE basic RENAME TO aside",
+         "ALTER TABLE aside RENAME TO basic",
+         "The school information was not saved. Reason: no such table: basic.", "Hill School"},
+        {"write refused",
+         "CREATE TRIGGER refuse BEFORE UPDATE ON basic BEGIN SELECT RAISE(ABORT, "
+         "'database or disk is full'); END",
+         "DROP TRIGGER refuse",
+         "The school information was not saved. Reason: database or disk is full.", "Hill School"},
+        {"logo file gone", "", "",
+         "The new logo could not be read from \"{logo}\", so the stored logo was kept; the other "
+         "details were saved.",
+         "Vale School"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::messages().clear();
+        writePicture("new.png", test::pngBytes(Qt::red, QSize(3, 4)));
+        DbConnection().exec(QStringLiteral("UPDATE basic SET SchoolName = 'Hill School'"));
+        SchoolInfoWindow window;
+        window.show();
+        box(&window, "txtSchoolName")->setText(QStringLiteral("Vale School"));
+        test::files().queueChoice(newLogoPath);
+        click(&window, "New Logo");
+        if (*c.breakIt)
+            DbConnection().exec(QString::fromLatin1(c.breakIt));
+        else
+            QFile::remove(newLogoPath);
+        click(&window, "Update");
+        if (*c.mendIt)
+            DbConnection().exec(QString::fromLatin1(c.mendIt));
+
+        EXPECT_EQ(test::messages().texts(),
+                  QStringList{QString::fromUtf8(c.message).replace(
+                      QStringLiteral("{logo}"), QDir::toNativeSeparators(newLogoPath))});
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(box(&window, "txtSchoolName")->text(), QStringLiteral("Vale School"));
+        EXPECT_EQ(box(&window, "txtLogoMarker")->text(), newLogoPath);
+        EXPECT_EQ(setting("SchoolName").toString(), QString::fromLatin1(c.savedName));
+        EXPECT_EQ(setting("Logo").toByteArray(), storedLogo);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "app/MainWindow.h"
+#include "core/Log.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/TableCopy.h"
@@ -210,8 +212,17 @@ TEST_F(SessionsTest, RefusedNamesWriteNothing) {
         {"2009", "2009", SessionCreator::Result::CheckSpelling, "Check Spelling."},
         {"20 10", "2009", SessionCreator::Result::CheckSpelling, "Check Spelling."},
         {"2010x", "2009", SessionCreator::Result::CheckSpelling, "Check Spelling."},
-        {"2010", "2007", SessionCreator::Result::CheckSpelling, "Check Spelling."},
-        {"2010", "2009; DROP", SessionCreator::Result::CheckSpelling, "Check Spelling."},
+        // The name typed is at fault first, whatever the current session.
+        {"2008", "2007", SessionCreator::Result::CheckSpelling, "Check Spelling."},
+        {"2010", "2007", SessionCreator::Result::CurrentTableMissing,
+         "The fee table of the current session 2007 is missing, so a new session cannot be made "
+         "from it."},
+        {"2010", "2009; DROP", SessionCreator::Result::CurrentNameInvalid,
+         "The current session's name is not a valid session name (digits only), so a new session "
+         "cannot be made from it."},
+        {"2010", "", SessionCreator::Result::CurrentNameInvalid,
+         "The current session's name is not a valid session name (digits only), so a new session "
+         "cannot be made from it."},
     };
     const QList<QVariantList> before = rows("2009");
     for (const Case& c : cases) {
@@ -229,17 +240,49 @@ TEST_F(SessionsTest, RefusedNamesWriteNothing) {
     EXPECT_EQ(rows("2009"), before);
 }
 
-TEST_F(SessionsTest, LaterFailureRollsEverythingBack) {
-    // Without a settings row the last write fails; the copy must go too.
-    DbConnection().exec(QStringLiteral("DELETE FROM basic"));
-    SessionCreator creator(DbConnection(), [] {});
-    EXPECT_EQ(creator.create(QStringLiteral("2010"), true), SessionCreator::Result::Failed);
-    ASSERT_EQ(test::messages().texts().size(), 1);
-    EXPECT_TRUE(test::messages().texts()[0].startsWith(
-        QStringLiteral("The new session could not be created; nothing was saved.")));
-    EXPECT_FALSE(DbConnection().tableExists(QStringLiteral("2010")));
-    EXPECT_EQ(sessions(), (QStringList{"2008", "2009"}));
-    EXPECT_EQ(Shared().CurrentSession, QStringLiteral("2009"));
+TEST_F(SessionsTest, LaterFailureRollsEverythingBackAndSaysWhyInOneLine) {
+    struct Case {
+        const char* what;
+        const char* breakIt;
+        const char* mendIt;
+        const char* reason;
+        const char* logged; // a piece of the failed statement, if one failed
+    };
+    const Case cases[] = {
+        // Carrying the students over, a statement of several kilobytes, fails.
+        {"no student master table", "ALTER TABLE school RENAME TO aside",
+         "ALTER TABLE aside RENAME TO school", "no such table: school.", "\"MarchtrPaid\""},
+        // The last write fails, and no statement of its own; the copy must go too.
+        {"no settings table", "ALTER TABLE basic RENAME TO aside",
+         "ALTER TABLE aside RENAME TO basic", "no such table: basic.", nullptr},
+        // The copy itself is refused for a reason that is not the name's spelling.
+        {"name taken by an index", "CREATE INDEX \"2010\" ON school (vno)", "DROP INDEX \"2010\"",
+         "there is already an index named 2010.", "CREATE TABLE \"2010\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::messages().clear();
+        DbConnection().exec(QString::fromLatin1(c.breakIt));
+        SessionCreator creator(DbConnection(), [] {});
+        EXPECT_EQ(creator.create(QStringLiteral("2010"), true), SessionCreator::Result::Failed);
+        DbConnection().exec(QString::fromLatin1(c.mendIt));
+        const QStringList shown = test::messages().texts();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0], QStringLiteral("The new session could not be created; nothing was "
+                                           "saved. Reason: ") +
+                                QString::fromLatin1(c.reason));
+        const QString log = QString::fromUtf8(test::readFile(Log::path()));
+        const QString entry = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+        EXPECT_TRUE(entry.contains(shown[0]));
+        EXPECT_EQ(entry.contains(QStringLiteral(" Statement: ")), c.logged != nullptr);
+        if (c.logged) {
+            EXPECT_TRUE(entry.contains(QString::fromLatin1(c.logged)));
+        }
+        EXPECT_FALSE(DbConnection().tableExists(QStringLiteral("2010")));
+        EXPECT_EQ(sessions(), (QStringList{"2008", "2009"}));
+        EXPECT_EQ(settingsSession(), QStringLiteral("2009"));
+        EXPECT_EQ(Shared().CurrentSession, QStringLiteral("2009"));
+    }
 }
 
 class SessionWindowsTest : public SessionsTest {

@@ -150,7 +150,7 @@ TEST(WizardFinishFailure, LeavesEverythingAsItWas) {
                   Result::Failed);
         ASSERT_EQ(test::messages().texts().size(), 1);
         EXPECT_TRUE(test::messages().texts().front().startsWith(
-            QStringLiteral("The setup could not be completed; nothing was saved.\r\n")));
+            QStringLiteral("The setup could not be completed; nothing was saved. Reason: ")));
         EXPECT_FALSE(DbConnection().tableExists(QStringLiteral("2009")));
         EXPECT_EQ(count("SELECT COUNT(*) FROM tblsession"), 0);
         EXPECT_EQ(count("SELECT COUNT(*) FROM login"), 0);

@@ -276,6 +276,31 @@ TEST_F(WizardPagesTest, LogoPageWithoutAReadablePictureKeepsTheStoredLogo) {
     EXPECT_TRUE(test::messages().texts().isEmpty());
 }
 
+TEST_F(WizardPagesTest, LogoPageThatCannotSaveSaysWhyAndStays) {
+    const QString chosen = folder.file(QStringLiteral("chosen.png"));
+    writeFile(chosen, test::pngBytes(Qt::red, QSize(4, 3)));
+    DbConnection().exec(QStringLiteral("UPDATE basic SET Logo = ?"), {QByteArray("old")});
+    nextTo(5);
+    test::files().queueChoice(chosen);
+    click(QStringLiteral("Select"));
+    DbConnection().exec(QStringLiteral("PRAGMA query_only = 1"));
+    click(QStringLiteral("Next"));
+    DbConnection().exec(QStringLiteral("PRAGMA query_only = 0"));
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{QStringLiteral("The insignia was not saved. Reason: attempt to write a "
+                                         "readonly database.")});
+    EXPECT_EQ(pageNumber(), 5);
+    // The chosen picture is still the one shown.
+    EXPECT_EQ(
+        page()->findChild<QLabel*>(QStringLiteral("picLogo"))->pixmap().toImage().pixelColor(1, 1),
+        QColor(Qt::red));
+    EXPECT_EQ(setting("Logo").toByteArray(), QByteArray("old"));
+    // Once the database takes it again, Next stores the chosen picture.
+    click(QStringLiteral("Next"));
+    EXPECT_EQ(pageNumber(), 6);
+    EXPECT_EQ(setting("Logo").toByteArray(), readFile(chosen));
+}
+
 TEST_F(WizardPagesTest, FinishChecksFocusAndHandsOver) {
     const int savedIterations = PasswordIterations();
     SetPasswordIterationsForTests(2);

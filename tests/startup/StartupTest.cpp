@@ -184,7 +184,7 @@ TEST(Startup, ACurrentSessionThatIsNotDigitsOnlyIsToldAndRefused) {
     const struct {
         const char* session;
         bool told;
-    } cases[] = {{"", false}, {"2009", false}, {"20-09", true}, {"2009\"; DROP TABLE login", true}};
+    } cases[] = {{"", false}, {"2009", false}, {"20-09", true}, {"2009\" OR 1=1 --", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session);
         test::TempProgramFolder folder;
@@ -207,7 +207,7 @@ TEST(Startup, ACurrentSessionThatIsNotDigitsOnlyIsToldAndRefused) {
         // The session windows refuse it and nothing changes.
         test::messages().clear();
         EXPECT_EQ(SessionCreator(DbConnection(), {}).create(QStringLiteral("2010"), true),
-                  SessionCreator::Result::CheckSpelling);
+                  SessionCreator::Result::CurrentNameInvalid);
         EXPECT_FALSE(DbConnection().tableExists(QStringLiteral("2010")));
         EXPECT_TRUE(DbConnection().tableExists(QStringLiteral("login")));
         EXPECT_EQ(Shared().CurrentSession, QString::fromUtf8(c.session));

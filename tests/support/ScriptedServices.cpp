@@ -1,8 +1,20 @@
 #include "ScriptedServices.h"
 
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
 namespace qm::test {
 
+bool holdsSql(const QString& text) {
+    static const QRegularExpression sql(QStringLiteral(
+        "\\bSELECT\\b.*\\bFROM\\b|\\bINSERT INTO\\b|\\bUPDATE\\s+\\S+\\s+SET\\b|\\bDELETE "
+        "FROM\\b|\\b(CREATE|DROP|ALTER) (TABLE|INDEX|VIEW)\\b|\\bPRAGMA\\b|\\bBEGIN IMMEDIATE\\b"));
+    return sql.match(text).hasMatch();
+}
+
 MessageAnswer ScriptedMessages::show(const MessageRequest& request) {
+    // Whatever the test, no message may put a statement on the screen.
+    EXPECT_FALSE(holdsSql(request.text)) << "a message shows SQL: " << request.text.toStdString();
     m_shown.append(request);
     if (!m_answers.empty()) {
         MessageAnswer answer = m_answers.front();

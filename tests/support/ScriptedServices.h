@@ -59,6 +59,10 @@ private:
     QList<ChooserRequest> m_asked;
 };
 
+// True when the text holds a piece of SQL (its keywords as the program writes
+// them).  Every message box shown in a test is checked with it.
+bool holdsSql(const QString& text);
+
 // The instances the test main installs for the whole run.
 ScriptedMessages& messages();
 ScriptedFiles& files();

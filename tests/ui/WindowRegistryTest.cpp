@@ -2,6 +2,7 @@
 
 #include "UiTestUtil.h"
 #include "ui/DataReloadable.h"
+#include "ui/DataReplaced.h"
 
 #include <QCloseEvent>
 #include <QMainWindow>
@@ -152,61 +153,80 @@ public:
     int reloads = 0;
 };
 
-TEST_F(WindowRegistryTest, ReplacedDataReloadsOrClosesEveryWindowButTheChanger) {
+TEST_F(WindowRegistryTest, ReplacedDataReloadsOrClosesTheWindowsThatHoldIt) {
     struct Case {
         const char* name;
+        WindowHolds holds;
         bool reloads;
         bool refusesClose;
-        // expected after two replacements
-        bool staysOpen;
-        int reloaded;
+        // expected after two announcements of a new session, then of a new database
+        bool staysOpen[2];
+        int reloaded[2];
     };
+    constexpr WindowHolds session = WindowHolds::SessionData;
+    constexpr WindowHolds database = WindowHolds::DatabaseData;
+    constexpr WindowHolds nothing = WindowHolds::Nothing;
     const Case cases[] = {
-        {"Stud_fee", true, false, true, 2},
-        {"Modstud", false, false, false, 0},
-        {"Refuses", false, true, false, 0}, // goes all the same
-        {"RefusingReloader", true, true, true, 2},
-        {"Change_session", true, false, true, 0}, // the changer
+        {"Stud_fee", session, true, false, {true, true}, {2, 2}},
+        {"Modstud", session, false, false, {false, false}, {0, 0}},
+        {"Refuses", session, false, true, {false, false}, {0, 0}}, // goes all the same
+        {"RefusingReloader", session, true, true, {true, true}, {2, 2}},
+        {"sch", database, false, false, {true, false}, {0, 0}},
+        {"SelRpt", database, true, false, {true, true}, {0, 2}},
+        {"frmAbout", nothing, false, true, {true, true}, {0, 0}},
+        {"NewUser", nothing, true, false, {true, true}, {0, 0}},
+        {"Change_session", session, true, false, {true, true}, {0, 0}}, // the changer
     };
-    QHash<QString, QPointer<DataForm>> forms;
-    for (const Case& c : cases) {
-        const QString name = QString::fromLatin1(c.name);
-        registry->add(name, WindowKind::Work, [c]() -> QWidget* {
-            if (c.reloads)
-                return new ReloadingForm(c.refusesClose);
-            return new DataForm(c.refusesClose);
-        });
-        forms.insert(name, static_cast<DataForm*>(registry->open(name)));
-    }
-    // A window the registry did not open (a report preview, say) goes as well.
-    QPointer<QMdiSubWindow> preview = area->addSubWindow(new QWidget);
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->show();
-
-    // The changer may be named by its form or by its frame.
-    const QString changer = QStringLiteral("Change_session");
-    registry->closeOrReloadAllExcept(forms.value(changer));
-    registry->closeOrReloadAllExcept(registry->subWindow(changer));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
-    QStringList expectedOpen;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString name = QString::fromLatin1(c.name);
-        DataForm* form = forms.value(name);
-        ASSERT_EQ(form != nullptr, c.staysOpen);
-        if (!form)
-            continue;
-        expectedOpen.append(name);
-        EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(form->closeAsked, 0);
-        if (auto* reloading = dynamic_cast<ReloadingForm*>(form)) {
-            EXPECT_EQ(reloading->reloads, c.reloaded);
+    const ReplacedData changes[] = {ReplacedData::Session, ReplacedData::Database};
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "new session" : "new database");
+        QHash<QString, QPointer<DataForm>> forms;
+        for (const Case& c : cases) {
+            const QString name = QString::fromLatin1(c.name);
+            registry->add(
+                name, WindowKind::Work,
+                [c]() -> QWidget* {
+                    if (c.reloads)
+                        return new ReloadingForm(c.refusesClose);
+                    return new DataForm(c.refusesClose);
+                },
+                c.holds);
+            forms.insert(name, static_cast<DataForm*>(registry->open(name)));
         }
+        // A window the registry did not open (a report preview, say) goes as well.
+        QPointer<QMdiSubWindow> preview = area->addSubWindow(new QWidget);
+        preview->setAttribute(Qt::WA_DeleteOnClose);
+        preview->show();
+
+        // The changer may be named by its form or by its frame.
+        const QString changer = QStringLiteral("Change_session");
+        registry->closeOrReloadHolders(changes[pass], forms.value(changer));
+        registry->closeOrReloadHolders(changes[pass], registry->subWindow(changer));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QStringList expectedOpen;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString name = QString::fromLatin1(c.name);
+            DataForm* form = forms.value(name);
+            ASSERT_EQ(form != nullptr, c.staysOpen[pass]);
+            if (!form)
+                continue;
+            expectedOpen.append(name);
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->closeAsked, 0);
+            if (auto* reloading = dynamic_cast<ReloadingForm*>(form)) {
+                EXPECT_EQ(reloading->reloads, c.reloaded[pass]);
+            }
+        }
+        EXPECT_EQ(registry->openWindows(), expectedOpen);
+        EXPECT_TRUE(preview.isNull());
+        EXPECT_EQ(area->subWindowList().size(), expectedOpen.size());
+
+        // The next pass starts with nothing open, refusing windows included.
+        qDeleteAll(area->subWindowList());
+        ASSERT_TRUE(registry->openWindows().isEmpty());
     }
-    EXPECT_EQ(registry->openWindows(), expectedOpen);
-    EXPECT_TRUE(preview.isNull());
-    EXPECT_EQ(area->subWindowList().size(), expectedOpen.size());
 }
 
 } // namespace

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace qm {
+
+class DbError;
+
+// How a failure of the database layer reaches the user and the log.  The user
+// reads what failed, in their words, and the database's own reason, on one
+// line; the statement goes to the log only.
+
+// `what` is a whole sentence ("The school information was not saved.").
+QString FailureText(const QString& what, const DbError& error);
+// Writes what failed, the reason and the statement to the log.
+void LogFailure(const QString& what, const DbError& error);
+// Logs the failure and shows FailureText in a plain message box.
+void ShowFailure(const QString& what, const DbError& error);
+
+} // namespace qm

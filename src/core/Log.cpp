@@ -1,0 +1,59 @@
+#include "core/Log.h"
+
+#include "db/ProgramFolder.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtGlobal>
+
+namespace qm {
+
+namespace {
+
+// No one entry may fill the log by itself.
+constexpr qsizetype kLongestEntry = 16 * 1024;
+
+QString lineOf(const QString& entry) {
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
+    QString line =
+        entry.size() > kLongestEntry ? entry.left(kLongestEntry) + QStringLiteral(" [cut]") : entry;
+    line.replace(breaks, QStringLiteral(" "));
+    const QString key = DatabaseKey();
+    if (!key.isEmpty())
+        line.replace(key, QStringLiteral("****"));
+    return QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + line +
+           QLatin1Char('\n');
+}
+
+// Makes room for `bytes` more: a full log becomes the older copy.
+void rotateFor(qint64 bytes) {
+    QFile current(Log::path());
+    if (!current.exists() || current.size() + bytes <= Log::kLimit)
+        return;
+    QFile::remove(Log::olderPath());
+    if (!current.rename(Log::olderPath()))
+        current.remove();
+}
+
+} // namespace
+
+QString Log::path() {
+    return ProgramFolder::file(QStringLiteral("quillmere.log"));
+}
+
+QString Log::olderPath() {
+    return ProgramFolder::file(QStringLiteral("quillmere.log.1"));
+}
+
+void Log::write(const QString& entry) {
+    const QByteArray line = lineOf(entry).toUtf8();
+    rotateFor(line.size());
+    QFile file(path());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size()) {
+        // Nowhere else to keep it: the failure itself was already handled.
+        qWarning("quillmere.log could not be written: %s", qPrintable(file.errorString()));
+    }
+}
+
+} // namespace qm
