@@ -26,6 +26,9 @@ void CompactDatabase(const QString& source, const QString& target, const QString
         connection.open(source, key, true);
         started = true;
         connection.exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {target, key});
+        // The copy is written at the current page size whatever the source's.
+        connection.exec(
+            QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(Connection::kPageSize));
         connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));
         connection.exec(QStringLiteral("DETACH DATABASE compacted"));
         connection.close();

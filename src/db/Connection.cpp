@@ -19,6 +19,20 @@ QHash<QString, int>& openFiles() {
     return files;
 }
 
+// The page cache holds a school's working set (pages are kept decrypted).
+const char* const kCacheSizePragma = "PRAGMA cache_size = -65536";
+
+// Sets the engine's page size and proves key and size with a read of the
+// schema: a wrong key or a wrong size fails alike, as "not a database".
+int readWithPageSize(sqlite3* db, int pageSize) {
+    const QByteArray pragma =
+        QByteArray("PRAGMA cipher_page_size = ") + QByteArray::number(pageSize);
+    int rc = sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    return rc;
+}
+
 QString fileKey(const QString& path) {
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
@@ -284,9 +298,14 @@ void Connection::open(const QString& path, const QString& key, bool create) {
     }
     const QByteArray secret = key.toUtf8();
     rc = sqlite3_key(db, secret.constData(), static_cast<int>(secret.size()));
-    if (rc == SQLITE_OK) {
-        // A wrong key only shows at the first read.
-        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    int pageSize = kPageSize;
+    if (rc == SQLITE_OK)
+        rc = readWithPageSize(db, pageSize);
+    // Files written before the move to larger pages have 1 KB pages.  The key
+    // is derived once per connection, so this second try costs one page read.
+    if (rc == SQLITE_NOTADB) {
+        pageSize = kLegacyPageSize;
+        rc = readWithPageSize(db, pageSize);
     }
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
@@ -300,9 +319,15 @@ void Connection::open(const QString& path, const QString& key, bool create) {
                               .arg(path)
                               .arg(rc));
     }
+    sqlite3_exec(db, kCacheSizePragma, nullptr, nullptr, nullptr);
     m_db = db;
     m_path = path;
+    m_pageSize = pageSize;
     ++openFiles()[fileKey(path)];
+}
+
+bool Connection::isReadOnly() const {
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 void Connection::close() {
@@ -316,6 +341,7 @@ void Connection::close() {
     if (--openFiles()[key] <= 0)
         openFiles().remove(key);
     m_path.clear();
+    m_pageSize = 0;
     m_txDepth = 0;
     m_txDoomed = false;
 }
