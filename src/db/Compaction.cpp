@@ -27,9 +27,18 @@ void CompactDatabase(const QString& source, const QString& target, const QString
         started = true;
         connection.exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {target, key});
         // The copy is written at the current page size whatever the source's.
+        // Nothing relies on it until it is synced once and renamed into place
+        // (replaceFile), so it is written without a journal and without syncs.
         connection.exec(
             QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(Connection::kPageSize));
-        connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));
+        connection.exec(QStringLiteral("PRAGMA compacted.journal_mode = OFF"));
+        connection.exec(QStringLiteral("PRAGMA compacted.synchronous = OFF"));
+        connection.exec(QStringLiteral("PRAGMA compacted.cache_size = -65536"));
+        {
+            Transaction unit(connection);
+            connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));
+            unit.commit();
+        }
         connection.exec(QStringLiteral("DETACH DATABASE compacted"));
         connection.close();
     } catch (const DbError&) {
