@@ -10,7 +10,11 @@
 #include "setup/Huffman.h"
 
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace qm;
 
@@ -31,6 +35,38 @@ void rewriteWithPageSize(int pageSize) {
     }
     replaceFile(copy, database);
 }
+
+// Makes a file that cannot be written, for root too (which ignores the
+// permission bits): the immutable flag where the file system allows it.
+class WriteProtected {
+public:
+    explicit WriteProtected(const QString& path) : m_path(QFile::encodeName(path)) {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
+        if (::access(m_path.constData(), W_OK) == 0)
+            m_immutable = setImmutable(true);
+    }
+    ~WriteProtected() {
+        if (m_immutable)
+            setImmutable(false);
+        QFile::setPermissions(QFile::decodeName(m_path), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    bool holds() const { return ::access(m_path.constData(), W_OK) != 0 || m_immutable; }
+
+private:
+    bool setImmutable(bool on) {
+        const int fd = ::open(m_path.constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    QByteArray m_path;
+    bool m_immutable = false;
+};
 
 class PageSizeTest : public ::testing::Test {
 protected:
@@ -107,4 +143,26 @@ TEST_F(PageSizeTest, ABackupOfEitherPageSizeRestores) {
         EXPECT_EQ(schoolName(), QStringLiteral("Hill School"));
         CloseDatabase();
     }
+}
+
+TEST_F(PageSizeTest, AWriteProtectedDatabaseOpensForReading) {
+    DbConnection().open(ProgramFolder::database(), DatabaseKey());
+    DbConnection().exec(QStringLiteral("DROP INDEX idx_school_vno"));
+    CloseDatabase();
+    WriteProtected protect(ProgramFolder::database());
+    if (!protect.holds())
+        GTEST_SKIP() << "this file system lets the file be written";
+
+    OpenDatabase();
+    EXPECT_TRUE(DbConnection().isReadOnly());
+    EXPECT_EQ(Shared().SchoolName, QStringLiteral("Hill School"));
+    EXPECT_EQ(DbConnection()
+                  .scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                         "'idx_school_vno'"))
+                  .toInt(),
+              0)
+        << "no index is created in a file that cannot be written";
+    EXPECT_THROW(DbConnection().exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES ('x')")),
+                 DbError);
+    CloseDatabase();
 }
