@@ -71,7 +71,6 @@ const std::vector<IndexDef>& schemaIndexes() {
         {"Ledger", {"AccountID"}},
         {"Ledger", {"TransactionNumber"}},
         {"transactions", {"TransactionDate"}},
-        {"transactions", {"AccountID"}},
         {"transactions", {"TransactionNumber"}},
         {"Accounts", {"AccountNumber"}},
         {"Accounts", {"AccountTypeID"}},

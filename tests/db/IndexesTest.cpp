@@ -38,7 +38,6 @@ const QSet<QString> kSchemaIndexes = {
     QStringLiteral("idx_Ledger_AccountID"),
     QStringLiteral("idx_Ledger_TransactionNumber"),
     QStringLiteral("idx_transactions_TransactionDate"),
-    QStringLiteral("idx_transactions_AccountID"),
     QStringLiteral("idx_transactions_TransactionNumber"),
     QStringLiteral("idx_Accounts_AccountNumber"),
     QStringLiteral("idx_Accounts_AccountTypeID"),
