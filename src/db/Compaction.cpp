@@ -25,7 +25,9 @@ void CompactDatabase(const QString& source, const QString& target, const QString
         // An attached file takes the main file's open flags, and the copy is a new file.
         connection.open(source, key, true);
         started = true;
-        connection.exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {target, key});
+        // Attached without a key of its own, the copy takes the source's derived
+        // key and salt: it opens with the same key, which is not derived twice.
+        connection.exec(QStringLiteral("ATTACH DATABASE ? AS compacted"), {target});
         // The copy is written at the current page size whatever the source's.
         // Nothing relies on it until it is synced once and renamed into place
         // (replaceFile), so it is written without a journal and without syncs.
