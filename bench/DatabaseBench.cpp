@@ -53,7 +53,7 @@ void plaintextRebuild(const QString& source, const QString& target) {
     db.exec(QStringLiteral("PRAGMA plain.page_size = %1").arg(Connection::kPageSize));
     db.exec(QStringLiteral("PRAGMA plain.journal_mode = OFF"));
     db.exec(QStringLiteral("PRAGMA plain.synchronous = OFF"));
-    db.exec(QStringLiteral("PRAGMA plain.cache_size = -65536"));
+    db.exec(QStringLiteral("PRAGMA plain.cache_size = -%1").arg(Connection::kCacheKiB));
     {
         Transaction unit(db);
         db.scalar(QStringLiteral("SELECT sqlcipher_export('plain')"));
@@ -107,7 +107,8 @@ qint64 readPlain(const QString& path) {
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK)
         throw std::runtime_error("full read: cannot open the plaintext copy");
-    sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(Connection::kCacheKiB);
+    sqlite3_exec(db, cache.constData(), nullptr, nullptr, nullptr);
     const qint64 bytes = readEverything(db);
     sqlite3_close(db);
     return bytes;
@@ -256,7 +257,7 @@ sqlite3* openKeyed(const QString& path, int pageSize) {
     const QByteArray key = DatabaseKey().toUtf8();
     sqlite3_key(db, key.constData(), int(key.size()));
     const QByteArray pragma = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize) +
-                              "; PRAGMA cache_size = -65536";
+                              "; PRAGMA cache_size = -" + QByteArray::number(Connection::kCacheKiB);
     sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
         SQLITE_OK)
@@ -277,19 +278,20 @@ void exec(sqlite3* db, const QByteArray& sql) {
 void exportWithPageSize(const QString& source, int sourcePage, const QString& target,
                         int pageSize) {
     sqlite3* db = openKeyed(source, sourcePage);
-    const QByteArray key = DatabaseKey().toUtf8();
+    // As compaction does: the copy takes the source's key and salt.
     sqlite3_stmt* attach = nullptr;
-    sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS copy KEY ?", -1, &attach, nullptr);
+    sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS copy", -1, &attach, nullptr);
     const QByteArray file = QFile::encodeName(target);
     sqlite3_bind_text(attach, 1, file.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(attach, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(attach);
     sqlite3_finalize(attach);
     if (rc != SQLITE_DONE)
         throw std::runtime_error("page sizes: cannot attach");
     exec(db, "PRAGMA copy.cipher_page_size = " + QByteArray::number(pageSize) +
                  "; PRAGMA copy.journal_mode = OFF; PRAGMA copy.synchronous = OFF; "
-                 "PRAGMA copy.cache_size = -65536; BEGIN; SELECT sqlcipher_export('copy'); "
+                 "PRAGMA copy.cache_size = -" +
+                 QByteArray::number(Connection::kCacheKiB) +
+                 "; BEGIN; SELECT sqlcipher_export('copy'); "
                  "COMMIT; DETACH DATABASE copy");
     sqlite3_close(db);
     syncFile(target);

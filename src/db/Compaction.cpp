@@ -35,7 +35,8 @@ void CompactDatabase(const QString& source, const QString& target, const QString
             QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(Connection::kPageSize));
         connection.exec(QStringLiteral("PRAGMA compacted.journal_mode = OFF"));
         connection.exec(QStringLiteral("PRAGMA compacted.synchronous = OFF"));
-        connection.exec(QStringLiteral("PRAGMA compacted.cache_size = -65536"));
+        connection.exec(
+            QStringLiteral("PRAGMA compacted.cache_size = -%1").arg(Connection::kCacheKiB));
         {
             Transaction unit(connection);
             connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));

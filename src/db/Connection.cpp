@@ -19,9 +19,6 @@ QHash<QString, int>& openFiles() {
     return files;
 }
 
-// The page cache holds a school's working set (pages are kept decrypted).
-const char* const kCacheSizePragma = "PRAGMA cache_size = -65536";
-
 // Sets the engine's page size and proves key and size with a read of the
 // schema: a wrong key or a wrong size fails alike, as "not a database".
 int readWithPageSize(sqlite3* db, int pageSize) {
@@ -307,6 +304,10 @@ void Connection::open(const QString& path, const QString& key, bool create) {
         pageSize = kLegacyPageSize;
         rc = readWithPageSize(db, pageSize);
     }
+    if (rc == SQLITE_OK) {
+        const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kCacheKiB);
+        rc = sqlite3_exec(db, cache.constData(), nullptr, nullptr, nullptr);
+    }
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         if (rc == SQLITE_NOTADB)
@@ -319,7 +320,6 @@ void Connection::open(const QString& path, const QString& key, bool create) {
                               .arg(path)
                               .arg(rc));
     }
-    sqlite3_exec(db, kCacheSizePragma, nullptr, nullptr, nullptr);
     m_db = db;
     m_path = path;
     m_pageSize = pageSize;

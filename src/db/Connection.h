@@ -73,6 +73,8 @@ public:
     // next compaction writes them anew.
     static constexpr int kPageSize = 4096;
     static constexpr int kLegacyPageSize = 1024;
+    // The page cache (decrypted pages) holds a school's working set.
+    static constexpr int kCacheKiB = 64 * 1024;
 
     Connection();
     ~Connection();
