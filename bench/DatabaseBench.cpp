@@ -230,6 +230,14 @@ void backupAndRestore(const QString& database, const QString& folder) {
         if (!RestoredDatabaseProblem(decoded, DatabaseKey()).isEmpty())
             throw std::runtime_error("the decoded database fails its check");
     });
+    // For comparison: the engine's page-by-page check without the check of
+    // every index against its table.
+    const double quickCheckSeconds = bestOf(kRepeats, [&] {
+        Connection db;
+        db.open(decoded, DatabaseKey());
+        if (db.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
+            throw std::runtime_error("the decoded database fails its quick check");
+    });
     QFile::remove(decoded);
     Messages::setSink(previous);
     std::printf("  copy as cp does            %7.3f s  (%lld bytes)\n", copySeconds,
@@ -237,7 +245,9 @@ void backupAndRestore(const QString& database, const QString& folder) {
     std::printf("  backup                     %7.3f s  (%lld bytes)\n", backupSeconds,
                 static_cast<long long>(QFileInfo(backup).size()));
     std::printf("  restore, checked, reopened %7.3f s\n", restoreSeconds);
-    std::printf("    of which decoding %.3f s, the check %.3f s\n", decodeSeconds, checkSeconds);
+    std::printf("    of which decoding %.3f s, the check %.3f s (open and quick_check alone: "
+                "%.3f s)\n",
+                decodeSeconds, checkSeconds, quickCheckSeconds);
     if (!restored)
         goals.judge(QStringLiteral("every restore succeeded"), false, sink.last);
     goals.ratioAtMost(QStringLiteral("backup <= 1.5x cp"), backupSeconds / copySeconds, 1.5);
