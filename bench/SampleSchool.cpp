@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/FreshDatabase.h"
 #include "db/Identifiers.h"
+#include "db/Indexes.h"
 #include "db/Schema.h"
 #include "db/TableCopy.h"
 
@@ -150,6 +151,7 @@ void WriteSampleSchool(const QString& path, const QString& key, const SampleScho
     addStudents(db, random, size);
     addSessions(db, random, size);
     addCashBook(db, random, size);
+    CreateMissingIndexes(db); // as the program's next open would
     work.commit();
     db.close();
 }

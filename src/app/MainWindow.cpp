@@ -162,6 +162,8 @@ void MainWindow::compactAndRepair() {
     PauseDashboard pause;
     try {
         CompactAndRepair();
+        // The copy gives new row ids to tables without a key of their own.
+        AnnounceDataReplaced(ReplacedData::Database, this);
     } catch (const DbError& error) {
         // The database could not be opened again: say so rather than run on without it.
         ShowFailure(QStringLiteral("The database could not be opened again after compacting it."),

@@ -129,6 +129,19 @@ QString Money::wholePart() const {
     return QString::number(m_units / kUnitsPerWhole);
 }
 
+Money Money::roundedToWhole() const {
+    const qint64 whole = m_units / kUnitsPerWhole; // toward zero
+    const qint64 rest = m_units % kUnitsPerWhole;  // same sign as m_units
+    const qint64 half = kUnitsPerWhole / 2;
+    const qint64 restSize = rest < 0 ? -rest : rest;
+    const bool awayFromZero = restSize > half || (restSize == half && whole % 2 != 0);
+    qint64 units = whole * kUnitsPerWhole;
+    if (awayFromZero &&
+        __builtin_add_overflow(units, rest < 0 ? -kUnitsPerWhole : kUnitsPerWhole, &units))
+        throwOverflow();
+    return fromMinorUnits(units);
+}
+
 Money Money::operator-() const {
     if (m_units == std::numeric_limits<qint64>::min())
         throwOverflow();

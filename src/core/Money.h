@@ -39,6 +39,10 @@ public:
     // 1234.75 gives "1234", -0.5 gives "0", -7.5 gives "-7".
     QString wholePart() const;
     constexpr bool isZero() const { return m_units == 0; }
+    // To whole units, half to even (2.5 gives 2, 3.5 gives 4, -2.5 gives -2):
+    // the rounding of the dues total and the dashboard's cash in hand.
+    // Throws std::overflow_error when the result is out of range.
+    Money roundedToWhole() const;
 
     Money operator-() const;
     Money& operator+=(const Money& other);

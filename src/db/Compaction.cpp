@@ -25,8 +25,23 @@ void CompactDatabase(const QString& source, const QString& target, const QString
         // An attached file takes the main file's open flags, and the copy is a new file.
         connection.open(source, key, true);
         started = true;
-        connection.exec(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {target, key});
-        connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));
+        // Attached without a key of its own, the copy takes the source's derived
+        // key and salt: it opens with the same key, which is not derived twice.
+        connection.exec(QStringLiteral("ATTACH DATABASE ? AS compacted"), {target});
+        // The copy is written at the current page size whatever the source's.
+        // Nothing relies on it until it is synced once and renamed into place
+        // (replaceFile), so it is written without a journal and without syncs.
+        connection.exec(
+            QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(Connection::kPageSize));
+        connection.exec(QStringLiteral("PRAGMA compacted.journal_mode = OFF"));
+        connection.exec(QStringLiteral("PRAGMA compacted.synchronous = OFF"));
+        connection.exec(
+            QStringLiteral("PRAGMA compacted.cache_size = -%1").arg(Connection::kCacheKiB));
+        {
+            Transaction unit(connection);
+            connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));
+            unit.commit();
+        }
         connection.exec(QStringLiteral("DETACH DATABASE compacted"));
         connection.close();
     } catch (const DbError&) {

@@ -19,6 +19,17 @@ QHash<QString, int>& openFiles() {
     return files;
 }
 
+// Sets the engine's page size and proves key and size with a read of the
+// schema: a wrong key or a wrong size fails alike, as "not a database".
+int readWithPageSize(sqlite3* db, int pageSize) {
+    const QByteArray pragma =
+        QByteArray("PRAGMA cipher_page_size = ") + QByteArray::number(pageSize);
+    int rc = sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    return rc;
+}
+
 QString fileKey(const QString& path) {
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
@@ -287,9 +298,18 @@ void Connection::open(const QString& path, const QString& key, bool create) {
     }
     const QByteArray secret = key.toUtf8();
     rc = sqlite3_key(db, secret.constData(), static_cast<int>(secret.size()));
+    int pageSize = kPageSize;
+    if (rc == SQLITE_OK)
+        rc = readWithPageSize(db, pageSize);
+    // Files written before the move to larger pages have 1 KB pages.  The key
+    // is derived once per connection, so this second try costs one page read.
+    if (rc == SQLITE_NOTADB) {
+        pageSize = kLegacyPageSize;
+        rc = readWithPageSize(db, pageSize);
+    }
     if (rc == SQLITE_OK) {
-        // A wrong key only shows at the first read.
-        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kCacheKiB);
+        rc = sqlite3_exec(db, cache.constData(), nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
@@ -305,7 +325,12 @@ void Connection::open(const QString& path, const QString& key, bool create) {
     }
     m_db = db;
     m_path = path;
+    m_pageSize = pageSize;
     ++openFiles()[fileKey(path)];
+}
+
+bool Connection::isReadOnly() const {
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 void Connection::close() {
@@ -319,6 +344,7 @@ void Connection::close() {
     if (--openFiles()[key] <= 0)
         openFiles().remove(key);
     m_path.clear();
+    m_pageSize = 0;
     m_txDepth = 0;
     m_txDoomed = false;
 }

@@ -69,17 +69,29 @@ struct ColumnInfo {
 // A keyed connection to one database file.  Every failure raises DbError.
 class Connection {
 public:
+    // New files get pages of this size; older files keep theirs until the
+    // next compaction writes them anew.
+    static constexpr int kPageSize = 4096;
+    static constexpr int kLegacyPageSize = 1024;
+    // The page cache (decrypted pages) holds a school's working set.
+    static constexpr int kCacheKiB = 64 * 1024;
+
     Connection();
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens the file with the key and proves the key by reading the schema.
-    // `create` makes a new file; otherwise a missing file is an error.
+    // Opens the file with the key and proves the key by reading the schema,
+    // detecting the page size (kPageSize or kLegacyPageSize) on the way.
+    // `create` makes a new file; otherwise a missing file is an error.  A
+    // write-protected file opens for reading only.
     void open(const QString& path, const QString& key, bool create = false);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
+    // The open file's page size in bytes.
+    int pageSize() const { return m_pageSize; }
+    bool isReadOnly() const;
 
     // True while any Connection in this process has the file open.
     static bool isFileOpen(const QString& path);
@@ -111,6 +123,7 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    int m_pageSize = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
     QHash<QString, QList<ColumnInfo>> m_columns;
     int m_txDepth = 0;

@@ -3,6 +3,7 @@
 #include "db/Compaction.h"
 #include "db/DbError.h"
 #include "db/FileReplace.h"
+#include "db/Indexes.h"
 #include "db/LeftoverFiles.h"
 #include "db/ProgramFolder.h"
 #include "db/RowSet.h"
@@ -33,6 +34,7 @@ RowSet OpenSettingsRow(Connection& connection) {
 void OpenDatabase() {
     Connection& connection = DbConnection();
     connection.open(ProgramFolder::database(), DatabaseKey());
+    CreateMissingIndexes(connection);
     RowSet basic = OpenSettingsRow(connection);
     SharedValues& shared = Shared();
     shared.SchoolName = basic.text(0);

@@ -9,9 +9,10 @@ namespace qm {
 // The program's one connection; every row set of every window is opened on it.
 Connection& DbConnection();
 
-// Opens main.mdb in the program folder with the key and loads the school's
-// name and address, the current session and the word for the student number
-// from the settings row.  Throws DbError naming what failed (a missing file,
+// Opens main.mdb in the program folder with the key, creates the indexes it
+// lacks (not in a write-protected file) and loads the school's name and
+// address, the current session and the word for the student number from the
+// settings row.  Throws DbError naming what failed (a missing file,
 // a wrong key, a settings table without a row).
 void OpenDatabase();
 void CloseDatabase();

@@ -1,6 +1,8 @@
 #include "db/NextNumber.h"
 
+#include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Identifiers.h"
 
 namespace qm {
 
@@ -14,6 +16,20 @@ qint64 NextNumberAfter(const QVariant& last, NumberWidth width, const QString& w
                 .arg(what)
                 .arg(limit));
     return next;
+}
+
+QVariant LastStoredNumber(Connection& connection, const QString& table, const QString& column,
+                          LastBy lastBy) {
+    const QString sql = lastBy == LastBy::HighestNumber
+                            ? QStringLiteral("SELECT max(%1) FROM %2")
+                            : QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1");
+    return connection.scalar(sql.arg(quoteIdentifier(column), quoteIdentifier(table)));
+}
+
+qint64 NextNumber(Connection& connection, const NumberRule& rule) {
+    const QVariant last = LastStoredNumber(connection, QString::fromLatin1(rule.table),
+                                           QString::fromLatin1(rule.column), rule.lastBy);
+    return NextNumberAfter(last, rule.width, QString::fromLatin1(rule.what));
 }
 
 } // namespace qm

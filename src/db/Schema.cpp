@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Identifiers.h"
+#include "db/Indexes.h"
 
 #include <stdexcept>
 
@@ -510,6 +511,7 @@ void createSchema(Connection& connection) {
                        "(SELECT COUNT(*) FROM school WHERE inschool = 1) AS StudentCount")
             .arg(onRollSum("admission_fee"), onRollSum("annual_fee"), onRollSum("tuition_fee"),
                  onRollSum("transport_fee")));
+    CreateMissingIndexes(connection);
     connection.forgetSchema();
 }
 

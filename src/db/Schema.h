@@ -25,7 +25,7 @@ const std::vector<TableDef>& schemaTables();
 const TableDef& schemaTable(const QString& name); // throws std::out_of_range
 
 QString createTableSql(const TableDef& table);
-// Creates every table and the `totals` view on an empty database.
+// Creates every table, the `totals` view and the indexes on an empty database.
 void createSchema(Connection& connection);
 
 } // namespace qm

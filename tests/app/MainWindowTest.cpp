@@ -466,14 +466,13 @@ public:
     QList<bool> states;
 };
 
-TEST_F(MainWindowTest, CompactAndRepairKeepsWindowsAndTitle) {
+TEST_F(MainWindowTest, CompactAndRepairReplacesTheDataUnderTheWindowsAndKeepsTheTitle) {
     test::TempProgramFolder folder;
     RecordingDashboard dashboard;
     SetDashboard(&dashboard);
     DbConnection().exec(QStringLiteral("UPDATE basic SET SchoolName = 'Old School'"));
     Shared().SchoolName = QStringLiteral("Old School");
-    const QString title = QStringLiteral("Old School:  Session ") + Shared().CurrentSession +
-                          QStringLiteral(" - [Exp]");
+    const QString title = QStringLiteral("Old School:  Session ") + Shared().CurrentSession;
     MainWindow window(fakes(path({"Exp"})), noCommands);
     window.show();
     window.openWindow(QStringLiteral("Exp"));
@@ -483,7 +482,9 @@ TEST_F(MainWindowTest, CompactAndRepairKeepsWindowsAndTitle) {
     SetDashboard(nullptr);
 
     EXPECT_TRUE(test::messages().texts().isEmpty());
-    EXPECT_EQ(openNames(window), path({"Exp"}));
+    EXPECT_TRUE(openNames(window).isEmpty())
+        << "the copy renumbers rows, so windows holding row ids go as after a restore";
+    EXPECT_EQ(FakeForm::databaseOpenAtClose, QList<bool>({true}));
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), title);
     EXPECT_TRUE(DbConnection().isOpen());
@@ -491,7 +492,6 @@ TEST_F(MainWindowTest, CompactAndRepairKeepsWindowsAndTitle) {
     ASSERT_FALSE(dashboard.states.isEmpty());
     EXPECT_FALSE(dashboard.states.first());
     EXPECT_TRUE(dashboard.states.last());
-    EXPECT_TRUE(FakeForm::databaseOpenAtClose.isEmpty());
 }
 
 TEST_F(MainWindowTest, SystemMenuListsTheOpenWindows) {

@@ -154,4 +154,46 @@ TEST(Money, OverflowThrowsAndLeavesValue) {
     EXPECT_EQ(total, m(kMax));
 }
 
+TEST(Money, RoundsToWholeUnitsHalfToEven) {
+    struct Case {
+        qint64 units;
+        qint64 rounded;
+    };
+    const std::vector<Case> cases = {
+        {0, 0},
+        {70000, 70000},
+        {-70000, -70000},
+        {1, 0},
+        {4999, 0},
+        {5000, 0}, // 0.5 to the even 0
+        {5001, 10000},
+        {9999, 10000},
+        {15000, 20000}, // 1.5 up to 2
+        {25000, 20000}, // 2.5 down to 2
+        {24999, 20000},
+        {25001, 30000},
+        {35000, 40000},
+        {-1, 0},
+        {-5000, 0},
+        {-5001, -10000},
+        {-9999, -10000},
+        {-15000, -20000},
+        {-25000, -20000},
+        {-25001, -30000},
+        {-24999, -20000},
+        {-35000, -40000},
+        {12345675000, 12345680000}, // 1234567.5
+        {12345685000, 12345680000}, // 1234568.5
+        {kMax - 5807, kMax - 5807}, // the largest whole amount stays
+        {kMin + 5808, kMin + 5808},
+        {kMax - 5807 + 4999, kMax - 5807},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(m(c.units).toString().toStdString());
+        EXPECT_EQ(m(c.units).roundedToWhole(), m(c.rounded));
+    }
+    EXPECT_THROW(m(kMax).roundedToWhole(), std::overflow_error);
+    EXPECT_THROW(m(kMin).roundedToWhole(), std::overflow_error);
+}
+
 } // namespace

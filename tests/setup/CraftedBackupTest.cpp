@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
+#include "db/Indexes.h"
 #include "db/ProgramFolder.h"
 #include "db/TableCopy.h"
 #include "setup/BackupWindows.h"
@@ -132,7 +133,7 @@ TEST_F(CraftedBackupTest, RefusesWhatCouldRunSqlOrStandInForTheProgramsTables) {
         {"an index on an expression", "CREATE INDEX idx_school_name ON school (lower(name))"},
         {"an index with a condition", "CREATE INDEX idx_school_on ON school (vno) WHERE inschool"},
         {"an index of another name", "CREATE INDEX by_name ON school (name)"},
-        {"a unique index", "CREATE UNIQUE INDEX idx_school_vno ON school (vno)"},
+        {"a unique index", "CREATE UNIQUE INDEX idx_school_unique ON school (vno)"},
         // What the file says of an object differs from the text the engine builds it from.
         {"a trigger filed as a table",
          "PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES ('table', 'school', "
@@ -164,21 +165,33 @@ TEST_F(CraftedBackupTest, RefusesWhatCouldRunSqlOrStandInForTheProgramsTables) {
 }
 
 TEST_F(CraftedBackupTest, TakesTheProgramsOwnIndexesAndBackupsWithoutThem) {
+    // A file from before indexes gets them at its first open after the restore.
+    QStringList dropAll{QStringLiteral("DROP INDEX \"idx_2024_vno\"")};
+    for (const IndexDef& index : schemaIndexes()) {
+        QStringList columns;
+        for (const char* column : index.columns)
+            columns.append(QString::fromLatin1(column));
+        dropAll.append(QStringLiteral("DROP INDEX IF EXISTS \"%1\"")
+                           .arg(indexName(QString::fromLatin1(index.table), columns)));
+    }
     struct Case {
         const char* name;
-        const char* sql;
+        QString sql;
+        bool reindexed; // the open after the restore adds what the file lacks
     };
     const Case cases[] = {
-        {"made before indexes", "DROP INDEX idx_2024_vno"},
-        {"indexes of the program", "CREATE INDEX idx_school_vno ON school (vno)"},
-        {"the engine's index of a unique column", "CREATE TABLE notes (text TEXT UNIQUE)"},
+        {"made before indexes", dropAll.join(QLatin1String("; ")), true},
+        {"indexes of the program", QStringLiteral("SELECT 1"), false},
+        {"the engine's index of a unique column",
+         QStringLiteral("CREATE TABLE notes (text TEXT UNIQUE)"), false},
         {"a table made by CREATE TABLE AS",
-         "CREATE TABLE \"2025\" AS SELECT * FROM SesData; INSERT INTO tblsession VALUES "
-         "('2025')"},
+         QStringLiteral("CREATE TABLE \"2025\" AS SELECT * FROM SesData; INSERT INTO tblsession "
+                        "VALUES ('2025')"),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString backup = craftBackup(QStringLiteral("crafted"), QString::fromLatin1(c.sql));
+        const QString backup = craftBackup(QStringLiteral("crafted"), c.sql);
         const QByteArray expected = readFile(scratch.filePath(QStringLiteral("crafted.mdb")));
         test::messages().clear();
 
@@ -186,7 +199,14 @@ TEST_F(CraftedBackupTest, TakesTheProgramsOwnIndexesAndBackupsWithoutThem) {
 
         EXPECT_TRUE(test::messages().texts().isEmpty())
             << test::messages().texts().join('|').toStdString();
-        EXPECT_EQ(readFile(ProgramFolder::database()), expected);
+        if (c.reindexed) {
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                           "'idx_school_vno'")),
+                      1);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM school")), 3);
+        } else {
+            EXPECT_EQ(readFile(ProgramFolder::database()), expected);
+        }
     }
 }
 

@@ -1,0 +1,69 @@
+#include "BenchSupport.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm::bench {
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double bestOf(int repeats, const std::function<void()>& work) {
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i)
+        best = std::min(best, secondsOf(work));
+    return best;
+}
+
+void copyLikeCp(const QString& from, const QString& to) {
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    const int out =
+        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    struct stat info {};
+    if (in < 0 || out < 0 || ::fstat(in, &info) != 0)
+        throw std::runtime_error("copy: cannot open a file");
+    for (off_t left = info.st_size; left > 0;) {
+        const ssize_t done = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            throw std::runtime_error("copy: copy_file_range failed");
+        left -= done;
+    }
+    ::fsync(out);
+    ::close(out);
+    ::close(in);
+}
+
+void syncFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("sync: cannot open a file");
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void Goals::judge(const QString& goal, bool met, const QString& detail) {
+    if (!met)
+        ++m_missed;
+    std::printf("  GOAL %-52s %s  (%s)\n", qPrintable(goal), met ? "MET   " : "MISSED",
+                qPrintable(detail));
+    std::fflush(stdout);
+}
+
+void Goals::ratioAtMost(const QString& goal, double ratio, double limit) {
+    judge(goal, ratio <= limit,
+          QStringLiteral("%1x, limit %2x").arg(ratio, 0, 'f', 2).arg(limit, 0, 'f', 1));
+}
+
+} // namespace qm::bench

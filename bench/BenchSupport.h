@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace qm::bench {
+
+double secondsOf(const std::function<void()>& work);
+// The fastest of several runs: the least disturbed by the rest of the machine.
+double bestOf(int repeats, const std::function<void()>& work);
+
+// The floor for anything that writes a whole database file: a copy as `cp`
+// makes it (copy_file_range inside the kernel), synced to disk.
+void copyLikeCp(const QString& from, const QString& to);
+void syncFile(const QString& path);
+
+// Prints each goal as met or missed and counts the misses.
+class Goals {
+public:
+    void judge(const QString& goal, bool met, const QString& detail);
+    // "<measured>x" against a limit: met when at most `limit`.
+    void ratioAtMost(const QString& goal, double ratio, double limit);
+    int missed() const { return m_missed; }
+
+private:
+    int m_missed = 0;
+};
+
+} // namespace qm::bench

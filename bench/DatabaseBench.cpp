@@ -1,0 +1,388 @@
+// The database layer against its floors, on generated schools, in one run:
+//   1. compaction against a plaintext rebuild of the same data;
+//   2. a full read of every table against the same read of a plaintext copy;
+//   3. a student lookup at 5,000 students against 500;
+//   4. the backup and the checked restore against a copy made as `cp` does;
+//   5. (figures only) 4 KB against 8 KB pages over the integrity check, the
+//      cash-book sums, lookups and compaction.
+// Prints each goal as met or missed and exits 1 when one is missed.
+#include "BenchSupport.h"
+#include "SampleSchool.h"
+#include "core/Messages.h"
+#include "db/Compaction.h"
+#include "db/Connection.h"
+#include "db/Database.h"
+#include "db/FileReplace.h"
+#include "db/ProgramFolder.h"
+#include "db/RowSet.h"
+#include "setup/BackupRestore.h"
+#include "setup/Huffman.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <exception>
+#include <random>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <vector>
+
+using namespace qm;
+using namespace qm::bench;
+
+namespace {
+
+constexpr int kRepeats = 3;
+constexpr int kLookups = 2000;
+
+Goals goals;
+
+void removeIfThere(const QString& path) {
+    if (QFile::exists(path))
+        removeDatabaseFile(path);
+}
+
+// The same data into an unkeyed file, done as cheaply as the engine allows:
+// one transaction, no journal, no syncs until one at the end.
+void plaintextRebuild(const QString& source, const QString& target) {
+    Connection db;
+    db.open(source, DatabaseKey(), true);
+    db.exec(QStringLiteral("ATTACH DATABASE ? AS plain KEY ''"), {target});
+    db.exec(QStringLiteral("PRAGMA plain.page_size = %1").arg(Connection::kPageSize));
+    db.exec(QStringLiteral("PRAGMA plain.journal_mode = OFF"));
+    db.exec(QStringLiteral("PRAGMA plain.synchronous = OFF"));
+    db.exec(QStringLiteral("PRAGMA plain.cache_size = -%1").arg(Connection::kCacheKiB));
+    {
+        Transaction unit(db);
+        db.scalar(QStringLiteral("SELECT sqlcipher_export('plain')"));
+        unit.commit();
+    }
+    db.exec(QStringLiteral("DETACH DATABASE plain"));
+    db.close();
+    syncFile(target);
+}
+
+// Steps through every row of every table, touching each value.
+qint64 readEverything(sqlite3* db) {
+    std::vector<QByteArray> tables;
+    sqlite3_stmt* list = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list,
+                       nullptr);
+    while (sqlite3_step(list) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    sqlite3_finalize(list);
+    qint64 bytes = 0;
+    for (const QByteArray& table : tables) {
+        const QByteArray sql = "SELECT * FROM \"" + table + "\"";
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &rows, nullptr) != SQLITE_OK)
+            throw std::runtime_error("full read: cannot prepare");
+        const int columns = sqlite3_column_count(rows);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(rows, c) == SQLITE_BLOB)
+                    bytes += sqlite3_column_bytes(rows, c);
+                else
+                    bytes += sqlite3_column_bytes(rows, c) + 1;
+            }
+        }
+        sqlite3_finalize(rows);
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error("full read: a table could not be read");
+    }
+    return bytes;
+}
+
+qint64 readEncrypted(const QString& path) {
+    Connection db;
+    db.open(path, DatabaseKey());
+    return readEverything(db.handle());
+}
+
+qint64 readPlain(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
+        throw std::runtime_error("full read: cannot open the plaintext copy");
+    const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(Connection::kCacheKiB);
+    sqlite3_exec(db, cache.constData(), nullptr, nullptr, nullptr);
+    const qint64 bytes = readEverything(db);
+    sqlite3_close(db);
+    return bytes;
+}
+
+void compactionAndFullRead(const QString& database, const QString& folder) {
+    const QString target = ProgramFolder::compactionTarget();
+    const QString plain = folder + QStringLiteral("/plain.db");
+    double compaction = 1e300, rebuild = 1e300;
+    for (int i = 0; i < kRepeats; ++i) {
+        removeIfThere(plain);
+        rebuild = std::min(rebuild, secondsOf([&] { plaintextRebuild(database, plain); }));
+        removeIfThere(target);
+        compaction = std::min(compaction, secondsOf([&] {
+                                  CompactDatabase(database, target, DatabaseKey());
+                                  replaceFile(target, database);
+                              }));
+    }
+    std::printf("  plaintext rebuild          %7.3f s\n", rebuild);
+    std::printf("  compaction (export, sync)  %7.3f s\n", compaction);
+    goals.ratioAtMost(QStringLiteral("compaction <= 1.5x plaintext rebuild"), compaction / rebuild,
+                      1.5);
+
+    qint64 encryptedBytes = 0, plainBytes = 0;
+    double encrypted = 1e300, plaintext = 1e300;
+    for (int i = 0; i < kRepeats; ++i) {
+        plaintext = std::min(plaintext, secondsOf([&] { plainBytes = readPlain(plain); }));
+        encrypted =
+            std::min(encrypted, secondsOf([&] { encryptedBytes = readEncrypted(database); }));
+    }
+    std::printf("  full read, plaintext copy  %7.3f s  (%lld bytes of values)\n", plaintext,
+                static_cast<long long>(plainBytes));
+    std::printf("  full read, keyed database  %7.3f s  (%lld bytes; open and key included)\n",
+                encrypted, static_cast<long long>(encryptedBytes));
+    if (plainBytes != encryptedBytes)
+        goals.judge(QStringLiteral("both reads see the same data"), false,
+                    QStringLiteral("they differ"));
+    goals.ratioAtMost(QStringLiteral("full read <= 3x plaintext copy"), encrypted / plaintext, 3.0);
+    removeIfThere(plain);
+}
+
+// The student windows' load: the master row and the current session's row.
+double lookups(const QString& path, int students) {
+    Connection db;
+    db.open(path, DatabaseKey());
+    const QString session =
+        db.scalar(QStringLiteral("SELECT CurrentSession FROM basic")).toString();
+    std::mt19937 random(7);
+    std::vector<int> numbers(kLookups);
+    for (int& number : numbers)
+        number = 1 + int(random() % unsigned(students));
+    qint64 seen = 0;
+    const auto run = [&] {
+        for (int vno : numbers) {
+            RowSet student = RowSet::openTable(db, QStringLiteral("school"),
+                                               QStringLiteral("WHERE vno = ?"), {vno});
+            seen += student.bytes(29).size() + student.text(1).size();
+            RowSet fees = RowSet::openTable(db, session, QStringLiteral("WHERE vno = ?"), {vno});
+            seen += qint64(fees.number(8));
+        }
+    };
+    run(); // warm: the goal is how lookups grow with the school, not the first read
+    const double seconds = bestOf(kRepeats, run);
+    if (seen == 0)
+        throw std::runtime_error("lookups found nothing");
+    return seconds;
+}
+
+void studentLookups(const QString& folder) {
+    double perSize[2] = {};
+    const int sizes[2] = {500, 5000};
+    for (int i = 0; i < 2; ++i) {
+        SampleSchoolSize size;
+        size.students = sizes[i];
+        size.cashBookRows = 3000;
+        const QString path = folder + QStringLiteral("/lookup%1.mdb").arg(sizes[i]);
+        WriteSampleSchool(path, DatabaseKey(), size);
+        perSize[i] = lookups(path, sizes[i]);
+        std::printf("  %d lookups at %5d students %7.3f s (%.1f us each)\n", kLookups, sizes[i],
+                    perSize[i], 1e6 * perSize[i] / kLookups);
+        removeIfThere(path);
+    }
+    goals.ratioAtMost(QStringLiteral("lookup at 5,000 students <= 1.5x at 500"),
+                      perSize[1] / perSize[0], 1.5);
+}
+
+class QuietMessages : public MessageSink {
+public:
+    MessageAnswer show(const MessageRequest& request) override {
+        last = request.text;
+        return MessageAnswer::Ok;
+    }
+    QString last;
+};
+
+void backupAndRestore(const QString& database, const QString& folder) {
+    const QString backup = folder + QStringLiteral("/backup.qbk");
+    const QString copy = folder + QStringLiteral("/copy.mdb");
+    QuietMessages sink;
+    MessageSink* previous = Messages::setSink(&sink);
+    clsHuffman codec;
+    OpenDatabase();
+    copyLikeCp(database, copy); // the first read of the file is nobody's cost
+    double copySeconds = 1e300, backupSeconds = 1e300, restoreSeconds = 1e300;
+    bool restored = true;
+    for (int i = 0; i < kRepeats; ++i) {
+        copySeconds = std::min(copySeconds, secondsOf([&] { copyLikeCp(database, copy); }));
+        backupSeconds =
+            std::min(backupSeconds, secondsOf([&] { codec.EncodeFile(database, backup); }));
+        restoreSeconds =
+            std::min(restoreSeconds,
+                     secondsOf([&] { restored = RestoreDatabase(codec, backup) && restored; }));
+    }
+    CloseDatabase();
+    // Where the restore's time goes.
+    const QString decoded = folder + QStringLiteral("/decoded.mdb");
+    const double decodeSeconds = bestOf(kRepeats, [&] { codec.DecodeToFile(backup, decoded); });
+    const double checkSeconds = bestOf(kRepeats, [&] {
+        if (!RestoredDatabaseProblem(decoded, DatabaseKey()).isEmpty())
+            throw std::runtime_error("the decoded database fails its check");
+    });
+    // For comparison: the engine's page-by-page check without the check of
+    // every index against its table.
+    const double quickCheckSeconds = bestOf(kRepeats, [&] {
+        Connection db;
+        db.open(decoded, DatabaseKey());
+        if (db.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
+            throw std::runtime_error("the decoded database fails its quick check");
+    });
+    QFile::remove(decoded);
+    Messages::setSink(previous);
+    std::printf("  copy as cp does            %7.3f s  (%lld bytes)\n", copySeconds,
+                static_cast<long long>(QFileInfo(database).size()));
+    std::printf("  backup                     %7.3f s  (%lld bytes)\n", backupSeconds,
+                static_cast<long long>(QFileInfo(backup).size()));
+    std::printf("  restore, checked, reopened %7.3f s\n", restoreSeconds);
+    std::printf("    of which decoding %.3f s, the check %.3f s (open and quick_check alone: "
+                "%.3f s)\n",
+                decodeSeconds, checkSeconds, quickCheckSeconds);
+    if (!restored)
+        goals.judge(QStringLiteral("every restore succeeded"), false, sink.last);
+    goals.ratioAtMost(QStringLiteral("backup <= 1.5x cp"), backupSeconds / copySeconds, 1.5);
+    goals.ratioAtMost(QStringLiteral("restore with its check <= 3x cp"),
+                      restoreSeconds / copySeconds, 3.0);
+    removeIfThere(copy);
+    QFile::remove(backup);
+}
+
+// ---- 4 KB against 8 KB pages, on the engine directly (the program opens
+// only its own page sizes) ----
+
+sqlite3* openKeyed(const QString& path, int pageSize) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const QByteArray key = DatabaseKey().toUtf8();
+    sqlite3_key(db, key.constData(), int(key.size()));
+    const QByteArray pragma = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize) +
+                              "; PRAGMA cache_size = -" + QByteArray::number(Connection::kCacheKiB);
+    sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+        throw std::runtime_error("page sizes: cannot open a copy");
+    return db;
+}
+
+void exec(sqlite3* db, const QByteArray& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string why = error ? error : "";
+        sqlite3_free(error);
+        throw std::runtime_error("page sizes: " + why);
+    }
+}
+
+// Exports `source` (of `sourcePage` pages) into a new file of `pageSize` pages.
+void exportWithPageSize(const QString& source, int sourcePage, const QString& target,
+                        int pageSize) {
+    sqlite3* db = openKeyed(source, sourcePage);
+    // As compaction does: the copy takes the source's key and salt.
+    sqlite3_stmt* attach = nullptr;
+    sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS copy", -1, &attach, nullptr);
+    const QByteArray file = QFile::encodeName(target);
+    sqlite3_bind_text(attach, 1, file.constData(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error("page sizes: cannot attach");
+    exec(db, "PRAGMA copy.cipher_page_size = " + QByteArray::number(pageSize) +
+                 "; PRAGMA copy.journal_mode = OFF; PRAGMA copy.synchronous = OFF; "
+                 "PRAGMA copy.cache_size = -" +
+                 QByteArray::number(Connection::kCacheKiB) +
+                 "; BEGIN; SELECT sqlcipher_export('copy'); "
+                 "COMMIT; DETACH DATABASE copy");
+    sqlite3_close(db);
+    syncFile(target);
+}
+
+void pageSizes(const QString& database, const QString& folder) {
+    std::printf("  %-34s %9s %9s\n", "best of 3, seconds", "4 KB", "8 KB");
+    const int sizes[2] = {4096, 8192};
+    double integrity[2], sums[2], found[2], compaction[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString path = folder + QStringLiteral("/pages%1.mdb").arg(sizes[i]);
+        const QString copy = folder + QStringLiteral("/pages%1-copy.mdb").arg(sizes[i]);
+        exportWithPageSize(database, Connection::kPageSize, path, sizes[i]);
+        integrity[i] = bestOf(kRepeats, [&] {
+            sqlite3* db = openKeyed(path, sizes[i]);
+            exec(db, "PRAGMA integrity_check");
+            sqlite3_close(db);
+        });
+        sums[i] = bestOf(kRepeats, [&] {
+            sqlite3* db = openKeyed(path, sizes[i]);
+            exec(db, "SELECT Sum(WithdrawalAmount), Sum(DepositAmount) FROM transactions; "
+                     "SELECT Sum(DepositAmount) FROM Ledger; SELECT * FROM totals");
+            sqlite3_close(db);
+        });
+        found[i] = bestOf(kRepeats, [&] {
+            sqlite3* db = openKeyed(path, sizes[i]);
+            sqlite3_stmt* lookup = nullptr;
+            sqlite3_prepare_v2(db, "SELECT * FROM school WHERE vno = ?", -1, &lookup, nullptr);
+            std::mt19937 random(11);
+            for (int n = 0; n < kLookups; ++n) {
+                sqlite3_bind_int(lookup, 1, 1 + int(random() % 4000));
+                while (sqlite3_step(lookup) == SQLITE_ROW)
+                    sqlite3_column_bytes(lookup, 29);
+                sqlite3_reset(lookup);
+            }
+            sqlite3_finalize(lookup);
+            sqlite3_close(db);
+        });
+        compaction[i] = bestOf(kRepeats, [&] {
+            QFile::remove(copy);
+            exportWithPageSize(path, sizes[i], copy, sizes[i]);
+        });
+        QFile::remove(copy);
+        QFile::remove(path);
+    }
+    std::printf("  %-34s %9.3f %9.3f\n", "open and integrity check", integrity[0], integrity[1]);
+    std::printf("  %-34s %9.3f %9.3f\n", "open and cash-book sums", sums[0], sums[1]);
+    std::printf("  %-34s %9.3f %9.3f\n", "open and 2000 student lookups", found[0], found[1]);
+    std::printf("  %-34s %9.3f %9.3f\n", "compaction (export, one sync)", compaction[0],
+                compaction[1]);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    try {
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            throw std::runtime_error("no temporary folder");
+        ProgramFolder::setPath(dir.path());
+        const QString database = ProgramFolder::database();
+        const SampleSchoolSize school;
+        const double made = secondsOf([&] { WriteSampleSchool(database, DatabaseKey(), school); });
+        std::printf("Generated school: %lld bytes, %d students with photographs, %d sessions, "
+                    "%d cash-book rows (made in %.1f s); pages of %d bytes\n",
+                    static_cast<long long>(QFileInfo(database).size()), school.students,
+                    school.sessions, school.cashBookRows, made, Connection::kPageSize);
+
+        std::printf("\n== Compaction and a full read\n");
+        compactionAndFullRead(database, dir.path());
+        std::printf("\n== Student lookups\n");
+        studentLookups(dir.path());
+        std::printf("\n== Backup and restore\n");
+        backupAndRestore(database, dir.path());
+        std::printf("\n== Page sizes (figures only)\n");
+        pageSizes(database, dir.path());
+    } catch (const std::exception& error) {
+        std::printf("benchmark stopped: %s\n", error.what());
+        return 1;
+    }
+    std::printf("\n%d goal(s) missed\n", goals.missed());
+    return goals.missed() == 0 ? 0 : 1;
+}

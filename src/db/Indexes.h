@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace qm {
+
+class Connection;
+
+// An index of a schema table.  Indexes are no part of the tables' layout:
+// whole-row access by position never sees them.
+struct IndexDef {
+    const char* table;
+    std::vector<const char*> columns;
+};
+
+// Every index the program keeps, declared once, chosen from the lookups the
+// windows run (students by number, class and route, marks by examination,
+// the books by date, account and number) and the sums of `totals`.  Session
+// fee tables each get the index sessionIndexName() names.
+const std::vector<IndexDef>& schemaIndexes();
+
+// "idx_<table>_<columns joined by _>"; a session fee table's is "idx_<table>_vno".
+QString indexName(const QString& table, const QStringList& columns);
+QString sessionIndexName(const QString& table);
+
+// Creates the indexes that are missing: those of schemaIndexes() whose table
+// exists, and the `vno` index of SesData and of every session fee table that
+// `tblsession` lists.  Older files get them this way at their next open.
+// Does nothing on a file opened for reading only.  True when it created any.
+bool CreateMissingIndexes(Connection& connection);
+
+} // namespace qm
