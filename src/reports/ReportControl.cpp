@@ -105,7 +105,7 @@ bool ReportControl::run() {
     LayoutContext context;
     context.heading = m_heading;
     context.printDate = Clock::today();
-    std::optional<QList<FormulaRow>> rows;
+    std::optional<ReportRows> rows;
     try {
         Connection& db = DbConnection();
         rows = SelectReportRows(db, *report, *formula, context.printDate, &error);
@@ -126,7 +126,7 @@ bool ReportControl::run() {
     request.reportFile = fileName;
     request.zoom = m_zoom;
     request.windowState = m_windowState;
-    request.document = LayoutReport(*report, *rows, context);
+    request.document = LayoutReport(*report, std::move(*rows), context);
 
     PrintedReport printed;
     printed.control = m_name;
@@ -134,7 +134,7 @@ bool ReportControl::run() {
     printed.selection = m_selection;
     printed.heading = m_heading;
     printed.caption = m_caption;
-    printed.texts = request.document.texts();
+    printed.texts = request.document.textsOfFirstPages(PrintedReport::kPagesKept);
     PrintLog::record(printed);
 
     if (ReportPreviewSink* sink = previewSink())

@@ -451,6 +451,13 @@ QStringList ReportTemplate::tables() const {
     return out;
 }
 
+QList<const Band*> ReportTemplate::bands() const {
+    QList<const Band*> out{&reportHeader, &pageHeader, &detail, &pageFooter, &reportFooter};
+    for (const GroupBands& g : groups)
+        out << &g.header << &g.footer;
+    return out;
+}
+
 QRectF ReportTemplate::contentRect() const {
     return QRectF(QPointF(0, 0), pageSize).marginsRemoved(margins);
 }

@@ -133,6 +133,8 @@ struct ReportTemplate {
 
     // The tables the rows come from: the main table, then the joined ones.
     QStringList tables() const;
+    // Every band: the report's five, then each group's header and footer.
+    QList<const Band*> bands() const;
     QRectF contentRect() const;
 };
 

@@ -72,7 +72,7 @@ TEST(ReportLayout, GroupsTotalsAndPagesFollowTheRows) {
 }
 
 TEST(ReportLayout, NoRowsStillGiveOnePageWithHeaderAndFooter) {
-    const ReportDocument doc = LayoutReport(templateFrom(kGrouped), {}, {});
+    const ReportDocument doc = LayoutReport(templateFrom(kGrouped), QList<FormulaRow>{}, {});
     ASSERT_EQ(doc.pages.size(), 1);
     EXPECT_EQ(doc.pages[0].texts(), (QStringList{"Fees", "Name", "Total", "0.00", "1", "of", "1"}));
 }
@@ -159,6 +159,47 @@ TEST(ReportLayout, NumbersFormatExactly) {
             << c.value.toString().toStdString();
 }
 
+TEST(ReportData, RowsHoldTypedValuesByPosition) {
+    ReportRows rows({{"school.name", ColumnType::Text},
+                     {"school.admission_fee", ColumnType::Number},
+                     {"school.vno", ColumnType::Whole},
+                     {"school.birth_date", ColumnType::Date}});
+    rows.append({QStringLiteral("Ann"), 1000.1, qint64(7), QDate(2010, 1, 9)});
+    rows.append({QVariant(), 0.2, qint64(7), QVariant()});
+    rows.append({QStringLiteral("Ann"), 1e300, QVariant(), QDate(2010, 1, 9)});
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.text(0, 0), u"Ann");
+    EXPECT_EQ(rows.text(1, 0), u"");
+    EXPECT_TRUE(rows.isNull(1, 0));
+    EXPECT_EQ(rows.money(0, 1), Money::fromMinorUnits(10001000)); // exactly 1000.1
+    EXPECT_EQ(rows.money(0, 2), Money::fromMinorUnits(70000));
+    EXPECT_EQ(rows.money(2, 1), std::nullopt); // too large for an amount: kept as it came
+    EXPECT_EQ(rows.value(2, 1), QVariant(1e300));
+    EXPECT_EQ(rows.value(0, 3), QVariant(QDate(2010, 1, 9)));
+    EXPECT_TRUE(rows.same(0, 2, 0));
+    EXPECT_TRUE(rows.same(0, 2, 3));
+    EXPECT_FALSE(rows.same(0, 1, 0));
+    EXPECT_TRUE(rows.same(0, 1, 2));
+    EXPECT_FALSE(rows.same(1, 2, 2));
+}
+
+TEST(ReportLayout, PagesAreMadeWhenAskedAndAgreeWithTheirList) {
+    QList<FormulaRow> rows;
+    for (int i = 0; i < 20; ++i)
+        rows << student(i < 10 ? "A" : "B", "N", 1);
+    const ReportDocument doc = LayoutReport(templateFrom(kGrouped), rows, {});
+    ASSERT_EQ(doc.pages.size(), 5);
+    for (const ReportPage& page : doc.pages) {
+        QStringList walked;
+        page.items.forEach([&](const Primitive& p) { walked << p.text; });
+        QStringList listed;
+        for (const Primitive& p : page.items)
+            listed << p.text;
+        EXPECT_EQ(walked, listed);
+        EXPECT_EQ(page.texts().last(), "5"); // the page count, known on every page
+    }
+}
+
 TEST(ReportData, SelectsJoinsAndSortsFromTheDatabase) {
     test::TempProgramFolder folder;
     Connection& db = DbConnection();
@@ -174,7 +215,11 @@ TEST(ReportData, SelectsJoinsAndSortsFromTheDatabase) {
     const ReportTemplate t = templateFrom(R"({
       "data": {"table": "transactions",
                "joins": [{"table": "Accounts", "on": [["transactions.AccountID", "Accounts.AccountNumber"]]}],
-               "sort": [{"field": "transactions.TransactionDate", "descending": true}]}
+               "sort": [{"field": "transactions.TransactionDate", "descending": true}]},
+      "bands": {"detail": {"height": 5, "items": [
+        {"type": "field", "field": "transactions.TransactionNumber"},
+        {"type": "field", "field": "transactions.TransactionDate"},
+        {"type": "field", "field": "Accounts.AccountName"}]}}
     })");
     const struct {
         const char* formula;
@@ -193,13 +238,17 @@ TEST(ReportData, SelectsJoinsAndSortsFromTheDatabase) {
         const auto rows = SelectReportRows(db, t, *formula, QDate(2024, 3, 20), &error);
         ASSERT_TRUE(rows) << error.toStdString();
         QList<qint64> numbers;
-        for (const FormulaRow& r : *rows)
-            numbers << r.value("transactions.transactionnumber").toLongLong();
+        for (qsizetype r = 0; r < rows->size(); ++r)
+            numbers << rows->value(r, 0).toLongLong();
         EXPECT_EQ(numbers, c.numbers) << c.formula;
     }
     const auto rows = SelectReportRows(db, t, *SelectionFormula::parse("", nullptr), {}, nullptr);
-    EXPECT_EQ(rows->at(1).value("transactions.transactiondate"), QVariant(QDate(2024, 3, 2)));
-    EXPECT_EQ(rows->at(1).value("accounts.accountname"), QVariant(QStringLiteral("Fees")));
+    // Only the columns the template prints, by position.
+    ASSERT_EQ(rows->columns().size(), 3);
+    EXPECT_EQ(rows->columnOf("transactions.transactiondate"), 1);
+    EXPECT_EQ(rows->value(1, 1), QVariant(QDate(2024, 3, 2)));
+    EXPECT_EQ(rows->value(1, 2), QVariant(QStringLiteral("Fees")));
+    EXPECT_EQ(rows->value(0, 2), QVariant()); // account 999 is not in Accounts
 
     QString error;
     EXPECT_FALSE(
