@@ -95,6 +95,10 @@ bool ReportControl::run() {
         complain(QStringLiteral("%1 cannot be printed. %2").arg(fileName, error));
         return false;
     }
+    if (!report->checkValues(m_values, &error)) {
+        complain(QStringLiteral("%1 cannot be printed. %2").arg(fileName, error));
+        return false;
+    }
     FormulaError formulaError;
     const auto formula = SelectionFormula::parse(m_selection, &formulaError);
     if (!formula) {
@@ -105,12 +109,16 @@ bool ReportControl::run() {
     LayoutContext context;
     context.heading = m_heading;
     context.printDate = Clock::today();
+    context.values = m_values;
     std::optional<ReportRows> rows;
     try {
         Connection& db = DbConnection();
         rows = SelectReportRows(db, *report, *formula, context.printDate, &error);
-        if (rows)
+        if (rows) {
             context.basic = ReadBasicRow(db);
+            for (const QString& table : report->sideTables)
+                context.side.insert(ReadOneRow(db, table));
+        }
     } catch (const DbError& e) {
         complain(QStringLiteral("The report could not read its data: %1").arg(e.message()));
         return false;

@@ -276,6 +276,7 @@ QList<ReportRows::Column> UsedColumns(const ReportTemplate& report) {
     for (const Band* band : report.bands()) {
         for (const TemplateItem& item : band->items) {
             use(item.field);
+            use(item.minus);
         }
     }
     return out;

@@ -97,8 +97,29 @@ struct BoundItem {
     const TemplateItem* item = nullptr;
     int column = -1;
     QVariant oneRow;
-    int summed = -1; // sums: which of the summed fields
+    int summed = -1;      // sums: which of the summed fields
+    int summedMinus = -1; // sums: the summed field taken away, if any
+    int running = -1;     // running items: which running total
 };
+
+// One running total: field minus field, from a start, in row order.
+struct RunningSpec {
+    QString field;
+    QString minus;
+    QString start;
+    bool perGroup = false;
+    friend bool operator==(const RunningSpec&, const RunningSpec&) = default;
+};
+
+// A lone carriage return, as the entry boxes store a line break, breaks the
+// line like a line feed.
+QString withLineBreaks(QString text) {
+    if (text.contains(QLatin1Char('\r'))) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    return text;
+}
 
 } // namespace
 
@@ -127,6 +148,8 @@ public:
     const ReportRows& rows() const { return m_rows; }
     const QList<BandInfo>& bands() const { return m_bands; }
     const QStringList& summed() const { return m_summed; }
+    const QList<RunningSpec>& running() const { return m_running; }
+    const LayoutContext& context() const { return m_context; }
     int pageCount() const { return int(pageStarts.size()); }
 
     // Layout adds these as it goes.
@@ -148,14 +171,31 @@ private:
         b.item = &item;
         if (!item.field.isEmpty()) {
             b.column = m_rows.columnOf(item.field);
-            if (b.column < 0)
-                b.oneRow = m_context.basic.value(item.field);
+            if (b.column < 0) {
+                const auto basic = m_context.basic.constFind(item.field);
+                b.oneRow =
+                    basic != m_context.basic.constEnd() ? *basic : m_context.side.value(item.field);
+            }
         }
+        auto summed = [&](const QString& field) {
+            int index = int(m_summed.indexOf(field));
+            if (index < 0) {
+                index = int(m_summed.size());
+                m_summed << field;
+            }
+            return index;
+        };
         if (item.kind == ItemKind::Sum) {
-            b.summed = int(m_summed.indexOf(item.field));
-            if (b.summed < 0) {
-                b.summed = int(m_summed.size());
-                m_summed << item.field;
+            b.summed = summed(item.field);
+            if (!item.minus.isEmpty())
+                b.summedMinus = summed(item.minus);
+        }
+        if (item.kind == ItemKind::Running) {
+            const RunningSpec spec{item.field, item.minus, item.parameter, item.resetPerGroup};
+            b.running = int(m_running.indexOf(spec));
+            if (b.running < 0) {
+                b.running = int(m_running.size());
+                m_running << spec;
             }
         }
         return b;
@@ -163,13 +203,13 @@ private:
 
     QString fieldText(const BoundItem& b, quint32 row) const {
         if (b.column < 0)
-            return variantText(b.oneRow, *b.item);
+            return withLineBreaks(variantText(b.oneRow, *b.item));
         if (row == kNoRow || m_rows.isNull(row, b.column))
             return {};
         switch (m_rows.columns()[b.column].type) {
         case ColumnType::Text:
         case ColumnType::LongText:
-            return m_rows.text(row, b.column).toString();
+            return withLineBreaks(m_rows.text(row, b.column).toString());
         case ColumnType::Number:
             if (const auto m = m_rows.money(row, b.column))
                 return formatMoney(*m, b.item->numberFormat);
@@ -198,6 +238,17 @@ private:
         return {};
     }
 
+    QString valueText(const TemplateItem& item) const {
+        const auto it = m_context.values.constFind(item.parameter);
+        if (it == m_context.values.constEnd())
+            return {};
+        if (const Money* m = std::get_if<Money>(&*it))
+            return formatMoney(*m, item.numberFormat);
+        if (const QDate* d = std::get_if<QDate>(&*it))
+            return d->toString(item.dateFormat);
+        return withLineBreaks(std::get<QString>(*it));
+    }
+
     void draw(const Placement& at, int page,
               const std::function<void(const Primitive&)>& visit) const {
         const BandInfo& band = m_bands[at.band];
@@ -212,7 +263,10 @@ private:
             p.thickness = item.thickness;
             switch (item.kind) {
             case ItemKind::Text:
-                p.text = item.text;
+                p.text = withLineBreaks(item.text);
+                break;
+            case ItemKind::Parameter:
+                p.text = valueText(item);
                 break;
             case ItemKind::Field:
                 p.text = fieldText(b, at.row);
@@ -220,7 +274,8 @@ private:
             case ItemKind::Special:
                 p.text = specialText(item, page);
                 break;
-            case ItemKind::Sum: {
+            case ItemKind::Sum:
+            case ItemKind::Running: {
                 const qint64 units = values[value++];
                 p.text = units == kOverflow
                              ? QStringLiteral("#####")
@@ -255,6 +310,7 @@ private:
     LayoutContext m_context;
     QList<BandInfo> m_bands;
     QStringList m_summed;
+    QList<RunningSpec> m_running;
 };
 
 namespace {
@@ -268,20 +324,30 @@ public:
         m_sums.assign(size_t(levels), std::vector<Money>(size_t(out.summed().size())));
         m_counts.assign(size_t(levels), 0);
         m_overflow.assign(size_t(out.summed().size()), false);
+        m_summedColumns.assign(size_t(out.summed().size()), -1);
         const int columns = std::max(1, m_t.acrossColumns);
         m_cellWidth = m_t.cellWidth > 0
                           ? m_t.cellWidth
                           : (m_content.width() - m_t.cellGap * (columns - 1)) / columns;
         for (const GroupBands& g : m_t.groups)
             m_groupColumns << m_rows.columnOf(g.key);
+        for (const RunningSpec& spec : out.running()) {
+            Running r;
+            r.column = m_rows.columnOf(spec.field);
+            r.minus = spec.minus.isEmpty() ? -1 : m_rows.columnOf(spec.minus);
+            const auto start = out.context().values.constFind(spec.start);
+            if (start != out.context().values.constEnd() && std::holds_alternative<Money>(*start))
+                r.start = std::get<Money>(*start);
+            r.perGroup = spec.perGroup;
+            r.value = r.start;
+            m_running.push_back(r);
+        }
         for (const LaidOutReport::BandInfo& b : out.bands()) {
             for (const BoundItem& item : b.items) {
-                if (item.summed >= 0) {
-                    const int column = m_rows.columnOf(item.item->field);
-                    if (int(m_summedColumns.size()) <= item.summed)
-                        m_summedColumns.resize(size_t(item.summed) + 1, -1);
-                    m_summedColumns[size_t(item.summed)] = column;
-                }
+                if (item.summed >= 0)
+                    m_summedColumns[size_t(item.summed)] = m_rows.columnOf(item.item->field);
+                if (item.summedMinus >= 0)
+                    m_summedColumns[size_t(item.summedMinus)] = m_rows.columnOf(item.item->minus);
             }
         }
     }
@@ -303,10 +369,17 @@ public:
                 for (int g = int(m_t.groups.size()) - 1; g >= level; --g)
                     groupFooter(g, previous);
             }
+            if (level < int(m_t.groups.size())) {
+                for (Running& r : m_running) {
+                    if (r.perGroup)
+                        r.value = r.start;
+                }
+            }
             for (int g = level; g < int(m_t.groups.size()); ++g) {
                 endAcrossLine();
                 band(groupHeaderBand(g), row);
             }
+            addRunning(row);
             detail(row);
             count(row);
             previous = row;
@@ -423,6 +496,46 @@ private:
         }
     }
 
+    // Running totals take in the row before its detail band shows them.
+    void addRunning(quint32 row) {
+        for (Running& r : m_running) {
+            if (r.overflow)
+                continue;
+            try {
+                r.value += amount(row, r.column);
+                if (r.minus >= 0)
+                    r.value -= amount(row, r.minus);
+            } catch (const std::exception&) {
+                r.overflow = true;
+            }
+        }
+    }
+
+    // An empty value counts as nothing; one that is no amount cannot be added.
+    Money amount(quint32 row, int column) const {
+        if (column < 0 || m_rows.isNull(row, column))
+            return {};
+        const auto value = m_rows.money(row, column);
+        if (!value)
+            throw std::overflow_error("not an amount");
+        return *value;
+    }
+
+    qint64 sumValue(const BoundItem& b) const {
+        const size_t level = size_t(levelOf(*b.item));
+        if (m_overflow[size_t(b.summed)] ||
+            (b.summedMinus >= 0 && m_overflow[size_t(b.summedMinus)]))
+            return kOverflow;
+        try {
+            Money value = m_sums[level][size_t(b.summed)];
+            if (b.summedMinus >= 0)
+                value -= m_sums[level][size_t(b.summedMinus)];
+            return value.minorUnits();
+        } catch (const std::exception&) {
+            return kOverflow;
+        }
+    }
+
     int levelOf(const TemplateItem& item) const {
         return item.overGroup && m_footerLevel >= 0 ? m_footerLevel : reportLevel();
     }
@@ -440,16 +553,25 @@ private:
         for (const BoundItem& b : info.items) {
             const TemplateItem& item = *b.item;
             if (item.kind == ItemKind::Sum) {
-                m_out.values.push_back(
-                    m_overflow[size_t(b.summed)]
-                        ? kOverflow
-                        : m_sums[size_t(levelOf(item))][size_t(b.summed)].minorUnits());
+                m_out.values.push_back(sumValue(b));
+            } else if (item.kind == ItemKind::Running) {
+                const Running& r = m_running[size_t(b.running)];
+                m_out.values.push_back(r.overflow ? kOverflow : r.value.minorUnits());
             } else if (item.kind == ItemKind::Count) {
                 m_out.values.push_back(m_counts[size_t(levelOf(item))]);
             }
         }
         m_out.placements.push_back(p);
     }
+
+    struct Running {
+        int column = -1;
+        int minus = -1;
+        Money start;
+        Money value;
+        bool perGroup = false;
+        bool overflow = false;
+    };
 
     LaidOutReport& m_out;
     const ReportTemplate& m_t;
@@ -467,6 +589,7 @@ private:
     std::vector<bool> m_overflow;
     std::vector<std::vector<Money>> m_sums; // per group level, the report last
     std::vector<qint64> m_counts;
+    std::vector<Running> m_running;
 };
 
 QStringList textsOf(const PageItems& items) {

@@ -85,7 +85,9 @@ struct ReportDocument {
 struct LayoutContext {
     QString heading;
     QDate printDate;
-    FormulaRow basic; // the school's own row, "basic.column" keys
+    FormulaRow basic;    // the school's own row, "basic.column" keys
+    FormulaRow side;     // the side tables' rows, "table.column" keys
+    ReportValues values; // what the caller handed, by the names the template declares
 };
 
 // Lays the rows out into pages: where each band stands is worked out now,

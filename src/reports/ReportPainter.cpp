@@ -51,8 +51,10 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, double 
                 r.setWidth(10000);
             if (r.height() <= 0)
                 r.setHeight(10000);
-            const int flags = int(alignment(p.align)) | Qt::AlignTop |
-                              (p.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+            // Line breaks in the text always break the line; "wrap" also
+            // breaks it at the box's edge.
+            const int flags =
+                int(alignment(p.align)) | Qt::AlignTop | (p.wrap ? Qt::TextWordWrap : 0);
             painter.drawText(r, flags, p.text);
             break;
         }

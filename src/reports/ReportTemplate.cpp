@@ -90,9 +90,11 @@ bool flagAt(const QJsonObject& parent, const char* key, const QString& where) {
     return v.toBool();
 }
 
-// Names are checked against the schema; the data tables and `basic` can be read.
+// Names are checked against the schema; the data tables, `basic` and the
+// side tables can be read.
 class Names {
 public:
+    Names() { m_sides.insert(QStringLiteral("basic")); }
     QString table(const QString& name, const QString& where) {
         try {
             return QLatin1String(schemaTable(name).name);
@@ -101,9 +103,14 @@ public:
         }
     }
     void addSource(const QString& table, const QString& where) {
-        if (m_sources.contains(table.toLower()))
+        if (m_sources.contains(table.toLower()) || m_sides.contains(table.toLower()))
             fail(where, QStringLiteral("the table \"%1\" is read twice").arg(table));
         m_sources.insert(table.toLower());
+    }
+    void addSide(const QString& table, const QString& where) {
+        addSource(table, where);
+        m_sources.remove(table.toLower());
+        m_sides.insert(table.toLower());
     }
     // Returns the lower-case "table.column" of a known column.
     QString field(const QString& name, const QString& where, bool bytes = false) {
@@ -112,7 +119,7 @@ public:
             fail(where, QStringLiteral("\"%1\" is not written table.column").arg(name));
         const QString tableName = name.left(dot).toLower();
         const QString column = name.mid(dot + 1);
-        if (!m_sources.contains(tableName) && tableName != QLatin1String("basic"))
+        if (!m_sources.contains(tableName) && !m_sides.contains(tableName))
             fail(where,
                  QStringLiteral("the field {%1} is of a table the report does not read").arg(name));
         const TableDef& def = schemaTable(tableName);
@@ -136,10 +143,30 @@ public:
                  QStringLiteral("the field {%1} is of a table the report does not read").arg(name));
         return found;
     }
+    // A number field of a table the report reads.
+    QString numberField(const QString& name, const QString& where) {
+        const QString found = sourceField(name, where);
+        if (m_lastType != ColumnType::Number && m_lastType != ColumnType::Whole &&
+            m_lastType != ColumnType::Unknown)
+            fail(where, QStringLiteral("the field {%1} is not a number").arg(name));
+        return found;
+    }
     ColumnType lastType() const { return m_lastType; }
+
+    void declare(const QString& parameter, ParameterKind kind) { m_parameters[parameter] = kind; }
+    ParameterKind parameter(const QString& name, const QString& where) const {
+        const auto it = m_parameters.constFind(name);
+        if (it == m_parameters.constEnd())
+            fail(where, QStringLiteral("no value \"%1\" is declared in \"parameters\"").arg(name));
+        return *it;
+    }
+    // Where the first running item reset per group stands, if any.
+    QString groupReset;
 
 private:
     QSet<QString> m_sources;
+    QSet<QString> m_sides;
+    QHash<QString, ParameterKind> m_parameters;
     ColumnType m_lastType = ColumnType::Unknown;
 };
 
@@ -265,14 +292,56 @@ TemplateItem parseItem(const QJsonValue& value, const QString& where, Names& nam
         item.kind = type == QLatin1String("line") ? ItemKind::Line : ItemKind::Box;
         item.thickness = numberAt(o, "thickness", where, item.thickness, 0, 20);
     } else if (type == QLatin1String("sum")) {
-        keys({"field", "over", "format"});
+        keys({"field", "minus", "over", "format"});
         item.kind = ItemKind::Sum;
-        item.field = names.field(textAt(o, "field", where, {}, true), where);
-        const ColumnType t = names.lastType();
-        if (t != ColumnType::Number && t != ColumnType::Whole && t != ColumnType::Unknown)
-            fail(where, QStringLiteral("only numbers can be summed"));
+        auto summed = [&](const char* key) {
+            const QString found = names.field(textAt(o, key, where, {}, true), where);
+            const ColumnType t = names.lastType();
+            if (t != ColumnType::Number && t != ColumnType::Whole && t != ColumnType::Unknown)
+                fail(where, QStringLiteral("only numbers can be summed"));
+            return found;
+        };
+        item.field = summed("field");
+        if (o.contains(QLatin1String("minus")))
+            item.minus = summed("minus");
         readOver();
         readNumberFormat();
+        readText();
+    } else if (type == QLatin1String("running")) {
+        keys({"field", "minus", "start", "reset", "format"});
+        item.kind = ItemKind::Running;
+        item.field = names.numberField(textAt(o, "field", where, {}, true), where);
+        if (o.contains(QLatin1String("minus")))
+            item.minus = names.numberField(textAt(o, "minus", where), where);
+        if (o.contains(QLatin1String("start"))) {
+            item.parameter = textAt(o, "start", where);
+            if (names.parameter(item.parameter, where) != ParameterKind::Money)
+                fail(where, QStringLiteral("a running item starts from a money value"));
+        }
+        const QString reset = textAt(o, "reset", where, QStringLiteral("report"));
+        if (reset != QLatin1String("group") && reset != QLatin1String("report"))
+            fail(where, QStringLiteral("\"reset\" must be group or report"));
+        item.resetPerGroup = reset == QLatin1String("group");
+        if (item.resetPerGroup && names.groupReset.isEmpty())
+            names.groupReset = where;
+        readNumberFormat();
+        readText();
+    } else if (type == QLatin1String("parameter")) {
+        keys({"parameter", "format"});
+        item.kind = ItemKind::Parameter;
+        item.parameter = textAt(o, "parameter", where, {}, true);
+        switch (names.parameter(item.parameter, where)) {
+        case ParameterKind::Date:
+            item.dateFormat = textAt(o, "format", where, item.dateFormat);
+            break;
+        case ParameterKind::Money:
+            readNumberFormat();
+            break;
+        case ParameterKind::Text:
+            if (o.contains(QLatin1String("format")))
+                fail(where, QStringLiteral("a text value takes no format"));
+            break;
+        }
         readText();
     } else if (type == QLatin1String("count")) {
         keys({"over", "format"});
@@ -325,7 +394,8 @@ QSizeF parsePageSize(const QJsonObject& page, const QString& where) {
 ReportTemplate parseTemplate(const QJsonObject& root) {
     ReportTemplate t;
     Names names;
-    allowKeys(root, {"name", "page", "data", "across", "bands"}, QStringLiteral("the document"));
+    allowKeys(root, {"name", "page", "data", "parameters", "across", "bands"},
+              QStringLiteral("the document"));
     t.name = textAt(root, "name", QStringLiteral("the document"));
 
     const QString pageAt = QStringLiteral("page");
@@ -348,7 +418,7 @@ ReportTemplate parseTemplate(const QJsonObject& root) {
 
     const QString dataAt = QStringLiteral("data");
     const QJsonObject data = objectAt(root, "data", dataAt, true);
-    allowKeys(data, {"table", "joins", "sort"}, dataAt);
+    allowKeys(data, {"table", "joins", "sort", "side"}, dataAt);
     t.table = names.table(textAt(data, "table", dataAt, {}, true), dataAt);
     names.addSource(t.table, dataAt);
     const QJsonArray joins = arrayAt(data, "joins", dataAt);
@@ -375,6 +445,36 @@ ReportTemplate parseTemplate(const QJsonObject& root) {
         }
         t.joins << join;
     }
+    const QJsonArray side = arrayAt(data, "side", dataAt);
+    for (int i = 0; i < side.size(); ++i) {
+        const QString at = QStringLiteral("data.side[%1]").arg(i);
+        if (!side.at(i).isString())
+            fail(at, QStringLiteral("a side table is named by a text"));
+        const QString table = names.table(side.at(i).toString(), at);
+        names.addSide(table, at);
+        t.sideTables << table;
+    }
+
+    const QString parametersAt = QStringLiteral("parameters");
+    const QJsonObject parameters = objectAt(root, "parameters", parametersAt);
+    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+        static const QList<QPair<QString, ParameterKind>> kinds = {
+            {QStringLiteral("money"), ParameterKind::Money},
+            {QStringLiteral("date"), ParameterKind::Date},
+            {QStringLiteral("text"), ParameterKind::Text},
+        };
+        bool found = false;
+        for (const auto& kind : kinds) {
+            if (it.value() == kind.first) {
+                t.parameters.insert(it.key(), kind.second);
+                names.declare(it.key(), kind.second);
+                found = true;
+            }
+        }
+        if (!found)
+            fail(parametersAt, QStringLiteral("\"%1\" must be money, date or text").arg(it.key()));
+    }
+
     const QJsonArray sort = arrayAt(data, "sort", dataAt);
     for (int i = 0; i < sort.size(); ++i) {
         const QString at = QStringLiteral("data.sort[%1]").arg(i);
@@ -413,6 +513,8 @@ ReportTemplate parseTemplate(const QJsonObject& root) {
         group.footer = parseBand(g, "footer", at, names, true);
         t.groups << group;
     }
+    if (!names.groupReset.isEmpty() && t.groups.isEmpty())
+        fail(names.groupReset, QStringLiteral("a running item reset per group needs a group"));
     const double fixed = t.pageHeader.height + t.pageFooter.height;
     if (fixed + t.detail.height > t.contentRect().height())
         fail(bandsAt,
@@ -456,6 +558,27 @@ QList<const Band*> ReportTemplate::bands() const {
     for (const GroupBands& g : groups)
         out << &g.header << &g.footer;
     return out;
+}
+
+bool ReportTemplate::checkValues(const ReportValues& values, QString* error) const {
+    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+        const auto value = values.constFind(it.key());
+        if (value == values.constEnd())
+            continue;
+        const bool fits =
+            (it.value() == ParameterKind::Money && std::holds_alternative<Money>(*value)) ||
+            (it.value() == ParameterKind::Date && std::holds_alternative<QDate>(*value)) ||
+            (it.value() == ParameterKind::Text && std::holds_alternative<QString>(*value));
+        if (!fits) {
+            if (error) {
+                static const char* const kinds[] = {"an amount", "a date", "a text"};
+                *error = QStringLiteral("The value \"%1\" handed to the report must be %2.")
+                             .arg(it.key(), QLatin1String(kinds[int(it.value())]));
+            }
+            return false;
+        }
+    }
+    return true;
 }
 
 QRectF ReportTemplate::contentRect() const {

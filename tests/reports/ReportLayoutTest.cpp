@@ -136,6 +136,119 @@ TEST(ReportLayout, FieldsAndSpecialFieldsAsFormatted) {
     EXPECT_EQ(doc.pages[0].items.last().image, QByteArray("logo"));
 }
 
+FormulaRow entry(qint64 account, double in, double out) {
+    FormulaRow row{{"ledger.accountid", account}};
+    if (in != 0)
+        row.insert("ledger.depositamount", in);
+    if (out != 0)
+        row.insert("ledger.withdrawalamount", out);
+    return row;
+}
+
+// A ledger: one group per account, a balance per row that starts again at
+// the opening balance with each account, the account's closing balance and
+// the difference of the two sums in its footer, and the report's in its.
+const char* kLedger = R"({
+  "data": {"table": "Ledger", "sort": [{"field": "Ledger.TransactionNumber"}]},
+  "parameters": {"opening": "money"},
+  "bands": {
+    "groups": [{"key": "Ledger.AccountID",
+      "header": {"height": 5, "items": [
+        {"type": "field", "field": "Ledger.AccountID"},
+        {"type": "running", "field": "Ledger.DepositAmount", "minus": "Ledger.WithdrawalAmount",
+         "start": "opening", "reset": "group", "format": "#,##0.00", "x": 50}]},
+      "footer": {"height": 5, "items": [
+        {"type": "sum", "field": "Ledger.DepositAmount", "minus": "Ledger.WithdrawalAmount",
+         "over": "group", "format": "#,##0.00"},
+        {"type": "running", "field": "Ledger.DepositAmount", "minus": "Ledger.WithdrawalAmount",
+         "start": "opening", "reset": "group", "format": "#,##0.00", "x": 50}]}}],
+    "detail": {"height": 5, "items": [
+      {"type": "running", "field": "Ledger.DepositAmount", "minus": "Ledger.WithdrawalAmount",
+       "start": "opening", "reset": "group", "format": "#,##0.00", "x": 50},
+      {"type": "running", "field": "Ledger.DepositAmount", "format": "0.0000", "x": 100}]},
+    "reportFooter": {"height": 5, "items": [
+      {"type": "sum", "field": "Ledger.DepositAmount", "minus": "Ledger.WithdrawalAmount",
+       "format": "#,##0.00"}]}
+  }
+})";
+
+TEST(ReportLayout, RunningTotalsAndFooterDifferencesAreExact) {
+    const QList<FormulaRow> rows = {entry(1, 100.1, 0), entry(1, 0, 0.3), entry(1, 0.2, 0),
+                                    entry(2, 0, 1000000.05), entry(2, 0.1, 0)};
+    const struct {
+        std::optional<Money> opening;
+        QStringList texts;
+    } cases[] = {
+        {Money::fromMinorUnits(500000), // 50.00
+         {"1", "50.00", "150.10", "100.1000", "149.80", "100.1000", "150.00", "100.3000", "100.00",
+          "150.00", "2", "50.00", "-999,950.05", "100.3000", "-999,949.95", "100.4000",
+          "-999,999.95", "-999,949.95", "-999,899.95"}},
+        {std::nullopt, // not handed: from nothing
+         {"1", "0.00", "100.10", "100.1000", "99.80", "100.1000", "100.00", "100.3000", "100.00",
+          "100.00", "2", "0.00", "-1,000,000.05", "100.3000", "-999,999.95", "100.4000",
+          "-999,999.95", "-999,999.95", "-999,899.95"}},
+    };
+    for (const auto& c : cases) {
+        LayoutContext context;
+        if (c.opening)
+            context.values.insert("opening", *c.opening);
+        EXPECT_EQ(LayoutReport(templateFrom(kLedger), rows, context).texts(), c.texts);
+    }
+}
+
+TEST(ReportLayout, HandedValuesAndSideTablesPrintAsFormatted) {
+    const ReportTemplate t = templateFrom(R"({
+      "data": {"table": "school", "side": ["tmpresult"]},
+      "parameters": {"from": "date", "to": "date", "title": "text", "opening": "money"},
+      "bands": {"reportHeader": {"height": 10, "items": [
+        {"type": "parameter", "parameter": "from", "format": "d MMM yyyy", "y": 0},
+        {"type": "parameter", "parameter": "to", "y": 1},
+        {"type": "parameter", "parameter": "title", "y": 2},
+        {"type": "parameter", "parameter": "opening", "format": "#,##0.00", "y": 3},
+        {"type": "field", "field": "tmpresult.ExamName", "y": 4},
+        {"type": "field", "field": "tmpresult.To", "format": "dd-MM-yyyy", "y": 5}]}}
+    })");
+    LayoutContext context;
+    context.values = {{"from", QDate(2024, 4, 1)}, {"title", QStringLiteral("Fees\rPaid")}};
+    context.side = {{"tmpresult.examname", "Mid Term"}, {"tmpresult.to", QDate(2024, 5, 9)}};
+    EXPECT_EQ(LayoutReport(t, QList<FormulaRow>{}, context).texts(),
+              (QStringList{"1 Apr 2024", "", "Fees\nPaid", "", "Mid Term", "09-05-2024"}));
+}
+
+TEST(ReportLayout, EveryKindOfLineBreakBreaksTheLine) {
+    const ReportTemplate t = templateFrom(R"({
+      "data": {"table": "school"},
+      "bands": {"detail": {"height": 20, "items": [
+        {"type": "field", "field": "school.location", "width": 60, "height": 20}]}}
+    })");
+    QList<FormulaRow> rows;
+    for (const char* text : {"12 Mall Road\rLahore", "12 Mall Road\r\nLahore",
+                             "12 Mall Road\nLahore", "12 Mall Road\r\rLahore"})
+        rows << FormulaRow{{"school.location", QString::fromUtf8(text)}};
+    const ReportDocument doc = LayoutReport(t, rows, {});
+    EXPECT_EQ(doc.texts(), (QStringList{"12 Mall Road\nLahore", "12 Mall Road\nLahore",
+                                        "12 Mall Road\nLahore", "12 Mall Road\n\nLahore"}));
+
+    // Drawn, the second line stands below the first.
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        ReportPainter::paintPage(painter, doc.pages[0], 4.0);
+    }
+    QList<int> inked;
+    for (int y = 40; y < 80; ++y) { // the first row's box
+        bool dark = false;
+        for (int x = 0; x < image.width() && !dark; ++x)
+            dark = qGray(image.pixel(x, y)) < 128;
+        if (dark && (inked.isEmpty() || inked.last() != y - 1))
+            inked << y; // where a run of inked pixel rows begins
+        else if (dark)
+            inked.last() = y;
+    }
+    EXPECT_GE(inked.size(), 2) << "one line drawn where two were expected";
+}
+
 TEST(ReportLayout, NumbersFormatExactly) {
     const struct {
         QVariant value;
