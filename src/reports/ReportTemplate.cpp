@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace qm {
@@ -162,6 +164,7 @@ public:
     }
     // Where the first running item reset per group stands, if any.
     QString groupReset;
+    int items = 0;
 
 private:
     QSet<QString> m_sources;
@@ -363,6 +366,10 @@ Band parseBand(const QJsonObject& bands, const char* key, const QString& where, 
     Band band;
     band.height = numberAt(o, "height", at, 0);
     const QJsonArray items = arrayAt(o, "items", at);
+    names.items += int(items.size());
+    if (names.items > ReportTemplate::kMaxItems)
+        fail(at,
+             QStringLiteral("the bands hold more than %1 items").arg(ReportTemplate::kMaxItems));
     for (int i = 0; i < items.size(); ++i)
         band.items << parseItem(items.at(i), QStringLiteral("%1.items[%2]").arg(at).arg(i), names,
                                 groupFooter);
@@ -503,6 +510,9 @@ ReportTemplate parseTemplate(const QJsonObject& root) {
     t.pageFooter = parseBand(bands, "pageFooter", bandsAt, names);
     t.reportFooter = parseBand(bands, "reportFooter", bandsAt, names);
     const QJsonArray groups = arrayAt(bands, "groups", bandsAt);
+    if (groups.size() > ReportTemplate::kMaxGroups)
+        fail(bandsAt + QStringLiteral(".groups"),
+             QStringLiteral("more than %1 groups").arg(ReportTemplate::kMaxGroups));
     for (int i = 0; i < groups.size(); ++i) {
         const QString at = QStringLiteral("bands.groups[%1]").arg(i);
         const QJsonObject g = groups.at(i).toObject();
@@ -519,19 +529,152 @@ ReportTemplate parseTemplate(const QJsonObject& root) {
     if (fixed + t.detail.height > t.contentRect().height())
         fail(bandsAt,
              QStringLiteral("the page header, detail and page footer do not fit on a page"));
+    if (!t.detail.items.isEmpty()) {
+        const double room = t.contentRect().height() - fixed;
+        double lines = t.detail.height > 0
+                           ? std::max(1.0, std::floor(room / t.detail.height + 1e-9))
+                           : std::numeric_limits<double>::infinity();
+        if (t.acrossRows > 0)
+            lines = std::min(lines, double(t.acrossRows));
+        if (lines * std::max(1, t.acrossColumns) > ReportTemplate::kMaxRecordsPerPage)
+            fail(QStringLiteral("bands.detail"),
+                 QStringLiteral("more than %1 records would stand on one page")
+                     .arg(ReportTemplate::kMaxRecordsPerPage));
+    }
     return t;
 }
+
+// Walks a document the JSON parser has accepted, for what that parser lets
+// pass: a key written twice in one object (it keeps one silently) and
+// nesting deeper than a template needs.
+class StructureCheck {
+public:
+    explicit StructureCheck(const QByteArray& json) : m_json(json) {}
+
+    void run() {
+        blanks();
+        value(QStringLiteral("the document"), QString(), 1);
+    }
+
+private:
+    void blanks() {
+        while (m_pos < m_json.size() && (m_json[m_pos] == ' ' || m_json[m_pos] == '\n' ||
+                                         m_json[m_pos] == '\r' || m_json[m_pos] == '\t'))
+            ++m_pos;
+    }
+
+    QString text() {
+        ++m_pos; // the opening quote
+        QString out;
+        qsizetype runStart = m_pos;
+        auto flush = [&] { out += QString::fromUtf8(m_json.mid(runStart, m_pos - runStart)); };
+        while (m_json[m_pos] != '"') {
+            if (m_json[m_pos] != '\\') {
+                ++m_pos;
+                continue;
+            }
+            flush();
+            const char escaped = m_json[m_pos + 1];
+            m_pos += 2;
+            switch (escaped) {
+            case 'b':
+                out += QLatin1Char('\b');
+                break;
+            case 'f':
+                out += QLatin1Char('\f');
+                break;
+            case 'n':
+                out += QLatin1Char('\n');
+                break;
+            case 'r':
+                out += QLatin1Char('\r');
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                break;
+            case 'u':
+                out += QChar(char16_t(m_json.mid(m_pos, 4).toUShort(nullptr, 16)));
+                m_pos += 4;
+                break;
+            default:
+                out += QLatin1Char(escaped);
+                break;
+            }
+            runStart = m_pos;
+        }
+        flush();
+        ++m_pos; // the closing quote
+        return out;
+    }
+
+    // `where` names the value in errors; `prefix` is what its members' names
+    // start with (empty at the top, where they stand alone).
+    void value(const QString& where, const QString& prefix, int depth) {
+        const char c = m_json[m_pos];
+        if ((c == '{' || c == '[') && depth > ReportTemplate::kMaxDepth)
+            fail(where, QStringLiteral("objects and lists are nested more than %1 deep")
+                            .arg(ReportTemplate::kMaxDepth));
+        if (c == '{') {
+            ++m_pos;
+            QSet<QString> keys;
+            blanks();
+            while (m_json[m_pos] != '}') {
+                const QString key = text();
+                if (keys.contains(key))
+                    fail(where, QStringLiteral("the key \"%1\" is written twice").arg(key));
+                keys.insert(key);
+                blanks();
+                ++m_pos; // ':'
+                blanks();
+                const QString member = prefix.isEmpty() ? key : prefix + QLatin1Char('.') + key;
+                value(member, member, depth + 1);
+                blanks();
+                if (m_json[m_pos] == ',') {
+                    ++m_pos;
+                    blanks();
+                }
+            }
+            ++m_pos;
+        } else if (c == '[') {
+            ++m_pos;
+            blanks();
+            for (int i = 0; m_json[m_pos] != ']'; ++i) {
+                const QString element = QStringLiteral("%1[%2]").arg(prefix).arg(i);
+                value(element, element, depth + 1);
+                blanks();
+                if (m_json[m_pos] == ',') {
+                    ++m_pos;
+                    blanks();
+                }
+            }
+            ++m_pos;
+        } else if (c == '"') {
+            text();
+        } else {
+            while (m_pos < m_json.size() && !QByteArrayView(",]} \n\r\t").contains(m_json[m_pos]))
+                ++m_pos;
+        }
+    }
+
+    const QByteArray& m_json;
+    qsizetype m_pos = 0;
+};
 
 } // namespace
 
 std::optional<ReportTemplate> ReportTemplate::parse(const QByteArray& json, QString* error) {
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     auto report = [&](const QString& text) {
         if (error)
             *error = text;
         return std::nullopt;
     };
+    if (json.size() > kMaxBytes)
+        return report(QStringLiteral("The report template is too large: %1 bytes, more than the "
+                                     "%2 bytes a template may have.")
+                          .arg(json.size())
+                          .arg(kMaxBytes));
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return report(QStringLiteral("The report template is not readable: %1 at character %2.")
                           .arg(parseError.errorString())
@@ -539,6 +682,7 @@ std::optional<ReportTemplate> ReportTemplate::parse(const QByteArray& json, QStr
     if (!doc.isObject())
         return report(QStringLiteral("The report template is not readable: it is not an object."));
     try {
+        StructureCheck(json).run();
         return parseTemplate(doc.object());
     } catch (const TemplateFailure& f) {
         return report(

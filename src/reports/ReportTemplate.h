@@ -83,7 +83,12 @@ namespace qm {
 // Formats: a number as "0", "0.00", "#,##0" or "#,##0.00" (any count of decimals);
 // a date as day/month/year letters, e.g. "dd/MM/yyyy" (the default).
 // Fields of `basic` (the school's own row) may be used without joining it.
-// Unknown keys are errors, so that a misspelt key never passes unnoticed.
+// Unknown keys are errors, so that a misspelt key never passes unnoticed, and so is a
+// key written twice in one object.
+// Limits, far beyond any real template, so that a wrong one cannot take all memory: at
+// most 256 KB, objects and lists nested 16 deep, 1,000 items in all bands together, 8
+// groups (21 bands), and 500 detail records on one page (columns times the rows that fit,
+// or "rows"; a detail band with items and no height would put every record on one page).
 
 struct FontSpec {
     QString family = QStringLiteral("Arial");
@@ -163,6 +168,13 @@ struct ReportTemplate {
     QList<GroupBands> groups;
     QStringList sideTables; // one-row tables read like `basic`, as the schema spells them
     QHash<QString, ParameterKind> parameters;
+
+    // The limits above.
+    static constexpr qsizetype kMaxBytes = 256 * 1024;
+    static constexpr int kMaxDepth = 16;
+    static constexpr int kMaxItems = 1000;
+    static constexpr int kMaxGroups = 8;
+    static constexpr int kMaxRecordsPerPage = 500;
 
     // Parses and validates against the schema; nullopt with `error` set for a
     // template that cannot be used.
