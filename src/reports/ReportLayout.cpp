@@ -150,6 +150,8 @@ public:
     const QStringList& summed() const { return m_summed; }
     const QList<RunningSpec>& running() const { return m_running; }
     const LayoutContext& context() const { return m_context; }
+    // Decoded while the pages are drawn, so kept apart from the layout.
+    PictureCache& pictures() const { return *m_pictures; }
     int pageCount() const { return int(pageStarts.size()); }
 
     // Layout adds these as it goes.
@@ -311,6 +313,7 @@ private:
     QList<BandInfo> m_bands;
     QStringList m_summed;
     QList<RunningSpec> m_running;
+    std::unique_ptr<PictureCache> m_pictures = std::make_unique<PictureCache>();
 };
 
 namespace {
@@ -632,6 +635,14 @@ void PageItems::forEach(const std::function<void(const Primitive&)>& visit) cons
     } else {
         m_source->forEachItem(m_page, visit);
     }
+}
+
+PictureCache& PageItems::pictures() const {
+    if (m_source)
+        return m_source->pictures();
+    if (!m_pictures)
+        m_pictures = std::make_shared<PictureCache>();
+    return *m_pictures;
 }
 
 const QList<Primitive>& PageItems::list() const {

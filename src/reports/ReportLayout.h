@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/PictureCache.h"
 #include "reports/ReportData.h"
 #include "reports/ReportTemplate.h"
 #include "reports/SelectionFormula.h"
@@ -57,11 +58,13 @@ public:
     QList<Primitive>::const_iterator begin() const { return list().cbegin(); }
     QList<Primitive>::const_iterator end() const { return list().cend(); }
 
-    // The report the page belongs to; null for a page put together by hand.
-    const LaidOutReport* source() const { return m_source.get(); }
+    // The pictures decoded for drawing: the report's, shared by its pages;
+    // a page put together by hand has its own.
+    PictureCache& pictures() const;
 
 private:
     std::shared_ptr<const LaidOutReport> m_source;
+    mutable std::shared_ptr<PictureCache> m_pictures;
     int m_page = -1;
     mutable QList<Primitive> m_items;
     mutable bool m_made = true;

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -390,6 +391,70 @@ TEST(ReportPainter, DrawsOnAnImageAndWritesAPdf) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5) == "%PDF-");
+}
+
+QByteArray png(const QSize& size, QColor color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(ReportPainter, DecodesEachPictureOncePerReportAtTheSizeItIsDrawn) {
+    QList<QSize> decoded;
+    const PictureCache::Decoder previous =
+        PictureCache::setDecoder([&](const QByteArray& bytes, const QSize& size) {
+            decoded << size;
+            return PictureCache::decode(bytes, size);
+        });
+    // ID cards two to a page, each with the school's logo and its student's photograph.
+    const ReportTemplate t = templateFrom(R"({
+      "page": {"size": {"width": 100, "height": 60},
+               "margins": {"left": 0, "top": 0, "right": 0, "bottom": 0}},
+      "data": {"table": "school"},
+      "across": {"columns": 2, "rows": 1, "width": 50},
+      "bands": {"detail": {"height": 40, "items": [
+        {"type": "picture", "field": "basic.Logo", "width": 20, "height": 20},
+        {"type": "picture", "field": "school.picture", "x": 25, "width": 10, "height": 20}]}}
+    })");
+    QList<FormulaRow> rows;
+    for (int i = 0; i < 6; ++i)
+        rows << FormulaRow{{"school.picture", png(QSize(300, 600), QColor(i * 40, 0, 0))}};
+    LayoutContext context;
+    context.basic.insert("basic.logo", png(QSize(400, 200), Qt::darkGreen));
+    const ReportDocument doc = LayoutReport(t, rows, context);
+    ASSERT_EQ(doc.pages.size(), 3);
+
+    auto paintAll = [&](double dotsPerMm) {
+        QImage canvas(int(100 * dotsPerMm), int(60 * dotsPerMm), QImage::Format_RGB32);
+        for (const ReportPage& page : doc.pages) {
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            ReportPainter::paintPage(painter, page, dotsPerMm);
+        }
+        return canvas;
+    };
+    paintAll(4);
+    const QImage last = paintAll(4);
+    // The logo once for the whole report, each photograph once, each at its box's size:
+    // 400x200 into 80x80 pixels, 300x600 into 40x80.
+    QList<QSize> expected{QSize(80, 40)};
+    for (int i = 0; i < 6; ++i)
+        expected << QSize(40, 80);
+    std::sort(decoded.begin(), decoded.end(),
+              [](QSize a, QSize b) { return a.width() > b.width(); });
+    EXPECT_EQ(decoded, expected);
+    EXPECT_EQ(last.pixelColor(40, 40), QColor(Qt::darkGreen)); // drawn all the same
+    EXPECT_EQ(last.pixelColor(200 + 120, 40), QColor(200, 0, 0));
+
+    // Drawn at another size, each is decoded again for that size, once.
+    paintAll(2);
+    paintAll(2);
+    EXPECT_EQ(decoded.size(), 14);
+    PictureCache::setDecoder(previous);
 }
 
 } // namespace
