@@ -45,6 +45,7 @@ struct Result {
     long peakKb = 0;
     long long rows = 0;
     long long pages = 0;
+    long long rowBytes = 0;
 };
 
 ReportTemplate cashBookTemplate() {
@@ -64,6 +65,7 @@ struct Reply {
     double seconds;
     long long rows;
     long long pages;
+    long long rowBytes; // what the report's rows take
 };
 
 Reply plainLoop(const QString& path) {
@@ -85,7 +87,7 @@ Reply plainLoop(const QString& path) {
         ++rows;
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    return {seconds, rows, seen > 0 ? 0 : -1};
+    return {seconds, rows, seen > 0 ? 0 : -1, 0};
 }
 
 Reply report(const QString& path) {
@@ -100,6 +102,7 @@ Reply report(const QString& path) {
     if (!rows)
         throw std::runtime_error(error.toStdString());
     const long long count = rows->size();
+    const long long rowBytes = rows->memoryUse();
     LayoutContext context;
     context.printDate = QDate(2025, 1, 1);
     context.basic = ReadBasicRow(db);
@@ -109,7 +112,7 @@ Reply report(const QString& path) {
     for (const ReportPage& page : doc.pages)
         page.items.forEach([&](const Primitive& p) { seen += p.text.size(); });
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    return {seconds, count, seen > 0 ? doc.pages.size() : -1};
+    return {seconds, count, seen > 0 ? doc.pages.size() : -1, rowBytes};
 }
 
 Result measure(Reply (*work)(const QString&), const QString& path) {
@@ -145,7 +148,7 @@ Result measure(Reply (*work)(const QString&), const QString& path) {
     wait4(child, &status, 0, &usage);
     if (!read_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("a measurement failed");
-    return {reply.seconds, usage.ru_maxrss, reply.rows, reply.pages};
+    return {reply.seconds, usage.ru_maxrss, reply.rows, reply.pages, reply.rowBytes};
 }
 
 bool goal(const char* what, double report, double loop, const char* unit) {
@@ -187,9 +190,11 @@ int main(int argc, char** argv) {
             loop.rows = l.rows;
             rep.rows = r.rows;
             rep.pages = r.pages;
+            rep.rowBytes = r.rowBytes;
         }
-        std::printf("Cash-book report: %lld rows on %lld pages (plain loop: %lld rows)\n", rep.rows,
-                    rep.pages, loop.rows);
+        std::printf("Cash-book report: %lld rows on %lld pages (plain loop: %lld rows); the "
+                    "report's rows hold %.1f MB\n",
+                    rep.rows, rep.pages, loop.rows, double(rep.rowBytes) / (1024 * 1024));
         bool met = rep.rows == loop.rows;
         if (!met)
             std::printf("The report and the loop read different rows: MISSED\n");
