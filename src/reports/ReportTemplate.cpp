@@ -165,6 +165,7 @@ public:
     // Where the first running item reset per group stands, if any.
     QString groupReset;
     int items = 0;
+    int totals = 0;
 
 private:
     QSet<QString> m_sources;
@@ -370,9 +371,16 @@ Band parseBand(const QJsonObject& bands, const char* key, const QString& where, 
     if (names.items > ReportTemplate::kMaxItems)
         fail(at,
              QStringLiteral("the bands hold more than %1 items").arg(ReportTemplate::kMaxItems));
-    for (int i = 0; i < items.size(); ++i)
-        band.items << parseItem(items.at(i), QStringLiteral("%1.items[%2]").arg(at).arg(i), names,
-                                groupFooter);
+    for (int i = 0; i < items.size(); ++i) {
+        const QString where = QStringLiteral("%1.items[%2]").arg(at).arg(i);
+        band.items << parseItem(items.at(i), where, names, groupFooter);
+        const ItemKind kind = band.items.last().kind;
+        if (kind == ItemKind::Sum || kind == ItemKind::Count || kind == ItemKind::Running) {
+            if (++names.totals > ReportTemplate::kMaxTotals)
+                fail(where, QStringLiteral("the bands hold more than %1 totals")
+                                .arg(ReportTemplate::kMaxTotals));
+        }
+    }
     return band;
 }
 

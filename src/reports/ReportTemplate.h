@@ -87,7 +87,8 @@ namespace qm {
 // key written twice in one object.
 // Limits, far beyond any real template, so that a wrong one cannot take all memory: at
 // most 256 KB, objects and lists nested 16 deep, 1,000 items in all bands together, 8
-// groups (21 bands), and 500 detail records on one page (columns times the rows that fit,
+// groups (21 bands), 50 totals ("sum", "count" and "running" items, each kept for every
+// band it stands in), and 500 detail records on one page (columns times the rows that fit,
 // or "rows"; a detail band with items and no height would put every record on one page).
 
 struct FontSpec {
@@ -174,6 +175,7 @@ struct ReportTemplate {
     static constexpr int kMaxDepth = 16;
     static constexpr int kMaxItems = 1000;
     static constexpr int kMaxGroups = 8;
+    static constexpr int kMaxTotals = 50;
     static constexpr int kMaxRecordsPerPage = 500;
 
     // Parses and validates against the schema; nullopt with `error` set for a

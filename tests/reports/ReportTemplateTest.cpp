@@ -174,6 +174,10 @@ TEST(ReportTemplate, RefusesTemplatesBeyondTheLimitsNamingThem) {
         {withItems(1000), ""},
         {withItems(1001), "The report template is wrong in bands.reportHeader: the bands hold "
                           "more than 1000 items."},
+        {withItems(50, R"({"type": "count"})"), ""},
+        {withItems(51, R"({"type": "count"})"),
+         "The report template is wrong in bands.reportHeader.items[50]: the bands hold more than "
+         "50 totals."},
         {withGroups(8), ""},
         {withGroups(9), "The report template is wrong in bands.groups: more than 8 groups."},
         {nested(16), "The report template is wrong in the document: \"name\" must be a text."},
