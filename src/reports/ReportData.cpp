@@ -62,7 +62,7 @@ int ReportRows::columnOf(const QString& field) const {
 void ReportRows::putNull(Data& data, ColumnType type) {
     data.nulls.push_back(true);
     if (isTextType(type))
-        data.ends.push_back(quint32(data.texts.size()));
+        data.ends.push_back(data.texts.size());
     else if (type == ColumnType::Bytes)
         data.bytes.emplace_back();
     else
@@ -108,7 +108,7 @@ void ReportRows::put(Data& data, ColumnType type, const QVariant& value) {
     case ColumnType::Text:
     case ColumnType::LongText:
         data.texts += value.toString();
-        data.ends.push_back(quint32(data.texts.size()));
+        data.ends.push_back(data.texts.size());
         data.nulls.push_back(false);
         return;
     case ColumnType::Date:
@@ -151,7 +151,7 @@ void ReportRows::appendFrom(const Statement& st) {
         QString text;
         if (isTextType(type) && st.textAt(i, &text)) {
             data.texts += text;
-            data.ends.push_back(quint32(data.texts.size()));
+            data.ends.push_back(data.texts.size());
             data.nulls.push_back(false);
         } else if (type == ColumnType::Date && st.textAt(i, &text) && dayNumber(text)) {
             data.numbers.push_back(*dayNumber(text));
@@ -196,8 +196,8 @@ QStringView ReportRows::text(qsizetype row, int column) const {
     const Data& data = m_data[size_t(column)];
     if (!isTextType(m_columns[column].type) || data.nulls[size_t(row)])
         return {};
-    const quint32 end = data.ends[size_t(row)];
-    const quint32 begin = row > 0 ? data.ends[size_t(row - 1)] : 0;
+    const qsizetype end = data.ends[size_t(row)];
+    const qsizetype begin = row > 0 ? data.ends[size_t(row - 1)] : 0;
     return QStringView(data.texts).mid(begin, end - begin);
 }
 
@@ -249,7 +249,7 @@ qsizetype ReportRows::memoryUse() const {
     qsizetype total = 0;
     for (const Data& data : m_data) {
         total += qsizetype(data.numbers.capacity() * sizeof(qint64) +
-                           data.ends.capacity() * sizeof(quint32) + data.nulls.capacity() / 8);
+                           data.ends.capacity() * sizeof(qsizetype) + data.nulls.capacity() / 8);
         total += data.texts.capacity() * qsizetype(sizeof(QChar));
         for (const QByteArray& b : data.bytes)
             total += qsizetype(sizeof(QByteArray)) + b.size();

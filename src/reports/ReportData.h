@@ -61,7 +61,7 @@ private:
     struct Data {
         std::vector<qint64> numbers; // whole numbers, Money units, day numbers, 0/1
         QString texts;               // text columns: every value back to back
-        std::vector<quint32> ends;   // text columns: where each row's text ends
+        std::vector<qsizetype> ends; // text columns: where each row's text ends
         std::vector<QByteArray> bytes;
         std::vector<bool> nulls;
         QHash<qsizetype, QVariant> odd; // values the column's type does not hold
