@@ -2,7 +2,6 @@
 
 #include "app/Money.h"
 
-#include <QSet>
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
