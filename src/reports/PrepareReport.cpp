@@ -14,6 +14,7 @@ void PrepareReport(ReportControl& cr1) {
     cr1.setRecordSelection(QString());
     cr1.setReportHeading(QString());
     cr1.setWindowCaption(QString());
+    cr1.clearValues();
     cr1.zoomPreview(89);
     cr1.setPreviewWindowState(2);
 }

@@ -15,7 +15,10 @@ struct PrintedReport {
     QString selection;  // the selection formula as set
     QString heading;    // the heading as set
     QString caption;    // the preview window's caption as set
-    QStringList texts;  // every text laid out, page by page, in reading order
+    // The texts of the first pages, page by page, in reading order; a long
+    // report's other pages are not copied into the log.
+    QStringList texts;
+    static constexpr int kPagesKept = 20;
 };
 
 class PrintLog {

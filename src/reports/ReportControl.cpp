@@ -102,6 +102,10 @@ bool ReportControl::run() {
         complain(QStringLiteral("%1 cannot be printed. %2").arg(fileName, error));
         return false;
     }
+    if (!report->checkValues(m_values, &error)) {
+        complain(QStringLiteral("%1 cannot be printed. %2").arg(fileName, error));
+        return false;
+    }
     FormulaError formulaError;
     const auto formula = SelectionFormula::parse(m_selection, &formulaError);
     if (!formula) {
@@ -112,12 +116,16 @@ bool ReportControl::run() {
     LayoutContext context;
     context.heading = m_heading;
     context.printDate = Clock::today();
-    std::optional<QList<FormulaRow>> rows;
+    context.values = m_values;
+    std::optional<ReportRows> rows;
     try {
         Connection& db = DbConnection();
         rows = SelectReportRows(db, *report, *formula, context.printDate, &error);
-        if (rows)
+        if (rows) {
             context.basic = ReadBasicRow(db);
+            for (const QString& table : report->sideTables)
+                context.side.insert(ReadOneRow(db, table));
+        }
     } catch (const DbError& e) {
         complain(QStringLiteral("The report could not read its data: %1").arg(e.message()));
         return false;
@@ -134,7 +142,7 @@ bool ReportControl::run() {
     request.reportName = report->name;
     request.zoom = m_zoom;
     request.windowState = m_windowState;
-    request.document = LayoutReport(*report, *rows, context);
+    request.document = LayoutReport(*report, std::move(*rows), context);
 
     PrintedReport printed;
     printed.control = m_name;
@@ -142,7 +150,7 @@ bool ReportControl::run() {
     printed.selection = m_selection;
     printed.heading = m_heading;
     printed.caption = m_caption;
-    printed.texts = request.document.texts();
+    printed.texts = request.document.textsOfFirstPages(PrintedReport::kPagesKept);
     PrintLog::record(printed);
 
     if (ReportPreviewSink* sink = previewSink())

@@ -73,6 +73,11 @@ public:
     // For the next run, and for the preview just opened when set right after a run.
     void zoomPreview(int percent);
     int zoom() const { return m_zoom; }
+    // A value the template declares by this name ("parameters"): an
+    // opening balance, the ends of a date range.  Kept until cleared.
+    void setValue(const QString& name, const ReportValue& value) { m_values.insert(name, value); }
+    void clearValues() { m_values.clear(); }
+    const ReportValues& values() const { return m_values; }
     void setBooleanOption(bool value) { m_booleanOption = value; }
     bool booleanOption() const { return m_booleanOption; }
     // 1 produces the report now; other values do nothing.
@@ -93,6 +98,7 @@ private:
     int m_windowState = 0;
     int m_zoom = 100;
     bool m_booleanOption = false;
+    ReportValues m_values;
 };
 
 } // namespace qm

@@ -1,26 +1,95 @@
 #pragma once
 
+#include "core/Money.h"
+#include "db/ColumnType.h"
 #include "reports/ReportTemplate.h"
 #include "reports/SelectionFormula.h"
 
+#include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
+#include <QString>
+#include <QStringView>
 #include <optional>
+#include <vector>
 
 namespace qm {
 
 class Connection;
+class Statement;
 
-// Reads the rows a template prints: its tables joined as it says, chosen by
-// the formula (as SQL with bound values), sorted by the group keys and then
-// the sort keys.  Values come as the row sets give them (QDate, bool, ...).
-// nullopt with `error` set when the formula names a field the report does
-// not read or compares values of different kinds.
-std::optional<QList<FormulaRow>> SelectReportRows(Connection& connection,
-                                                  const ReportTemplate& report,
-                                                  const SelectionFormula& formula,
-                                                  const QDate& today, QString* error);
+// The rows a report prints, held by column position: one typed array per
+// column (whole numbers, amounts as exact Money, dates as day numbers, texts
+// back to back in one buffer), so a row costs little more than its values.
+class ReportRows {
+public:
+    struct Column {
+        QString field; // lower-case "table.column"
+        ColumnType type = ColumnType::Unknown;
+    };
 
+    ReportRows() = default;
+    explicit ReportRows(QList<Column> columns);
+
+    const QList<Column>& columns() const { return m_columns; }
+    // The position of a field, or -1 when the rows do not hold it.
+    int columnOf(const QString& field) const;
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+
+    // Appends a row from values as the row sets give them (qint64, double,
+    // QString, QDate, bool, QByteArray; invalid for null), one per column.
+    void append(const QVariantList& values);
+    // Appends the current row of a statement whose result columns are these
+    // columns, in order.
+    void appendFrom(const Statement& statement);
+
+    bool isNull(qsizetype row, int column) const;
+    // A number column's value: exact for whole numbers and amounts; nullopt
+    // for null, for a value too large for Money and for a non-number.
+    std::optional<Money> money(qsizetype row, int column) const;
+    QStringView text(qsizetype row, int column) const; // a text column's value
+    // The value as the row sets give it; invalid for null.
+    QVariant value(qsizetype row, int column) const;
+    // True when both rows hold the same value in the column.
+    bool same(qsizetype a, qsizetype b, int column) const;
+    // The bytes the rows hold, roughly: what a report needs for its rows.
+    qsizetype memoryUse() const;
+
+private:
+    struct Data {
+        std::vector<qint64> numbers; // whole numbers, Money units, day numbers, 0/1
+        QString texts;               // text columns: every value back to back
+        std::vector<qsizetype> ends; // text columns: where each row's text ends
+        std::vector<QByteArray> bytes;
+        std::vector<bool> nulls;
+        QHash<qsizetype, QVariant> odd; // values the column's type does not hold
+    };
+    void put(Data& data, ColumnType type, const QVariant& value);
+    void putNull(Data& data, ColumnType type);
+
+    QList<Column> m_columns;
+    std::vector<Data> m_data;
+    qsizetype m_size = 0;
+};
+
+// Reads the rows a template prints: only the columns the template uses, from
+// its tables joined as it says, chosen by the formula (as SQL with bound
+// values), sorted by the group keys and then the sort keys.  nullopt with
+// `error` set when the formula names a field the report does not read or
+// compares values of different kinds.
+std::optional<ReportRows> SelectReportRows(Connection& connection, const ReportTemplate& report,
+                                           const SelectionFormula& formula, const QDate& today,
+                                           QString* error);
+
+// The fields of the report's own tables that a template prints, sums or
+// groups by, each once, in the order it first uses them.
+QList<ReportRows::Column> UsedColumns(const ReportTemplate& report);
+
+// The first row of a one-row table (`basic`, a scratch table), "table.column"
+// keys; an empty row when the table has none.
+FormulaRow ReadOneRow(Connection& connection, const QString& table);
 // The school's own row (`basic`), or an empty row when there is none.
 FormulaRow ReadBasicRow(Connection& connection);
 

@@ -2,35 +2,12 @@
 
 #include "core/Money.h"
 
-#include <QSet>
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace qm {
-
-QStringList ReportPage::texts() const {
-    QList<const Primitive*> texts;
-    for (const Primitive& p : items) {
-        if (p.kind == Primitive::Kind::Text)
-            texts << &p;
-    }
-    std::stable_sort(texts.begin(), texts.end(), [](const Primitive* a, const Primitive* b) {
-        if (a->rect.top() != b->rect.top())
-            return a->rect.top() < b->rect.top();
-        return a->rect.left() < b->rect.left();
-    });
-    QStringList out;
-    for (const Primitive* p : texts)
-        out << p->text;
-    return out;
-}
-
-QStringList ReportDocument::texts() const {
-    QStringList out;
-    for (const ReportPage& page : pages)
-        out << page.texts();
-    return out;
-}
 
 namespace {
 
@@ -83,177 +60,173 @@ QString formatMoney(const Money& money, const NumberFormat& format) {
     return text;
 }
 
-class Layouter {
+QString variantText(const QVariant& v, const TemplateItem& item) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(item.dateFormat);
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+        return FormatNumber(v, item.numberFormat);
+    default:
+        return v.toString();
+    }
+}
+
+constexpr quint32 kNoRow = std::numeric_limits<quint32>::max();
+constexpr qint64 kOverflow = std::numeric_limits<qint64>::min(); // a sum too large to hold
+
+// Where one band stands: which row it prints, where, and the first of the
+// totals it shows (kept as they were when the band was placed).
+struct Placement {
+    quint32 row = kNoRow;
+    quint16 band = 0;
+    float left = 0;
+    float top = 0;
+    quint32 values = 0;
+};
+
+// A template item with its field found: a column of the rows or a value of a
+// one-row table.
+struct BoundItem {
+    const TemplateItem* item = nullptr;
+    int column = -1;
+    QVariant oneRow;
+    int summed = -1;      // sums: which of the summed fields
+    int summedMinus = -1; // sums: the summed field taken away, if any
+    int running = -1;     // running items: which running total
+};
+
+// One running total: field minus field, from a start, in row order.
+struct RunningSpec {
+    QString field;
+    QString minus;
+    QString start;
+    bool perGroup = false;
+    friend bool operator==(const RunningSpec&, const RunningSpec&) = default;
+};
+
+// A lone carriage return, as the entry boxes store a line break, breaks the
+// line like a line feed.
+QString withLineBreaks(QString text) {
+    if (text.contains(QLatin1Char('\r'))) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    return text;
+}
+
+} // namespace
+
+class LaidOutReport {
 public:
-    Layouter(const ReportTemplate& t, const LayoutContext& context) : m_t(t), m_context(context) {
-        m_content = t.contentRect();
-        m_doc.pageSize = t.pageSize;
-        const int levels = int(t.groups.size()) + 1;
-        m_sums.resize(levels);
-        m_counts.resize(levels);
-        const int columns = std::max(1, t.acrossColumns);
-        m_cellWidth = t.cellWidth > 0 ? t.cellWidth
-                                      : (m_content.width() - t.cellGap * (columns - 1)) / columns;
+    LaidOutReport(const ReportTemplate& t, ReportRows rows, const LayoutContext& context)
+        : m_t(t), m_rows(std::move(rows)), m_context(context) {
+        // Items point into this copy of the template, so it is never copied.
+        for (const Band* band : m_t.bands()) {
+            QList<BoundItem> bound;
+            for (const TemplateItem& item : band->items)
+                bound << bind(item);
+            m_bands << BandInfo{band, bound};
+        }
     }
 
-    ReportDocument run(const QList<FormulaRow>& rows) {
-        const FormulaRow none;
-        startPage(true, rows.isEmpty() ? none : rows.first());
-        const FormulaRow* previous = nullptr;
-        for (const FormulaRow& row : rows) {
-            int level = 0;
-            if (previous) {
-                level = int(m_t.groups.size());
-                for (int g = 0; g < int(m_t.groups.size()); ++g) {
-                    if (row.value(m_t.groups[g].key) != previous->value(m_t.groups[g].key)) {
-                        level = g;
-                        break;
-                    }
-                }
-                for (int g = int(m_t.groups.size()) - 1; g >= level; --g)
-                    groupFooter(g, *previous);
-            }
-            for (int g = level; g < int(m_t.groups.size()); ++g) {
-                endAcrossLine();
-                band(m_t.groups[g].header, row);
-            }
-            detail(row);
-            count(row);
-            previous = &row;
-        }
-        if (previous) {
-            for (int g = int(m_t.groups.size()) - 1; g >= 0; --g)
-                groupFooter(g, *previous);
-        }
-        endAcrossLine();
-        band(m_t.reportFooter, previous ? *previous : none);
-        finishPage(previous ? *previous : none);
+    LaidOutReport(const LaidOutReport&) = delete;
+    LaidOutReport& operator=(const LaidOutReport&) = delete;
 
-        const QString total = QString::number(m_doc.pages.size());
-        for (const auto& [page, index] : m_pageCounts)
-            m_doc.pages[page].items[index].text = total;
-        return m_doc;
+    struct BandInfo {
+        const Band* band;
+        QList<BoundItem> items;
+    };
+
+    const ReportTemplate& tmpl() const { return m_t; }
+    const ReportRows& rows() const { return m_rows; }
+    const QList<BandInfo>& bands() const { return m_bands; }
+    const QStringList& summed() const { return m_summed; }
+    const QList<RunningSpec>& running() const { return m_running; }
+    const LayoutContext& context() const { return m_context; }
+    // Decoded while the pages are drawn, so kept apart from the layout.
+    PictureCache& pictures() const { return *m_pictures; }
+    int pageCount() const { return int(pageStarts.size()); }
+
+    // Layout adds these as it goes.
+    std::vector<Placement> placements;
+    std::vector<qint64> values;
+    std::vector<quint32> pageStarts;
+
+    void forEachItem(int page, const std::function<void(const Primitive&)>& visit) const {
+        const size_t from = pageStarts[size_t(page)];
+        const size_t to =
+            size_t(page) + 1 < pageStarts.size() ? pageStarts[size_t(page) + 1] : placements.size();
+        for (size_t i = from; i < to; ++i)
+            draw(placements[i], page, visit);
     }
 
 private:
-    int reportLevel() const { return int(m_t.groups.size()); }
-
-    void startPage(bool first, const FormulaRow& row) {
-        m_doc.pages.append(ReportPage{});
-        m_y = m_content.top();
-        m_pageTop = m_y;
-        m_linesOnPage = 0;
-        m_column = 0;
-        if (first)
-            band(m_t.reportHeader, row);
-        place(m_t.pageHeader, row, m_content.left(), m_y);
-        m_y += m_t.pageHeader.height;
-        m_pageTop = m_y;
-    }
-
-    void finishPage(const FormulaRow& row) {
-        place(m_t.pageFooter, row, m_content.left(), m_content.bottom() - m_t.pageFooter.height);
-    }
-
-    double bottom() const { return m_content.bottom() - m_t.pageFooter.height; }
-
-    // Moves to a new page when the height does not fit, unless the page is
-    // still empty (a band taller than the room is printed and cut off).
-    void ensure(double height, const FormulaRow& row) {
-        if (m_y + height > bottom() + 1e-9 && m_y > m_pageTop + 1e-9) {
-            finishPage(row);
-            startPage(false, row);
-        }
-    }
-
-    void band(const Band& b, const FormulaRow& row) {
-        if (b.items.isEmpty() && b.height <= 0)
-            return;
-        ensure(b.height, row);
-        place(b, row, m_content.left(), m_y);
-        m_y += b.height;
-    }
-
-    bool across() const { return m_t.acrossColumns > 1 || m_t.acrossRows > 0; }
-
-    void detail(const FormulaRow& row) {
-        if (!across()) {
-            band(m_t.detail, row);
-            return;
-        }
-        if (m_column == 0) {
-            if (m_t.acrossRows > 0 && m_linesOnPage >= m_t.acrossRows) {
-                finishPage(row);
-                startPage(false, row);
-            }
-            ensure(m_t.detail.height, row);
-            m_lineTop = m_y;
-            m_y += m_t.detail.height;
-            ++m_linesOnPage;
-        }
-        place(m_t.detail, row, m_content.left() + m_column * (m_cellWidth + m_t.cellGap),
-              m_lineTop);
-        m_column = (m_column + 1) % std::max(1, m_t.acrossColumns);
-    }
-
-    void endAcrossLine() { m_column = 0; }
-
-    void groupFooter(int g, const FormulaRow& row) {
-        endAcrossLine();
-        m_footerLevel = g;
-        band(m_t.groups[g].footer, row);
-        m_footerLevel = -1;
-        m_sums[g].clear();
-        m_counts[g] = 0;
-    }
-
-    void count(const FormulaRow& row) {
-        for (int level = 0; level < m_sums.size(); ++level) {
-            ++m_counts[level];
-            for (const QString& field : m_summed) {
-                const QVariant v = row.value(field);
-                if (!v.isValid() || v.isNull())
-                    continue;
-                try {
-                    m_sums[level][field] += Money::fromDouble(v.toDouble());
-                } catch (const std::exception&) {
-                    m_overflow.insert(field);
-                }
+    BoundItem bind(const TemplateItem& item) {
+        BoundItem b;
+        b.item = &item;
+        if (!item.field.isEmpty()) {
+            b.column = m_rows.columnOf(item.field);
+            if (b.column < 0) {
+                const auto basic = m_context.basic.constFind(item.field);
+                b.oneRow =
+                    basic != m_context.basic.constEnd() ? *basic : m_context.side.value(item.field);
             }
         }
+        auto summed = [&](const QString& field) {
+            int index = int(m_summed.indexOf(field));
+            if (index < 0) {
+                index = int(m_summed.size());
+                m_summed << field;
+            }
+            return index;
+        };
+        if (item.kind == ItemKind::Sum) {
+            b.summed = summed(item.field);
+            if (!item.minus.isEmpty())
+                b.summedMinus = summed(item.minus);
+        }
+        if (item.kind == ItemKind::Running) {
+            const RunningSpec spec{item.field, item.minus, item.parameter, item.resetPerGroup};
+            b.running = int(m_running.indexOf(spec));
+            if (b.running < 0) {
+                b.running = int(m_running.size());
+                m_running << spec;
+            }
+        }
+        return b;
     }
 
-    QVariant fieldValue(const QString& field, const FormulaRow& row) const {
-        const auto it = row.constFind(field);
-        if (it != row.constEnd())
-            return *it;
-        return m_context.basic.value(field);
-    }
-
-    QString fieldText(const TemplateItem& item, const FormulaRow& row) const {
-        const QVariant v = fieldValue(item.field, row);
-        if (!v.isValid() || v.isNull())
+    QString fieldText(const BoundItem& b, quint32 row) const {
+        if (b.column < 0)
+            return withLineBreaks(variantText(b.oneRow, *b.item));
+        if (row == kNoRow || m_rows.isNull(row, b.column))
             return {};
-        switch (v.typeId()) {
-        case QMetaType::QDate:
-            return v.toDate().toString(item.dateFormat);
-        case QMetaType::Bool:
-            return v.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
-        case QMetaType::LongLong:
-        case QMetaType::Int:
-        case QMetaType::Double:
-            return FormatNumber(v, item.numberFormat);
+        switch (m_rows.columns()[b.column].type) {
+        case ColumnType::Text:
+        case ColumnType::LongText:
+            return withLineBreaks(m_rows.text(row, b.column).toString());
+        case ColumnType::Number:
+            if (const auto m = m_rows.money(row, b.column))
+                return formatMoney(*m, b.item->numberFormat);
+            break;
         default:
-            return v.toString();
+            break;
         }
+        return variantText(m_rows.value(row, b.column), *b.item);
     }
 
-    QString specialText(const TemplateItem& item) const {
+    QString specialText(const TemplateItem& item, int page) const {
         switch (item.special) {
         case SpecialField::PageNumber:
-            return QString::number(m_doc.pages.size());
+            return QString::number(page + 1);
         case SpecialField::PageCount:
-            return {}; // filled in when every page is laid out
+            return QString::number(pageCount());
         case SpecialField::PrintDate:
             return m_context.printDate.toString(item.dateFormat);
         case SpecialField::Heading:
@@ -266,43 +239,59 @@ private:
         return {};
     }
 
-    int levelOf(const TemplateItem& item) const {
-        return item.overGroup && m_footerLevel >= 0 ? m_footerLevel : reportLevel();
+    QString valueText(const TemplateItem& item) const {
+        const auto it = m_context.values.constFind(item.parameter);
+        if (it == m_context.values.constEnd())
+            return {};
+        if (const Money* m = std::get_if<Money>(&*it))
+            return formatMoney(*m, item.numberFormat);
+        if (const QDate* d = std::get_if<QDate>(&*it))
+            return d->toString(item.dateFormat);
+        return withLineBreaks(std::get<QString>(*it));
     }
 
-    void place(const Band& b, const FormulaRow& row, double left, double top) {
-        ReportPage& page = m_doc.pages.last();
-        for (const TemplateItem& item : b.items) {
+    void draw(const Placement& at, int page,
+              const std::function<void(const Primitive&)>& visit) const {
+        const BandInfo& band = m_bands[at.band];
+        size_t value = at.values;
+        for (const BoundItem& b : band.items) {
+            const TemplateItem& item = *b.item;
             Primitive p;
-            p.rect = item.rect.translated(left, top);
+            p.rect = item.rect.translated(double(at.left), double(at.top));
             p.font = item.font;
             p.align = item.align;
             p.wrap = item.wrap;
             p.thickness = item.thickness;
             switch (item.kind) {
             case ItemKind::Text:
-                p.text = item.text;
+                p.text = withLineBreaks(item.text);
+                break;
+            case ItemKind::Parameter:
+                p.text = valueText(item);
                 break;
             case ItemKind::Field:
-                p.text = fieldText(item, row);
+                p.text = fieldText(b, at.row);
                 break;
             case ItemKind::Special:
-                p.text = specialText(item);
-                if (item.special == SpecialField::PageCount)
-                    m_pageCounts.append({int(m_doc.pages.size()) - 1, int(page.items.size())});
+                p.text = specialText(item, page);
                 break;
             case ItemKind::Sum:
-                p.text =
-                    m_overflow.contains(item.field)
-                        ? QStringLiteral("#####")
-                        : formatMoney(m_sums[levelOf(item)].value(item.field), item.numberFormat);
+            case ItemKind::Running: {
+                const qint64 units = values[value++];
+                p.text = units == kOverflow
+                             ? QStringLiteral("#####")
+                             : formatMoney(Money::fromMinorUnits(units), item.numberFormat);
                 break;
+            }
             case ItemKind::Count:
-                p.text = FormatNumber(qint64(m_counts[levelOf(item)]), item.numberFormat);
+                p.text = FormatNumber(values[value++], item.numberFormat);
                 break;
             case ItemKind::Picture:
                 p.kind = Primitive::Kind::Image;
-                p.image = fieldValue(item.field, row).toByteArray();
+                if (b.column < 0)
+                    p.image = b.oneRow.toByteArray();
+                else if (at.row != kNoRow)
+                    p.image = m_rows.value(at.row, b.column).toByteArray();
                 if (p.image.isEmpty())
                     continue;
                 break;
@@ -313,31 +302,282 @@ private:
                 p.kind = Primitive::Kind::Box;
                 break;
             }
-            page.items.append(p);
+            visit(p);
         }
     }
 
+    ReportTemplate m_t;
+    ReportRows m_rows;
+    LayoutContext m_context;
+    QList<BandInfo> m_bands;
+    QStringList m_summed;
+    QList<RunningSpec> m_running;
+    std::unique_ptr<PictureCache> m_pictures = std::make_unique<PictureCache>();
+};
+
+namespace {
+
+// Works out where every band stands, page by page, and the totals each shows.
+class Layouter {
 public:
-    void noteSums() {
-        auto scan = [&](const Band& b) {
-            for (const TemplateItem& item : b.items) {
-                if (item.kind == ItemKind::Sum && !m_summed.contains(item.field))
-                    m_summed << item.field;
-            }
-        };
-        for (const Band* b :
-             {&m_t.reportHeader, &m_t.pageHeader, &m_t.detail, &m_t.pageFooter, &m_t.reportFooter})
-            scan(*b);
-        for (const GroupBands& g : m_t.groups) {
-            scan(g.header);
-            scan(g.footer);
+    explicit Layouter(LaidOutReport& out) : m_out(out), m_t(out.tmpl()), m_rows(out.rows()) {
+        m_content = m_t.contentRect();
+        const int levels = int(m_t.groups.size()) + 1;
+        m_sums.assign(size_t(levels), std::vector<Money>(size_t(out.summed().size())));
+        m_counts.assign(size_t(levels), 0);
+        m_overflow.assign(size_t(out.summed().size()), false);
+        m_summedColumns.assign(size_t(out.summed().size()), -1);
+        const int columns = std::max(1, m_t.acrossColumns);
+        m_cellWidth = m_t.cellWidth > 0
+                          ? m_t.cellWidth
+                          : (m_content.width() - m_t.cellGap * (columns - 1)) / columns;
+        for (const GroupBands& g : m_t.groups)
+            m_groupColumns << m_rows.columnOf(g.key);
+        for (const RunningSpec& spec : out.running()) {
+            Running r;
+            r.column = m_rows.columnOf(spec.field);
+            r.minus = spec.minus.isEmpty() ? -1 : m_rows.columnOf(spec.minus);
+            const auto start = out.context().values.constFind(spec.start);
+            if (start != out.context().values.constEnd() && std::holds_alternative<Money>(*start))
+                r.start = std::get<Money>(*start);
+            r.perGroup = spec.perGroup;
+            r.value = r.start;
+            m_running.push_back(r);
         }
+        for (const LaidOutReport::BandInfo& b : out.bands()) {
+            for (const BoundItem& item : b.items) {
+                if (item.summed >= 0)
+                    m_summedColumns[size_t(item.summed)] = m_rows.columnOf(item.item->field);
+                if (item.summedMinus >= 0)
+                    m_summedColumns[size_t(item.summedMinus)] = m_rows.columnOf(item.item->minus);
+            }
+        }
+    }
+
+    void run() {
+        const qsizetype rowCount = m_rows.size();
+        startPage(true, rowCount > 0 ? 0 : kNoRow);
+        quint32 previous = kNoRow;
+        for (quint32 row = 0; row < quint32(rowCount); ++row) {
+            int level = 0;
+            if (previous != kNoRow) {
+                level = int(m_t.groups.size());
+                for (int g = 0; g < int(m_t.groups.size()); ++g) {
+                    if (!sameGroup(g, row, previous)) {
+                        level = g;
+                        break;
+                    }
+                }
+                for (int g = int(m_t.groups.size()) - 1; g >= level; --g)
+                    groupFooter(g, previous);
+            }
+            if (level < int(m_t.groups.size())) {
+                for (Running& r : m_running) {
+                    if (r.perGroup)
+                        r.value = r.start;
+                }
+            }
+            for (int g = level; g < int(m_t.groups.size()); ++g) {
+                endAcrossLine();
+                band(groupHeaderBand(g), row);
+            }
+            addRunning(row);
+            detail(row);
+            count(row);
+            previous = row;
+        }
+        if (previous != kNoRow) {
+            for (int g = int(m_t.groups.size()) - 1; g >= 0; --g)
+                groupFooter(g, previous);
+        }
+        endAcrossLine();
+        band(kReportFooter, previous);
+        finishPage(previous);
     }
 
 private:
+    static constexpr int kReportHeader = 0, kPageHeader = 1, kDetail = 2, kPageFooter = 3,
+                         kReportFooter = 4;
+    static int groupHeaderBand(int g) { return 5 + 2 * g; }
+    static int groupFooterBand(int g) { return 6 + 2 * g; }
+
+    const Band& bandOf(int index) const { return *m_out.bands()[index].band; }
+
+    bool sameGroup(int g, quint32 a, quint32 b) const {
+        const int column = m_groupColumns[g];
+        return column < 0 || m_rows.same(a, b, column);
+    }
+
+    int reportLevel() const { return int(m_t.groups.size()); }
+
+    void startPage(bool first, quint32 row) {
+        m_out.pageStarts.push_back(quint32(m_out.placements.size()));
+        m_y = m_content.top();
+        m_pageTop = m_y;
+        m_linesOnPage = 0;
+        m_column = 0;
+        if (first)
+            band(kReportHeader, row);
+        place(kPageHeader, row, m_content.left(), m_y);
+        m_y += m_t.pageHeader.height;
+        m_pageTop = m_y;
+    }
+
+    void finishPage(quint32 row) {
+        place(kPageFooter, row, m_content.left(), m_content.bottom() - m_t.pageFooter.height);
+    }
+
+    double bottom() const { return m_content.bottom() - m_t.pageFooter.height; }
+
+    // Moves to a new page when the height does not fit, unless the page is
+    // still empty (a band taller than the room is printed and cut off).
+    void ensure(double height, quint32 row) {
+        if (m_y + height > bottom() + 1e-9 && m_y > m_pageTop + 1e-9) {
+            finishPage(row);
+            startPage(false, row);
+        }
+    }
+
+    void band(int index, quint32 row) {
+        const Band& b = bandOf(index);
+        if (b.items.isEmpty() && b.height <= 0)
+            return;
+        ensure(b.height, row);
+        place(index, row, m_content.left(), m_y);
+        m_y += b.height;
+    }
+
+    bool across() const { return m_t.acrossColumns > 1 || m_t.acrossRows > 0; }
+
+    void detail(quint32 row) {
+        if (!across()) {
+            band(kDetail, row);
+            return;
+        }
+        if (m_column == 0) {
+            if (m_t.acrossRows > 0 && m_linesOnPage >= m_t.acrossRows) {
+                finishPage(row);
+                startPage(false, row);
+            }
+            ensure(m_t.detail.height, row);
+            m_lineTop = m_y;
+            m_y += m_t.detail.height;
+            ++m_linesOnPage;
+        }
+        place(kDetail, row, m_content.left() + m_column * (m_cellWidth + m_t.cellGap), m_lineTop);
+        m_column = (m_column + 1) % std::max(1, m_t.acrossColumns);
+    }
+
+    void endAcrossLine() { m_column = 0; }
+
+    void groupFooter(int g, quint32 row) {
+        endAcrossLine();
+        m_footerLevel = g;
+        band(groupFooterBand(g), row);
+        m_footerLevel = -1;
+        std::fill(m_sums[size_t(g)].begin(), m_sums[size_t(g)].end(), Money());
+        m_counts[size_t(g)] = 0;
+    }
+
+    void count(quint32 row) {
+        for (size_t level = 0; level < m_sums.size(); ++level)
+            ++m_counts[level];
+        for (size_t s = 0; s < m_summedColumns.size(); ++s) {
+            const int column = m_summedColumns[s];
+            if (column < 0 || m_overflow[s] || m_rows.isNull(row, column))
+                continue;
+            const auto value = m_rows.money(row, column);
+            try {
+                if (!value)
+                    throw std::overflow_error("not an amount");
+                for (size_t level = 0; level < m_sums.size(); ++level)
+                    m_sums[level][s] += *value;
+            } catch (const std::exception&) {
+                m_overflow[s] = true;
+            }
+        }
+    }
+
+    // Running totals take in the row before its detail band shows them.
+    void addRunning(quint32 row) {
+        for (Running& r : m_running) {
+            if (r.overflow)
+                continue;
+            try {
+                r.value += amount(row, r.column);
+                if (r.minus >= 0)
+                    r.value -= amount(row, r.minus);
+            } catch (const std::exception&) {
+                r.overflow = true;
+            }
+        }
+    }
+
+    // An empty value counts as nothing; one that is no amount cannot be added.
+    Money amount(quint32 row, int column) const {
+        if (column < 0 || m_rows.isNull(row, column))
+            return {};
+        const auto value = m_rows.money(row, column);
+        if (!value)
+            throw std::overflow_error("not an amount");
+        return *value;
+    }
+
+    qint64 sumValue(const BoundItem& b) const {
+        const size_t level = size_t(levelOf(*b.item));
+        if (m_overflow[size_t(b.summed)] ||
+            (b.summedMinus >= 0 && m_overflow[size_t(b.summedMinus)]))
+            return kOverflow;
+        try {
+            Money value = m_sums[level][size_t(b.summed)];
+            if (b.summedMinus >= 0)
+                value -= m_sums[level][size_t(b.summedMinus)];
+            return value.minorUnits();
+        } catch (const std::exception&) {
+            return kOverflow;
+        }
+    }
+
+    int levelOf(const TemplateItem& item) const {
+        return item.overGroup && m_footerLevel >= 0 ? m_footerLevel : reportLevel();
+    }
+
+    void place(int index, quint32 row, double left, double top) {
+        const LaidOutReport::BandInfo& info = m_out.bands()[index];
+        if (info.items.isEmpty())
+            return;
+        Placement p;
+        p.row = row;
+        p.band = quint16(index);
+        p.left = float(left);
+        p.top = float(top);
+        p.values = quint32(m_out.values.size());
+        for (const BoundItem& b : info.items) {
+            const TemplateItem& item = *b.item;
+            if (item.kind == ItemKind::Sum) {
+                m_out.values.push_back(sumValue(b));
+            } else if (item.kind == ItemKind::Running) {
+                const Running& r = m_running[size_t(b.running)];
+                m_out.values.push_back(r.overflow ? kOverflow : r.value.minorUnits());
+            } else if (item.kind == ItemKind::Count) {
+                m_out.values.push_back(m_counts[size_t(levelOf(item))]);
+            }
+        }
+        m_out.placements.push_back(p);
+    }
+
+    struct Running {
+        int column = -1;
+        int minus = -1;
+        Money start;
+        Money value;
+        bool perGroup = false;
+        bool overflow = false;
+    };
+
+    LaidOutReport& m_out;
     const ReportTemplate& m_t;
-    const LayoutContext& m_context;
-    ReportDocument m_doc;
+    const ReportRows& m_rows;
     QRectF m_content;
     double m_y = 0;
     double m_pageTop = 0;
@@ -346,14 +586,86 @@ private:
     int m_column = 0;
     int m_linesOnPage = 0;
     int m_footerLevel = -1;
-    QStringList m_summed;
-    QSet<QString> m_overflow;
-    QList<QHash<QString, Money>> m_sums; // per group level, the report last
-    QList<qint64> m_counts;
-    QList<QPair<int, int>> m_pageCounts; // page, item
+    QList<int> m_groupColumns;
+    std::vector<int> m_summedColumns;
+    std::vector<bool> m_overflow;
+    std::vector<std::vector<Money>> m_sums; // per group level, the report last
+    std::vector<qint64> m_counts;
+    std::vector<Running> m_running;
 };
 
+QStringList textsOf(const PageItems& items) {
+    struct Placed {
+        QPointF at;
+        QString text;
+    };
+    QList<Placed> texts;
+    items.forEach([&](const Primitive& p) {
+        if (p.kind == Primitive::Kind::Text)
+            texts << Placed{p.rect.topLeft(), p.text};
+    });
+    std::stable_sort(texts.begin(), texts.end(), [](const Placed& a, const Placed& b) {
+        if (a.at.y() != b.at.y())
+            return a.at.y() < b.at.y();
+        return a.at.x() < b.at.x();
+    });
+    QStringList out;
+    for (const Placed& p : texts)
+        out << p.text;
+    return out;
+}
+
 } // namespace
+
+PageItems::PageItems(std::shared_ptr<const LaidOutReport> source, int page)
+    : m_source(std::move(source)), m_page(page), m_made(false) {}
+
+PageItems& PageItems::operator<<(const Primitive& item) {
+    list(); // a laid-out page keeps its own items from now on
+    m_source.reset();
+    m_items << item;
+    return *this;
+}
+
+void PageItems::forEach(const std::function<void(const Primitive&)>& visit) const {
+    if (m_made) {
+        for (const Primitive& p : m_items)
+            visit(p);
+    } else {
+        m_source->forEachItem(m_page, visit);
+    }
+}
+
+PictureCache& PageItems::pictures() const {
+    if (m_source)
+        return m_source->pictures();
+    if (!m_pictures)
+        m_pictures = std::make_shared<PictureCache>();
+    return *m_pictures;
+}
+
+const QList<Primitive>& PageItems::list() const {
+    if (!m_made) {
+        m_source->forEachItem(m_page, [&](const Primitive& p) { m_items << p; });
+        m_made = true;
+    }
+    return m_items;
+}
+
+QStringList ReportPage::texts() const {
+    return textsOf(items);
+}
+
+QStringList ReportDocument::texts() const {
+    return textsOfFirstPages(int(pages.size()));
+}
+
+QStringList ReportDocument::textsOfFirstPages(int count) const {
+    QStringList out;
+    for (int i = 0; i < std::min(count, int(pages.size())); ++i)
+        out << pages[i].texts();
+    return out;
+}
 
 QString FormatNumber(const QVariant& value, const NumberFormat& format) {
     if (!value.isValid() || value.isNull())
@@ -373,11 +685,30 @@ QString FormatNumber(const QVariant& value, const NumberFormat& format) {
                                : QString::number(value.toDouble(), 'f', format.decimals);
 }
 
+ReportDocument LayoutReport(const ReportTemplate& report, ReportRows rows,
+                            const LayoutContext& context) {
+    auto laidOut = std::make_shared<LaidOutReport>(report, std::move(rows), context);
+    Layouter(*laidOut).run();
+    laidOut->placements.shrink_to_fit();
+    laidOut->values.shrink_to_fit();
+    ReportDocument doc;
+    doc.pageSize = report.pageSize;
+    doc.pages.reserve(laidOut->pageCount());
+    for (int i = 0; i < laidOut->pageCount(); ++i)
+        doc.pages << ReportPage{PageItems(laidOut, i)};
+    return doc;
+}
+
 ReportDocument LayoutReport(const ReportTemplate& report, const QList<FormulaRow>& rows,
                             const LayoutContext& context) {
-    Layouter layouter(report, context);
-    layouter.noteSums();
-    return layouter.run(rows);
+    ReportRows held(UsedColumns(report));
+    for (const FormulaRow& row : rows) {
+        QVariantList values;
+        for (const ReportRows::Column& c : held.columns())
+            values << row.value(c.field);
+        held.append(values);
+    }
+    return LayoutReport(report, std::move(held), context);
 }
 
 } // namespace qm

@@ -33,7 +33,8 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, double 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    for (const Primitive& p : page.items) {
+    // Walked, not listed: a page of a long report is made while it is drawn.
+    page.items.forEach([&](const Primitive& p) {
         switch (p.kind) {
         case Primitive::Kind::Text: {
             // Points are the device's; zoom them with the page.
@@ -51,8 +52,10 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, double 
                 r.setWidth(10000);
             if (r.height() <= 0)
                 r.setHeight(10000);
-            const int flags = int(alignment(p.align)) | Qt::AlignTop |
-                              (p.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+            // Line breaks in the text always break the line; "wrap" also
+            // breaks it at the box's edge.
+            const int flags =
+                int(alignment(p.align)) | Qt::AlignTop | (p.wrap ? Qt::TextWordWrap : 0);
             painter.drawText(r, flags, p.text);
             break;
         }
@@ -69,10 +72,14 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, double 
             break;
         }
         case Primitive::Kind::Image: {
-            const QImage image = QImage::fromData(p.image);
+            // Decoded once per report at the size it is drawn at, not at
+            // every paint at the size it was taken at.
+            const QRectF box = scaled(p.rect, dotsPerMm);
+            const QImage image =
+                page.items.pictures().picture(p.image, QSize(std::max(1, qRound(box.width())),
+                                                             std::max(1, qRound(box.height()))));
             if (image.isNull())
                 break;
-            const QRectF box = scaled(p.rect, dotsPerMm);
             QSizeF size = image.size();
             size.scale(box.size(), Qt::KeepAspectRatio);
             const QRectF target(box.center().x() - size.width() / 2,
@@ -81,7 +88,7 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, double 
             break;
         }
         }
-    }
+    });
     painter.restore();
 }
 

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace qm {
@@ -90,9 +92,11 @@ bool flagAt(const QJsonObject& parent, const char* key, const QString& where) {
     return v.toBool();
 }
 
-// Names are checked against the schema; the data tables and `basic` can be read.
+// Names are checked against the schema; the data tables, `basic` and the
+// side tables can be read.
 class Names {
 public:
+    Names() { m_sides.insert(QStringLiteral("basic")); }
     QString table(const QString& name, const QString& where) {
         try {
             return QLatin1String(schemaTable(name).name);
@@ -101,9 +105,14 @@ public:
         }
     }
     void addSource(const QString& table, const QString& where) {
-        if (m_sources.contains(table.toLower()))
+        if (m_sources.contains(table.toLower()) || m_sides.contains(table.toLower()))
             fail(where, QStringLiteral("the table \"%1\" is read twice").arg(table));
         m_sources.insert(table.toLower());
+    }
+    void addSide(const QString& table, const QString& where) {
+        addSource(table, where);
+        m_sources.remove(table.toLower());
+        m_sides.insert(table.toLower());
     }
     // Returns the lower-case "table.column" of a known column.
     QString field(const QString& name, const QString& where, bool bytes = false) {
@@ -112,7 +121,7 @@ public:
             fail(where, QStringLiteral("\"%1\" is not written table.column").arg(name));
         const QString tableName = name.left(dot).toLower();
         const QString column = name.mid(dot + 1);
-        if (!m_sources.contains(tableName) && tableName != QLatin1String("basic"))
+        if (!m_sources.contains(tableName) && !m_sides.contains(tableName))
             fail(where,
                  QStringLiteral("the field {%1} is of a table the report does not read").arg(name));
         const TableDef& def = schemaTable(tableName);
@@ -136,10 +145,32 @@ public:
                  QStringLiteral("the field {%1} is of a table the report does not read").arg(name));
         return found;
     }
+    // A number field of a table the report reads.
+    QString numberField(const QString& name, const QString& where) {
+        const QString found = sourceField(name, where);
+        if (m_lastType != ColumnType::Number && m_lastType != ColumnType::Whole &&
+            m_lastType != ColumnType::Unknown)
+            fail(where, QStringLiteral("the field {%1} is not a number").arg(name));
+        return found;
+    }
     ColumnType lastType() const { return m_lastType; }
+
+    void declare(const QString& parameter, ParameterKind kind) { m_parameters[parameter] = kind; }
+    ParameterKind parameter(const QString& name, const QString& where) const {
+        const auto it = m_parameters.constFind(name);
+        if (it == m_parameters.constEnd())
+            fail(where, QStringLiteral("no value \"%1\" is declared in \"parameters\"").arg(name));
+        return *it;
+    }
+    // Where the first running item reset per group stands, if any.
+    QString groupReset;
+    int items = 0;
+    int totals = 0;
 
 private:
     QSet<QString> m_sources;
+    QSet<QString> m_sides;
+    QHash<QString, ParameterKind> m_parameters;
     ColumnType m_lastType = ColumnType::Unknown;
 };
 
@@ -265,14 +296,56 @@ TemplateItem parseItem(const QJsonValue& value, const QString& where, Names& nam
         item.kind = type == QLatin1String("line") ? ItemKind::Line : ItemKind::Box;
         item.thickness = numberAt(o, "thickness", where, item.thickness, 0, 20);
     } else if (type == QLatin1String("sum")) {
-        keys({"field", "over", "format"});
+        keys({"field", "minus", "over", "format"});
         item.kind = ItemKind::Sum;
-        item.field = names.field(textAt(o, "field", where, {}, true), where);
-        const ColumnType t = names.lastType();
-        if (t != ColumnType::Number && t != ColumnType::Whole && t != ColumnType::Unknown)
-            fail(where, QStringLiteral("only numbers can be summed"));
+        auto summed = [&](const char* key) {
+            const QString found = names.field(textAt(o, key, where, {}, true), where);
+            const ColumnType t = names.lastType();
+            if (t != ColumnType::Number && t != ColumnType::Whole && t != ColumnType::Unknown)
+                fail(where, QStringLiteral("only numbers can be summed"));
+            return found;
+        };
+        item.field = summed("field");
+        if (o.contains(QLatin1String("minus")))
+            item.minus = summed("minus");
         readOver();
         readNumberFormat();
+        readText();
+    } else if (type == QLatin1String("running")) {
+        keys({"field", "minus", "start", "reset", "format"});
+        item.kind = ItemKind::Running;
+        item.field = names.numberField(textAt(o, "field", where, {}, true), where);
+        if (o.contains(QLatin1String("minus")))
+            item.minus = names.numberField(textAt(o, "minus", where), where);
+        if (o.contains(QLatin1String("start"))) {
+            item.parameter = textAt(o, "start", where);
+            if (names.parameter(item.parameter, where) != ParameterKind::Money)
+                fail(where, QStringLiteral("a running item starts from a money value"));
+        }
+        const QString reset = textAt(o, "reset", where, QStringLiteral("report"));
+        if (reset != QLatin1String("group") && reset != QLatin1String("report"))
+            fail(where, QStringLiteral("\"reset\" must be group or report"));
+        item.resetPerGroup = reset == QLatin1String("group");
+        if (item.resetPerGroup && names.groupReset.isEmpty())
+            names.groupReset = where;
+        readNumberFormat();
+        readText();
+    } else if (type == QLatin1String("parameter")) {
+        keys({"parameter", "format"});
+        item.kind = ItemKind::Parameter;
+        item.parameter = textAt(o, "parameter", where, {}, true);
+        switch (names.parameter(item.parameter, where)) {
+        case ParameterKind::Date:
+            item.dateFormat = textAt(o, "format", where, item.dateFormat);
+            break;
+        case ParameterKind::Money:
+            readNumberFormat();
+            break;
+        case ParameterKind::Text:
+            if (o.contains(QLatin1String("format")))
+                fail(where, QStringLiteral("a text value takes no format"));
+            break;
+        }
         readText();
     } else if (type == QLatin1String("count")) {
         keys({"over", "format"});
@@ -294,9 +367,20 @@ Band parseBand(const QJsonObject& bands, const char* key, const QString& where, 
     Band band;
     band.height = numberAt(o, "height", at, 0);
     const QJsonArray items = arrayAt(o, "items", at);
-    for (int i = 0; i < items.size(); ++i)
-        band.items << parseItem(items.at(i), QStringLiteral("%1.items[%2]").arg(at).arg(i), names,
-                                groupFooter);
+    names.items += int(items.size());
+    if (names.items > ReportTemplate::kMaxItems)
+        fail(at,
+             QStringLiteral("the bands hold more than %1 items").arg(ReportTemplate::kMaxItems));
+    for (int i = 0; i < items.size(); ++i) {
+        const QString where = QStringLiteral("%1.items[%2]").arg(at).arg(i);
+        band.items << parseItem(items.at(i), where, names, groupFooter);
+        const ItemKind kind = band.items.last().kind;
+        if (kind == ItemKind::Sum || kind == ItemKind::Count || kind == ItemKind::Running) {
+            if (++names.totals > ReportTemplate::kMaxTotals)
+                fail(where, QStringLiteral("the bands hold more than %1 totals")
+                                .arg(ReportTemplate::kMaxTotals));
+        }
+    }
     return band;
 }
 
@@ -325,7 +409,8 @@ QSizeF parsePageSize(const QJsonObject& page, const QString& where) {
 ReportTemplate parseTemplate(const QJsonObject& root) {
     ReportTemplate t;
     Names names;
-    allowKeys(root, {"name", "page", "data", "across", "bands"}, QStringLiteral("the document"));
+    allowKeys(root, {"name", "page", "data", "parameters", "across", "bands"},
+              QStringLiteral("the document"));
     t.name = textAt(root, "name", QStringLiteral("the document"));
 
     const QString pageAt = QStringLiteral("page");
@@ -348,7 +433,7 @@ ReportTemplate parseTemplate(const QJsonObject& root) {
 
     const QString dataAt = QStringLiteral("data");
     const QJsonObject data = objectAt(root, "data", dataAt, true);
-    allowKeys(data, {"table", "joins", "sort"}, dataAt);
+    allowKeys(data, {"table", "joins", "sort", "side"}, dataAt);
     t.table = names.table(textAt(data, "table", dataAt, {}, true), dataAt);
     names.addSource(t.table, dataAt);
     const QJsonArray joins = arrayAt(data, "joins", dataAt);
@@ -375,6 +460,36 @@ ReportTemplate parseTemplate(const QJsonObject& root) {
         }
         t.joins << join;
     }
+    const QJsonArray side = arrayAt(data, "side", dataAt);
+    for (int i = 0; i < side.size(); ++i) {
+        const QString at = QStringLiteral("data.side[%1]").arg(i);
+        if (!side.at(i).isString())
+            fail(at, QStringLiteral("a side table is named by a text"));
+        const QString table = names.table(side.at(i).toString(), at);
+        names.addSide(table, at);
+        t.sideTables << table;
+    }
+
+    const QString parametersAt = QStringLiteral("parameters");
+    const QJsonObject parameters = objectAt(root, "parameters", parametersAt);
+    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+        static const QList<QPair<QString, ParameterKind>> kinds = {
+            {QStringLiteral("money"), ParameterKind::Money},
+            {QStringLiteral("date"), ParameterKind::Date},
+            {QStringLiteral("text"), ParameterKind::Text},
+        };
+        bool found = false;
+        for (const auto& kind : kinds) {
+            if (it.value() == kind.first) {
+                t.parameters.insert(it.key(), kind.second);
+                names.declare(it.key(), kind.second);
+                found = true;
+            }
+        }
+        if (!found)
+            fail(parametersAt, QStringLiteral("\"%1\" must be money, date or text").arg(it.key()));
+    }
+
     const QJsonArray sort = arrayAt(data, "sort", dataAt);
     for (int i = 0; i < sort.size(); ++i) {
         const QString at = QStringLiteral("data.sort[%1]").arg(i);
@@ -403,6 +518,9 @@ ReportTemplate parseTemplate(const QJsonObject& root) {
     t.pageFooter = parseBand(bands, "pageFooter", bandsAt, names);
     t.reportFooter = parseBand(bands, "reportFooter", bandsAt, names);
     const QJsonArray groups = arrayAt(bands, "groups", bandsAt);
+    if (groups.size() > ReportTemplate::kMaxGroups)
+        fail(bandsAt + QStringLiteral(".groups"),
+             QStringLiteral("more than %1 groups").arg(ReportTemplate::kMaxGroups));
     for (int i = 0; i < groups.size(); ++i) {
         const QString at = QStringLiteral("bands.groups[%1]").arg(i);
         const QJsonObject g = groups.at(i).toObject();
@@ -413,23 +531,158 @@ ReportTemplate parseTemplate(const QJsonObject& root) {
         group.footer = parseBand(g, "footer", at, names, true);
         t.groups << group;
     }
+    if (!names.groupReset.isEmpty() && t.groups.isEmpty())
+        fail(names.groupReset, QStringLiteral("a running item reset per group needs a group"));
     const double fixed = t.pageHeader.height + t.pageFooter.height;
     if (fixed + t.detail.height > t.contentRect().height())
         fail(bandsAt,
              QStringLiteral("the page header, detail and page footer do not fit on a page"));
+    if (!t.detail.items.isEmpty()) {
+        const double room = t.contentRect().height() - fixed;
+        double lines = t.detail.height > 0
+                           ? std::max(1.0, std::floor(room / t.detail.height + 1e-9))
+                           : std::numeric_limits<double>::infinity();
+        if (t.acrossRows > 0)
+            lines = std::min(lines, double(t.acrossRows));
+        if (lines * std::max(1, t.acrossColumns) > ReportTemplate::kMaxRecordsPerPage)
+            fail(QStringLiteral("bands.detail"),
+                 QStringLiteral("more than %1 records would stand on one page")
+                     .arg(ReportTemplate::kMaxRecordsPerPage));
+    }
     return t;
 }
+
+// Walks a document the JSON parser has accepted, for what that parser lets
+// pass: a key written twice in one object (it keeps one silently) and
+// nesting deeper than a template needs.
+class StructureCheck {
+public:
+    explicit StructureCheck(const QByteArray& json) : m_json(json) {}
+
+    void run() {
+        blanks();
+        value(QStringLiteral("the document"), QString(), 1);
+    }
+
+private:
+    void blanks() {
+        while (m_pos < m_json.size() && (m_json[m_pos] == ' ' || m_json[m_pos] == '\n' ||
+                                         m_json[m_pos] == '\r' || m_json[m_pos] == '\t'))
+            ++m_pos;
+    }
+
+    QString text() {
+        ++m_pos; // the opening quote
+        QString out;
+        qsizetype runStart = m_pos;
+        auto flush = [&] { out += QString::fromUtf8(m_json.mid(runStart, m_pos - runStart)); };
+        while (m_json[m_pos] != '"') {
+            if (m_json[m_pos] != '\\') {
+                ++m_pos;
+                continue;
+            }
+            flush();
+            const char escaped = m_json[m_pos + 1];
+            m_pos += 2;
+            switch (escaped) {
+            case 'b':
+                out += QLatin1Char('\b');
+                break;
+            case 'f':
+                out += QLatin1Char('\f');
+                break;
+            case 'n':
+                out += QLatin1Char('\n');
+                break;
+            case 'r':
+                out += QLatin1Char('\r');
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                break;
+            case 'u':
+                out += QChar(char16_t(m_json.mid(m_pos, 4).toUShort(nullptr, 16)));
+                m_pos += 4;
+                break;
+            default:
+                out += QLatin1Char(escaped);
+                break;
+            }
+            runStart = m_pos;
+        }
+        flush();
+        ++m_pos; // the closing quote
+        return out;
+    }
+
+    // `where` names the value in errors; `prefix` is what its members' names
+    // start with (empty at the top, where they stand alone).
+    void value(const QString& where, const QString& prefix, int depth) {
+        const char c = m_json[m_pos];
+        if ((c == '{' || c == '[') && depth > ReportTemplate::kMaxDepth)
+            fail(where, QStringLiteral("objects and lists are nested more than %1 deep")
+                            .arg(ReportTemplate::kMaxDepth));
+        if (c == '{') {
+            ++m_pos;
+            QSet<QString> keys;
+            blanks();
+            while (m_json[m_pos] != '}') {
+                const QString key = text();
+                if (keys.contains(key))
+                    fail(where, QStringLiteral("the key \"%1\" is written twice").arg(key));
+                keys.insert(key);
+                blanks();
+                ++m_pos; // ':'
+                blanks();
+                const QString member = prefix.isEmpty() ? key : prefix + QLatin1Char('.') + key;
+                value(member, member, depth + 1);
+                blanks();
+                if (m_json[m_pos] == ',') {
+                    ++m_pos;
+                    blanks();
+                }
+            }
+            ++m_pos;
+        } else if (c == '[') {
+            ++m_pos;
+            blanks();
+            for (int i = 0; m_json[m_pos] != ']'; ++i) {
+                const QString element = QStringLiteral("%1[%2]").arg(prefix).arg(i);
+                value(element, element, depth + 1);
+                blanks();
+                if (m_json[m_pos] == ',') {
+                    ++m_pos;
+                    blanks();
+                }
+            }
+            ++m_pos;
+        } else if (c == '"') {
+            text();
+        } else {
+            while (m_pos < m_json.size() && !QByteArrayView(",]} \n\r\t").contains(m_json[m_pos]))
+                ++m_pos;
+        }
+    }
+
+    const QByteArray& m_json;
+    qsizetype m_pos = 0;
+};
 
 } // namespace
 
 std::optional<ReportTemplate> ReportTemplate::parse(const QByteArray& json, QString* error) {
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     auto report = [&](const QString& text) {
         if (error)
             *error = text;
         return std::nullopt;
     };
+    if (json.size() > kMaxBytes)
+        return report(QStringLiteral("The report template is too large: %1 bytes, more than the "
+                                     "%2 bytes a template may have.")
+                          .arg(json.size())
+                          .arg(kMaxBytes));
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return report(QStringLiteral("The report template is not readable: %1 at character %2.")
                           .arg(parseError.errorString())
@@ -437,6 +690,7 @@ std::optional<ReportTemplate> ReportTemplate::parse(const QByteArray& json, QStr
     if (!doc.isObject())
         return report(QStringLiteral("The report template is not readable: it is not an object."));
     try {
+        StructureCheck(json).run();
         return parseTemplate(doc.object());
     } catch (const TemplateFailure& f) {
         return report(
@@ -449,6 +703,34 @@ QStringList ReportTemplate::tables() const {
     for (const JoinSpec& j : joins)
         out << j.table;
     return out;
+}
+
+QList<const Band*> ReportTemplate::bands() const {
+    QList<const Band*> out{&reportHeader, &pageHeader, &detail, &pageFooter, &reportFooter};
+    for (const GroupBands& g : groups)
+        out << &g.header << &g.footer;
+    return out;
+}
+
+bool ReportTemplate::checkValues(const ReportValues& values, QString* error) const {
+    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+        const auto value = values.constFind(it.key());
+        if (value == values.constEnd())
+            continue;
+        const bool fits =
+            (it.value() == ParameterKind::Money && std::holds_alternative<Money>(*value)) ||
+            (it.value() == ParameterKind::Date && std::holds_alternative<QDate>(*value)) ||
+            (it.value() == ParameterKind::Text && std::holds_alternative<QString>(*value));
+        if (!fits) {
+            if (error) {
+                static const char* const kinds[] = {"an amount", "a date", "a text"};
+                *error = QStringLiteral("The value \"%1\" handed to the report must be %2.")
+                             .arg(it.key(), QLatin1String(kinds[int(it.value())]));
+            }
+            return false;
+        }
+    }
+    return true;
 }
 
 QRectF ReportTemplate::contentRect() const {

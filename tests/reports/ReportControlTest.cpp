@@ -4,6 +4,7 @@
 #include "TempProgramFolder.h"
 #include "core/Clock.h"
 #include "db/Database.h"
+#include "reports/PrepareReport.h"
 #include "reports/PrintLog.h"
 
 #include <QFile>
@@ -147,6 +148,45 @@ TEST_F(ReportControlTest, FailuresShowWhyAndPrintNothing) {
     }
     EXPECT_TRUE(PrintLog::all().isEmpty());
     EXPECT_TRUE(preview.shown.isEmpty());
+}
+
+// The class result's heading row comes from a side table; a ledger's period
+// and opening balance are handed by the caller.
+TEST_F(ReportControlTest, SideTablesAndHandedValuesPrint) {
+    Connection& db = DbConnection();
+    db.exec("DELETE FROM tmpresult");
+    db.exec("INSERT INTO tmpresult (ExamName, ecode, \"From\", \"To\", Level) VALUES "
+            "('First Term', 'FT', '2024-03-01', '2024-03-09', 'Five')");
+    write("classResult.rpt", R"({
+      "data": {"table": "school", "sort": [{"field": "school.vno"}], "side": ["tmpresult"]},
+      "parameters": {"from": "date", "opening": "money"},
+      "bands": {"reportHeader": {"height": 10, "items": [
+        {"type": "field", "field": "tmpresult.ExamName"},
+        {"type": "field", "field": "tmpresult.From", "format": "d MMM yyyy", "x": 40},
+        {"type": "parameter", "parameter": "from", "x": 80},
+        {"type": "parameter", "parameter": "opening", "format": "#,##0.00", "x": 120}]}}
+    })");
+    control.setReportFile("classResult.rpt");
+    control.setValue("from", QDate(2024, 1, 2));
+    control.setValue("opening", Money::fromMinorUnits(12345678));
+    control.setValue("unused", QStringLiteral("left alone"));
+    ASSERT_TRUE(control.run());
+    EXPECT_EQ(PrintLog::last().texts,
+              (QStringList{"First Term", "1 Mar 2024", "02/01/2024", "1,234.57"}));
+
+    control.setValue("from", QStringLiteral("January"));
+    EXPECT_FALSE(control.run());
+    ASSERT_EQ(test::messages().texts().size(), 1);
+    EXPECT_EQ(test::messages().texts()[0],
+              QStringLiteral("classResult.rpt cannot be printed. The value \"from\" handed to the "
+                             "report must be a date."));
+
+    PrepareReport(control);
+    EXPECT_TRUE(control.values().isEmpty());
+    db.exec("DELETE FROM tmpresult");
+    control.setReportFile("classResult.rpt");
+    ASSERT_TRUE(control.run());
+    EXPECT_EQ(PrintLog::last().texts, (QStringList{"", "", "", ""}));
 }
 
 } // namespace

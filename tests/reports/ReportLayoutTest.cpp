@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -72,7 +73,7 @@ TEST(ReportLayout, GroupsTotalsAndPagesFollowTheRows) {
 }
 
 TEST(ReportLayout, NoRowsStillGiveOnePageWithHeaderAndFooter) {
-    const ReportDocument doc = LayoutReport(templateFrom(kGrouped), {}, {});
+    const ReportDocument doc = LayoutReport(templateFrom(kGrouped), QList<FormulaRow>{}, {});
     ASSERT_EQ(doc.pages.size(), 1);
     EXPECT_EQ(doc.pages[0].texts(), (QStringList{"Fees", "Name", "Total", "0.00", "1", "of", "1"}));
 }
@@ -136,6 +137,119 @@ TEST(ReportLayout, FieldsAndSpecialFieldsAsFormatted) {
     EXPECT_EQ(doc.pages[0].items.last().image, QByteArray("logo"));
 }
 
+FormulaRow entry(qint64 account, double in, double out) {
+    FormulaRow row{{"ledger.accountid", account}};
+    if (in != 0)
+        row.insert("ledger.depositamount", in);
+    if (out != 0)
+        row.insert("ledger.withdrawalamount", out);
+    return row;
+}
+
+// A ledger: one group per account, a balance per row that starts again at
+// the opening balance with each account, the account's closing balance and
+// the difference of the two sums in its footer, and the report's in its.
+const char* kLedger = R"({
+  "data": {"table": "Ledger", "sort": [{"field": "Ledger.TransactionNumber"}]},
+  "parameters": {"opening": "money"},
+  "bands": {
+    "groups": [{"key": "Ledger.AccountID",
+      "header": {"height": 5, "items": [
+        {"type": "field", "field": "Ledger.AccountID"},
+        {"type": "running", "field": "Ledger.DepositAmount", "minus": "Ledger.WithdrawalAmount",
+         "start": "opening", "reset": "group", "format": "#,##0.00", "x": 50}]},
+      "footer": {"height": 5, "items": [
+        {"type": "sum", "field": "Ledger.DepositAmount", "minus": "Ledger.WithdrawalAmount",
+         "over": "group", "format": "#,##0.00"},
+        {"type": "running", "field": "Ledger.DepositAmount", "minus": "Ledger.WithdrawalAmount",
+         "start": "opening", "reset": "group", "format": "#,##0.00", "x": 50}]}}],
+    "detail": {"height": 5, "items": [
+      {"type": "running", "field": "Ledger.DepositAmount", "minus": "Ledger.WithdrawalAmount",
+       "start": "opening", "reset": "group", "format": "#,##0.00", "x": 50},
+      {"type": "running", "field": "Ledger.DepositAmount", "format": "0.0000", "x": 100}]},
+    "reportFooter": {"height": 5, "items": [
+      {"type": "sum", "field": "Ledger.DepositAmount", "minus": "Ledger.WithdrawalAmount",
+       "format": "#,##0.00"}]}
+  }
+})";
+
+TEST(ReportLayout, RunningTotalsAndFooterDifferencesAreExact) {
+    const QList<FormulaRow> rows = {entry(1, 100.1, 0), entry(1, 0, 0.3), entry(1, 0.2, 0),
+                                    entry(2, 0, 1000000.05), entry(2, 0.1, 0)};
+    const struct {
+        std::optional<Money> opening;
+        QStringList texts;
+    } cases[] = {
+        {Money::fromMinorUnits(500000), // 50.00
+         {"1", "50.00", "150.10", "100.1000", "149.80", "100.1000", "150.00", "100.3000", "100.00",
+          "150.00", "2", "50.00", "-999,950.05", "100.3000", "-999,949.95", "100.4000",
+          "-999,999.95", "-999,949.95", "-999,899.95"}},
+        {std::nullopt, // not handed: from nothing
+         {"1", "0.00", "100.10", "100.1000", "99.80", "100.1000", "100.00", "100.3000", "100.00",
+          "100.00", "2", "0.00", "-1,000,000.05", "100.3000", "-999,999.95", "100.4000",
+          "-999,999.95", "-999,999.95", "-999,899.95"}},
+    };
+    for (const auto& c : cases) {
+        LayoutContext context;
+        if (c.opening)
+            context.values.insert("opening", *c.opening);
+        EXPECT_EQ(LayoutReport(templateFrom(kLedger), rows, context).texts(), c.texts);
+    }
+}
+
+TEST(ReportLayout, HandedValuesAndSideTablesPrintAsFormatted) {
+    const ReportTemplate t = templateFrom(R"({
+      "data": {"table": "school", "side": ["tmpresult"]},
+      "parameters": {"from": "date", "to": "date", "title": "text", "opening": "money"},
+      "bands": {"reportHeader": {"height": 10, "items": [
+        {"type": "parameter", "parameter": "from", "format": "d MMM yyyy", "y": 0},
+        {"type": "parameter", "parameter": "to", "y": 1},
+        {"type": "parameter", "parameter": "title", "y": 2},
+        {"type": "parameter", "parameter": "opening", "format": "#,##0.00", "y": 3},
+        {"type": "field", "field": "tmpresult.ExamName", "y": 4},
+        {"type": "field", "field": "tmpresult.To", "format": "dd-MM-yyyy", "y": 5}]}}
+    })");
+    LayoutContext context;
+    context.values = {{"from", QDate(2024, 4, 1)}, {"title", QStringLiteral("Fees\rPaid")}};
+    context.side = {{"tmpresult.examname", "Mid Term"}, {"tmpresult.to", QDate(2024, 5, 9)}};
+    EXPECT_EQ(LayoutReport(t, QList<FormulaRow>{}, context).texts(),
+              (QStringList{"1 Apr 2024", "", "Fees\nPaid", "", "Mid Term", "09-05-2024"}));
+}
+
+TEST(ReportLayout, EveryKindOfLineBreakBreaksTheLine) {
+    const ReportTemplate t = templateFrom(R"({
+      "data": {"table": "school"},
+      "bands": {"detail": {"height": 20, "items": [
+        {"type": "field", "field": "school.location", "width": 60, "height": 20}]}}
+    })");
+    QList<FormulaRow> rows;
+    for (const char* text : {"12 Mall Road\rLahore", "12 Mall Road\r\nLahore",
+                             "12 Mall Road\nLahore", "12 Mall Road\r\rLahore"})
+        rows << FormulaRow{{"school.location", QString::fromUtf8(text)}};
+    const ReportDocument doc = LayoutReport(t, rows, {});
+    EXPECT_EQ(doc.texts(), (QStringList{"12 Mall Road\nLahore", "12 Mall Road\nLahore",
+                                        "12 Mall Road\nLahore", "12 Mall Road\n\nLahore"}));
+
+    // Drawn, the second line stands below the first.
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        ReportPainter::paintPage(painter, doc.pages[0], 4.0);
+    }
+    QList<int> inked;
+    for (int y = 40; y < 80; ++y) { // the first row's box
+        bool dark = false;
+        for (int x = 0; x < image.width() && !dark; ++x)
+            dark = qGray(image.pixel(x, y)) < 128;
+        if (dark && (inked.isEmpty() || inked.last() != y - 1))
+            inked << y; // where a run of inked pixel rows begins
+        else if (dark)
+            inked.last() = y;
+    }
+    EXPECT_GE(inked.size(), 2) << "one line drawn where two were expected";
+}
+
 TEST(ReportLayout, NumbersFormatExactly) {
     const struct {
         QVariant value;
@@ -159,6 +273,47 @@ TEST(ReportLayout, NumbersFormatExactly) {
             << c.value.toString().toStdString();
 }
 
+TEST(ReportData, RowsHoldTypedValuesByPosition) {
+    ReportRows rows({{"school.name", ColumnType::Text},
+                     {"school.admission_fee", ColumnType::Number},
+                     {"school.vno", ColumnType::Whole},
+                     {"school.birth_date", ColumnType::Date}});
+    rows.append({QStringLiteral("Ann"), 1000.1, qint64(7), QDate(2010, 1, 9)});
+    rows.append({QVariant(), 0.2, qint64(7), QVariant()});
+    rows.append({QStringLiteral("Ann"), 1e300, QVariant(), QDate(2010, 1, 9)});
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.text(0, 0), u"Ann");
+    EXPECT_EQ(rows.text(1, 0), u"");
+    EXPECT_TRUE(rows.isNull(1, 0));
+    EXPECT_EQ(rows.money(0, 1), Money::fromMinorUnits(10001000)); // exactly 1000.1
+    EXPECT_EQ(rows.money(0, 2), Money::fromMinorUnits(70000));
+    EXPECT_EQ(rows.money(2, 1), std::nullopt); // too large for an amount: kept as it came
+    EXPECT_EQ(rows.value(2, 1), QVariant(1e300));
+    EXPECT_EQ(rows.value(0, 3), QVariant(QDate(2010, 1, 9)));
+    EXPECT_TRUE(rows.same(0, 2, 0));
+    EXPECT_TRUE(rows.same(0, 2, 3));
+    EXPECT_FALSE(rows.same(0, 1, 0));
+    EXPECT_TRUE(rows.same(0, 1, 2));
+    EXPECT_FALSE(rows.same(1, 2, 2));
+}
+
+TEST(ReportLayout, PagesAreMadeWhenAskedAndAgreeWithTheirList) {
+    QList<FormulaRow> rows;
+    for (int i = 0; i < 20; ++i)
+        rows << student(i < 10 ? "A" : "B", "N", 1);
+    const ReportDocument doc = LayoutReport(templateFrom(kGrouped), rows, {});
+    ASSERT_EQ(doc.pages.size(), 5);
+    for (const ReportPage& page : doc.pages) {
+        QStringList walked;
+        page.items.forEach([&](const Primitive& p) { walked << p.text; });
+        QStringList listed;
+        for (const Primitive& p : page.items)
+            listed << p.text;
+        EXPECT_EQ(walked, listed);
+        EXPECT_EQ(page.texts().last(), "5"); // the page count, known on every page
+    }
+}
+
 TEST(ReportData, SelectsJoinsAndSortsFromTheDatabase) {
     test::TempProgramFolder folder;
     Connection& db = DbConnection();
@@ -174,7 +329,11 @@ TEST(ReportData, SelectsJoinsAndSortsFromTheDatabase) {
     const ReportTemplate t = templateFrom(R"({
       "data": {"table": "transactions",
                "joins": [{"table": "Accounts", "on": [["transactions.AccountID", "Accounts.AccountNumber"]]}],
-               "sort": [{"field": "transactions.TransactionDate", "descending": true}]}
+               "sort": [{"field": "transactions.TransactionDate", "descending": true}]},
+      "bands": {"detail": {"height": 5, "items": [
+        {"type": "field", "field": "transactions.TransactionNumber"},
+        {"type": "field", "field": "transactions.TransactionDate"},
+        {"type": "field", "field": "Accounts.AccountName"}]}}
     })");
     const struct {
         const char* formula;
@@ -193,13 +352,17 @@ TEST(ReportData, SelectsJoinsAndSortsFromTheDatabase) {
         const auto rows = SelectReportRows(db, t, *formula, QDate(2024, 3, 20), &error);
         ASSERT_TRUE(rows) << error.toStdString();
         QList<qint64> numbers;
-        for (const FormulaRow& r : *rows)
-            numbers << r.value("transactions.transactionnumber").toLongLong();
+        for (qsizetype r = 0; r < rows->size(); ++r)
+            numbers << rows->value(r, 0).toLongLong();
         EXPECT_EQ(numbers, c.numbers) << c.formula;
     }
     const auto rows = SelectReportRows(db, t, *SelectionFormula::parse("", nullptr), {}, nullptr);
-    EXPECT_EQ(rows->at(1).value("transactions.transactiondate"), QVariant(QDate(2024, 3, 2)));
-    EXPECT_EQ(rows->at(1).value("accounts.accountname"), QVariant(QStringLiteral("Fees")));
+    // Only the columns the template prints, by position.
+    ASSERT_EQ(rows->columns().size(), 3);
+    EXPECT_EQ(rows->columnOf("transactions.transactiondate"), 1);
+    EXPECT_EQ(rows->value(1, 1), QVariant(QDate(2024, 3, 2)));
+    EXPECT_EQ(rows->value(1, 2), QVariant(QStringLiteral("Fees")));
+    EXPECT_EQ(rows->value(0, 2), QVariant()); // account 999 is not in Accounts
 
     QString error;
     EXPECT_FALSE(
@@ -228,6 +391,70 @@ TEST(ReportPainter, DrawsOnAnImageAndWritesAPdf) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5) == "%PDF-");
+}
+
+QByteArray png(const QSize& size, QColor color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(ReportPainter, DecodesEachPictureOncePerReportAtTheSizeItIsDrawn) {
+    QList<QSize> decoded;
+    const PictureCache::Decoder previous =
+        PictureCache::setDecoder([&](const QByteArray& bytes, const QSize& size) {
+            decoded << size;
+            return PictureCache::decode(bytes, size);
+        });
+    // ID cards two to a page, each with the school's logo and its student's photograph.
+    const ReportTemplate t = templateFrom(R"({
+      "page": {"size": {"width": 100, "height": 60},
+               "margins": {"left": 0, "top": 0, "right": 0, "bottom": 0}},
+      "data": {"table": "school"},
+      "across": {"columns": 2, "rows": 1, "width": 50},
+      "bands": {"detail": {"height": 40, "items": [
+        {"type": "picture", "field": "basic.Logo", "width": 20, "height": 20},
+        {"type": "picture", "field": "school.picture", "x": 25, "width": 10, "height": 20}]}}
+    })");
+    QList<FormulaRow> rows;
+    for (int i = 0; i < 6; ++i)
+        rows << FormulaRow{{"school.picture", png(QSize(300, 600), QColor(i * 40, 0, 0))}};
+    LayoutContext context;
+    context.basic.insert("basic.logo", png(QSize(400, 200), Qt::darkGreen));
+    const ReportDocument doc = LayoutReport(t, rows, context);
+    ASSERT_EQ(doc.pages.size(), 3);
+
+    auto paintAll = [&](double dotsPerMm) {
+        QImage canvas(int(100 * dotsPerMm), int(60 * dotsPerMm), QImage::Format_RGB32);
+        for (const ReportPage& page : doc.pages) {
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            ReportPainter::paintPage(painter, page, dotsPerMm);
+        }
+        return canvas;
+    };
+    paintAll(4);
+    const QImage last = paintAll(4);
+    // The logo once for the whole report, each photograph once, each at its box's size:
+    // 400x200 into 80x80 pixels, 300x600 into 40x80.
+    QList<QSize> expected{QSize(80, 40)};
+    for (int i = 0; i < 6; ++i)
+        expected << QSize(40, 80);
+    std::sort(decoded.begin(), decoded.end(),
+              [](QSize a, QSize b) { return a.width() > b.width(); });
+    EXPECT_EQ(decoded, expected);
+    EXPECT_EQ(last.pixelColor(40, 40), QColor(Qt::darkGreen)); // drawn all the same
+    EXPECT_EQ(last.pixelColor(200 + 120, 40), QColor(200, 0, 0));
+
+    // Drawn at another size, each is decoded again for that size, once.
+    paintAll(2);
+    paintAll(2);
+    EXPECT_EQ(decoded.size(), 14);
+    PictureCache::setDecoder(previous);
 }
 
 } // namespace

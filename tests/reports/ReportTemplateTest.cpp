@@ -105,6 +105,30 @@ TEST(ReportTemplate, RefusesBadTemplatesSayingWhere) {
          "no special field"},
         {R"({"data": {"table": "school"}, "bands": {"detail": {"items": [{"type": "text", "font": {"size": 0}}]}}})",
          "\"size\" must be a number from 1 to 200"},
+        {R"({"data": {"table": "Ledger"}, "bands": {"detail": {"items": [{"type": "running", "field": "Ledger.DepositAmount", "reset": "group"}]}}})",
+         "bands.detail.items[0]: a running item reset per group needs a group"},
+        {R"({"data": {"table": "Ledger"}, "bands": {"detail": {"items": [{"type": "running", "field": "Ledger.Description"}]}}})",
+         "the field {Ledger.Description} is not a number"},
+        {R"({"data": {"table": "Ledger"}, "bands": {"detail": {"items": [{"type": "running", "field": "basic.phone1"}]}}})",
+         "is of a table the report does not read"},
+        {R"({"data": {"table": "Ledger"}, "parameters": {"from": "date"}, "bands": {"detail": {"items": [{"type": "running", "field": "Ledger.DepositAmount", "start": "from"}]}}})",
+         "a running item starts from a money value"},
+        {R"({"data": {"table": "Ledger"}, "bands": {"detail": {"items": [{"type": "parameter", "parameter": "from"}]}}})",
+         "no value \"from\" is declared in \"parameters\""},
+        {R"({"data": {"table": "Ledger"}, "parameters": {"from": "day"}})",
+         "parameters: \"from\" must be money, date or text"},
+        {R"({"data": {"table": "Ledger"}, "parameters": {"t": "text"}, "bands": {"detail": {"items": [{"type": "parameter", "parameter": "t", "format": "0"}]}}})",
+         "a text value takes no format"},
+        {R"({"data": {"table": "Ledger"}, "bands": {"detail": {"items": [{"type": "sum", "field": "Ledger.DepositAmount", "minus": "Ledger.Description"}]}}})",
+         "only numbers"},
+        {R"({"data": {"table": "result", "side": ["tmpresults"]}})",
+         "data.side[0]: no table \"tmpresults\""},
+        {R"({"data": {"table": "result", "side": ["result"]}})",
+         "data.side[0]: the table \"result\" is read twice"},
+        {R"({"data": {"table": "result", "side": ["basic"]}})",
+         "the table \"basic\" is read twice"},
+        {R"({"data": {"table": "result", "side": ["tmpresult"], "sort": [{"field": "tmpresult.ExamName"}]}})",
+         "data.sort[0]: the field {tmpresult.ExamName} is of a table the report does not read"},
         {R"({"data": {"table": "school"}, "page": {"size": "A3"}})", "no page size"},
         {R"({"data": {"table": "school"}, "page": {"margins": {"left": 150, "right": 150}}})",
          "no room"},
@@ -116,6 +140,100 @@ TEST(ReportTemplate, RefusesBadTemplatesSayingWhere) {
         EXPECT_TRUE(error.contains(QLatin1String(c.what)))
             << c.json << "\n -> " << error.toStdString();
     }
+}
+
+QByteArray withItems(int count, const char* item = R"({"type": "text", "text": "x"})") {
+    QByteArrayList items;
+    for (int i = 0; i < count; ++i)
+        items << item;
+    return R"({"data": {"table": "school"}, "bands": {"reportHeader": {"items": [)" +
+           items.join(",") + "]}}}";
+}
+
+QByteArray withGroups(int count) {
+    QByteArrayList groups;
+    for (int i = 0; i < count; ++i)
+        groups << R"({"key": "school.class"})";
+    return R"({"data": {"table": "school"}, "bands": {"groups": [)" + groups.join(",") + "]}}";
+}
+
+QByteArray nested(int depth) {
+    return R"({"data": {"table": "school"}, "name": )" + QByteArray(depth - 1, '[') +
+           QByteArray(depth - 1, ']') + "}";
+}
+
+TEST(ReportTemplate, RefusesTemplatesBeyondTheLimitsNamingThem) {
+    const QByteArray padded = R"({"data": {"table": "school"}, "name": ")" +
+                              QByteArray(ReportTemplate::kMaxBytes, 'x') + "\"}";
+    const struct {
+        QByteArray json;
+        const char* message; // empty: accepted
+    } cases[] = {
+        {padded, "The report template is too large: 262185 bytes, more than the 262144 bytes a "
+                 "template may have."},
+        {withItems(1000), ""},
+        {withItems(1001), "The report template is wrong in bands.reportHeader: the bands hold "
+                          "more than 1000 items."},
+        {withItems(50, R"({"type": "count"})"), ""},
+        {withItems(51, R"({"type": "count"})"),
+         "The report template is wrong in bands.reportHeader.items[50]: the bands hold more than "
+         "50 totals."},
+        {withGroups(8), ""},
+        {withGroups(9), "The report template is wrong in bands.groups: more than 8 groups."},
+        {nested(16), "The report template is wrong in the document: \"name\" must be a text."},
+        {nested(17), "The report template is wrong in name[0][0][0][0][0][0][0][0][0][0][0][0][0]"
+                     "[0][0]: objects and lists are nested more than 16 deep."},
+        // 277 mm of room: 5.5 mm gives 50 records, 0.5 mm 554, no height every record.
+        {R"({"data": {"table": "school"}, "bands": {"detail": {"height": 0.5, "items": [{"type": "text"}]}}})",
+         "The report template is wrong in bands.detail: more than 500 records would stand on one "
+         "page."},
+        {R"({"data": {"table": "school"}, "bands": {"detail": {"items": [{"type": "text"}]}}})",
+         "The report template is wrong in bands.detail: more than 500 records would stand on one "
+         "page."},
+        {R"({"data": {"table": "school"}, "bands": {"detail": {"height": 0.6}}})", ""},
+        {R"({"data": {"table": "school"}, "across": {"columns": 50, "rows": 11},
+             "bands": {"detail": {"items": [{"type": "text"}]}}})",
+         "The report template is wrong in bands.detail: more than 500 records would stand on one "
+         "page."},
+        {R"({"data": {"table": "school"}, "across": {"columns": 50, "rows": 10},
+             "bands": {"detail": {"items": [{"type": "text"}]}}})",
+         ""},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const bool parsed = ReportTemplate::parse(c.json, &error).has_value();
+        EXPECT_EQ(parsed, *c.message == 0)
+            << c.json.left(120).toStdString() << " " << error.toStdString();
+        EXPECT_EQ(error.toStdString(), std::string(c.message));
+    }
+}
+
+TEST(ReportTemplate, RefusesAKeyWrittenTwice) {
+    const struct {
+        const char* json;
+        const char* message;
+    } cases[] = {
+        {R"({"data": {"table": "school"}, "data": {"table": "teacher"}})",
+         "The report template is wrong in the document: the key \"data\" is written twice."},
+        {R"({"data": {"table": "school"}, "bands": {"detail": {"items": [{"type": "text"},
+            {"type": "text", "text": "a", "x": 1, "text": "b"}]}}})",
+         "The report template is wrong in bands.detail.items[1]: the key \"text\" is written "
+         "twice."},
+        {R"({"data": {"table": "school", "t\u0061ble": "school"}})",
+         "The report template is wrong in data: the key \"table\" is written twice."},
+        {R"({"data": {"table": "school"}, "parameters": {"from": "date", "from": "text"}})",
+         "The report template is wrong in parameters: the key \"from\" is written twice."},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(ReportTemplate::parse(c.json, &error)) << c.json;
+        EXPECT_EQ(error.toStdString(), std::string(c.message));
+    }
+    // The same key in two objects is no repeat.
+    EXPECT_TRUE(ReportTemplate::parse(
+        R"({"data": {"table": "school"}, "bands": {"detail": {"height": 5, "items": [{"type": "text", "text": "a"},
+            {"type": "text", "text": "b"}]}}})",
+        nullptr));
 }
 
 } // namespace

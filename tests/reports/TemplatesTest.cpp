@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QSet>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -103,6 +104,32 @@ TEST(DefaultTemplates, EveryTemplateParsesReadsItsTablesAndLaysOut) {
         const ReportDocument doc = LayoutReport(*report, SampleRows(*report, 5), SampleContext());
         ASSERT_FALSE(doc.pages.isEmpty());
         EXPECT_FALSE(doc.pages.first().texts().isEmpty());
+    }
+}
+
+// Every template the program carries stands far inside the limits a template
+// is held to, so the limits stop only templates nobody would write.
+TEST(DefaultTemplates, FitFarInsideTheLimits) {
+    for (const ReportTemplateRow& row : DefaultReportTemplates()) {
+        const auto t = ReportTemplate::parse(row.file, nullptr);
+        ASSERT_TRUE(t) << row.fileName.toStdString();
+        int items = 0, totals = 0;
+        for (const Band* band : t->bands()) {
+            items += int(band->items.size());
+            for (const TemplateItem& item : band->items)
+                totals += item.kind == ItemKind::Sum || item.kind == ItemKind::Count ||
+                          item.kind == ItemKind::Running;
+        }
+        const double room = t->contentRect().height() - t->pageHeader.height - t->pageFooter.height;
+        double lines = std::floor(room / std::max(t->detail.height, 0.001));
+        if (t->acrossRows > 0)
+            lines = std::min(lines, double(t->acrossRows));
+        const double records = lines * std::max(1, t->acrossColumns);
+        EXPECT_LE(row.file.size() * 10, ReportTemplate::kMaxBytes) << row.fileName.toStdString();
+        EXPECT_LE(items * 5, ReportTemplate::kMaxItems) << row.fileName.toStdString();
+        EXPECT_LE(t->groups.size() * 4, ReportTemplate::kMaxGroups) << row.fileName.toStdString();
+        EXPECT_LE(totals * 5, ReportTemplate::kMaxTotals) << row.fileName.toStdString();
+        EXPECT_LE(records * 5, ReportTemplate::kMaxRecordsPerPage) << row.fileName.toStdString();
     }
 }
 
