@@ -101,7 +101,9 @@ QRect itemText(QPainter& painter, const QFont& font, int x, int y, QRect rect, c
                const QString& shortcut, int shortcutOffset, const QColor& colour, bool centre,
                int leftOffset) {
     const int right = rect.left() + rect.width();
-    const QFontMetrics metrics(font);
+    painter.setFont(font);
+    painter.setPen(colour);
+    const QFontMetrics metrics = painter.fontMetrics();
     int left = x + leftOffset;
     int textRight = right;
     if (centre) {
@@ -109,16 +111,12 @@ QRect itemText(QPainter& painter, const QFont& font, int x, int y, QRect rect, c
         left = leftOffset + (right - leftOffset - calcRight) / 2;
         textRight = calcRight + left;
     }
-    painter.save();
-    painter.setFont(font);
-    painter.setPen(colour);
     const int lineHeight = metrics.height();
     painter.drawText(QRect(left, y, std::max(textRight - left, 1), lineHeight), kTextFlags, text);
     if (!shortcut.isEmpty()) {
         const int at = left + shortcutOffset - leftOffset;
         painter.drawText(QRect(at, y, std::max(right - at, 1), lineHeight), kTextFlags, shortcut);
     }
-    painter.restore();
     return QRect(left, rect.top(), textRight - left, rect.height());
 }
 

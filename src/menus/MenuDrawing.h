@@ -28,6 +28,7 @@ struct MenuColors {
     QColor buttonFace;
 
     static MenuColors fromPalette(const QPalette& palette);
+    bool operator==(const MenuColors&) const = default;
 };
 
 // Drawing on pixels as the menus' layout counts them: a rectangle's right and
@@ -43,9 +44,9 @@ void frame3D(QPainter& painter, int left, int top, int right, int bottom, bool v
 // The 14-pixel tick, its box's corner at (x + 6, top + 6).
 void checkMark(QPainter& painter, int top, const QColor& colour, int x);
 // A caption at (x, y) and its shortcut `shortcutOffset` further right; an "&"
-// underlines the next letter.  Centred: the text is centred between
-// `leftOffset` and the rectangle's right edge, and the rectangle comes back
-// holding its left and right edges.
+// underlines the next letter; the painter keeps the font and colour.  Centred: the text is centred
+// between `leftOffset` and the rectangle's right edge, and the rectangle comes back holding its
+// left and right edges.
 QRect itemText(QPainter& painter, const QFont& font, int x, int y, QRect rect, const QString& text,
                const QString& shortcut, int shortcutOffset, const QColor& colour, bool centre,
                int leftOffset);

@@ -52,7 +52,7 @@ void MenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    const MenuColors colors = m_menus.colors();
+    const MenuColors& colors = m_menus.colors();
     painter->fillRect(option->rect, colors.menu);
     if (panel->sideBar.width > 0) {
         if (panel->strip.isNull())
@@ -75,7 +75,7 @@ bool MenuStyle::drawItem(const QStyleOption* option, QPainter* painter,
     if (!panel || !record)
         return false;
 
-    const MenuColors colors = m_menus.colors();
+    const MenuColors& colors = m_menus.colors();
     ItemState state;
     state.selected = item->state & State_Selected;
     state.disabled = !(item->state & State_Enabled);

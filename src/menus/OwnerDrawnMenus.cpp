@@ -36,6 +36,7 @@ OwnerDrawnMenus::OwnerDrawnMenus(QMenuBar* bar, const QList<QPixmap>& pictures)
     : QObject(bar), m_bar(bar), m_style(new MenuStyle(*this)) {
     m_style->setParent(this);
     m_registry.setPictures(pictures);
+    readLook();
     for (QAction* action : bar->actions()) {
         if (QMenu* popup = action->menu())
             hook(popup);
@@ -48,17 +49,12 @@ OwnerDrawnMenus* OwnerDrawnMenus::of(const QMenuBar* bar) {
     return bar ? bar->findChild<OwnerDrawnMenus*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-MenuColors OwnerDrawnMenus::colors() const {
-    return MenuColors::fromPalette(QGuiApplication::palette());
-}
-
-MenuFontPair OwnerDrawnMenus::fonts() const {
-    MenuFontPair fonts;
-    fonts.menu = QApplication::font("QMenu");
-    fonts.title = fonts.menu;
-    fonts.title.setFamilies({substituteFamily(QStringLiteral("Tahoma"))});
-    fonts.title.setPixelSize(kTitleFontTwips / kTwipsPerPixel);
-    return fonts;
+void OwnerDrawnMenus::readLook() {
+    m_colors = MenuColors::fromPalette(QGuiApplication::palette());
+    m_fonts.menu = QApplication::font("QMenu");
+    m_fonts.title = m_fonts.menu;
+    m_fonts.title.setFamilies({substituteFamily(QStringLiteral("Tahoma"))});
+    m_fonts.title.setPixelSize(kTitleFontTwips / kTwipsPerPixel);
 }
 
 void OwnerDrawnMenus::hook(QMenu* popup) {
@@ -113,7 +109,9 @@ void OwnerDrawnMenus::measure(ItemRecord& item, const QString& text, bool isSepa
 }
 
 void OwnerDrawnMenus::prepare(QMenu* popup) {
-    const MenuFontPair fonts = this->fonts();
+    const MenuColors previous = m_colors;
+    readLook();
+    const MenuFontPair& fonts = m_fonts;
     int height = 0;
     int widestCaption = 0;
     int widestShortcut = 0;
@@ -152,7 +150,7 @@ void OwnerDrawnMenus::prepare(QMenu* popup) {
     if (!sideBarText.isEmpty() && panel.sideBar.width > 0 && height != panel.panelHeight)
         rebuild = true;
     if (rebuild)
-        panel.sideBar = BuildSideBar(sideBarText, height, colors().menu, m_bar->window());
+        panel.sideBar = BuildSideBar(sideBarText, height, m_colors.menu, m_bar->window());
     const int iconColumn = anyPicture ? 23 : 5;
     const int hotKeyEdge = widestCaption + 12;
     // The side bar counts once, whether built now or kept from before.
@@ -163,8 +161,9 @@ void OwnerDrawnMenus::prepare(QMenu* popup) {
     panel.panelHeight = height;
     panel.hotKeyEdge = hotKeyEdge;
     panel.iconColumnWidth = iconColumn;
-    // The strip is painted once per opening.
-    panel.strip = QImage();
+    // The strip is painted again only when it can look different.
+    if (rebuild || resized || m_colors != previous)
+        panel.strip = QImage();
     if (resized) {
         // The popup lays its items out again from the new sizes.
         QEvent event(QEvent::StyleChange);

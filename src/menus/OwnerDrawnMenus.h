@@ -34,17 +34,22 @@ public:
     // Reads, measures and stores the popup's entries and its side bar.
     void prepare(QMenu* popup);
 
-    MenuColors colors() const;
-    MenuFontPair fonts() const;
+    // The colours and fonts of the latest preparation.
+    const MenuColors& colors() const { return m_colors; }
+    const MenuFontPair& fonts() const { return m_fonts; }
 
 private:
     void hook(QMenu* popup);
+    // Takes up the application's present palette and menu font.
+    void readLook();
     void measure(ItemRecord& item, const QString& text, bool isSeparator,
                  const MenuFontPair& fonts) const;
 
     QMenuBar* m_bar;
     MenuRegistry m_registry;
     MenuStyle* m_style;
+    MenuColors m_colors;
+    MenuFontPair m_fonts;
 };
 
 // The text an entry shows, with its shortcut after a Tab.
