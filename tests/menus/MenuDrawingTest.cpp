@@ -120,6 +120,20 @@ TEST(MenuDrawing, GradientDarkensDownToTheButtonFace) {
     EXPECT_EQ(pixelsOf(thin, colors.buttonFace).size(), 4);
 }
 
+TEST(MenuDrawing, StripsAreSolidWithoutTheGradient) {
+    SideBar bar;
+    bar.width = 32;
+    bar.back = QColor(0, 128, 0);
+    const QImage solid = PaintSideBarStrip(bar, 120, pinnedColors());
+    ASSERT_EQ(solid.size(), QSize(32, 120));
+    EXPECT_EQ(pixelsOf(solid, bar.back).size(), 32 * 120);
+    bar.gradient = true;
+    const QImage shaded = PaintSideBarStrip(bar, 120, pinnedColors());
+    EXPECT_EQ(shaded.pixelColor(0, 0), bar.back);
+    EXPECT_LT(shaded.pixelColor(0, 100).green(), 128);
+    EXPECT_EQ(shaded.pixelColor(31, 119), PinnedLook::kButtonFace);
+}
+
 QFont pinnedFont() {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);

@@ -152,6 +152,21 @@ TEST(SideBarBuilder, TitlesShrinkToFitOrAreDropped) {
     EXPECT_EQ(bare.font.pixelSize(), 16);
 }
 
+TEST(SideBarBuilder, BackgroundColours) {
+    const std::pair<const char*, QColor> cases[] = {
+        {"{SIDEBAR:TEXT|BCOLOR:65280}", QColor(0, 255, 0)},
+        {"{SIDEBAR:TEXT|BCOLOR:16711680}", QColor(0, 0, 255)},
+        {"{SIDEBAR:TEXT|BCOLOR:BACK}", kMenu},
+        {"{SIDEBAR:TEXT|BCOLOR:-2}", kMenu},
+        {"{SIDEBAR:TEXT|BCOLOR:none}", kMenu},
+        {"{SIDEBAR:TEXT}", kMenu},
+    };
+    for (const auto& [caption, colour] : cases) {
+        SCOPED_TRACE(caption);
+        EXPECT_EQ(BuildSideBar(QString::fromUtf8(caption), 100, kMenu, nullptr).back, colour);
+    }
+}
+
 QPixmap filled(QSize size, const QColor& colour) {
     QPixmap picture(size);
     picture.fill(colour);
