@@ -23,14 +23,15 @@ constexpr int kMeasureFlags = Qt::TextSingleLine | Qt::TextShowMnemonic;
 // Titled separators: "Tahoma" at 150 twips.
 constexpr int kTitleFontTwips = 150;
 
-} // namespace
-
+// The text an entry shows, with its shortcut after a Tab.
 QString EntryText(const QAction* action) {
     QString text = action->text();
     if (!text.contains(QLatin1Char('\t')) && !action->shortcut().isEmpty())
         text += QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText);
     return text;
 }
+
+} // namespace
 
 OwnerDrawnMenus::OwnerDrawnMenus(QMenuBar* bar, const QList<QPixmap>& pictures)
     : QObject(bar), m_bar(bar), m_style(new MenuStyle(*this)) {

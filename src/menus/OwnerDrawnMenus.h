@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPixmap>
 
-class QAction;
 class QMenu;
 class QMenuBar;
 
@@ -51,9 +50,6 @@ private:
     MenuColors m_colors;
     MenuFontPair m_fonts;
 };
-
-// The text an entry shows, with its shortcut after a Tab.
-QString EntryText(const QAction* action);
 
 // Attaches the component to a menu bar once; a second call changes nothing.
 // `pictures` are the ones "{IMG:n}" captions name, from 1.

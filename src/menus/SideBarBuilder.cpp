@@ -19,7 +19,7 @@ QColor windowsColour(quint32 value) {
 
 // The picture a named label shows, in the active child window when the owner
 // is a frame with one, else in the owner itself.
-QPixmap controlPicture(const SideBarSpec& spec, const QWidget* owner) {
+QPixmap controlPicture(const SideBarRequest& request, const QWidget* owner) {
     if (!owner)
         return {};
     const QWidget* scope = owner;
@@ -27,27 +27,27 @@ QPixmap controlPicture(const SideBarSpec& spec, const QWidget* owner) {
         if (const QMdiSubWindow* active = area->activeSubWindow(); active && active->widget())
             scope = active->widget();
     }
-    for (const QLabel* label : scope->findChildren<QLabel*>(spec.control)) {
-        if (spec.index && label->property("index") != QVariant(*spec.index))
+    for (const QLabel* label : scope->findChildren<QLabel*>(request.control)) {
+        if (request.index && label->property("index") != QVariant(*request.index))
             continue;
         return label->pixmap();
     }
     return {};
 }
 
-bool buildTitle(SideBar& bar, const SideBarSpec& spec, int height) {
-    for (int points = spec.pointSize; points >= 4; --points) {
-        QFont font(substituteFamily(spec.face));
+bool buildTitle(SideBar& bar, const SideBarRequest& request, int height) {
+    for (int points = request.pointSize; points >= 4; --points) {
+        QFont font(substituteFamily(request.face));
         font.setPixelSize(SideBarFontPixels(points));
-        font.setBold(spec.bold);
-        font.setItalic(spec.italic);
-        font.setUnderline(spec.underline);
-        const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, spec.title);
-        if (size.width() <= height && size.height() <= spec.width) {
+        font.setBold(request.bold);
+        font.setItalic(request.italic);
+        font.setUnderline(request.underline);
+        const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, request.title);
+        if (size.width() <= height && size.height() <= request.width) {
             bar.font = font;
             bar.titleWidth = size.width();
             bar.titleHeight = size.height();
-            bar.title = spec.title;
+            bar.title = request.title;
             return true;
         }
     }
@@ -58,28 +58,29 @@ bool buildTitle(SideBar& bar, const SideBarSpec& spec, int height) {
 
 SideBar BuildSideBar(const QString& caption, int height, const QColor& menuColour,
                      const QWidget* owner) {
-    const SideBarSpec spec = ParseSideBar(caption);
+    const SideBarRequest request = ParseSideBar(caption);
     SideBar bar;
-    bar.back = spec.back == SideBarSpec::Back::Value ? windowsColour(spec.backColor) : menuColour;
-    switch (spec.kind) {
-    case SideBarSpec::Kind::Text:
-        if (!buildTitle(bar, spec, height))
+    bar.back =
+        request.back == SideBarRequest::Back::Value ? windowsColour(request.backColor) : menuColour;
+    switch (request.kind) {
+    case SideBarRequest::Kind::Text:
+        if (!buildTitle(bar, request, height))
             return {};
-        bar.gradient = spec.gradient;
-        bar.fore = windowsColour(spec.foreColor);
+        bar.gradient = request.gradient;
+        bar.fore = windowsColour(request.foreColor);
         break;
-    case SideBarSpec::Kind::Handle:
+    case SideBarRequest::Kind::Handle:
         // Window-system picture handles have no counterpart here.
         return {};
-    case SideBarSpec::Kind::Control: {
-        const QPixmap picture = controlPicture(spec, owner);
-        if (picture.isNull() || spec.width <= 0)
+    case SideBarRequest::Kind::Control: {
+        const QPixmap picture = controlPicture(request, owner);
+        if (picture.isNull() || request.width <= 0)
             return {};
         const FittedPicture fitted =
-            FitSideBarPicture(picture.width(), picture.height(), spec.width, height);
+            FitSideBarPicture(picture.width(), picture.height(), request.width, height);
         bar.picture = picture;
         bar.pictureRect = QRect(fitted.x, fitted.y, fitted.width, fitted.height);
-        if (spec.back == SideBarSpec::Back::PictureCorner) {
+        if (request.back == SideBarRequest::Back::PictureCorner) {
             const QColor corner = picture.toImage().pixelColor(0, 0);
             // A transparent corner shows the menu.
             bar.back = corner.alpha() == 0 ? menuColour : QColor(corner.rgb());
@@ -87,7 +88,7 @@ SideBar BuildSideBar(const QString& caption, int height, const QColor& menuColou
         break;
     }
     }
-    bar.width = spec.width;
+    bar.width = request.width;
     return bar;
 }
 

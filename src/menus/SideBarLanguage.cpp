@@ -50,7 +50,7 @@ bool isNumber(const QString& field) {
 
 } // namespace
 
-SideBarSpec ParseSideBar(const QString& caption) {
+SideBarRequest ParseSideBar(const QString& caption) {
     QString text = caption;
     if (text.endsWith(QLatin1Char('}')))
         text.chop(1);
@@ -59,55 +59,55 @@ SideBarSpec ParseSideBar(const QString& caption) {
     const QString first = text.left(text.indexOf(QLatin1Char('|')));
     const Parts parts(text);
 
-    SideBarSpec spec;
+    SideBarRequest request;
     if (const auto width = parts.value(QLatin1String("WIDTH:")))
-        spec.width = int(number32(*width));
+        request.width = int(number32(*width));
     if (const auto back = parts.value(QLatin1String("BCOLOR:"))) {
         const QString mark = back->left(4).toUpper();
         if (mark == u"NONE") {
-            spec.back = SideBarSpec::Back::Menu;
+            request.back = SideBarRequest::Back::Menu;
         } else if (mark == u"BACK") {
-            spec.back = SideBarSpec::Back::PictureCorner;
+            request.back = SideBarRequest::Back::PictureCorner;
         } else {
             const qint64 value = number32(*back);
-            spec.back = value == -1   ? SideBarSpec::Back::Menu
-                        : value == -2 ? SideBarSpec::Back::PictureCorner
-                                      : SideBarSpec::Back::Value;
-            spec.backColor = quint32(value);
+            request.back = value == -1   ? SideBarRequest::Back::Menu
+                           : value == -2 ? SideBarRequest::Back::PictureCorner
+                                         : SideBarRequest::Back::Value;
+            request.backColor = quint32(value);
         }
     }
 
     if (isNumber(first)) {
-        spec.kind = SideBarSpec::Kind::Handle;
-        spec.handle = number32(first);
-        return spec;
+        request.kind = SideBarRequest::Kind::Handle;
+        request.handle = number32(first);
+        return request;
     }
     if (first != u"TEXT") {
-        spec.kind = SideBarSpec::Kind::Control;
-        spec.control = first;
+        request.kind = SideBarRequest::Kind::Control;
+        request.control = first;
         const qsizetype open = first.lastIndexOf(QLatin1Char('('));
         if (first.endsWith(QLatin1Char(')')) && open >= 0) {
-            spec.index = int(wholeNumber(first.mid(open + 1), -32768, 32767));
-            spec.control = first.left(open);
+            request.index = int(wholeNumber(first.mid(open + 1), -32768, 32767));
+            request.control = first.left(open);
         }
-        return spec;
+        return request;
     }
 
-    spec.kind = SideBarSpec::Kind::Text;
-    spec.title = parts.value(QLatin1String("CAPTION:")).value_or(QString());
+    request.kind = SideBarRequest::Kind::Text;
+    request.title = parts.value(QLatin1String("CAPTION:")).value_or(QString());
     if (const auto face = parts.value(QLatin1String("FONT:")))
-        spec.face = face->toUpper();
-    spec.bold = parts.has(QLatin1String("BOLD"));
-    spec.italic = parts.has(QLatin1String("ITALIC"));
-    spec.underline = parts.has(QLatin1String("UNDERLINE"));
+        request.face = face->toUpper();
+    request.bold = parts.has(QLatin1String("BOLD"));
+    request.italic = parts.has(QLatin1String("ITALIC"));
+    request.underline = parts.has(QLatin1String("UNDERLINE"));
     if (const auto size = parts.value(QLatin1String("FSIZE:"))) {
         const int points = int(wholeNumber(*size, -32768, 32767));
-        spec.pointSize = points < 4 ? 12 : std::min(points, 24);
+        request.pointSize = points < 4 ? 12 : std::min(points, 24);
     }
-    spec.gradient = parts.has(QLatin1String("GRADIENT"));
+    request.gradient = parts.has(QLatin1String("GRADIENT"));
     if (const auto fore = parts.value(QLatin1String("FCOLOR:")))
-        spec.foreColor = quint32(std::max<qint64>(number32(*fore), 0));
-    return spec;
+        request.foreColor = quint32(std::max<qint64>(number32(*fore), 0));
+    return request;
 }
 
 FittedPicture FitSideBarPicture(int pictureWidth, int pictureHeight, int barWidth, int height) {

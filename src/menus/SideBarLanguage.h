@@ -6,7 +6,7 @@
 namespace qm {
 
 // What a "{SIDEBAR:" caption asks for, before any font or picture is made.
-struct SideBarSpec {
+struct SideBarRequest {
     enum class Kind { Text, Handle, Control };
     // Where the bar's background comes from.
     enum class Back { Menu, PictureCorner, Value };
@@ -27,10 +27,10 @@ struct SideBarSpec {
     QString control;          // Kind::Control: a control's name
     std::optional<int> index; // and its index, when the name is followed by one
 
-    bool operator==(const SideBarSpec&) const = default;
+    bool operator==(const SideBarRequest&) const = default;
 };
 
-SideBarSpec ParseSideBar(const QString& caption);
+SideBarRequest ParseSideBar(const QString& caption);
 
 // A picture of `picture` pixels fitted into a bar `barWidth` wide and `height`
 // high: never enlarged, scaled down to fit both, centred.

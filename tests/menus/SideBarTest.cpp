@@ -15,32 +15,33 @@ namespace qm {
 
 namespace {
 
-using Kind = SideBarSpec::Kind;
-using Back = SideBarSpec::Back;
+using Kind = SideBarRequest::Kind;
+using Back = SideBarRequest::Back;
 
 const QColor kMenu(212, 208, 200);
 
-SideBarSpec parse(const char* caption) {
+SideBarRequest parse(const char* caption) {
     return ParseSideBar(QString::fromUtf8(caption));
 }
 
 TEST(SideBarLanguage, TheMainWindowsSideBar) {
-    const SideBarSpec spec = ParseSideBar(CommandTable::sideBarCaption(QStringLiteral("Sys Task")));
-    EXPECT_EQ(spec.kind, Kind::Text);
-    EXPECT_EQ(spec.width, 32);
-    EXPECT_EQ(spec.title, QStringLiteral("Sys Task"));
-    EXPECT_EQ(spec.face, QStringLiteral("ARIAL"));
-    EXPECT_TRUE(spec.bold);
-    EXPECT_FALSE(spec.italic);
-    EXPECT_EQ(spec.pointSize, 10);
-    EXPECT_EQ(spec.back, Back::Value);
-    EXPECT_EQ(spec.backColor, 255u);
-    EXPECT_EQ(spec.foreColor, 16777215u);
-    EXPECT_TRUE(spec.gradient);
+    const SideBarRequest request =
+        ParseSideBar(CommandTable::sideBarCaption(QStringLiteral("Sys Task")));
+    EXPECT_EQ(request.kind, Kind::Text);
+    EXPECT_EQ(request.width, 32);
+    EXPECT_EQ(request.title, QStringLiteral("Sys Task"));
+    EXPECT_EQ(request.face, QStringLiteral("ARIAL"));
+    EXPECT_TRUE(request.bold);
+    EXPECT_FALSE(request.italic);
+    EXPECT_EQ(request.pointSize, 10);
+    EXPECT_EQ(request.back, Back::Value);
+    EXPECT_EQ(request.backColor, 255u);
+    EXPECT_EQ(request.foreColor, 16777215u);
+    EXPECT_TRUE(request.gradient);
 }
 
 TEST(SideBarLanguage, DefaultsAndLimits) {
-    const SideBarSpec bare = parse("{SIDEBAR:TEXT}");
+    const SideBarRequest bare = parse("{SIDEBAR:TEXT}");
     EXPECT_EQ(bare.kind, Kind::Text);
     EXPECT_EQ(bare.width, 32);
     EXPECT_EQ(bare.title, QString());
@@ -61,7 +62,7 @@ TEST(SideBarLanguage, DefaultsAndLimits) {
     }
     EXPECT_EQ(parse("{SIDEBAR:TEXT|FCOLOR:-5}").foreColor, 0u);
     EXPECT_EQ(parse("{SIDEBAR:TEXT|WIDTH:20|WIDTH:40}").width, 20);
-    const SideBarSpec styled =
+    const SideBarRequest styled =
         parse("{SIDEBAR:TEXT|ITALIC|Bold|Underline|Font:times|CAPTION:Mixed Case");
     EXPECT_TRUE(styled.bold);
     EXPECT_TRUE(styled.italic);
@@ -93,11 +94,11 @@ TEST(SideBarLanguage, KindsOfSideBar) {
     EXPECT_EQ(parse("{SIDEBAR:0}").kind, Kind::Handle);
     EXPECT_EQ(parse("{SIDEBAR: 12 |WIDTH:40}").handle, 12);
     // The kind word is case-sensitive: in small letters it names a control.
-    const SideBarSpec small = parse("{SIDEBAR:text|CAPTION:X}");
+    const SideBarRequest small = parse("{SIDEBAR:text|CAPTION:X}");
     EXPECT_EQ(small.kind, Kind::Control);
     EXPECT_EQ(small.control, QStringLiteral("text"));
     EXPECT_FALSE(small.index.has_value());
-    const SideBarSpec indexed = parse("{SIDEBAR:picSide(2)|WIDTH:40}");
+    const SideBarRequest indexed = parse("{SIDEBAR:picSide(2)|WIDTH:40}");
     EXPECT_EQ(indexed.kind, Kind::Control);
     EXPECT_EQ(indexed.control, QStringLiteral("picSide"));
     EXPECT_EQ(indexed.index, 2);
