@@ -276,6 +276,35 @@ TEST(MenuDrawing, CheckedItemsShowATickOrTheirPictureInABox) {
     EXPECT_NE(pictured.image.pixelColor(7, 10), PinnedLook::kMenuText);
 }
 
+TEST(MenuDrawing, TitledSeparatorsCentreTheirTitleBetweenTwoLines) {
+    const DrawnItem titled = drawItem(QStringLiteral("-Reports"), {});
+    const DrawnItem checked = drawItem(QStringLiteral("-Reports"), {false, false, true});
+    // The title's ink above the lines.
+    int left = 120;
+    int right = 0;
+    for (int y = 3; y < 10; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            if (titled.image.pixelColor(x, y) != PinnedLook::kMenu) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    ASSERT_LT(left, right);
+    EXPECT_LE(std::abs((left + right) / 2 - 60), 2);
+    EXPECT_FALSE(pixelsOf(titled.image, PinnedLook::kHighlight).isEmpty());
+    // A line on each side at mid-height: highlight over shadow.
+    EXPECT_EQ(titled.image.pixelColor(6, 10), PinnedLook::kButtonHighlight);
+    EXPECT_EQ(titled.image.pixelColor(7, 11), PinnedLook::kShadow);
+    EXPECT_EQ(titled.image.pixelColor(112, 10), PinnedLook::kButtonHighlight);
+    EXPECT_EQ(titled.image.pixelColor(114, 11), PinnedLook::kShadow);
+    EXPECT_EQ(titled.image.pixelColor(6, 9), PinnedLook::kMenu);
+    // Checked: the title alone.
+    EXPECT_EQ(checked.image.pixelColor(6, 10), PinnedLook::kMenu);
+    EXPECT_EQ(pixelsOf(checked.image, PinnedLook::kHighlight),
+              pixelsOf(titled.image, PinnedLook::kHighlight));
+}
+
 TEST(MenuDrawing, SelectedPictureItemsKeepTheirPictureColumn) {
     const DrawnItem drawn = drawItem(QStringLiteral("Open\tCtrl+O"), {true, false, false}, 1);
     // Highlight from TextLeft - 2 = 26; a raised frame round the picture.
