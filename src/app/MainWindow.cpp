@@ -8,6 +8,7 @@
 #include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "menus/OwnerDrawnMenus.h"
 #include "ui/Colors.h"
 #include "ui/CommandHold.h"
 #include "ui/DataReplaced.h"
@@ -74,6 +75,7 @@ MainWindow::MainWindow(const WindowRegistration& registerWindows,
         registerCommands(m_commands);
 
     buildMenus();
+    AttachOwnerDrawnMenus(menuBar());
     m_left = buildToolBar(QStringLiteral("CoolBar1"), Qt::LeftToolBarArea, 855, 855,
                           CommandTable::leftToolBar(), 0);
     m_right = buildToolBar(QStringLiteral("CoolBar2"), Qt::RightToolBarArea, 960, 975,
