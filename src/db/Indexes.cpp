@@ -63,6 +63,9 @@ const std::vector<IndexDef>& schemaIndexes() {
         {"school", {"vno"}},
         {"school", {"class"}},
         {"school", {"Transport_Code"}},
+        // Covers a new session's lookup of each student's monthly rates, which
+        // would otherwise read every photograph.
+        {"school", {"vno", "tuition_fee", "transport_fee"}},
         // Covers the sums of `totals` and the dashboard, so they never read
         // the rows, which hold the photographs.
         {"school", {"inschool", "admission_fee", "annual_fee", "tuition_fee", "transport_fee"}},
