@@ -32,6 +32,7 @@ const QSet<QString> kSchemaIndexes = {
     QStringLiteral("idx_school_vno"),
     QStringLiteral("idx_school_class"),
     QStringLiteral("idx_school_Transport_Code"),
+    QStringLiteral("idx_school_vno_tuition_fee_transport_fee"),
     QStringLiteral("idx_school_inschool_admission_fee_annual_fee_tuition_fee_transport_fee"),
     QStringLiteral("idx_marks_ecode_Level"),
     QStringLiteral("idx_marks_vno_ecode"),
