@@ -1,5 +1,6 @@
 #include "db/Database.h"
 
+#include "core/Failures.h"
 #include "db/Compaction.h"
 #include "db/DbError.h"
 #include "db/FileReplace.h"
@@ -61,18 +62,22 @@ void CompactAndRepair() {
     try {
         CompactDatabase(database, target, key);
         compacted = true;
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
+        // Compaction never reports to the user; the log keeps why it did not happen.
+        LogFailure(QStringLiteral("The database was not compacted."), error);
         // A leftover target makes this run fail; settling it lets the next succeed.
         try {
             SettleCompactionCopy(database, target, key);
-        } catch (const DbError&) {
+        } catch (const DbError& settleError) {
+            LogFailure(QStringLiteral("The copy ComTemp.mdb was not cleared."), settleError);
         }
     }
     if (compacted) {
         try {
             replaceFile(target, database);
-        } catch (const DbError&) {
+        } catch (const DbError& error) {
             // main.mdb stays as it was; the copy is settled by the next run.
+            LogFailure(QStringLiteral("The compacted copy did not replace main.mdb."), error);
         }
     }
     OpenDatabase();

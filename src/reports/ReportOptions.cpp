@@ -67,15 +67,16 @@ ReportOptions::Outcome ReportOptions::setDefault(const QString& name) {
                 QStringLiteral("The report \"%1\" is no longer in the database.").arg(name));
         const qint64 type = row.whole(0);
         const QByteArray file = row.bytes(1);
-        const QString fileName = row.text(2);
+        const QString storedName = row.text(2);
         row.close();
 
-        // Only the fixed names the printing code reads; never a path.
-        if (!ReportControl::reportFiles().contains(fileName))
+        // Only the fixed names the printing code reads, in their own spelling; never a path.
+        const QString fileName = ReportControl::knownReportFile(storedName);
+        if (fileName.isEmpty())
             return refuse(
                 QStringLiteral("The report \"%1\" has the file name \"%2\", which is not one of "
                                "the program's report files.")
-                    .arg(name, fileName));
+                    .arg(name, storedName));
         if (file.isEmpty())
             return refuse(QStringLiteral("The report \"%1\" has no report file.").arg(name));
 

@@ -125,7 +125,11 @@ ReportOptionsWindow::ReportOptionsWindow(QWidget* parent) : QWidget(parent) {
     connect(m_setDefault, &QPushButton::clicked, this, &ReportOptionsWindow::setDefault);
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
 
-    m_types->addItems(ReportOptions(DbConnection()).typeNames());
+    try {
+        m_types->addItems(ReportOptions(DbConnection()).typeNames());
+    } catch (const DbError& error) {
+        ShowFailure(QStringLiteral("The report types could not be read."), error);
+    }
 }
 
 void ReportOptionsWindow::reloadData() {
@@ -150,22 +154,33 @@ void ReportOptionsWindow::reloadData() {
 
 void ReportOptionsWindow::chooseType(const QString& typeName) {
     m_templates->clear();
-    ReportOptions options(DbConnection());
-    const auto type = options.typeNumber(typeName);
-    m_typeNumber->setText(type ? QString::number(*type) : QString());
-    if (type) {
-        for (const ReportOptions::Entry& entry : options.templates(*type)) {
-            auto* item = new QListWidgetItem(entry.name, m_templates);
-            markDefault(item, entry.isDefault);
-        }
-    }
     m_picture->clear();
     m_setDefault->setEnabled(false);
+    try {
+        ReportOptions options(DbConnection());
+        const auto type = options.typeNumber(typeName);
+        m_typeNumber->setText(type ? QString::number(*type) : QString());
+        if (type) {
+            for (const ReportOptions::Entry& entry : options.templates(*type)) {
+                auto* item = new QListWidgetItem(entry.name, m_templates);
+                markDefault(item, entry.isDefault);
+            }
+        }
+    } catch (const DbError& error) {
+        ShowFailure(QStringLiteral("The reports of this type could not be read."), error);
+    }
 }
 
 void ReportOptionsWindow::chooseTemplate(const QString& name) {
-    const auto found = ReportOptions(DbConnection()).findTemplate(name);
     m_picture->clear();
+    m_setDefault->setEnabled(false);
+    std::optional<ReportOptions::Template> found;
+    try {
+        found = ReportOptions(DbConnection()).findTemplate(name);
+    } catch (const DbError& error) {
+        ShowFailure(QStringLiteral("The report could not be read."), error);
+        return;
+    }
     m_setDefault->setEnabled(found && !found->isDefault);
     if (!found)
         return;

@@ -219,6 +219,33 @@ TEST_F(ReportOptionsTest, AFileNameOutsideTheReportFilesIsRefusedWithNothingChan
     EXPECT_FALSE(QFile::exists(folder.file("receipt.rpt")));
 }
 
+TEST_F(ReportOptionsTest, AFileNameInOtherLettersIsWrittenUnderTheProgramsSpelling) {
+    DbConnection().exec("UPDATE rpt SET file_name = 'RECEIPT.RPT' WHERE name = 'Boxed receipt'");
+    const auto outcome = ReportOptions(DbConnection()).setDefault("Boxed receipt");
+    EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
+    EXPECT_EQ(defaults(1), QStringList{"Boxed receipt"});
+    EXPECT_EQ(readFile(folder.file("receipt.rpt")), QByteArray("R-BOXED"));
+    EXPECT_FALSE(QFile::exists(folder.file("RECEIPT.RPT")));
+}
+
+TEST_F(ReportOptionsTest, ReadsThatFailSayWhyAndLeaveTheWindowWorking) {
+    ReportOptionsWindow window;
+    window.resize(900, 600);
+    window.show();
+    DbConnection().exec("ALTER TABLE rpt RENAME TO aside");
+    click(window.typeList(), "Receipt");
+    DbConnection().exec("ALTER TABLE aside RENAME TO rpt");
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{"The reports of this type could not be read. Reason: no such table: "
+                          "rpt."});
+    EXPECT_EQ(window.templateList()->count(), 0);
+    // Once the table is back, the same click works.
+    test::messages().clear();
+    click(window.typeList(), "Receipt");
+    EXPECT_GT(window.templateList()->count(), 0);
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+}
+
 TEST_F(ReportOptionsTest, RefusalsAreShownAsErrors) {
     DbConnection().exec("UPDATE rpt SET file_name = 'evil.rpt' WHERE name = 'Boxed receipt'");
     ReportOptionsWindow window;

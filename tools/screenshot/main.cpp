@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         qm::OpenDatabase();
         qm::DbConnection().exec(
             QStringLiteral("UPDATE basic SET SchoolName = ?, CurrentSession = ?"),
-            {QStringLiteral("Green Field Public School"), QStringLiteral("2026-2027")});
+            {QStringLiteral("Green Field Public School"), QStringLiteral("2026")});
         // Read the settings again, as start-up would find them.
         qm::CloseDatabase();
         qm::OpenDatabase();
