@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Messages.h"
+
 #include <QString>
 #include <functional>
 
@@ -13,6 +15,16 @@ double bestOf(int repeats, const std::function<void()>& work);
 // makes it (copy_file_range inside the kernel), synced to disk.
 void copyLikeCp(const QString& from, const QString& to);
 void syncFile(const QString& path);
+
+// Answers every message box and keeps the last text, so a failure can be printed.
+class RecordingMessages : public MessageSink {
+public:
+    MessageAnswer show(const MessageRequest& request) override {
+        last = request.text;
+        return MessageAnswer::Ok;
+    }
+    QString last;
+};
 
 // Prints each goal as met or missed and counts the misses.
 class Goals {

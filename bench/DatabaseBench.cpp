@@ -195,19 +195,10 @@ void studentLookups(const QString& folder) {
                       perSize[1] / perSize[0], 1.5);
 }
 
-class QuietMessages : public MessageSink {
-public:
-    MessageAnswer show(const MessageRequest& request) override {
-        last = request.text;
-        return MessageAnswer::Ok;
-    }
-    QString last;
-};
-
 void backupAndRestore(const QString& database, const QString& folder) {
     const QString backup = folder + QStringLiteral("/backup.qbk");
     const QString copy = folder + QStringLiteral("/copy.mdb");
-    QuietMessages sink;
+    bench::RecordingMessages sink;
     MessageSink* previous = Messages::setSink(&sink);
     clsHuffman codec;
     OpenDatabase();

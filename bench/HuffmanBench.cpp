@@ -149,15 +149,6 @@ void copyFile(const QString& from, const QString& to) {
     bench::copyLikeCp(from, to);
 }
 
-class RecordingSink : public MessageSink {
-public:
-    MessageAnswer show(const MessageRequest& request) override {
-        last = request.text;
-        return MessageAnswer::Ok;
-    }
-    QString last;
-};
-
 // Collects a result into a buffer kept from run to run, as zlib's side
 // writes into its own.
 class ReusedBuffer : public huffman::ByteSink {
@@ -309,7 +300,7 @@ void endToEnd() {
 
     const QString backup = dir.filePath(QStringLiteral("backup.qbk"));
     const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
-    RecordingSink sink;
+    bench::RecordingMessages sink;
     MessageSink* previous = Messages::setSink(&sink);
     clsHuffman codec;
     OpenDatabase();

@@ -1,6 +1,7 @@
 #include "reports/ReportLayout.h"
 
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "db/Database.h"
 #include "reports/ReportData.h"
 #include "reports/ReportPainter.h"
@@ -393,16 +394,6 @@ TEST(ReportPainter, DrawsOnAnImageAndWritesAPdf) {
     EXPECT_TRUE(file.read(5) == "%PDF-");
 }
 
-QByteArray png(const QSize& size, QColor color) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 TEST(ReportPainter, DecodesEachPictureOncePerReportAtTheSizeItIsDrawn) {
     QList<QSize> decoded;
     const PictureCache::Decoder previous =
@@ -422,9 +413,10 @@ TEST(ReportPainter, DecodesEachPictureOncePerReportAtTheSizeItIsDrawn) {
     })");
     QList<FormulaRow> rows;
     for (int i = 0; i < 6; ++i)
-        rows << FormulaRow{{"school.picture", png(QSize(300, 600), QColor(i * 40, 0, 0))}};
+        rows << FormulaRow{
+            {"school.picture", test::pngBytes(QColor(i * 40, 0, 0), QSize(300, 600))}};
     LayoutContext context;
-    context.basic.insert("basic.logo", png(QSize(400, 200), Qt::darkGreen));
+    context.basic.insert("basic.logo", test::pngBytes(Qt::darkGreen, QSize(400, 200)));
     const ReportDocument doc = LayoutReport(t, rows, context);
     ASSERT_EQ(doc.pages.size(), 3);
 
