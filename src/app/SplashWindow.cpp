@@ -2,6 +2,7 @@
 
 #include "app/ProgramVersion.h"
 #include "app/Startup.h"
+#include "core/Failures.h"
 #include "core/Messages.h"
 #include "db/DbError.h"
 #include "ui/CenterFrame.h"
@@ -82,6 +83,7 @@ void SplashWindow::handOverNow() {
         setUp = IsSchoolSetUp();
     } catch (const DbError& error) {
         // Ends start-up like a failed load step: the message, then no hand-over.
+        LogFailure(QStringLiteral("The user accounts could not be read at start-up."), error);
         Messages::show(error.message());
         close();
         return;

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/DisplaySwitch.h"
+#include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/NoPicture.h"
 #include "core/SharedValues.h"
@@ -82,6 +83,7 @@ QString LoadDatabase() {
         InstallNoPicture();
         ForgetDatabaseBeforeRestore();
     } catch (const DbError& error) {
+        LogFailure(QStringLiteral("Start-up failed."), error);
         CloseDatabase();
         return error.message();
     }
@@ -190,6 +192,8 @@ bool PutBackDatabaseBeforeRestore() {
                                  "the restored one was kept as \"%1\".")
                       .arg(shownPath(kept)));
     } catch (const DbError& error) {
+        LogFailure(QStringLiteral("The database from before the restore could not be put back."),
+                   error);
         Messages::show(
             QStringLiteral("The database from before the restore could not be put back.\r\n%1")
                 .arg(error.message()));

@@ -1,6 +1,7 @@
 #include "reports/ReportControl.h"
 
 #include "core/Clock.h"
+#include "core/Failures.h"
 #include "core/Messages.h"
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -127,6 +128,7 @@ bool ReportControl::run() {
                 context.side.insert(ReadOneRow(db, table));
         }
     } catch (const DbError& e) {
+        LogFailure(QStringLiteral("The report could not read its data."), e);
         complain(QStringLiteral("The report could not read its data: %1").arg(e.message()));
         return false;
     }

@@ -1,6 +1,7 @@
 #include "setup/BackupRestore.h"
 
 #include "core/Clock.h"
+#include "core/Failures.h"
 #include "core/Messages.h"
 #include "db/Connection.h"
 #include "db/Database.h"
@@ -143,6 +144,7 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QStr
         removeJournalsOf(database);
         replaceFile(temp, database);
     } catch (const DbError& error) {
+        LogFailure(QStringLiteral("The restored database was not put in place."), error);
         removeIfPresent(temp);
         throw RestoreFailure{error.message()};
     } catch (const RestoreFailure&) {
@@ -219,6 +221,7 @@ bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString
     try {
         OpenDatabase();
     } catch (const DbError& error) {
+        LogFailure(QStringLiteral("The database did not open after a restore."), error);
         if (failure.isEmpty()) {
             // The restored file passed its checks yet does not open: go back.
             failure = error.message();

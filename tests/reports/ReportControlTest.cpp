@@ -2,7 +2,9 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "core/Clock.h"
+#include "core/Log.h"
 #include "db/Database.h"
 #include "reports/PrepareReport.h"
 #include "reports/PrintLog.h"
@@ -147,6 +149,21 @@ TEST_F(ReportControlTest, FailuresShowWhyAndPrintNothing) {
             << test::messages().texts()[0].toStdString();
     }
     EXPECT_TRUE(PrintLog::all().isEmpty());
+    EXPECT_TRUE(preview.shown.isEmpty());
+}
+
+TEST_F(ReportControlTest, ADataFailureShowsTheReasonAndLogsTheStatement) {
+    DbConnection().exec(QStringLiteral("ALTER TABLE school RENAME TO aside"));
+    control.setReportFile("t1.rpt");
+    EXPECT_FALSE(control.run());
+    DbConnection().exec(QStringLiteral("ALTER TABLE aside RENAME TO school"));
+    ASSERT_EQ(test::messages().texts().size(), 1);
+    EXPECT_TRUE(test::messages().texts()[0].contains(QLatin1String("no such table: school")))
+        << test::messages().texts()[0].toStdString();
+    const QString log = QString::fromUtf8(test::readFile(Log::path()));
+    const QString entry = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+    EXPECT_TRUE(entry.contains(QLatin1String("The report could not read its data.")));
+    EXPECT_TRUE(entry.contains(QLatin1String(" Statement: SELECT ")));
     EXPECT_TRUE(preview.shown.isEmpty());
 }
 
