@@ -3,6 +3,7 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
+#include "app/Startup.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/Indexes.h"
@@ -13,6 +14,7 @@
 #include "setup/NewSessionWindow.h"
 #include "ui/StyledButton.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -208,6 +210,38 @@ TEST_F(CraftedBackupTest, TakesTheProgramsOwnIndexesAndBackupsWithoutThem) {
             EXPECT_EQ(readFile(ProgramFolder::database()), expected);
         }
     }
+}
+
+// A backup whose template rows name their files in other letters is taken,
+// and the starts after it write those files under the program's spelling.
+TEST_F(CraftedBackupTest, ReportFilesNamedInOtherLettersNeverStopAStart) {
+    const QString backup = craftBackup(
+        QStringLiteral("capitals"),
+        QStringLiteral("DELETE FROM rpt; INSERT INTO rpt (rpttypid, name, report_file, "
+                       "\"default\", file_name) VALUES (1, 'Receipt', CAST('stored' AS BLOB), 1, "
+                       "'RECEIPT.RPT')"));
+    restoreThroughWindow(backup);
+    ASSERT_TRUE(test::messages().texts().isEmpty())
+        << test::messages().texts().join('|').toStdString();
+    ASSERT_EQ(DbConnection()
+                  .scalar(QStringLiteral("SELECT GROUP_CONCAT(file_name, '|') FROM rpt"))
+                  .toString(),
+              QStringLiteral("RECEIPT.RPT"));
+    QFile::remove(ProgramFolder::file(QStringLiteral("receipt.rpt")));
+
+    CloseDatabase();
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+        EXPECT_TRUE(test::messages().texts().isEmpty())
+            << test::messages().texts().join('|').toStdString();
+        EXPECT_EQ(readFile(ProgramFolder::file(QStringLiteral("receipt.rpt"))), "stored");
+        EXPECT_FALSE(QDir(program.path())
+                         .entryList(QDir::Files | QDir::CaseSensitive)
+                         .contains(QStringLiteral("RECEIPT.RPT")));
+        CloseDatabase();
+    }
+    OpenDatabase();
 }
 
 TEST_F(CraftedBackupTest, BackupInWriteAheadLogModeIsRestoredWithTheRollbackJournal) {
