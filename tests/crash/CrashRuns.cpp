@@ -456,6 +456,7 @@ public:
 
         QStringList problems;
         long runs = 0;
+        const bool full = qEnvironmentVariableIntValue("QUILLMERE_CRASH_FULL") != 0;
         for (const char* fault : {"kill", "fail"}) {
             for (const long step : stepsToRun(whole.steps)) {
                 const Outcome o = runOnce(step, fault);
@@ -481,6 +482,12 @@ public:
                     problem = QStringLiteral("a damaged backup file was left: ") + backup.left(200);
                 else if (isBackup && !o.killed && o.reportedSuccess && backup != newBackup)
                     problem = QStringLiteral("success reported, yet no backup file");
+                if (full && runs % 100 == 0)
+                    std::printf("%s: %ld runs, %lld failures so far\n", qPrintable(m_op), runs,
+                                qlonglong(problems.size() + (problem.isEmpty() ? 0 : 1)));
+                if (full && !problem.isEmpty())
+                    std::printf("%s, %s at step %ld: %s\n", qPrintable(m_op), fault, step,
+                                qPrintable(problem));
                 if (!problem.isEmpty())
                     problems << QStringLiteral("%1, %2 at step %3 of %4 (%5): %6")
                                     .arg(m_op, QString::fromLatin1(fault))

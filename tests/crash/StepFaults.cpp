@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -29,11 +30,15 @@ bool isRegularFile(int fd) {
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// True when this step is to fail.  A kill never returns.
-bool takeStep() {
+// True when this step is to fail.  A kill never returns.  With
+// QUILLMERE_CRASH_TRACE set, each step is named on standard error.
+bool takeStep(const char* call) {
     if (!g_armed.load())
         return false;
     const long step = ++g_steps;
+    static const bool trace = std::getenv("QUILLMERE_CRASH_TRACE") != nullptr;
+    if (trace)
+        std::fprintf(stderr, "step %ld: %s\n", step, call);
     if (step != g_faultAt)
         return false;
     if (g_fault == Fault::Kill)
@@ -67,10 +72,10 @@ using qm::crash::real;
 using qm::crash::takeStep;
 
 #define QM_STEP_ON_FILE(fd, failed)                                                                \
-    if (isRegularFile(fd) && takeStep())                                                           \
+    if (isRegularFile(fd) && takeStep(__func__))                                                   \
     return failed
 #define QM_STEP(failed)                                                                            \
-    if (takeStep())                                                                                \
+    if (takeStep(__func__))                                                                        \
     return failed
 
 extern "C" {
