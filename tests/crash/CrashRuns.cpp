@@ -396,15 +396,21 @@ struct Outcome {
 };
 
 // The steps a run in CI takes: an even sample, first and last included.
-// QUILLMERE_CRASH_FULL=1 takes every step; QUILLMERE_CRASH_SHARD=i/n takes
+// QUILLMERE_CRASH_FULL=1 takes every step (QUILLMERE_CRASH_STRIDE=k: every k-th
+// but the first and last 50); QUILLMERE_CRASH_SHARD=i/n takes
 // every n-th of those from the i-th (0-based), to share a sweep between processes.
 std::vector<long> stepsToRun(long total) {
     std::vector<long> all;
     const bool full = qEnvironmentVariableIntValue("QUILLMERE_CRASH_FULL") != 0;
     const long sample = 6;
     if (full || total <= sample) {
-        for (long n = 1; n <= total; ++n)
-            all.push_back(n);
+        // A stride thins out the middle of a long operation, where its steps
+        // are mostly pages of one file; its first and last steps are all kept.
+        const long stride = std::max(1, qEnvironmentVariableIntValue("QUILLMERE_CRASH_STRIDE"));
+        for (long n = 1; n <= total; ++n) {
+            if (n <= 50 || n > total - 50 || n % stride == 0)
+                all.push_back(n);
+        }
     } else {
         for (long i = 0; i < sample; ++i)
             all.push_back(1 + i * (total - 1) / (sample - 1));
