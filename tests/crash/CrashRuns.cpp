@@ -10,9 +10,9 @@
 #include "StepFaults.h"
 #include "app/Messages.h"
 #include "app/Passwords.h"
-#include "app/SharedValues.h"
 #include "app/Startup.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "db/FreshDatabase.h"
 #include "db/ProgramFolder.h"
 #include "setup/BackupRestore.h"
@@ -26,7 +26,6 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -114,7 +113,11 @@ QStringList tableDigests(Connection& db) {
 
 QString stateOf(const QString& path) {
     Connection db;
-    db.open(path, DatabaseKey());
+    try {
+        db.open(path, DatabaseKey());
+    } catch (const DbError& error) {
+        return QStringLiteral("unreadable: ") + error.message();
+    }
     const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
     if (integrity != QLatin1String("ok"))
         return QStringLiteral("damaged: ") + integrity;
