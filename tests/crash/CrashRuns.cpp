@@ -466,7 +466,11 @@ public:
         QStringList problems;
         long runs = 0;
         const bool full = qEnvironmentVariableIntValue("QUILLMERE_CRASH_FULL") != 0;
+        // QUILLMERE_CRASH_FAULTS=kill or =fail runs only that kind.
+        const QByteArray only = qgetenv("QUILLMERE_CRASH_FAULTS");
         for (const char* fault : {"kill", "fail"}) {
+            if (!only.isEmpty() && only != fault)
+                continue;
             for (const long step : stepsToRun(whole.steps)) {
                 const Outcome o = runOnce(step, fault);
                 ++runs;
