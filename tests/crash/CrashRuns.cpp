@@ -6,7 +6,11 @@
 // the whole state after it; an operation that reported success must have left
 // the state after it, one that reported failure the state before it.
 //
-// CI runs an even sample of the steps; QUILLMERE_CRASH_FULL=1 runs them all.
+// Steps are counted and faulted by StepFaults.cpp.  CI runs an even sample of
+// the steps; by hand, QUILLMERE_CRASH_FULL=1 runs them all (QUILLMERE_CRASH_STRIDE,
+// QUILLMERE_CRASH_SHARD and QUILLMERE_CRASH_FAULTS thin or split that sweep, see
+// stepsToRun and Sweep::run), and QUILLMERE_CRASH_TRACE=1 names each step of a
+// child on standard error.
 #include "StepFaults.h"
 #include "app/Messages.h"
 #include "app/Passwords.h"
