@@ -24,13 +24,20 @@ void syncFolderOf(const QString& path) {
     }
 }
 
+// A file that is to replace another must be on the disk first: renamed
+// unsynced, a power cut could leave the new name on an empty file.
 void syncFile(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return; // the rename then says what is wrong with the file
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0)
+        throw DbError(DbError::FileError,
+                      QStringLiteral("\"%1\" could not be written to the disk: %2.")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 } // namespace

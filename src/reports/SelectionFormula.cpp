@@ -53,6 +53,10 @@ struct ParseFailure {
     QString what;
 };
 
+// Only ASCII digits make a number: other scripts' digits would read as 0.
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 bool isNameStart(QChar c) {
     return c.isLetter() || c == QLatin1Char('_');
 }
@@ -75,7 +79,7 @@ public:
             return field();
         if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
             return quoted(c);
-        if (c.isDigit())
+        if (isDigit(c))
             return numberToken();
         if (isNameStart(c)) {
             int end = m_pos;
@@ -182,12 +186,12 @@ private:
         t.type = Tok::Number;
         t.position = m_pos;
         int end = m_pos;
-        while (end < m_text.size() && m_text.at(end).isDigit())
+        while (end < m_text.size() && isDigit(m_text.at(end)))
             ++end;
         if (end + 1 < m_text.size() && m_text.at(end) == QLatin1Char('.') &&
-            m_text.at(end + 1).isDigit()) {
+            isDigit(m_text.at(end + 1))) {
             ++end;
-            while (end < m_text.size() && m_text.at(end).isDigit())
+            while (end < m_text.size() && isDigit(m_text.at(end)))
                 ++end;
         }
         if (end < m_text.size() && isNameChar(m_text.at(end)))

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace qm::crash {
+
+// Every file-writing step the process takes, counted where it meets the C
+// library: data written to a regular file, a truncation, a sync, a rename, a
+// link, a removal, a copy between files.  This covers SQLite's own writes as
+// much as the program's, whatever part of the program makes them.
+enum class Fault {
+    Kill, // the process dies before the step, as in a crash or power cut
+    Fail  // the step fails (EIO) and the program goes on
+};
+
+// From now on, count steps; the step numbered `step` (1-based) meets `fault`.
+// Step 0 never comes: the steps are only counted.
+void armFault(long step, Fault fault);
+// Stops counting; returns the number of steps taken since armFault.
+long disarmFault();
+
+} // namespace qm::crash
