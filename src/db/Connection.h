@@ -71,7 +71,7 @@ class Connection {
 public:
     // New files get pages of this size; older files keep theirs until the
     // next compaction writes them anew.
-    static constexpr int kPageSize = 4096;
+    static constexpr int kPageSize = 8192;
     static constexpr int kLegacyPageSize = 1024;
     // The page cache (decrypted pages) holds a school's working set.
     static constexpr int kCacheKiB = 64 * 1024;

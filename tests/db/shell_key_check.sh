@@ -7,10 +7,10 @@ shell="$1"
 copy="$(mktemp)"
 trap 'rm -f "$copy"' EXIT
 cp "$2" "$copy"
-if "$shell" "$copy" "PRAGMA key='not the key'; PRAGMA cipher_page_size = 4096; SELECT count(*) FROM sqlite_master;" >/dev/null 2>&1; then
+if "$shell" "$copy" "PRAGMA key='not the key'; PRAGMA cipher_page_size = 8192; SELECT count(*) FROM sqlite_master;" >/dev/null 2>&1; then
   echo "a wrong key opened the database"; exit 1
 fi
-tables=$("$shell" "$copy" "PRAGMA key='\\ruvkD{xeh'; PRAGMA cipher_page_size = 4096; SELECT count(*) FROM sqlite_master WHERE type = 'table';" 2>&1)
+tables=$("$shell" "$copy" "PRAGMA key='\\ruvkD{xeh'; PRAGMA cipher_page_size = 8192; SELECT count(*) FROM sqlite_master WHERE type = 'table';" 2>&1)
 case "$tables" in
   ''|*[!0-9]*) echo "the right key did not open it: $tables"; exit 1 ;;
 esac
