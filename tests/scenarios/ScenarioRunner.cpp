@@ -287,8 +287,13 @@ private:
     QStringList openWindows() const {
         ScenarioHost& h = host();
         QStringList names = h.topLevelNames();
-        if (h.hasMainWindow())
-            names << h.registry().openWindows();
+        if (h.hasMainWindow()) {
+            // The dashboard behind the others is no window of the list.
+            for (const QString& name : h.registry().openWindows()) {
+                if (h.registry().isListed(h.registry().subWindow(name)))
+                    names << name;
+            }
+        }
         return names;
     }
 
@@ -362,7 +367,8 @@ private:
                                   .arg(name, quotedList(openWindows()))};
         }
         QMdiSubWindow* front = h.area().currentSubWindow();
-        if (!front || !front->widget())
+        // The dashboard is reached by its name only.
+        if (!front || !front->widget() || !h.registry().isListed(front))
             throw StepFailure{QStringLiteral("no window is open")};
         return front->widget();
     }
