@@ -11,6 +11,7 @@
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
 #include "core/Clock.h"
+#include "dashboard/DashboardWindow.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "reports/PrintLog.h"
@@ -260,6 +261,24 @@ private:
             m_files.expectExists(file, expected.check == step::FileCheck::Exists);
             return;
         }
+    }
+
+    DashboardWindow& dashboard() const {
+        ScenarioHost& h = host();
+        auto* window = !h.started() || h.hasMainWindow()
+                           ? h.registry().find<DashboardWindow>(QStringLiteral("info"))
+                           : nullptr;
+        if (!window)
+            throw StepFailure{QStringLiteral("the dashboard is not open")};
+        return *window;
+    }
+
+    void perform(const step::RefreshDashboard&) { dashboard().refresh(); }
+
+    void perform(const step::ExpectDashboard& expected) {
+        if (dashboard().refreshScheduled() != expected.refreshing)
+            throw StepFailure{expected.refreshing ? QStringLiteral("the dashboard is paused")
+                                                  : QStringLiteral("the dashboard is refreshing")};
     }
 
     void perform(const step::ExpectTitle& expected) {
