@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <functional>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace qm {
@@ -194,15 +195,35 @@ QString DatabaseSizeText(qint64 bytes) {
 }
 
 DashboardReading ReadDashboard(Connection& connection, const QString& databasePath,
-                               const QString& sessionName, const QDate& today) {
+                               const QString& sessionName, const QDate& today, CashBookMemo* memo) {
     DashboardReading reading;
     const QFileInfo file(databasePath);
     if (file.exists())
         reading.databaseBytes = file.size();
-    if (auto cash =
-            attempt<CashSums>("the cash book", [&] { return readCash(connection, {}, {}); })) {
+    std::optional<CashBookMemo::Stamp> stamp;
+    if (memo) {
+        stamp = attempt<CashBookMemo::Stamp>("what the database wrote", [&] {
+            return CashBookMemo::Stamp{
+                connection.handle(), sqlite3_total_changes(connection.handle()),
+                connection.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(),
+                connection.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong()};
+        });
+    }
+    if (memo && stamp && memo->m_kept && memo->m_stamp == *stamp) {
+        reading.withdrawals = memo->m_withdrawals;
+        reading.deposits = memo->m_deposits;
+    } else if (auto cash = attempt<CashSums>("the cash book",
+                                             [&] { return readCash(connection, {}, {}); })) {
         reading.withdrawals = cash->withdrawals;
         reading.deposits = cash->deposits;
+        if (memo && stamp) {
+            memo->m_kept = true;
+            memo->m_stamp = *stamp;
+            memo->m_withdrawals = cash->withdrawals;
+            memo->m_deposits = cash->deposits;
+        }
+    } else if (memo) {
+        memo->forget();
     }
     if (auto day = attempt<CashSums>("today's cash book", [&] {
             return readCash(connection, QStringLiteral(" WHERE TransactionDate = ?"),

@@ -54,10 +54,36 @@ struct DashboardReading {
     std::optional<SessionSums> session;
 };
 
+// The whole cash book's sums as the last refresh read them, with what the
+// connection had written by then: while nothing has been written since, on
+// that connection or by another, the sums are the same and the cash book of
+// hundreds of thousands of rows is not read again.
+class CashBookMemo {
+public:
+    // Drop what is kept (the connection was closed, or the database replaced).
+    void forget() { m_kept = false; }
+
+private:
+    friend DashboardReading ReadDashboard(Connection&, const QString&, const QString&, const QDate&,
+                                          CashBookMemo*);
+    struct Stamp {
+        const void* handle = nullptr;
+        qint64 changes = 0;
+        qint64 dataVersion = 0;
+        qint64 schemaVersion = 0;
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    bool m_kept = false;
+    Stamp m_stamp;
+    Money m_withdrawals;
+    Money m_deposits;
+};
+
 // Reads every value of one refresh from the database.  Never throws: a query
 // that fails leaves its value absent.
 DashboardReading ReadDashboard(Connection& connection, const QString& databasePath,
-                               const QString& sessionName, const QDate& today);
+                               const QString& sessionName, const QDate& today,
+                               CashBookMemo* memo = nullptr);
 
 // The texts of one refresh, by figure name; a figure not in it keeps its text.
 using FigureTexts = QHash<QString, QString>;

@@ -241,8 +241,8 @@ QLabel* DashboardWindow::addFigure(QWidget* parent, const QString& name, const Q
 }
 
 void DashboardWindow::refresh() {
-    const FigureTexts texts = ComputeFigures(
-        ReadDashboard(DbConnection(), m_databasePath, Shared().CurrentSession, Clock::today()));
+    const FigureTexts texts = ComputeFigures(ReadDashboard(
+        DbConnection(), m_databasePath, Shared().CurrentSession, Clock::today(), &m_cashBook));
     for (auto text = texts.constBegin(); text != texts.constEnd(); ++text) {
         if (QLabel* label = m_figures.value(text.key()))
             label->setText(text.value());
@@ -268,11 +268,14 @@ void DashboardWindow::tick() {
 }
 
 void DashboardWindow::reloadData() {
+    m_cashBook.forget();
     if (DbConnection().isOpen())
         refresh();
 }
 
 void DashboardWindow::setRefreshEnabled(bool enabled) {
+    // Pauses bracket every closing of the connection.
+    m_cashBook.forget();
     if (enabled)
         m_timer.start();
     else

@@ -46,6 +46,7 @@ private:
     QWidget* m_frame = nullptr;
     QHash<QString, QLabel*> m_figures;
     QTimer m_timer;
+    CashBookMemo m_cashBook;
 };
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #include "dashboard/DashboardFigures.h"
 
 #include "TempProgramFolder.h"
+#include "db/Connection.h"
 #include "db/Database.h"
 #include "db/ProgramFolder.h"
 #include "db/TableCopy.h"
@@ -82,6 +83,40 @@ TEST_F(DashboardFiguresTest, CashInHandIsDepositsLessWithdrawalsRoundedHalfToEve
                   QString::fromUtf8(c.rows));
         EXPECT_EQ(refresh().value(Figure::CashInHand), QString::fromUtf8(c.cash)) << c.rows;
     }
+}
+
+TEST_F(DashboardFiguresTest, KeptCashBookSumsFollowEveryWrite) {
+    CashBookMemo memo;
+    auto cash = [&memo] {
+        return ComputeFigures(ReadDashboard(DbConnection(), ProgramFolder::database(),
+                                            QStringLiteral("2025"), kToday, &memo))
+            .value(Figure::CashInHand);
+    };
+    const std::vector<std::pair<const char*, const char*>> writes{
+        {"", "0"},
+        {"INSERT INTO transactions (id, DepositAmount) VALUES (1, 500), (2, 250)", "750"},
+        {"", "750"},
+        {"UPDATE transactions SET DepositAmount = 100 WHERE id = 2", "600"},
+        {"INSERT INTO transactions (id, WithdrawalAmount) VALUES (3, 1000)", "-400"},
+        {"DELETE FROM transactions WHERE id = 3", "600"},
+        {"DELETE FROM transactions", "0"},
+    };
+    for (const auto& [write, expected] : writes) {
+        if (*write)
+            sql(write);
+        EXPECT_EQ(cash(), QString::fromUtf8(expected)) << write;
+    }
+    // A connection opened anew starts again, whatever it counts.
+    sql("INSERT INTO transactions (DepositAmount) VALUES (80)");
+    ASSERT_EQ(cash(), QStringLiteral("80"));
+    CloseDatabase();
+    {
+        Connection other;
+        other.open(ProgramFolder::database(), DatabaseKey());
+        other.exec(QStringLiteral("INSERT INTO transactions (DepositAmount) VALUES (20)"));
+    }
+    OpenDatabase();
+    EXPECT_EQ(cash(), QStringLiteral("100"));
 }
 
 TEST_F(DashboardFiguresTest, TodaysFiguresCountOnlyTodaysRows) {
