@@ -55,16 +55,32 @@ Money sumAt(const Statement& row, int column) {
     return Money::fromMinorUnits(units);
 }
 
+// The reason each read last failed for.  The refresh runs every ten seconds,
+// so a read that keeps failing is logged when it begins to fail or fails for
+// another reason, not at every refresh.
+QHash<QString, QString>& failingReads() {
+    static QHash<QString, QString> reasons;
+    return reasons;
+}
+
 // Runs one read; a failure leaves its value absent and is logged, never shown.
 template <class T> std::optional<T> attempt(const char* what, const std::function<T()>& read) {
+    const QString name = QLatin1String(what);
     try {
-        return read();
+        std::optional<T> value = read();
+        failingReads().remove(name);
+        return value;
     } catch (const DbError& error) {
-        LogFailure(QStringLiteral("The dashboard could not read %1.").arg(QLatin1String(what)),
-                   error);
+        if (failingReads().value(name) != error.message()) {
+            failingReads().insert(name, error.message());
+            LogFailure(QStringLiteral("The dashboard could not read %1.").arg(name), error);
+        }
     } catch (const std::exception& error) {
-        Log::write(QStringLiteral("The dashboard could not read %1: %2")
-                       .arg(QLatin1String(what), QString::fromUtf8(error.what())));
+        const QString reason = QString::fromUtf8(error.what());
+        if (failingReads().value(name) != reason) {
+            failingReads().insert(name, reason);
+            Log::write(QStringLiteral("The dashboard could not read %1: %2").arg(name, reason));
+        }
     }
     return std::nullopt;
 }

@@ -1,11 +1,13 @@
 #include "dashboard/DashboardFigures.h"
 
 #include "TempProgramFolder.h"
+#include "core/Log.h"
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/ProgramFolder.h"
 #include "db/TableCopy.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -250,6 +252,24 @@ TEST_F(DashboardFiguresTest, FailingQueryLeavesOnlyItsOwnFiguresUnwritten) {
     EXPECT_FALSE(withoutTotals.contains(Figure::AdmissionDue));
     expectTexts(withoutTotals,
                 {{Figure::AdmissionReceived, "6000"}, {"year Totals Total", "12700"}});
+}
+
+TEST_F(DashboardFiguresTest, ReadThatKeepsFailingIsLoggedOnce) {
+    auto logged = [] {
+        QFile log(Log::path());
+        if (!log.open(QIODevice::ReadOnly))
+            return qsizetype(0);
+        return QString::fromUtf8(log.readAll()).count(QStringLiteral("\"2077\""));
+    };
+    for (int i = 0; i < 3; ++i)
+        refresh(QStringLiteral("2077"));
+    EXPECT_EQ(logged(), 1);
+    // Once it has read again, a new failure is logged anew.
+    SelectInto(db(), QStringLiteral("2077"), QStringLiteral("SesData"));
+    refresh(QStringLiteral("2077"));
+    sql("DROP TABLE \"2077\"");
+    refresh(QStringLiteral("2077"));
+    EXPECT_EQ(logged(), 2);
 }
 
 TEST_F(DashboardFiguresTest, DroppedStudentCountsInNoFigure) {
