@@ -79,7 +79,8 @@ LinedPanel* makePanel(QWidget* parent, const QString& caption, const QRect& twip
 
 } // namespace
 
-DashboardWindow::DashboardWindow(QWidget* parent) : QWidget(parent) {
+DashboardWindow::DashboardWindow(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this)) {
+    m_timer->setObjectName(QStringLiteral("Timer1"));
     setWindowTitle(QStringLiteral("info"));
     resize(twipsToPixels(kWindowTwips));
     setAutoFillBackground(true);
@@ -105,10 +106,10 @@ DashboardWindow::DashboardWindow(QWidget* parent) : QWidget(parent) {
     // The first refresh, so the window shows figures, not the initial "0".
     reloadData();
     SetDashboard(this);
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(kRefreshInterval);
-    connect(&m_timer, &QTimer::timeout, this, &DashboardWindow::tick);
-    m_timer.start();
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kRefreshInterval);
+    connect(m_timer, &QTimer::timeout, this, &DashboardWindow::tick);
+    m_timer->start(kRefreshInterval);
 }
 
 DashboardWindow::~DashboardWindow() {
@@ -264,7 +265,7 @@ void DashboardWindow::tick() {
                        .arg(QString::fromUtf8(error.what())));
     }
     // The next refresh comes a whole interval after this one ended.
-    m_timer.start();
+    m_timer->start(kRefreshInterval);
 }
 
 void DashboardWindow::reloadData() {
@@ -277,9 +278,9 @@ void DashboardWindow::setRefreshEnabled(bool enabled) {
     // Pauses bracket every closing of the connection.
     m_cashBook.forget();
     if (enabled)
-        m_timer.start();
+        m_timer->start(kRefreshInterval);
     else
-        m_timer.stop();
+        m_timer->stop();
 }
 
 void DashboardWindow::resizeEvent(QResizeEvent* event) {

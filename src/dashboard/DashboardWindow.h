@@ -28,7 +28,7 @@ public:
     void reloadData() override;
     void setRefreshEnabled(bool enabled) override;
 
-    bool refreshScheduled() const { return m_timer.isActive(); }
+    bool refreshScheduled() const { return m_timer->isActive(); }
     QString figure(const QString& name) const;
 
 protected:
@@ -45,7 +45,7 @@ private:
     QString m_databasePath;
     QWidget* m_frame = nullptr;
     QHash<QString, QLabel*> m_figures;
-    QTimer m_timer;
+    QTimer* m_timer; // Timer1
     CashBookMemo m_cashBook;
 };
 

@@ -14,6 +14,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -85,6 +87,20 @@ TEST_F(DashboardWindowTest, PauseStopsTheRefreshAndReleaseStartsAFreshInterval) 
         EXPECT_FALSE(dashboard->refreshScheduled());
         OpenDatabase();
     }
+}
+
+TEST_F(DashboardWindowTest, EachTickRefreshesAndStartsAFreshInterval) {
+    auto* timer = dashboard->findChild<QTimer*>(QStringLiteral("Timer1"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), DashboardWindow::kRefreshInterval);
+    EXPECT_TRUE(timer->isSingleShot());
+    DbConnection().exec(QStringLiteral("UPDATE \"2025\" SET April = 1600"));
+    timer->start(1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return dashboard->figure(QStringLiteral("April Tuition Total")) == "1600"; }));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), DashboardWindow::kRefreshInterval);
+    EXPECT_GT(timer->remainingTime(), DashboardWindow::kRefreshInterval - 1000);
 }
 
 TEST_F(DashboardWindowTest, ReloadsWhenTheSessionChangesAndDetachesWhenDestroyed) {
