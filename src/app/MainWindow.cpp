@@ -278,7 +278,8 @@ void MainWindow::refreshWindowList() {
         delete action;
     }
     m_windowList.clear();
-    const QList<QMdiSubWindow*> windows = m_area->subWindowList();
+    QList<QMdiSubWindow*> windows = m_area->subWindowList();
+    windows.removeIf([this](const QMdiSubWindow* window) { return !m_registry->isListed(window); });
     if (windows.isEmpty())
         return;
     m_windowList.append(m_systemMenu->addSeparator());

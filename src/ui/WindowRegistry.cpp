@@ -10,6 +10,23 @@
 
 namespace qm {
 
+namespace {
+
+// A window behind the others: no border or title bar, its form's size, and
+// nothing the user can move, resize, minimise or maximise.
+class BackdropWindow : public ChildWindow {
+public:
+    explicit BackdropWindow(QWidget* form) : ChildWindow(form) {
+        setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
+        const QSize designSize =
+            form->testAttribute(Qt::WA_Resized) ? form->size() : form->sizeHint();
+        form->setFixedSize(designSize);
+        setFixedSize(designSize);
+    }
+};
+
+} // namespace
+
 WindowRegistry::WindowRegistry(QMdiArea* area, QObject* parent) : QObject(parent), m_area(area) {
     // Each window keeps its own state: activating one must neither maximise a
     // fixed dialog nor restore the maximised work window behind it.
@@ -38,6 +55,8 @@ QWidget* WindowRegistry::open(const QString& name) {
     ChildWindow* window = nullptr;
     if (registered->kind == WindowKind::FixedDialog)
         window = new FixedDialog(form);
+    else if (registered->kind == WindowKind::Backdrop)
+        window = new BackdropWindow(form);
     else
         window = new WorkWindow(form, registered->kind == WindowKind::WorkStaysMaximised);
     m_open.append(Open{name, window});
@@ -45,7 +64,9 @@ QWidget* WindowRegistry::open(const QString& name) {
     connect(window, &QObject::destroyed, this, [this, window] { forget(window); });
 
     m_area->addSubWindow(window);
-    if (registered->kind == WindowKind::FixedDialog)
+    if (registered->kind == WindowKind::Backdrop)
+        window->move(0, 0);
+    if (registered->kind == WindowKind::FixedDialog || registered->kind == WindowKind::Backdrop)
         window->show();
     else
         window->showMaximized();
@@ -68,6 +89,11 @@ QStringList WindowRegistry::openWindows() const {
             names.append(entry.name);
     }
     return names;
+}
+
+bool WindowRegistry::isListed(const QMdiSubWindow* window) const {
+    const Registered* registered = registeredOf(window);
+    return !registered || registered->kind != WindowKind::Backdrop;
 }
 
 void WindowRegistry::closeOrReloadHolders(ReplacedData what, QWidget* keep) {
@@ -101,17 +127,24 @@ ChildWindow* WindowRegistry::openEntry(const QString& name) const {
     return nullptr;
 }
 
-WindowHolds WindowRegistry::holdsOf(const QMdiSubWindow* window) const {
+const WindowRegistry::Registered* WindowRegistry::registeredOf(const QMdiSubWindow* window) const {
     for (const Open& entry : m_open) {
-        if (entry.window == window)
-            return m_kinds.value(entry.name).holds;
+        if (entry.window == window) {
+            const auto registered = m_kinds.constFind(entry.name);
+            return registered == m_kinds.constEnd() ? nullptr : &*registered;
+        }
     }
-    return WindowHolds::SessionData;
+    return nullptr;
+}
+
+WindowHolds WindowRegistry::holdsOf(const QMdiSubWindow* window) const {
+    const Registered* registered = registeredOf(window);
+    return registered ? registered->holds : WindowHolds::SessionData;
 }
 
 void WindowRegistry::bringToFront(ChildWindow* window, WindowKind kind) {
     if (window->isMinimized()) {
-        if (kind == WindowKind::FixedDialog)
+        if (kind == WindowKind::FixedDialog || kind == WindowKind::Backdrop)
             window->showNormal();
         else
             window->showMaximized();

@@ -19,6 +19,7 @@ enum class WindowKind {
     Work,               // sizable, maximised when opened
     WorkStaysMaximised, // maximises itself again on every resize or state change
     FixedDialog,        // fixed size, no minimise or maximise button
+    Backdrop,           // borderless, fixed at the top left, never maximised nor listed
 };
 
 // What an open window holds of the data under it, which says what becomes of
@@ -59,6 +60,8 @@ public:
 
     // Names of the open windows, in the order they were opened.
     QStringList openWindows() const;
+    // Whether the window belongs in the main window's list of open windows.
+    bool isListed(const QMdiSubWindow* window) const;
 
     QMdiArea* area() const { return m_area; }
 
@@ -83,6 +86,7 @@ private:
     };
 
     ChildWindow* openEntry(const QString& name) const;
+    const Registered* registeredOf(const QMdiSubWindow* window) const;
     WindowHolds holdsOf(const QMdiSubWindow* window) const;
     void bringToFront(ChildWindow* window, WindowKind kind);
     void forget(ChildWindow* window);

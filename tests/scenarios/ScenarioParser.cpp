@@ -290,6 +290,15 @@ StepAction readExpect(Words& words) {
     }
     if (words.take("file"))
         return readExpectFile(words);
+    if (words.take("dashboard")) {
+        step::ExpectDashboard dashboard;
+        if (words.take("paused"))
+            dashboard.refreshing = false;
+        else if (!words.take("refreshing"))
+            throw ParseError{QStringLiteral("expected `refreshing` or `paused` after dashboard")};
+        words.finish();
+        return dashboard;
+    }
     if (words.take("window")) {
         step::ExpectWindow window{words.name("a window name")};
         if (words.take("closed"))
@@ -324,6 +333,11 @@ StepAction readStep(Words& words) {
         step::Sql sql{words.quoted("the SQL")};
         words.finish();
         return sql;
+    }
+    if (v == QLatin1String("refresh")) {
+        words.expect("dashboard");
+        words.finish();
+        return step::RefreshDashboard{};
     }
     if (v == QLatin1String("today")) {
         step::Today today{readDate(words)};

@@ -93,6 +93,10 @@ struct ToolBar {
 struct ExpectTitle {
     QString title;
 };
+struct RefreshDashboard {};
+struct ExpectDashboard {
+    bool refreshing = true; // its timer runs, else it is paused
+};
 struct ExpectWindow {
     QString window;
     bool open = true;
@@ -147,7 +151,7 @@ using StepAction =
                  step::Menu, step::ToolBar, step::ExpectTitle, step::ExpectWindow, step::LogOut,
                  step::LogIn, step::StartProgram, step::ChooseFile, step::CopyFile,
                  step::CompressFile, step::WriteFile, step::DamageFile, step::TruncateFile,
-                 step::ExpectFile>;
+                 step::ExpectFile, step::RefreshDashboard, step::ExpectDashboard>;
 
 struct Step {
     int line = 0;

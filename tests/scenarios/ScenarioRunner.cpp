@@ -11,6 +11,7 @@
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
 #include "core/Clock.h"
+#include "dashboard/DashboardWindow.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "reports/PrintLog.h"
@@ -262,6 +263,24 @@ private:
         }
     }
 
+    DashboardWindow& dashboard() const {
+        ScenarioHost& h = host();
+        auto* window = !h.started() || h.hasMainWindow()
+                           ? h.registry().find<DashboardWindow>(QStringLiteral("info"))
+                           : nullptr;
+        if (!window)
+            throw StepFailure{QStringLiteral("the dashboard is not open")};
+        return *window;
+    }
+
+    void perform(const step::RefreshDashboard&) { dashboard().refresh(); }
+
+    void perform(const step::ExpectDashboard& expected) {
+        if (dashboard().refreshScheduled() != expected.refreshing)
+            throw StepFailure{expected.refreshing ? QStringLiteral("the dashboard is paused")
+                                                  : QStringLiteral("the dashboard is refreshing")};
+    }
+
     void perform(const step::ExpectTitle& expected) {
         const QString got = host().mainWindow().windowTitle();
         if (got != expected.title)
@@ -287,8 +306,13 @@ private:
     QStringList openWindows() const {
         ScenarioHost& h = host();
         QStringList names = h.topLevelNames();
-        if (h.hasMainWindow())
-            names << h.registry().openWindows();
+        if (h.hasMainWindow()) {
+            // The dashboard behind the others is no window of the list.
+            for (const QString& name : h.registry().openWindows()) {
+                if (h.registry().isListed(h.registry().subWindow(name)))
+                    names << name;
+            }
+        }
         return names;
     }
 
@@ -362,7 +386,8 @@ private:
                                   .arg(name, quotedList(openWindows()))};
         }
         QMdiSubWindow* front = h.area().currentSubWindow();
-        if (!front || !front->widget())
+        // The dashboard is reached by its name only.
+        if (!front || !front->widget() || !h.registry().isListed(front))
             throw StepFailure{QStringLiteral("no window is open")};
         return front->widget();
     }

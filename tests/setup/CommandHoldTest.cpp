@@ -158,7 +158,8 @@ TEST_F(CommandHoldTest, NothingElseRunsWhileTheDatabaseIsBackedUpOrRestored) {
         EXPECT_EQ(nested, 0);
         EXPECT_FALSE(enabledDuring.contains(true));
         EXPECT_EQ(loggedOut.count(), 0);
-        EXPECT_EQ(main->registry().openWindows().size(), c.closesItself ? 1 : 2);
+        // The dashboard stays open behind them.
+        EXPECT_EQ(main->registry().openWindows().size(), c.closesItself ? 2 : 3);
         EXPECT_EQ(expense->clicks, 0);
         EXPECT_EQ(test::messages().shown().size(), c.work == Work::Restore ? 0 : 1);
         EXPECT_TRUE(main->isVisible());
@@ -173,7 +174,7 @@ TEST_F(CommandHoldTest, NothingElseRunsWhileTheDatabaseIsBackedUpOrRestored) {
         // Afterwards every way works again.
         tryOtherCommands();
         EXPECT_EQ(main->registry().openWindows(),
-                  (QStringList{"Exp", "newstud", "sch", "Stud_fee"}));
+                  (QStringList{"info", "Exp", "newstud", "sch", "Stud_fee"}));
         EXPECT_EQ(expense->clicks, 2);
         for (const char* name : {"newstud", "sch", "Stud_fee"})
             main->registry().subWindow(QString::fromLatin1(name))->close();

@@ -201,8 +201,10 @@ TEST(ReplacedDataTest, WindowsReloadOrCloseOnlyWhenSessionOrDatabaseIsReplaced) 
         EXPECT_EQ(scene.reports->templateList()->count(), scene.templatesShown);
         EXPECT_EQ(scene.reports->typeList()->count(), scene.typesShown - (newDatabase ? 1 : 0));
         // The window that made the change is left to finish and close itself.
-        QStringList atAnnouncement{QStringLiteral("Stud_fee"), QStringLiteral("frmAbout"),
-                                   QStringLiteral("NewUser"), QStringLiteral("SelRpt")};
+        // The dashboard, which the main window opened first, reloads too.
+        QStringList atAnnouncement{QStringLiteral("info"), QStringLiteral("Stud_fee"),
+                                   QStringLiteral("frmAbout"), QStringLiteral("NewUser"),
+                                   QStringLiteral("SelRpt")};
         if (!newDatabase)
             atAnnouncement.append(QStringLiteral("sch"));
         atAnnouncement.append(c.changer);

@@ -1,0 +1,286 @@
+#include "dashboard/DashboardFigures.h"
+
+#include "TempProgramFolder.h"
+#include "core/Log.h"
+#include "db/Connection.h"
+#include "db/Database.h"
+#include "db/ProgramFolder.h"
+#include "db/TableCopy.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+const QDate kToday(2025, 6, 14);
+
+class DashboardFiguresTest : public ::testing::Test {
+protected:
+    void SetUp() override { SelectInto(db(), QStringLiteral("2025"), QStringLiteral("SesData")); }
+
+    static Connection& db() { return DbConnection(); }
+    static void sql(const char* statements) { db().exec(QString::fromUtf8(statements)); }
+
+    FigureTexts refresh(const QString& session = QStringLiteral("2025")) {
+        return ComputeFigures(ReadDashboard(db(), ProgramFolder::database(), session, kToday));
+    }
+
+    test::TempProgramFolder m_folder;
+};
+
+using Expected = std::vector<std::pair<QString, QString>>;
+
+void expectTexts(const FigureTexts& texts, const Expected& expected) {
+    for (const auto& [name, text] : expected) {
+        ASSERT_TRUE(texts.contains(name)) << name.toStdString();
+        EXPECT_EQ(texts.value(name), text) << name.toStdString();
+    }
+}
+
+TEST_F(DashboardFiguresTest, EmptySchoolWritesZeroInEveryFigure) {
+    const FigureTexts texts = refresh();
+    const QStringList all = AllFigures();
+    for (const QString& name : all) {
+        ASSERT_TRUE(texts.contains(name)) << name.toStdString();
+        if (name != Figure::DatabaseSize) {
+            EXPECT_EQ(texts.value(name), QStringLiteral("0")) << name.toStdString();
+        }
+    }
+    EXPECT_TRUE(texts.value(Figure::DatabaseSize).startsWith(QStringLiteral("Database Size: ")));
+    EXPECT_TRUE(texts.value(Figure::DatabaseSize).endsWith(QStringLiteral("  Mb")));
+}
+
+TEST_F(DashboardFiguresTest, DatabaseSizeIsMegabytesUnrounded) {
+    const std::vector<std::pair<qint64, const char*>> cases{
+        {3145728, "Database Size: 3  Mb"},
+        {1572864, "Database Size: 1.5  Mb"},
+        {3670016, "Database Size: 3.5  Mb"},
+        {1234567, "Database Size: 1.17737483978271  Mb"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(DatabaseSizeText(bytes), QString::fromUtf8(text)) << bytes;
+}
+
+TEST_F(DashboardFiguresTest, CashInHandIsDepositsLessWithdrawalsRoundedHalfToEven) {
+    struct Case {
+        const char* rows;
+        const char* cash;
+    };
+    const std::vector<Case> cases{
+        {"(NULL, 1000), (1250, NULL)", "-250"},
+        {"(NULL, 2.5)", "2"},
+        {"(NULL, 3.5)", "4"},
+        {"(2.5, NULL)", "-2"},
+        // Receipts alone: the withdrawals' empty sum counts as 0.
+        {"(NULL, 700), (NULL, 50.25)", "750"},
+        {"(NULL, 0.1), (NULL, 0.1), (NULL, 0.1), (0.3, NULL)", "0"},
+        // Beyond 32 bits.
+        {"(NULL, 3000000000), (NULL, 2500000000)", "5500000000"},
+    };
+    for (const Case& c : cases) {
+        sql("DELETE FROM transactions");
+        db().exec(QStringLiteral("INSERT INTO transactions (WithdrawalAmount, DepositAmount) "
+                                 "VALUES ") +
+                  QString::fromUtf8(c.rows));
+        EXPECT_EQ(refresh().value(Figure::CashInHand), QString::fromUtf8(c.cash)) << c.rows;
+    }
+}
+
+TEST_F(DashboardFiguresTest, KeptCashBookSumsFollowEveryWrite) {
+    CashBookMemo memo;
+    auto cash = [&memo] {
+        return ComputeFigures(ReadDashboard(DbConnection(), ProgramFolder::database(),
+                                            QStringLiteral("2025"), kToday, &memo))
+            .value(Figure::CashInHand);
+    };
+    const std::vector<std::pair<const char*, const char*>> writes{
+        {"", "0"},
+        {"INSERT INTO transactions (id, DepositAmount) VALUES (1, 500), (2, 250)", "750"},
+        {"", "750"},
+        {"UPDATE transactions SET DepositAmount = 100 WHERE id = 2", "600"},
+        {"INSERT INTO transactions (id, WithdrawalAmount) VALUES (3, 1000)", "-400"},
+        {"DELETE FROM transactions WHERE id = 3", "600"},
+        {"DELETE FROM transactions", "0"},
+    };
+    for (const auto& [write, expected] : writes) {
+        if (*write)
+            sql(write);
+        EXPECT_EQ(cash(), QString::fromUtf8(expected)) << write;
+    }
+    // A connection opened anew starts again, whatever it counts.
+    sql("INSERT INTO transactions (DepositAmount) VALUES (80)");
+    ASSERT_EQ(cash(), QStringLiteral("80"));
+    CloseDatabase();
+    {
+        Connection other;
+        other.open(ProgramFolder::database(), DatabaseKey());
+        other.exec(QStringLiteral("INSERT INTO transactions (DepositAmount) VALUES (20)"));
+    }
+    OpenDatabase();
+    EXPECT_EQ(cash(), QStringLiteral("100"));
+}
+
+TEST_F(DashboardFiguresTest, TodaysFiguresCountOnlyTodaysRows) {
+    sql("INSERT INTO transactions (TransactionDate, WithdrawalAmount, DepositAmount) VALUES "
+        "('2025-06-14', NULL, 1200.5), ('2025-06-14', NULL, 300), ('2025-06-14', 75.25, NULL),"
+        "('2025-06-13', 999, NULL), ('2025-06-15', NULL, 888)");
+    expectTexts(refresh(), {{Figure::TodayIncome, "1500.5"},
+                            {Figure::TodayExpenditure, "75.25"},
+                            {Figure::CashInHand, "1314"}});
+    // Receipts and no payments today: expenditure shows 0, income its sum.
+    sql("DELETE FROM transactions WHERE WithdrawalAmount IS NOT NULL");
+    expectTexts(refresh(), {{Figure::TodayIncome, "1500.5"}, {Figure::TodayExpenditure, "0"}});
+}
+
+// Three students: Asma and Bilal on roll, Chand dropped; Dawood is on roll in
+// the master table but has no row in the session yet.
+void seedSchool() {
+    DbConnection().exec(QStringLiteral(
+        "INSERT INTO school (vno, name, inschool, admission_fee, annual_fee, tuition_fee, "
+        "transport_fee) VALUES (1, 'Asma', 1, 5000, 1200, 1500, 600),"
+        "(2, 'Bilal', 1, 4000.5, 800, 1000, 0), (3, 'Chand', 0, 9000, 900, 900, 900),"
+        "(4, 'Dawood', 1, 3000, 500, 700, 0);"
+        "INSERT INTO \"2025\" (vno, inschool, AdmPaid, AnnualPaid, Hostel, April, AprPaid, "
+        "Apriltr, ApriltrPaid, HApr, HAprP, May, Maypaid, HMay, HMayP, March, MarchPaid, "
+        "Marchtr, MarchtrPaid) VALUES "
+        "(1, 1, 5000, 1200, 2000, 1500, 1500, 600, 600, 2000, 2000, 1500, 0, 2000, 0, 1500, "
+        "NULL, 600, 0),"
+        "(2, 1, 1000, NULL, NULL, 1000, 1000.25, NULL, NULL, NULL, NULL, 1000, 1200, NULL, NULL, "
+        "1000, 0, 0, 0),"
+        "(3, 0, 9000, 900, 3000, 900, 900, 900, 900, 3000, 3000, 900, 900, 3000, 3000, 900, "
+        "900, 900, 900);"
+        "INSERT INTO teacher (name, status) VALUES ('T1', 1), ('T2', 1), ('T3', 0);"
+        "INSERT INTO nteach (name, status) VALUES ('S1', 0), ('S2', 1);"));
+}
+
+TEST_F(DashboardFiguresTest, SchoolWithFeesHostelAndStaffShowsExactFigures) {
+    seedSchool();
+    expectTexts(refresh(), {
+                               {Figure::Students, "3"},
+                               {Figure::Teachers, "2"},
+                               {Figure::Staff, "1"},
+                               // Totals count Dawood (on roll in the master table); Received
+                               // comes from the session, where he has no row yet.
+                               {Figure::AdmissionTotal, "12000.5"},
+                               {Figure::AdmissionReceived, "6000"},
+                               {Figure::AdmissionDue, "6000.5"},
+                               {Figure::AnnualTotal, "2500"},
+                               {Figure::AnnualReceived, "1200"},
+                               {Figure::AnnualDue, "1300"},
+                               {Figure::Tuition, "3200"},
+                               {Figure::Transport, "600"},
+                               {Figure::Hostel, "2000"},
+                               {"April Tuition Total", "2500"},
+                               {"April Tuition Received", "2500.25"},
+                               {"April Tuition Due", "-0.25"},
+                               {"April Transport Total", "600"},
+                               {"April Transport Received", "600"},
+                               {"April Transport Due", "0"},
+                               {"April Hostel Total", "2000"},
+                               {"April Hostel Received", "2000"},
+                               {"April Hostel Due", "0"},
+                               {"April Totals Total", "5100"},
+                               {"April Totals Received", "5100.25"},
+                               {"April Totals Due", "-0.25"},
+                               {"May Tuition Total", "2500"},
+                               {"May Tuition Received", "1200"},
+                               {"May Tuition Due", "1300"},
+                               {"May Hostel Due", "2000"},
+                               {"May Totals Total", "4500"},
+                               {"May Totals Received", "1200"},
+                               {"May Totals Due", "3300"},
+                               {"June Tuition Total", "0"},
+                               {"June Totals Due", "0"},
+                               {"March Tuition Total", "2500"},
+                               {"March Tuition Received", "0"},
+                               {"March Transport Total", "600"},
+                               {"March Totals Due", "3100"},
+                               {"year Tuition Total", "7500"},
+                               {"year Tuition Received", "3700.25"},
+                               {"year Tuition Due", "3799.75"},
+                               {"year Transport Total", "1200"},
+                               {"year Transport Received", "600"},
+                               {"year Transport Due", "600"},
+                               {"year Hostel Total", "4000"},
+                               {"year Hostel Received", "2000"},
+                               {"year Hostel Due", "2000"},
+                               {"year Totals Total", "12700"},
+                               {"year Totals Received", "6300.25"},
+                               {"year Totals Due", "6399.75"},
+                           });
+}
+
+TEST_F(DashboardFiguresTest, SessionWithNobodyOnRollShowsZeroNotTheOldSessionsFigures) {
+    seedSchool();
+    ASSERT_EQ(refresh().value("April Tuition Total"), QStringLiteral("2500"));
+    SelectInto(db(), QStringLiteral("2026"), QStringLiteral("SesData"));
+    sql("INSERT INTO \"2026\" (vno, inschool, April, HApr, AdmPaid) VALUES (3, 0, 900, 50, 10)");
+    const FigureTexts texts = refresh(QStringLiteral("2026"));
+    QStringList rows = GridMonths();
+    rows << QStringLiteral("year");
+    for (const QString& row : std::as_const(rows)) {
+        for (const QString& group : GridGroups()) {
+            for (const QString& column : GridColumns()) {
+                const QString cell = GridCell(row, group, column);
+                EXPECT_EQ(texts.value(cell, QStringLiteral("missing")), QStringLiteral("0"))
+                    << cell.toStdString();
+            }
+        }
+    }
+    expectTexts(texts, {{Figure::AdmissionReceived, "0"},
+                        {Figure::AnnualReceived, "0"},
+                        {Figure::Hostel, "0"},
+                        {Figure::AdmissionDue, "12000.5"}});
+}
+
+TEST_F(DashboardFiguresTest, FailingQueryLeavesOnlyItsOwnFiguresUnwritten) {
+    seedSchool();
+    // A session whose table is missing: its sums fail, the rest is written.
+    const FigureTexts texts = refresh(QStringLiteral("2031"));
+    for (const QString& name :
+         {Figure::AdmissionReceived, Figure::AdmissionDue, Figure::AnnualReceived,
+          Figure::AnnualDue, Figure::Hostel, QStringLiteral("April Tuition Total"),
+          QStringLiteral("year Totals Due")})
+        EXPECT_FALSE(texts.contains(name)) << name.toStdString();
+    expectTexts(texts, {{Figure::AdmissionTotal, "12000.5"}, {Figure::Teachers, "2"}});
+
+    // Without the totals row the dues have nothing to be worked out from.
+    sql("DROP VIEW totals");
+    const FigureTexts withoutTotals = refresh();
+    EXPECT_FALSE(withoutTotals.contains(Figure::AdmissionTotal));
+    EXPECT_FALSE(withoutTotals.contains(Figure::AdmissionDue));
+    expectTexts(withoutTotals,
+                {{Figure::AdmissionReceived, "6000"}, {"year Totals Total", "12700"}});
+}
+
+TEST_F(DashboardFiguresTest, ReadThatKeepsFailingIsLoggedOnce) {
+    auto logged = [] {
+        QFile log(Log::path());
+        if (!log.open(QIODevice::ReadOnly))
+            return qsizetype(0);
+        return QString::fromUtf8(log.readAll()).count(QStringLiteral("\"2077\""));
+    };
+    for (int i = 0; i < 3; ++i)
+        refresh(QStringLiteral("2077"));
+    EXPECT_EQ(logged(), 1);
+    // Once it has read again, a new failure is logged anew.
+    SelectInto(db(), QStringLiteral("2077"), QStringLiteral("SesData"));
+    refresh(QStringLiteral("2077"));
+    sql("DROP TABLE \"2077\"");
+    refresh(QStringLiteral("2077"));
+    EXPECT_EQ(logged(), 2);
+}
+
+TEST_F(DashboardFiguresTest, DroppedStudentCountsInNoFigure) {
+    sql("INSERT INTO \"2025\" (vno, inschool, April, AprPaid, HApr, AdmPaid, Hostel) "
+        "VALUES (3, 0, 900, 900, 3000, 9000, 50)");
+    const FigureTexts texts = refresh();
+    for (const QString& name :
+         {Figure::AdmissionReceived, Figure::Hostel, QStringLiteral("April Tuition Total"),
+          QStringLiteral("April Hostel Total"), QStringLiteral("year Totals Received")})
+        EXPECT_EQ(texts.value(name), QStringLiteral("0")) << name.toStdString();
+}
+
+} // namespace
+} // namespace qm

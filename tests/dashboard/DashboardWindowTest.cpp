@@ -1,0 +1,119 @@
+#include "dashboard/DashboardWindow.h"
+
+#include "TempProgramFolder.h"
+#include "app/MainWindow.h"
+#include "core/Clock.h"
+#include "core/SharedValues.h"
+#include "db/Database.h"
+#include "db/TableCopy.h"
+#include "ui/DataReplaced.h"
+#include "ui/Twips.h"
+#include "ui/WindowRegistry.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qm {
+namespace {
+
+class DashboardWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock::setToday(QDate(2025, 6, 14));
+        Connection& db = DbConnection();
+        SelectInto(db, QStringLiteral("2025"), QStringLiteral("SesData"));
+        SelectInto(db, QStringLiteral("2026"), QStringLiteral("SesData"));
+        db.exec(QStringLiteral(
+            "INSERT INTO \"2025\" (vno, inschool, April, HApr) VALUES (1, 1, 1500, 200);"
+            "INSERT INTO transactions (TransactionDate, DepositAmount) VALUES ('2025-06-14', 80)"));
+        Shared().SchoolName = QStringLiteral("Hill School");
+        Shared().CurrentSession = QStringLiteral("2025");
+        main = std::make_unique<MainWindow>();
+        main->show();
+        dashboard = main->registry().find<DashboardWindow>(QStringLiteral("info"));
+        ASSERT_NE(dashboard, nullptr);
+    }
+    void TearDown() override {
+        main.reset();
+        Clock::setToday({});
+    }
+
+    test::TempProgramFolder folder;
+    std::unique_ptr<MainWindow> main;
+    DashboardWindow* dashboard = nullptr;
+};
+
+TEST_F(DashboardWindowTest, MainWindowShowsItRefreshedBorderlessAtTheTopLeft) {
+    // The first refresh ran before it was shown.
+    EXPECT_EQ(dashboard->figure(QStringLiteral("April Totals Total")), QStringLiteral("1700"));
+    EXPECT_EQ(dashboard->figure(Figure::TodayIncome), QStringLiteral("80"));
+    EXPECT_TRUE(dashboard->figure(Figure::DatabaseSize).startsWith("Database Size: "));
+    auto* caption = dashboard->findChild<QLabel*>(QStringLiteral("Frame1"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("Hill School at a Glance"));
+
+    QMdiSubWindow* frame = main->registry().subWindow(QStringLiteral("info"));
+    EXPECT_EQ(frame->pos(), QPoint(0, 0));
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_TRUE(frame->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(frame->size(), twipsToPixels(QSize(13620, 9990)));
+    // Centred: 142 and 188 twips from the window's edges.
+    EXPECT_EQ(caption->parentWidget()->pos(), twipsToPixels(QPoint(142, 188)));
+    // Not in the System menu's list of windows.
+    EXPECT_FALSE(main->registry().isListed(frame));
+    EXPECT_TRUE(main->windowListActions().isEmpty());
+    main->registry().open(QStringLiteral("frmAbout"));
+    EXPECT_EQ(main->windowListActions().size(), 1);
+}
+
+TEST_F(DashboardWindowTest, PauseStopsTheRefreshAndReleaseStartsAFreshInterval) {
+    EXPECT_TRUE(dashboard->refreshScheduled());
+    {
+        PauseDashboard pause;
+        EXPECT_FALSE(dashboard->refreshScheduled());
+    }
+    EXPECT_TRUE(dashboard->refreshScheduled());
+    // A pause while the connection stays closed keeps it stopped.
+    {
+        PauseDashboard pause;
+        CloseDatabase();
+        pause.resume();
+        EXPECT_FALSE(dashboard->refreshScheduled());
+        OpenDatabase();
+    }
+}
+
+TEST_F(DashboardWindowTest, EachTickRefreshesAndStartsAFreshInterval) {
+    auto* timer = dashboard->findChild<QTimer*>(QStringLiteral("Timer1"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), DashboardWindow::kRefreshInterval);
+    EXPECT_TRUE(timer->isSingleShot());
+    DbConnection().exec(QStringLiteral("UPDATE \"2025\" SET April = 1600"));
+    timer->start(1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return dashboard->figure(QStringLiteral("April Tuition Total")) == "1600"; }));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), DashboardWindow::kRefreshInterval);
+    EXPECT_GT(timer->remainingTime(), DashboardWindow::kRefreshInterval - 1000);
+}
+
+TEST_F(DashboardWindowTest, ReloadsWhenTheSessionChangesAndDetachesWhenDestroyed) {
+    Shared().CurrentSession = QStringLiteral("2026");
+    AnnounceDataReplaced(ReplacedData::Session, nullptr);
+    ASSERT_EQ(main->registry().find(QStringLiteral("info")), dashboard);
+    EXPECT_EQ(dashboard->figure(QStringLiteral("April Totals Total")), QStringLiteral("0"));
+    EXPECT_EQ(dashboard->figure(QStringLiteral("April Hostel Total")), QStringLiteral("0"));
+
+    main->registry().subWindow(QStringLiteral("info"))->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PauseDashboard pause; // reaches no window once it is gone
+}
+
+} // namespace
+} // namespace qm
