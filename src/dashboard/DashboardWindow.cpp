@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/SharedValues.h"
+#include "dashboard/StripPictures.h"
 #include "db/ProgramFolder.h"
 #include "ui/CenterFrame.h"
 #include "ui/Fonts.h"
@@ -98,8 +99,9 @@ DashboardWindow::DashboardWindow(QWidget* parent) : QWidget(parent), m_timer(new
     QLabel* size = addFigure(frame, Figure::DatabaseSize, QRect(8005, 120, 5000, 255),
                              QColor(192, 192, 255), Qt::AlignRight);
     size->setText(QString());
-    makePanel(frame, {}, QRect(240, 360, 12855, 2415), Qt::white)
-        ->setObjectName(QStringLiteral("Frame7"));
+    LinedPanel* strip = makePanel(frame, {}, QRect(240, 360, 12855, 2415), Qt::white);
+    strip->setObjectName(QStringLiteral("Frame7"));
+    buildPictureStrip(strip);
     buildGeneralPanel(frame);
     buildGrid(frame);
 
@@ -114,6 +116,28 @@ DashboardWindow::DashboardWindow(QWidget* parent) : QWidget(parent), m_timer(new
 
 DashboardWindow::~DashboardWindow() {
     SetDashboard(nullptr);
+}
+
+void DashboardWindow::buildPictureStrip(QWidget* strip) {
+    // Each photograph fills its box; the strip clips what lies outside it.
+    struct Picture {
+        const char* name;
+        QRect twips;
+        QImage (*draw)(QSize);
+    };
+    const Picture pictures[] = {
+        {"Image1", QRect(-1800, 0, 8415, 2775), SchoolBuildingPicture},
+        {"Image3", QRect(8520, -120, 4815, 2895), LibraryPicture},
+        {"Image2", QRect(4320, 0, 4815, 2415), PlayingFieldPicture},
+    };
+    for (const Picture& picture : pictures) {
+        auto* box = new QLabel(strip);
+        box->setObjectName(QLatin1String(picture.name));
+        box->setGeometry(twipRect(picture.twips.x(), picture.twips.y(), picture.twips.width(),
+                                  picture.twips.height()));
+        box->setPixmap(QPixmap::fromImage(picture.draw(box->size())));
+    }
+    // Made last, the middle photograph lies above the other two.
 }
 
 void DashboardWindow::buildGeneralPanel(QWidget* frame) {

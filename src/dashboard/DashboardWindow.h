@@ -37,6 +37,7 @@ protected:
 private:
     void tick();
     void centreFrame();
+    void buildPictureStrip(QWidget* strip);
     void buildGeneralPanel(QWidget* frame);
     void buildGrid(QWidget* frame);
     QLabel* addFigure(QWidget* parent, const QString& name, const QRect& twips,

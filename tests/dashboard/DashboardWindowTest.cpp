@@ -72,6 +72,32 @@ TEST_F(DashboardWindowTest, MainWindowShowsItRefreshedBorderlessAtTheTopLeft) {
     EXPECT_EQ(main->windowListActions().size(), 1);
 }
 
+TEST_F(DashboardWindowTest, PictureStripHoldsThreePhotographsTheMiddleOneOnTop) {
+    auto* strip = dashboard->findChild<QWidget*>(QStringLiteral("Frame7"));
+    ASSERT_NE(strip, nullptr);
+    const struct {
+        const char* name;
+        QRect twips;
+    } boxes[] = {
+        {"Image1", QRect(-1800, 0, 8415, 2775)},
+        {"Image2", QRect(4320, 0, 4815, 2415)},
+        {"Image3", QRect(8520, -120, 4815, 2895)},
+    };
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.name);
+        auto* picture = strip->findChild<QLabel*>(QLatin1String(box.name));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->geometry(),
+                  twipRect(box.twips.x(), box.twips.y(), box.twips.width(), box.twips.height()));
+        // Drawn at the size it is shown, so it fills its box.
+        EXPECT_EQ(picture->pixmap().size(), picture->size());
+    }
+    // The middle photograph is the last child: painted above the others.
+    const QList<QLabel*> pictures = strip->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(pictures.isEmpty());
+    EXPECT_EQ(pictures.last()->objectName(), QStringLiteral("Image2"));
+}
+
 TEST_F(DashboardWindowTest, PauseStopsTheRefreshAndReleaseStartsAFreshInterval) {
     EXPECT_TRUE(dashboard->refreshScheduled());
     {
