@@ -5,6 +5,7 @@
 #include "app/ChangePasswordWindow.h"
 #include "app/NewUserWindow.h"
 #include "app/UpdateWindow.h"
+#include "cashbook/CashbookCatalog.h"
 #include "reports/ReportOptionsWindow.h"
 #include "setup/SetupCatalog.h"
 #include "ui/WindowRegistry.h"
@@ -14,8 +15,9 @@
 namespace qm {
 
 std::span<const SubsystemRegistration> Subsystems() {
-    static constexpr std::array<SubsystemRegistration, 1> subsystems{
+    static constexpr std::array<SubsystemRegistration, 2> subsystems{
         RegisterSetup,
+        RegisterCashbook,
     };
     return subsystems;
 }

@@ -1,0 +1,18 @@
+#include "cashbook/CashbookCatalog.h"
+
+#include "cashbook/AccountTypeWindow.h"
+#include "cashbook/AccountWindow.h"
+#include "ui/Registrar.h"
+
+namespace qm {
+
+void RegisterCashbook(Registrar& registrar) {
+    // The chart of accounts belongs to the database, not to a session.
+    constexpr WindowHolds database = WindowHolds::DatabaseData;
+    registrar.window(
+        "NewAcTyp", WindowKind::FixedDialog, [] { return new AccountTypeWindow; }, database);
+    registrar.window(
+        "NewAcNm", WindowKind::FixedDialog, [] { return new AccountWindow; }, database);
+}
+
+} // namespace qm
