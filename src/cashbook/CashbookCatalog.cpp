@@ -2,6 +2,7 @@
 
 #include "cashbook/AccountTypeWindow.h"
 #include "cashbook/AccountWindow.h"
+#include "cashbook/MiscIncomeWindow.h"
 #include "ui/Registrar.h"
 
 namespace qm {
@@ -13,6 +14,9 @@ void RegisterCashbook(Registrar& registrar) {
         "NewAcTyp", WindowKind::FixedDialog, [] { return new AccountTypeWindow; }, database);
     registrar.window(
         "NewAcNm", WindowKind::FixedDialog, [] { return new AccountWindow; }, database);
+    registrar.window(
+        "frmMiscIncome", WindowKind::WorkStaysMaximised, [] { return new MiscIncomeWindow; },
+        database);
 }
 
 } // namespace qm

@@ -16,7 +16,31 @@ QStringList texts(Connection& connection, const QString& sql, const QVariantList
     return out;
 }
 
+QList<AccountEntry> accounts(Connection& connection, const QString& where,
+                             const QVariantList& params) {
+    Statement query = connection.prepare(
+        QStringLiteral("SELECT AccountNumber, AccountName FROM Accounts %1 ORDER BY rowid")
+            .arg(where));
+    query.bindAll(params);
+    QList<AccountEntry> out;
+    while (query.step())
+        out.append({query.value(0).toLongLong(), query.value(1).toString()});
+    return out;
+}
+
 } // namespace
+
+QList<AccountEntry> AllAccounts(Connection& connection) {
+    return accounts(connection, QString(), {});
+}
+
+QList<AccountEntry> AccountsOfType(Connection& connection, qint64 type) {
+    return accounts(connection, QStringLiteral("WHERE AccountTypeID = ?"), {type});
+}
+
+QList<AccountEntry> AccountsNamed(Connection& connection, const QString& name) {
+    return accounts(connection, QStringLiteral("WHERE AccountName = ?"), {name});
+}
 
 QStringList AccountTypeNames(Connection& connection) {
     return texts(connection,

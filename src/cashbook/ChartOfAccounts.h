@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,14 @@ QStringList AccountTypeNames(Connection& connection);
 // kNoAccountType when no type has that name.
 qint64 AccountTypeNumber(Connection& connection, const QString& name);
 QStringList AccountNamesOfType(Connection& connection, qint64 type);
+
+struct AccountEntry {
+    qint64 number = 0; // AccountNumber
+    QString name;
+};
+QList<AccountEntry> AllAccounts(Connection& connection);
+QList<AccountEntry> AccountsOfType(Connection& connection, qint64 type);
+QList<AccountEntry> AccountsNamed(Connection& connection, const QString& name);
 
 // Each adds one row in its own unit of work and returns the number it took:
 // one above the highest type number, and one above the highest account key.

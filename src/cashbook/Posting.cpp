@@ -77,6 +77,21 @@ QString AmountTooLongText() {
                           "point.");
 }
 
+QString PostingRefusal(const QString& description, const QString& amountText, bool accountChosen) {
+    if (description.isEmpty() || amountText.isEmpty() || !accountChosen)
+        return QStringLiteral("Data Missing");
+    if (!AmountFromBox(amountText))
+        return AmountTooLongText();
+    return QString();
+}
+
+void PostIncome(Connection& connection, const BookEntry& income) {
+    BookEntry deposit = income;
+    deposit.way = MoneyWay::Deposit;
+    PostToBook(connection, Book::CashBook, deposit);
+    PostToBook(connection, Book::Ledger, deposit);
+}
+
 bool WriteAsOneUnit(Connection& connection, const QString& what,
                     const std::function<void(Connection&)>& write) {
     std::optional<DbError> failure;

@@ -71,6 +71,15 @@ std::optional<Money> AmountFromBox(const QString& text);
 // Shown when AmountFromBox refuses a box.
 QString AmountTooLongText();
 
+// Why a posting window's "Add" writes nothing, empty when it may post: "Data
+// Missing" for the first required box left empty (description, amount,
+// account number, in that order), then an amount too long to be one.
+QString PostingRefusal(const QString& description, const QString& amountText, bool accountChosen);
+
+// Miscellaneous income: a cash-book row and a ledger row, both deposits, each
+// under its book's next number.  Call it inside a unit of work.
+void PostIncome(Connection& connection, const BookEntry& income);
+
 // Runs `write` as one unit of work.  True once it is committed.  On failure
 // the unit is rolled back before the failure is logged and shown with `what`
 // (a whole sentence), so no message box stands while the unit is open.
