@@ -2,6 +2,7 @@
 
 #include "cashbook/AccountTypeWindow.h"
 #include "cashbook/AccountWindow.h"
+#include "cashbook/ExpenditureWindow.h"
 #include "cashbook/MiscIncomeWindow.h"
 #include "ui/Registrar.h"
 
@@ -14,6 +15,8 @@ void RegisterCashbook(Registrar& registrar) {
         "NewAcTyp", WindowKind::FixedDialog, [] { return new AccountTypeWindow; }, database);
     registrar.window(
         "NewAcNm", WindowKind::FixedDialog, [] { return new AccountWindow; }, database);
+    registrar.window(
+        "Exp", WindowKind::Work, [] { return new ExpenditureWindow; }, database);
     registrar.window(
         "frmMiscIncome", WindowKind::WorkStaysMaximised, [] { return new MiscIncomeWindow; },
         database);

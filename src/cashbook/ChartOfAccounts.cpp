@@ -62,6 +62,10 @@ QStringList AccountNamesOfType(Connection& connection, qint64 type) {
         {type});
 }
 
+QStringList BankAccountNumbers(Connection& connection) {
+    return texts(connection, QStringLiteral("SELECT Account FROM Bank ORDER BY rowid"));
+}
+
 qint64 AddAccountType(Connection& connection, const QString& name) {
     Transaction unit(connection);
     const qint64 number = NextNumber(connection, BookNumbering::AccountType);

@@ -28,6 +28,9 @@ QList<AccountEntry> AllAccounts(Connection& connection);
 QList<AccountEntry> AccountsOfType(Connection& connection, qint64 type);
 QList<AccountEntry> AccountsNamed(Connection& connection, const QString& name);
 
+// The school's bank account numbers (Account of Bank).
+QStringList BankAccountNumbers(Connection& connection);
+
 // Each adds one row in its own unit of work and returns the number it took:
 // one above the highest type number, and one above the highest account key.
 qint64 AddAccountType(Connection& connection, const QString& name);

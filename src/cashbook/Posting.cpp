@@ -92,6 +92,18 @@ void PostIncome(Connection& connection, const BookEntry& income) {
     PostToBook(connection, Book::Ledger, deposit);
 }
 
+void PostExpense(Connection& connection, PaymentMode mode, const BookEntry& expense,
+                 const QString& cheque, const QString& bankAccount) {
+    BookEntry withdrawal = expense;
+    withdrawal.way = MoneyWay::Withdrawal;
+    if (mode == PaymentMode::Cash)
+        PostToBook(connection, Book::CashBook, withdrawal);
+    if (mode == PaymentMode::FromBank)
+        WriteBankRow(connection, {cheque, withdrawal.date, withdrawal.amount, MoneyWay::Withdrawal,
+                                  bankAccount, withdrawal.account});
+    PostToBook(connection, Book::Ledger, withdrawal);
+}
+
 bool WriteAsOneUnit(Connection& connection, const QString& what,
                     const std::function<void(Connection&)>& write) {
     std::optional<DbError> failure;

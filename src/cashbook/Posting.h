@@ -80,6 +80,16 @@ QString PostingRefusal(const QString& description, const QString& amountText, bo
 // under its book's next number.  Call it inside a unit of work.
 void PostIncome(Connection& connection, const BookEntry& income);
 
+// How an expense is paid.
+enum class PaymentMode { Cash, FromBank, Credit };
+
+// An expense: a ledger row in every mode, with a cash-book row when paid in
+// cash or a bank-book row (cheque and bank account as typed) when paid from
+// a bank account.  Only the books written are numbered.  Call it inside a
+// unit of work.
+void PostExpense(Connection& connection, PaymentMode mode, const BookEntry& expense,
+                 const QString& cheque, const QString& bankAccount);
+
 // Runs `write` as one unit of work.  True once it is committed.  On failure
 // the unit is rolled back before the failure is logged and shown with `what`
 // (a whole sentence), so no message box stands while the unit is open.
