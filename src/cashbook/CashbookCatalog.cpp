@@ -2,6 +2,7 @@
 
 #include "cashbook/AccountTypeWindow.h"
 #include "cashbook/AccountWindow.h"
+#include "cashbook/BankWindows.h"
 #include "cashbook/ExpenditureWindow.h"
 #include "cashbook/MiscIncomeWindow.h"
 #include "ui/Registrar.h"
@@ -15,6 +16,10 @@ void RegisterCashbook(Registrar& registrar) {
         "NewAcTyp", WindowKind::FixedDialog, [] { return new AccountTypeWindow; }, database);
     registrar.window(
         "NewAcNm", WindowKind::FixedDialog, [] { return new AccountWindow; }, database);
+    registrar.window(
+        "NewBank", WindowKind::WorkStaysMaximised, [] { return new NewBankWindow; }, database);
+    registrar.window(
+        "ModBank", WindowKind::WorkStaysMaximised, [] { return new ModifyBankWindow; }, database);
     registrar.window(
         "Exp", WindowKind::Work, [] { return new ExpenditureWindow; }, database);
     registrar.window(
