@@ -3,6 +3,7 @@
 #include "cashbook/AccountTypeWindow.h"
 #include "cashbook/AccountWindow.h"
 #include "cashbook/BankWindows.h"
+#include "cashbook/CashToBankWindow.h"
 #include "cashbook/ExpenditureWindow.h"
 #include "cashbook/MiscIncomeWindow.h"
 #include "ui/Registrar.h"
@@ -22,6 +23,8 @@ void RegisterCashbook(Registrar& registrar) {
         "ModBank", WindowKind::WorkStaysMaximised, [] { return new ModifyBankWindow; }, database);
     registrar.window(
         "Exp", WindowKind::Work, [] { return new ExpenditureWindow; }, database);
+    registrar.window(
+        "Bank_Send", WindowKind::Work, [] { return new CashToBankWindow; }, database);
     registrar.window(
         "frmMiscIncome", WindowKind::WorkStaysMaximised, [] { return new MiscIncomeWindow; },
         database);

@@ -104,6 +104,18 @@ void PostExpense(Connection& connection, PaymentMode mode, const BookEntry& expe
     PostToBook(connection, Book::Ledger, withdrawal);
 }
 
+void PostCashToBank(Connection& connection, const BookEntry& sent, const QString& voucher,
+                    const QString& bankAccount) {
+    BookEntry paidOut = sent;
+    paidOut.way = MoneyWay::Withdrawal;
+    PostToBook(connection, Book::CashBook, paidOut);
+    WriteBankRow(connection,
+                 {voucher, sent.date, sent.amount, MoneyWay::Deposit, bankAccount, sent.account});
+    BookEntry deposit = sent;
+    deposit.way = MoneyWay::Deposit;
+    PostToBook(connection, Book::Ledger, deposit);
+}
+
 bool WriteAsOneUnit(Connection& connection, const QString& what,
                     const std::function<void(Connection&)>& write) {
     std::optional<DbError> failure;

@@ -90,6 +90,12 @@ enum class PaymentMode { Cash, FromBank, Credit };
 void PostExpense(Connection& connection, PaymentMode mode, const BookEntry& expense,
                  const QString& cheque, const QString& bankAccount);
 
+// Cash taken to a bank account: paid out of the cash book, paid into the
+// bank book under `bankAccount` with the voucher as typed, and a deposit in
+// the ledger.  Call it inside a unit of work.
+void PostCashToBank(Connection& connection, const BookEntry& sent, const QString& voucher,
+                    const QString& bankAccount);
+
 // Runs `write` as one unit of work.  True once it is committed.  On failure
 // the unit is rolled back before the failure is logged and shown with `what`
 // (a whole sentence), so no message box stands while the unit is open.
