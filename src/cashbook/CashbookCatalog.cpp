@@ -6,6 +6,7 @@
 #include "cashbook/CashToBankWindow.h"
 #include "cashbook/ExpenditureWindow.h"
 #include "cashbook/MiscIncomeWindow.h"
+#include "cashbook/ReportWindows.h"
 #include "ui/Registrar.h"
 
 namespace qm {
@@ -13,6 +14,7 @@ namespace qm {
 void RegisterCashbook(Registrar& registrar) {
     // The chart of accounts belongs to the database, not to a session.
     constexpr WindowHolds database = WindowHolds::DatabaseData;
+    constexpr WindowHolds nothing = WindowHolds::Nothing;
     registrar.window(
         "NewAcTyp", WindowKind::FixedDialog, [] { return new AccountTypeWindow; }, database);
     registrar.window(
@@ -28,6 +30,17 @@ void RegisterCashbook(Registrar& registrar) {
     registrar.window(
         "frmMiscIncome", WindowKind::WorkStaysMaximised, [] { return new MiscIncomeWindow; },
         database);
+    // The report windows read the database when they open and write nothing.
+    registrar.window(
+        "sel_dat_range", WindowKind::FixedDialog, [] { return new DateRangeReportWindow(false); },
+        nothing);
+    registrar.window(
+        "frmDet_Trns_rep", WindowKind::FixedDialog, [] { return new DateRangeReportWindow(true); },
+        nothing);
+    registrar.window(
+        "sel_acct", WindowKind::FixedDialog, [] { return new AccountTypeReportWindow; }, database);
+    registrar.window(
+        "sel_acc", WindowKind::FixedDialog, [] { return new AccountReportWindow; }, database);
 }
 
 } // namespace qm
