@@ -41,6 +41,8 @@ void RegisterCashbook(Registrar& registrar) {
         "sel_acct", WindowKind::FixedDialog, [] { return new AccountTypeReportWindow; }, database);
     registrar.window(
         "sel_acc", WindowKind::FixedDialog, [] { return new AccountReportWindow; }, database);
+    registrar.window(
+        "sel_acc_Ledger", WindowKind::FixedDialog, [] { return new LedgerReportWindow; }, database);
 }
 
 } // namespace qm

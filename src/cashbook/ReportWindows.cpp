@@ -6,6 +6,7 @@
 #include "cashbook/TransactionReports.h"
 #include "core/Clock.h"
 #include "core/Failures.h"
+#include "core/Messages.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "reports/MainReportControls.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <stdexcept>
 
 namespace qm {
 
@@ -177,50 +179,100 @@ void AccountTypeReportWindow::GenerateReport() {
     print(AccountTypeReport(g_chosenType, m_criteria.range()));
 }
 
-AccountReportWindow::AccountReportWindow(QWidget* parent) : QWidget(parent) {
-    setUp(this, QStringLiteral("sel_acc"), QStringLiteral("Transactions Report by Account"),
-          colors::kFrameLightGreen, QSize(9600, 2520));
-    QGroupBox* frame = posting::group(this, QStringLiteral("Select Account"),
-                                      colors::kFrameLightBlue, QStringLiteral("Frame1"));
-    parts::placeAt(frame, 120, 120, 4560, 2160);
+ReportAccountChooser::ReportAccountChooser(QWidget* frame, QObject* parent) : QObject(parent) {
     m_types = editableBox(frame, "Combo3", QStringLiteral("Account Type:"), 360);
     m_names = editableBox(frame, "Combo1", QStringLiteral("Account Name:"), 780);
     m_numbers = editableBox(frame, "Combo2", QStringLiteral("Account No:"), 1200);
-    QPushButton* generate = generateButton(frame, 2280, 1620);
-    m_criteria = criteria(this, 4800);
     try {
         listAccounts(m_names, m_numbers, AllAccounts(DbConnection()));
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The accounts could not be listed."), error);
     }
     fillTypes(m_types);
-    connect(m_types, &QComboBox::activated, this, &AccountReportWindow::chooseType);
-    connect(m_names, &QComboBox::activated, this, &AccountReportWindow::chooseName);
-    connect(generate, &QPushButton::clicked, this, &AccountReportWindow::GenerateReport);
+    connect(m_types, &QComboBox::activated, this, &ReportAccountChooser::chooseType);
+    connect(m_names, &QComboBox::activated, this, &ReportAccountChooser::chooseName);
 }
 
-void AccountReportWindow::chooseType(int index) {
+QString ReportAccountChooser::accountText() const {
+    return m_numbers->currentText();
+}
+
+QString ReportAccountChooser::nameText() const {
+    return m_names->currentText();
+}
+
+void ReportAccountChooser::chooseType(int index) {
     try {
         Connection& db = DbConnection();
         listAccounts(m_names, m_numbers,
                      AccountsOfType(db, AccountTypeNumber(db, m_types->itemText(index))));
     } catch (const DbError& error) {
-        ShowFailure(QStringLiteral("The accounts of the type could not be listed."), error);
+        LogFailure(QStringLiteral("The accounts of the type could not be listed."), error);
     }
 }
 
-void AccountReportWindow::chooseName(int index) {
+void ReportAccountChooser::chooseName(int index) {
     try {
         listAccounts(nullptr, m_numbers, AccountsNamed(DbConnection(), m_names->itemText(index)));
     } catch (const DbError& error) {
-        ShowFailure(QStringLiteral("The accounts of that name could not be listed."), error);
+        LogFailure(QStringLiteral("The accounts of that name could not be listed."), error);
     }
+}
+
+AccountReportWindow::AccountReportWindow(QWidget* parent) : QWidget(parent) {
+    setUp(this, QStringLiteral("sel_acc"), QStringLiteral("Transactions Report by Account"),
+          colors::kFrameLightGreen, QSize(9600, 2520));
+    QGroupBox* frame = posting::group(this, QStringLiteral("Select Account"),
+                                      colors::kFrameLightBlue, QStringLiteral("Frame1"));
+    parts::placeAt(frame, 120, 120, 4560, 2160);
+    m_chooser = new ReportAccountChooser(frame, this);
+    QPushButton* generate = generateButton(frame, 2280, 1620);
+    m_criteria = criteria(this, 4800);
+    connect(generate, &QPushButton::clicked, this, &AccountReportWindow::GenerateReport);
 }
 
 void AccountReportWindow::GenerateReport() {
     if (const std::optional<ReportOrder> order =
-            AccountReport(m_numbers->currentText(), m_criteria.range()))
+            AccountReport(m_chooser->accountText(), m_criteria.range()))
         print(*order);
+}
+
+LedgerReportWindow::LedgerReportWindow(QWidget* parent) : QWidget(parent) {
+    setUp(this, QStringLiteral("sel_acc_Ledger"), QStringLiteral("Select Ledger Account"),
+          colors::kWhite, QSize(9600, 2520));
+    QGroupBox* frame = posting::group(this, QStringLiteral("Select Ledger Account"),
+                                      colors::kFrameLightBlue, QStringLiteral("Frame1"));
+    parts::placeAt(frame, 120, 120, 4560, 2160);
+    m_chooser = new ReportAccountChooser(frame, this);
+    QPushButton* generate = generateButton(frame, 120, 1620);
+    auto* close = new StyledButton(QStringLiteral("Close"), frame);
+    parts::placeAt(close, 2400, 1620, 1215, 495);
+    m_criteria = criteria(this, 4800);
+    connect(generate, &QPushButton::clicked, this, &LedgerReportWindow::GenerateReport);
+    connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
+}
+
+void LedgerReportWindow::GenerateReport() {
+    const std::optional<ReportOrder> order =
+        LedgerReport(m_chooser->accountText(), m_chooser->nameText(), m_criteria.range());
+    if (!order)
+        return;
+    Money broughtForward;
+    if (const auto range = m_criteria.range()) {
+        try {
+            broughtForward = BalanceBroughtForward(
+                DbConnection(), m_chooser->accountText().toLongLong(), range->first);
+        } catch (const DbError& error) {
+            ShowFailure(QStringLiteral("The balance brought forward could not be worked out."),
+                        error);
+            return;
+        } catch (const std::overflow_error&) {
+            Messages::show(QStringLiteral("The balance brought forward is too large to print."));
+            return;
+        }
+    }
+    if (MainFrame* main = MainFrame::current())
+        PrintLedger(main->reports().CR3, *order, broughtForward);
 }
 
 } // namespace qm

@@ -50,6 +50,27 @@ private:
     ReportCriteria m_criteria;
 };
 
+// The editable account boxes of the report windows: type, name and number.
+// Choosing a type lists its accounts' names and numbers, in step; choosing
+// a name lists the numbers of the accounts so named.  Only the number box's
+// text decides the account.
+class ReportAccountChooser : public QObject {
+    Q_OBJECT
+public:
+    ReportAccountChooser(QWidget* frame, QObject* parent);
+
+    QString accountText() const;
+    QString nameText() const;
+
+private:
+    void chooseType(int index);
+    void chooseName(int index);
+
+    QComboBox* m_types = nullptr;
+    QComboBox* m_names = nullptr;
+    QComboBox* m_numbers = nullptr;
+};
+
 // sel_acc: the cash book of one account.
 class AccountReportWindow : public QWidget {
     Q_OBJECT
@@ -59,12 +80,20 @@ public:
     void GenerateReport();
 
 private:
-    void chooseType(int index);
-    void chooseName(int index);
+    ReportAccountChooser* m_chooser = nullptr;
+    ReportCriteria m_criteria;
+};
 
-    QComboBox* m_types = nullptr;
-    QComboBox* m_names = nullptr;
-    QComboBox* m_numbers = nullptr;
+// sel_acc_Ledger: the ledger of one account on its own report control.
+class LedgerReportWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit LedgerReportWindow(QWidget* parent = nullptr);
+
+    void GenerateReport();
+
+private:
+    ReportAccountChooser* m_chooser = nullptr;
     ReportCriteria m_criteria;
 };
 

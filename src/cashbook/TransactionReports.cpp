@@ -1,5 +1,6 @@
 #include "cashbook/TransactionReports.h"
 
+#include "db/Connection.h"
 #include "db/ProgramFolder.h"
 #include "reports/PrepareReport.h"
 #include "reports/ReportControl.h"
@@ -58,6 +59,48 @@ std::optional<ReportOrder> AccountReport(const QString& account,
                      range(dates->first, dates->second);
     const QString title = QStringLiteral("Transactions Report for Selected Account");
     return ReportOrder{QStringLiteral("trans.rpt"), selection, title, title};
+}
+
+std::optional<ReportOrder> LedgerReport(const QString& account, const QString& name,
+                                        std::optional<std::pair<QDate, QDate>> dates) {
+    if (!digitsOnly(account))
+        return std::nullopt;
+    QString selection = QStringLiteral("{Ledger.AccountID} = ") + account;
+    if (dates)
+        selection += QStringLiteral(" and {Ledger.transactiondate} in ") +
+                     range(dates->first, dates->second);
+    const QString title = QStringLiteral("Ledger Report for ") + name;
+    return ReportOrder{QStringLiteral("trans_ledger.rpt"), selection, title, title};
+}
+
+Money BalanceBroughtForward(Connection& connection, qint64 account, const QDate& from) {
+    Statement rows = connection.prepare(
+        QStringLiteral("SELECT DepositAmount, WithdrawalAmount FROM Ledger WHERE AccountID = ? "
+                       "AND TransactionDate < ?"));
+    rows.bindAll({account, from});
+    Money balance;
+    while (rows.step()) {
+        if (!rows.isNull(0))
+            balance += Money::fromDouble(rows.value(0).toDouble());
+        if (!rows.isNull(1))
+            balance -= Money::fromDouble(rows.value(1).toDouble());
+    }
+    return balance;
+}
+
+void PrintLedger(ReportControl& cr3, const ReportOrder& order, const Money& openingBalance) {
+    cr3.setDataFile(0, ProgramFolder::database());
+    cr3.setLogonUser(QStringLiteral("Admin"));
+    cr3.setLogonPassword(QString());
+    cr3.setReportFile(ProgramFolder::file(order.file));
+    cr3.setRecordSelection(order.selection);
+    cr3.setWindowCaption(order.caption);
+    cr3.setReportHeading(order.heading);
+    cr3.clearValues();
+    cr3.setValue(QStringLiteral("openingBalance"), openingBalance);
+    cr3.zoomPreview(89);
+    cr3.setPreviewWindowState(2);
+    cr3.setRunAction(1);
 }
 
 void PrintOnCr1(ReportControl& cr1, const ReportOrder& order) {

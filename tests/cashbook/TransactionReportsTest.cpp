@@ -1,6 +1,9 @@
 #include "cashbook/TransactionReports.h"
 
+#include "TempProgramFolder.h"
 #include "UiTestUtil.h"
+#include "db/Connection.h"
+#include "db/Database.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,33 @@ TEST(TransactionReportsTest, FormulasStandCharacterForCharacter) {
 TEST(TransactionReportsTest, AnAccountTextOtherThanDigitsPrintsNothing) {
     for (const char* text : {"", "12a", "1 2", " 12", "-3", "1.5", "12 or 1=1", "١٢"})
         EXPECT_FALSE(AccountReport(QString::fromUtf8(text), std::nullopt).has_value()) << text;
+}
+
+TEST(TransactionReportsTest, LedgerFormulaAndHeading) {
+    const std::optional<ReportOrder> all =
+        LedgerReport(QStringLiteral("9"), QStringLiteral("Hall"), std::nullopt);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(all->file, QStringLiteral("trans_ledger.rpt"));
+    EXPECT_EQ(all->selection, QStringLiteral("{Ledger.AccountID} = 9"));
+    EXPECT_EQ(all->heading, QStringLiteral("Ledger Report for Hall"));
+    EXPECT_EQ(all->caption, all->heading);
+    EXPECT_EQ(LedgerReport(QStringLiteral("9"), QString(), std::make_pair(kFrom, kTo))->selection,
+              QStringLiteral("{Ledger.AccountID} = 9 and {Ledger.transactiondate} in Date "
+                             "(2010,02,13) To Date (2010,03,15)"));
+    EXPECT_FALSE(LedgerReport(QStringLiteral("9x"), QString(), std::nullopt).has_value());
+}
+
+TEST(TransactionReportsTest, BalanceBroughtForwardSumsTheAccountsEarlierEntriesExactly) {
+    test::TempProgramFolder folder;
+    Connection& db = DbConnection();
+    db.exec(QStringLiteral(
+        "INSERT INTO Ledger (TransactionNumber, TransactionDate, AccountID, WithdrawalAmount, "
+        "DepositAmount) VALUES (1, '2010-02-01', 9, NULL, 0.1), (2, '2010-02-12', 9, NULL, 0.2), "
+        "(3, '2010-02-12', 9, 0.05, NULL), (4, '2010-02-13', 9, NULL, 100), "
+        "(5, '2010-01-01', 10, NULL, 7)"));
+    EXPECT_EQ(BalanceBroughtForward(db, 9, kFrom), Money::fromMinorUnits(2500));
+    EXPECT_EQ(BalanceBroughtForward(db, 9, QDate(2010, 2, 1)), Money());
+    EXPECT_EQ(BalanceBroughtForward(db, 10, kFrom), Money::fromMinorUnits(70000));
 }
 
 } // namespace
