@@ -5,18 +5,18 @@
 #include "app/ChangePasswordWindow.h"
 #include "app/NewUserWindow.h"
 #include "app/UpdateWindow.h"
+#include "cashbook/CashbookCatalog.h"
 #include "dashboard/DashboardCatalog.h"
 #include "reports/ReportOptionsWindow.h"
 #include "setup/SetupCatalog.h"
 #include "ui/WindowRegistry.h"
 
-#include <array>
-
 namespace qm {
 
 std::span<const SubsystemRegistration> Subsystems() {
-    static constexpr std::array<SubsystemRegistration, 2> subsystems{
+    static constexpr SubsystemRegistration subsystems[] = {
         RegisterSetup,
+        RegisterCashbook,
         RegisterDashboard,
     };
     return subsystems;

@@ -1,0 +1,112 @@
+#include "cashbook/CashToBankWindow.h"
+
+#include "cashbook/BankAccounts.h"
+#include "cashbook/ChartOfAccounts.h"
+#include "cashbook/DayPicker.h"
+#include "cashbook/Posting.h"
+#include "cashbook/PostingParts.h"
+#include "core/Failures.h"
+#include "core/Messages.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "ui/CenterFrame.h"
+#include "ui/ChildWindow.h"
+#include "ui/Colors.h"
+#include "ui/FormParts.h"
+#include "ui/MultiLineBox.h"
+#include "ui/StyledButton.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+
+namespace qm {
+
+namespace {
+const QString kStartingDescription = QStringLiteral("Deposited Amount in\r\n");
+} // namespace
+
+CashToBankWindow::CashToBankWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Bank_Send"));
+    setWindowTitle(QStringLiteral("Send Cash to Bank"));
+    setFont(designFont(QStringLiteral("Verdana"), 8.25, true));
+    parts::fillBackground(this, colors::kWhite);
+    resize(twipsToPixels(QSize(6000, 7200)));
+
+    m_frame = posting::group(this, QStringLiteral("Send Cash to Bank"), colors::kWhite,
+                             QStringLiteral("Frame1"));
+    parts::placeAt(m_frame, 120, 120, 5040, 6600);
+    QGroupBox* details = posting::group(m_frame, QStringLiteral("Transaction Details:"),
+                                        colors::kFrameLightBlue, QStringLiteral("Frame2"));
+    parts::placeAt(details, 120, 360, 4800, 5400);
+    const posting::Details boxes = posting::detailBoxes(details);
+    m_date = boxes.date;
+    m_description = boxes.description;
+    m_amount = boxes.amount;
+    parts::setPaletteColor(m_description, QPalette::Text, colors::kTextNavy);
+    m_description->setPlainText(kStartingDescription);
+
+    m_names = posting::listBox(details, QStringLiteral("Combo3"));
+    posting::captioned(details, m_names, QStringLiteral("Account Name:"), 3360, 330);
+    m_numbers = posting::listBox(details, QStringLiteral("Combo2"));
+    posting::captioned(details, m_numbers, QStringLiteral("Account Number:"), 3840, 330);
+    for (QComboBox* list : {m_names, m_numbers})
+        parts::setPaletteColor(list, QPalette::Text, colors::kTextNavy);
+    m_voucher = parts::textBox(details, QStringLiteral("Text3"), font(), colors::kTextMaroon);
+    posting::captioned(details, m_voucher, QStringLiteral("Voucher NO:"), 4320, 330);
+
+    auto* add = new StyledButton(QStringLiteral("Add"), m_frame);
+    parts::placeAt(add, 2400, 5940, 1215, 495);
+    auto* close = new StyledButton(QStringLiteral("Close"), m_frame);
+    parts::placeAt(close, 3720, 5940, 1215, 495);
+    connect(add, &QPushButton::clicked, this, &CashToBankWindow::SendCash);
+    connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
+
+    fill();
+}
+
+void CashToBankWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    CenterFrame(this, m_frame, true);
+}
+
+void CashToBankWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    CenterFrame(this, m_frame, false);
+}
+
+void CashToBankWindow::fill() {
+    m_names->clear();
+    m_numbers->clear();
+    try {
+        for (const AccountEntry& account : AccountsOfType(DbConnection(), kBankAccountType)) {
+            m_numbers->addItem(QString::number(account.number), account.number);
+            m_names->addItem(account.name);
+        }
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("The bank accounts could not be listed."), error);
+    }
+    m_names->setCurrentIndex(-1);
+    m_numbers->setCurrentIndex(-1);
+}
+
+void CashToBankWindow::SendCash() {
+    const bool chosen = m_numbers->currentIndex() >= 0 && m_names->currentIndex() >= 0;
+    const QString refusal = PostingRefusal(m_description->toPlainText(), m_amount->text(), chosen);
+    if (!refusal.isEmpty()) {
+        Messages::show(refusal);
+        return;
+    }
+    const BookEntry sent{m_date->date(), boxText(m_description),
+                         m_numbers->currentData().toLongLong(), *AmountFromBox(m_amount->text()),
+                         MoneyWay::Withdrawal};
+    const QString voucher = m_voucher->text();
+    const QString bankAccount = m_names->currentText();
+    if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The cash sent to the bank was not saved."),
+                        [&](Connection& db) { PostCashToBank(db, sent, voucher, bankAccount); }))
+        return;
+    m_description->clear();
+    m_amount->setText(QStringLiteral("0"));
+}
+
+} // namespace qm

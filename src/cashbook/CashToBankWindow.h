@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace qm {
+
+class DayPicker;
+
+// Bank_Send: cash the office takes to one of the school's bank accounts.
+class CashToBankWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit CashToBankWindow(QWidget* parent = nullptr);
+
+    // The bank accounts' names and numbers, two lists not kept in step.
+    void fill();
+    void SendCash();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QGroupBox* m_frame = nullptr;
+    DayPicker* m_date = nullptr;
+    QPlainTextEdit* m_description = nullptr;
+    QLineEdit* m_amount = nullptr;
+    QComboBox* m_names = nullptr;
+    QComboBox* m_numbers = nullptr;
+    QLineEdit* m_voucher = nullptr;
+};
+
+} // namespace qm

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qm {
+
+class Connection;
+
+// The account types and accounts that postings are made against.  Lists come
+// in the order the rows were stored.
+
+// The type "no type": the fee heads and accounts added with no type found.
+inline constexpr qint64 kNoAccountType = 0;
+
+QStringList AccountTypeNames(Connection& connection);
+// The number of the first type so named (as typed, apostrophes included);
+// kNoAccountType when no type has that name.
+qint64 AccountTypeNumber(Connection& connection, const QString& name);
+QStringList AccountNamesOfType(Connection& connection, qint64 type);
+
+struct AccountEntry {
+    qint64 number = 0; // AccountNumber
+    QString name;
+};
+QList<AccountEntry> AllAccounts(Connection& connection);
+QList<AccountEntry> AccountsOfType(Connection& connection, qint64 type);
+QList<AccountEntry> AccountsNamed(Connection& connection, const QString& name);
+
+// The school's bank account numbers (Account of Bank).
+QStringList BankAccountNumbers(Connection& connection);
+
+// Each adds one row in its own unit of work and returns the number it took:
+// one above the highest type number, and one above the highest account key.
+qint64 AddAccountType(Connection& connection, const QString& name);
+qint64 AddAccount(Connection& connection, const QString& name, qint64 type);
+
+} // namespace qm

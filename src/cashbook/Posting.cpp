@@ -1,0 +1,136 @@
+#include "cashbook/Posting.h"
+
+#include "core/Failures.h"
+#include "core/LenientNumber.h"
+#include "core/Log.h"
+#include "core/Messages.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+
+#include <stdexcept>
+
+namespace qm {
+
+namespace {
+
+const NumberRule& ruleOf(Book book) {
+    return book == Book::CashBook ? BookNumbering::CashBookEntry : BookNumbering::LedgerEntry;
+}
+
+// Fixed statements: the table and column names are never taken from input.
+QString insertOf(Book book, MoneyWay way) {
+    const QString table =
+        book == Book::CashBook ? QStringLiteral("transactions") : QStringLiteral("Ledger");
+    const QString column = way == MoneyWay::Withdrawal ? QStringLiteral("WithdrawalAmount")
+                                                       : QStringLiteral("DepositAmount");
+    return QStringLiteral("INSERT INTO %1 (TransactionNumber, TransactionDate, Description, "
+                          "AccountID, %2) VALUES (?, ?, ?, ?, ?)")
+        .arg(table, column);
+}
+
+} // namespace
+
+qint64 NextEntryNumber(Connection& connection, Book book) {
+    return NextNumber(connection, ruleOf(book));
+}
+
+void WriteBookRow(Connection& connection, Book book, qint64 number, const BookEntry& entry) {
+    Statement insert = connection.cached(insertOf(book, entry.way));
+    insert.bindAll({number, entry.date, entry.description, entry.account, entry.amount.toDouble()});
+    insert.run();
+}
+
+qint64 PostToBook(Connection& connection, Book book, const BookEntry& entry) {
+    const qint64 number = NextEntryNumber(connection, book);
+    WriteBookRow(connection, book, number, entry);
+    return number;
+}
+
+void WriteBankRow(Connection& connection, const BankEntry& entry) {
+    const QString column = entry.way == MoneyWay::Withdrawal ? QStringLiteral("WithdrawalAmount")
+                                                             : QStringLiteral("DepositAmount");
+    Statement insert = connection.cached(
+        QStringLiteral("INSERT INTO BankTr (VoucherNumber, TransactionDate, %1, BankAccount, "
+                       "AccountID) VALUES (?, ?, ?, ?, ?)")
+            .arg(column));
+    insert.bindAll(
+        {entry.voucher, entry.date, entry.amount.toDouble(), entry.bankAccount, entry.account});
+    insert.run();
+}
+
+std::optional<Money> AmountFromBox(const QString& text) {
+    const QString number = LenientNumberText(text);
+    qsizetype digits = 0;
+    for (const QChar c : number) {
+        if (c == QLatin1Char('.'))
+            break;
+        if (c.isDigit())
+            ++digits;
+    }
+    if (digits > 9)
+        return std::nullopt;
+    return ReadLenientAmount(text);
+}
+
+QString AmountTooLongText() {
+    return QStringLiteral("The amount is too long: an amount has at most nine digits before the "
+                          "point.");
+}
+
+QString PostingRefusal(const QString& description, const QString& amountText, bool accountChosen) {
+    if (description.isEmpty() || amountText.isEmpty() || !accountChosen)
+        return QStringLiteral("Data Missing");
+    if (!AmountFromBox(amountText))
+        return AmountTooLongText();
+    return QString();
+}
+
+void PostIncome(Connection& connection, const BookEntry& income) {
+    BookEntry deposit = income;
+    deposit.way = MoneyWay::Deposit;
+    PostToBook(connection, Book::CashBook, deposit);
+    PostToBook(connection, Book::Ledger, deposit);
+}
+
+void PostExpense(Connection& connection, PaymentMode mode, const BookEntry& expense,
+                 const QString& cheque, const QString& bankAccount) {
+    BookEntry withdrawal = expense;
+    withdrawal.way = MoneyWay::Withdrawal;
+    if (mode == PaymentMode::Cash)
+        PostToBook(connection, Book::CashBook, withdrawal);
+    if (mode == PaymentMode::FromBank)
+        WriteBankRow(connection, {cheque, withdrawal.date, withdrawal.amount, MoneyWay::Withdrawal,
+                                  bankAccount, withdrawal.account});
+    PostToBook(connection, Book::Ledger, withdrawal);
+}
+
+void PostCashToBank(Connection& connection, const BookEntry& sent, const QString& voucher,
+                    const QString& bankAccount) {
+    BookEntry paidOut = sent;
+    paidOut.way = MoneyWay::Withdrawal;
+    PostToBook(connection, Book::CashBook, paidOut);
+    WriteBankRow(connection,
+                 {voucher, sent.date, sent.amount, MoneyWay::Deposit, bankAccount, sent.account});
+    BookEntry deposit = sent;
+    deposit.way = MoneyWay::Deposit;
+    PostToBook(connection, Book::Ledger, deposit);
+}
+
+bool WriteAsOneUnit(Connection& connection, const QString& what,
+                    const std::function<void(Connection&)>& write) {
+    std::optional<DbError> failure;
+    try {
+        Transaction unit(connection);
+        write(connection);
+        unit.commit();
+        return true;
+    } catch (const DbError& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = DbError(DbError::ConversionFailed, QString::fromUtf8(error.what()));
+    }
+    ShowFailure(what, *failure);
+    return false;
+}
+
+} // namespace qm

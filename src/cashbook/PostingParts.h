@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QObject;
+class QPlainTextEdit;
+class QWidget;
+
+namespace qm {
+
+class AccountChooser;
+class DayPicker;
+
+// The parts the posting windows share, placed in twips.
+namespace posting {
+
+QGroupBox* group(QWidget* parent, const QString& title, const QColor& color, const QString& name);
+// A drop-down list that accepts no typing.
+QComboBox* listBox(QWidget* parent, const QString& name);
+// A caption left of its control.
+void captioned(QWidget* parent, QWidget* control, const QString& text, int top, int height);
+
+// Date, description and amount of the "Transaction Details:" frame; the
+// amount box takes digits only and starts at "0".
+struct Details {
+    DayPicker* date = nullptr;
+    QPlainTextEdit* description = nullptr;
+    QLineEdit* amount = nullptr;
+};
+Details detailBoxes(QWidget* frame);
+
+// The type, name and number boxes, chosen through the chooser returned.
+AccountChooser* accountBoxes(QWidget* frame, QObject* owner);
+
+} // namespace posting
+} // namespace qm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace qm {
+
+class Connection;
+class ReportControl;
+
+// What a cash-book report window hands the report control.
+struct ReportOrder {
+    QString file; // a report file of the program folder
+    QString selection;
+    QString caption;
+    QString heading; // empty: none
+};
+
+// "Date (2009,04,01)": a day inside a record-selection formula.
+QString FormulaDate(const QDate& day);
+
+ReportOrder DateRangeReport(const QDate& from, const QDate& to);
+ReportOrder DetailReport(const QDate& from, const QDate& to);
+// The range counts only when `range` is given.
+ReportOrder AccountTypeReport(qint64 type, std::optional<std::pair<QDate, QDate>> range);
+// Null unless the account text is decimal digits only, so it never changes the formula.
+std::optional<ReportOrder> AccountReport(const QString& account,
+                                         std::optional<std::pair<QDate, QDate>> range);
+
+// The ledger of one account under "Ledger Report for " and the name shown;
+// null unless the account text is decimal digits only.
+std::optional<ReportOrder> LedgerReport(const QString& account, const QString& name,
+                                        std::optional<std::pair<QDate, QDate>> range);
+// What the account's ledger holds before `from`: deposits less withdrawals,
+// summed exactly.
+Money BalanceBroughtForward(Connection& connection, qint64 account, const QDate& from);
+// Sets every member of the ledger's own control that a print needs, the
+// open database and the opening balance included, and prints.
+void PrintLedger(ReportControl& cr3, const ReportOrder& order, const Money& openingBalance);
+
+// Resets the control and prints the order on it.
+void PrintOnCr1(ReportControl& cr1, const ReportOrder& order);
+
+} // namespace qm

@@ -1,0 +1,152 @@
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "UiTestUtil.h"
+#include "cashbook/DayPicker.h"
+#include "cashbook/MiscIncomeWindow.h"
+#include "core/Clock.h"
+#include "db/Connection.h"
+#include "db/Database.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qm {
+namespace {
+
+class MiscIncomeTest : public ::testing::Test {
+protected:
+    MiscIncomeTest() {
+        test::messages().clear();
+        Clock::setToday(QDate(2024, 4, 15));
+        db().exec(QStringLiteral("INSERT INTO Account_Types VALUES (8, 'Rent')"));
+        db().exec(QStringLiteral(
+            "INSERT INTO Accounts (AccountNumber, AccountName, AccountTypeID) VALUES "
+            "(9, 'Hall', 8), (10, 'Canteen', 8), (11, 'Hall', 0)"));
+        form = std::make_unique<MiscIncomeWindow>();
+    }
+    ~MiscIncomeTest() override {
+        db().exec(QStringLiteral("PRAGMA query_only = 0"));
+        Clock::setToday(QDate());
+    }
+
+    static Connection& db() { return DbConnection(); }
+    template <class T> T* child(const char* name) {
+        T* found = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QStringList entries(const char* combo) {
+        QStringList out;
+        auto* box = child<QComboBox>(combo);
+        for (int i = 0; i < box->count(); ++i)
+            out.append(box->itemText(i));
+        return out;
+    }
+    void choose(const char* combo, const QString& text) {
+        auto* box = child<QComboBox>(combo);
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+    void press(const char* caption) { child<QPushButton>(caption)->click(); }
+    static QString books() {
+        return db()
+            .scalar(QStringLiteral(
+                "SELECT group_concat(b || ':' || TransactionNumber || '|' || TransactionDate || "
+                "'|' || Description || '|' || AccountID || '|' || ifnull(WithdrawalAmount, '~') || "
+                "'|' || ifnull(DepositAmount, '~'), ';') FROM (SELECT 'C' AS b, * FROM "
+                "transactions UNION ALL SELECT 'L', * FROM Ledger ORDER BY b, id)"))
+            .toString();
+    }
+
+    test::TempProgramFolder folder;
+    std::unique_ptr<MiscIncomeWindow> form;
+};
+
+TEST_F(MiscIncomeTest, StartsWithEveryAccountAndTheFirstTypeShown) {
+    EXPECT_EQ(child<QComboBox>("Combo1")->currentText(), QStringLiteral("Student"));
+    EXPECT_EQ(entries("Combo3").mid(8), (QStringList{"Hall", "Canteen", "Hall"}));
+    EXPECT_EQ(entries("Combo2").mid(8), (QStringList{"9", "10", "11"}));
+    EXPECT_EQ(child<QComboBox>("Combo2")->currentIndex(), -1);
+    EXPECT_EQ(child<QLineEdit>("Text2")->text(), QStringLiteral("0"));
+    EXPECT_EQ(child<DayPicker>("DTPicker1")->date(), QDate(2024, 4, 15));
+
+    choose("Combo1", QStringLiteral("Rent"));
+    EXPECT_EQ(entries("Combo3"), (QStringList{"Hall", "Canteen"}));
+    EXPECT_EQ(entries("Combo2"), (QStringList{"9", "10"}));
+    // A name shared by two accounts lists both numbers.
+    form->fill();
+    choose("Combo3", QStringLiteral("Hall"));
+    EXPECT_EQ(entries("Combo2"), (QStringList{"9", "11"}));
+    EXPECT_EQ(child<QComboBox>("Combo2")->currentIndex(), -1);
+}
+
+TEST_F(MiscIncomeTest, RefusesAtTheFirstMissingBoxAndATooLongAmount) {
+    press("Add");
+    child<QPlainTextEdit>("Text1")->setPlainText(QStringLiteral("Hall rent"));
+    child<QLineEdit>("Text2")->clear();
+    press("Add");
+    child<QLineEdit>("Text2")->setText(QStringLiteral("0"));
+    press("Add");
+    choose("Combo2", QStringLiteral("9"));
+    child<QLineEdit>("Text2")->setText(QStringLiteral("1234567890"));
+    press("Add");
+    EXPECT_EQ(test::messages().texts(),
+              (QStringList{"Data Missing", "Data Missing", "Data Missing",
+                           "The amount is too long: an amount has at most nine digits before "
+                           "the point."}));
+    EXPECT_EQ(books(), QString());
+}
+
+TEST_F(MiscIncomeTest, PostsBothBooksThenConfirmsAndResets) {
+    // Rows without a description drop out of books().
+    db().exec(QStringLiteral("INSERT INTO transactions (TransactionNumber) VALUES (10)"));
+    db().exec(QStringLiteral("INSERT INTO Ledger (TransactionNumber) VALUES (25)"));
+    child<DayPicker>("DTPicker1")->setDate(QDate(2024, 4, 2));
+    child<QPlainTextEdit>("Text1")->setPlainText(QStringLiteral("Hall rent\nMay's"));
+    child<QLineEdit>("Text2")->setText(QStringLiteral("1500"));
+    choose("Combo1", QStringLiteral("Rent"));
+    choose("Combo2", QStringLiteral("10"));
+    press("Add");
+
+    ASSERT_EQ(test::messages().shown().size(), 1);
+    EXPECT_EQ(test::messages().shown().first().text, QStringLiteral("Transaction Saved"));
+    EXPECT_EQ(test::messages().shown().first().icon, MessageIcon::Information);
+    EXPECT_EQ(books(), QStringLiteral("C:11|2024-04-02|Hall rent\r\nMay's|10|~|1500.0;"
+                                      "L:26|2024-04-02|Hall rent\r\nMay's|10|~|1500.0"));
+    EXPECT_TRUE(child<QPlainTextEdit>("Text1")->toPlainText().isEmpty());
+    EXPECT_EQ(child<QLineEdit>("Text2")->text(), QStringLiteral("0"));
+    EXPECT_EQ(child<QComboBox>("Combo1")->currentIndex(), 0);
+    EXPECT_EQ(entries("Combo2").size(), 11);
+    EXPECT_EQ(child<QComboBox>("Combo2")->currentIndex(), -1);
+    EXPECT_EQ(child<DayPicker>("DTPicker1")->date(), QDate(2024, 4, 15));
+
+    // The number must be chosen again.
+    child<QPlainTextEdit>("Text1")->setPlainText(QStringLiteral("Again"));
+    press("Add");
+    EXPECT_EQ(test::messages().texts().last(), QStringLiteral("Data Missing"));
+}
+
+TEST_F(MiscIncomeTest, AFailedSaveWritesNothingAndKeepsTheBoxes) {
+    child<QPlainTextEdit>("Text1")->setPlainText(QStringLiteral("Hall rent"));
+    child<QLineEdit>("Text2")->setText(QStringLiteral("75"));
+    choose("Combo2", QStringLiteral("11"));
+    db().exec(QStringLiteral("PRAGMA query_only = 1"));
+    press("Add");
+    db().exec(QStringLiteral("PRAGMA query_only = 0"));
+    ASSERT_EQ(test::messages().texts().size(), 1);
+    EXPECT_TRUE(
+        test::messages().texts().first().startsWith(QStringLiteral("The income was not saved.")));
+    EXPECT_EQ(books(), QString());
+    EXPECT_EQ(child<QPlainTextEdit>("Text1")->toPlainText(), QStringLiteral("Hall rent"));
+    EXPECT_EQ(child<QLineEdit>("Text2")->text(), QStringLiteral("75"));
+    EXPECT_EQ(child<QComboBox>("Combo2")->currentText(), QStringLiteral("11"));
+}
+
+} // namespace
+} // namespace qm
