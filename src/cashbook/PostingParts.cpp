@@ -25,10 +25,12 @@ QComboBox* listBox(QWidget* parent, const QString& name) {
     return box;
 }
 
-void captioned(QWidget* parent, QWidget* control, const QString& text, int top, int height) {
+void captioned(QWidget* parent, QWidget* control, const QString& text, int top, int height,
+               int labelWidth) {
     QLabel* label = parts::label(parent, text, parent->font());
-    parts::placeAt(label, 120, top + 60, 1320, 255);
-    parts::placeAt(control, 1440, top, 2880, height);
+    parts::placeAt(label, 120, top + 60, labelWidth, 255);
+    // The control ends where it always does; a wider caption narrows it.
+    parts::placeAt(control, 120 + labelWidth, top, 4320 - 120 - labelWidth, height);
     label->setBuddy(control);
 }
 

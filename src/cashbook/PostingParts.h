@@ -22,7 +22,8 @@ QGroupBox* group(QWidget* parent, const QString& title, const QColor& color, con
 // A drop-down list that accepts no typing.
 QComboBox* listBox(QWidget* parent, const QString& name);
 // A caption left of its control.
-void captioned(QWidget* parent, QWidget* control, const QString& text, int top, int height);
+void captioned(QWidget* parent, QWidget* control, const QString& text, int top, int height,
+               int labelWidth = 1800);
 
 // Date, description and amount of the "Transaction Details:" frame; the
 // amount box takes digits only and starts at "0".

@@ -1,5 +1,6 @@
 // Shows the main window, maximised, on a fresh database in a temporary
-// program folder, and saves a picture of the whole screen as PNG.
+// program folder, opens the named window if one is given, and saves a
+// picture of the whole screen as PNG.
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "core/SharedValues.h"
@@ -7,6 +8,7 @@
 #include "db/DbError.h"
 #include "db/FreshDatabase.h"
 #include "db/ProgramFolder.h"
+#include "ui/DesktopConventions.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -16,12 +18,13 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <picture.png>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <picture.png> [window name]\n", argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    qm::InstallDesktopConventions();
     const QString target = QString::fromLocal8Bit(argv[1]);
 
     QTemporaryDir folder;
@@ -53,6 +56,8 @@ int main(int argc, char** argv) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             window.setGeometry(screen->availableGeometry());
         window.showMaximized();
+        if (argc == 3)
+            window.openWindow(QString::fromLocal8Bit(argv[2]));
         // Give the server time to map and paint the window.
         QTimer::singleShot(1500, &app, [&] {
             QScreen* screen = QGuiApplication::primaryScreen();
