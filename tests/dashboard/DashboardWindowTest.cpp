@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
@@ -70,6 +71,19 @@ TEST_F(DashboardWindowTest, MainWindowShowsItRefreshedBorderlessAtTheTopLeft) {
     EXPECT_TRUE(main->windowListActions().isEmpty());
     main->registry().open(QStringLiteral("frmAbout"));
     EXPECT_EQ(main->windowListActions().size(), 1);
+}
+
+TEST_F(DashboardWindowTest, EveryOtherWindowOpensAboveIt) {
+    // One of each kind: a work window, one that stays maximised, a fixed dialog.
+    for (const char* name : {"Exp", "NewBank", "frmAbout"}) {
+        SCOPED_TRACE(name);
+        main->registry().open(QString::fromLatin1(name));
+        QCoreApplication::processEvents();
+        const QList<QMdiSubWindow*> stack = main->area()->subWindowList(QMdiArea::StackingOrder);
+        ASSERT_FALSE(stack.isEmpty());
+        EXPECT_EQ(stack.last(), main->registry().subWindow(QString::fromLatin1(name)));
+        EXPECT_EQ(stack.first(), main->registry().subWindow(QStringLiteral("info")));
+    }
 }
 
 TEST_F(DashboardWindowTest, PictureStripHoldsThreePhotographsTheMiddleOneOnTop) {

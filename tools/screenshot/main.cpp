@@ -56,8 +56,10 @@ int main(int argc, char** argv) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             window.setGeometry(screen->availableGeometry());
         window.showMaximized();
+        // Opened once the main window has loaded and shown the dashboard, as a user would.
         if (argc == 3)
-            window.openWindow(QString::fromLocal8Bit(argv[2]));
+            QTimer::singleShot(500, &window,
+                               [&] { window.openWindow(QString::fromLocal8Bit(argv[2])); });
         // Give the server time to map and paint the window.
         QTimer::singleShot(1500, &app, [&] {
             QScreen* screen = QGuiApplication::primaryScreen();
