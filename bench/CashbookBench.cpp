@@ -7,6 +7,7 @@
 //     100,000 ledger rows costs at most 2 times at 10,000.
 // The transaction report of all 300,000 rows against a plain loop is
 // report_rows_bench.
+#include "BenchSupport.h"
 #include "SampleSchool.h"
 #include "cashbook/Posting.h"
 #include "cashbook/TransactionReports.h"
@@ -129,12 +130,6 @@ double ledgerCost(School& school) {
     return best;
 }
 
-int verdict(const char* goal, double value, double limit) {
-    const bool met = value <= limit;
-    std::printf("goal: %-62s %6.2f <= %.2f  %s\n", goal, value, limit, met ? "met" : "MISSED");
-    return met ? 0 : 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -159,13 +154,14 @@ int main(int argc, char** argv) {
         std::printf("ledger of one account at %lld ledger rows: %8.2f ms; at %lld: %8.2f ms\n",
                     static_cast<long long>(middle.ledgerRows), 1e3 * ledgerMiddle,
                     static_cast<long long>(large.ledgerRows), 1e3 * ledgerLarge);
-        int missed = 0;
-        missed +=
-            verdict("posting, 300,000 cash-book rows against 3,000", postLarge / postSmall, 1.5);
-        missed += verdict("ledger of one account, 100,000 ledger rows against 10,000",
-                          ledgerLarge / ledgerMiddle, 2.0);
-        std::printf("%d goal(s) missed\n", missed);
-        return missed == 0 ? 0 : 1;
+        bench::Goals goals;
+        goals.ratioAtMost(QStringLiteral("posting, 300,000 cash-book rows against 3,000"),
+                          postLarge / postSmall, 1.5);
+        goals.ratioAtMost(
+            QStringLiteral("ledger of one account, 100,000 ledger rows against 10,000"),
+            ledgerLarge / ledgerMiddle, 2.0);
+        std::printf("%d goal(s) missed\n", goals.missed());
+        return goals.missed() == 0 ? 0 : 1;
     } catch (const DbError& error) {
         std::printf("benchmark stopped: %s\n", qPrintable(error.message()));
     } catch (const std::exception& error) {

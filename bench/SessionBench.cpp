@@ -3,6 +3,7 @@
 // met or missed and exits with 1 when one is missed:
 //   - 4,000 students cost at most 1.5 times as much per student as 400;
 //   - a new session of 4,000 students costs at most 3 times the plain copy.
+#include "BenchSupport.h"
 #include "SampleSchool.h"
 #include "core/SharedValues.h"
 #include "db/Connection.h"
@@ -93,12 +94,6 @@ Timing measure(const QTemporaryDir& folder, int students) {
     return timing;
 }
 
-int verdict(const char* goal, double value, double limit) {
-    const bool met = value <= limit;
-    std::printf("goal: %-58s %6.2f <= %.2f  %s\n", goal, value, limit, met ? "met" : "MISSED");
-    return met ? 0 : 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -113,12 +108,13 @@ int main(int argc, char** argv) {
         const Timing large = measure(folder, 4000);
         const double perStudent =
             (large.session / large.students) / (small.session / small.students);
-        int missed = 0;
-        missed += verdict("cost a student, 4,000 students against 400", perStudent, 1.5);
-        missed += verdict("new session of 4,000 students against a plain copy",
+        bench::Goals goals;
+        goals.ratioAtMost(QStringLiteral("cost a student, 4,000 students against 400"), perStudent,
+                          1.5);
+        goals.ratioAtMost(QStringLiteral("new session of 4,000 students against a plain copy"),
                           large.session / large.copy, 3.0);
-        std::printf("%d goal(s) missed\n", missed);
-        return missed == 0 ? 0 : 1;
+        std::printf("%d goal(s) missed\n", goals.missed());
+        return goals.missed() == 0 ? 0 : 1;
     } catch (const DbError& error) {
         std::printf("benchmark stopped: %s\n", qPrintable(error.message()));
     } catch (const std::exception& error) {
