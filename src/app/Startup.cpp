@@ -2,6 +2,7 @@
 
 #include "app/DisplaySwitch.h"
 #include "core/Failures.h"
+#include "core/Log.h"
 #include "core/Messages.h"
 #include "core/NoPicture.h"
 #include "core/SharedValues.h"
@@ -115,8 +116,9 @@ void PrepareDatabaseFiles() {
         const QStringList left =
             RemoveCrashLeftovers(ProgramFolder::path(), restoreCopies, ProgramFileNames());
         if (!left.isEmpty())
-            qWarning("Start-up could not remove %lld leftover file(s) from the program folder.",
-                     static_cast<long long>(left.size()));
+            Log::write(QStringLiteral("Start-up could not remove leftover files from the program "
+                                      "folder: %1")
+                           .arg(left.join(QStringLiteral(", "))));
     }
     InstallFreshDatabaseIfMissing();
 }

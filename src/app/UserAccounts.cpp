@@ -30,8 +30,9 @@ LoginCheck::Result LoginCheck::run(const QString& name, const QString& password)
     std::optional<Account> account;
     try {
         account = FindAccount(m_db, name);
-    } catch (const DbError&) {
-        // A lookup that fails reads as an unknown name.
+    } catch (const DbError& error) {
+        // A lookup that fails reads as an unknown name, as it always has; the log says why.
+        LogFailure(QStringLiteral("The user account could not be looked up."), error);
     }
     if (!account) {
         Messages::show(QStringLiteral("Username don't exist."));
@@ -52,8 +53,9 @@ void LoginCheck::renewStoredPassword(qint64 rowId, const QString& password) {
     try {
         m_db.exec(QStringLiteral("UPDATE login SET pass = ? WHERE rowid = ?"),
                   {ProtectPassword(password), rowId});
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
         // The password was right; the old form stays until the next login.
+        LogFailure(QStringLiteral("The stored password was not renewed."), error);
     }
 }
 
@@ -66,8 +68,9 @@ UserAccounts::NewUserResult UserAccounts::createUser(const QString& name, const 
     bool taken = false;
     try {
         taken = FindAccount(m_db, name).has_value();
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
         // A lookup that fails counts as finding no row.
+        LogFailure(QStringLiteral("The user account could not be looked up."), error);
     }
     if (taken) {
         Messages::show(QStringLiteral(

@@ -51,7 +51,7 @@ QList<qint64> BankIds(Connection& connection) {
 
 void CreateBankAccount(Connection& connection, const BankDetails& bank) {
     Transaction unit(connection);
-    const qint64 number = NextNumber(connection, BookNumbering::AccountNumber);
+    const qint64 number = NextNumber(connection, Numbering::AccountNumber);
     connection.exec(QStringLiteral("INSERT INTO Accounts (AccountNumber, AccountName, "
                                    "AccountTypeID) VALUES (?, ?, ?)"),
                     {number, bank.account, kBankAccountType});

@@ -68,7 +68,7 @@ QStringList BankAccountNumbers(Connection& connection) {
 
 qint64 AddAccountType(Connection& connection, const QString& name) {
     Transaction unit(connection);
-    const qint64 number = NextNumber(connection, BookNumbering::AccountType);
+    const qint64 number = NextNumber(connection, Numbering::AccountType);
     connection.exec(
         QStringLiteral("INSERT INTO Account_Types (AccountTypeID, AccountType) VALUES (?, ?)"),
         {number, name});
@@ -78,7 +78,7 @@ qint64 AddAccountType(Connection& connection, const QString& name) {
 
 qint64 AddAccount(Connection& connection, const QString& name, qint64 type) {
     Transaction unit(connection);
-    const qint64 number = NextNumber(connection, BookNumbering::AccountNumber);
+    const qint64 number = NextNumber(connection, Numbering::AccountNumber);
     connection.exec(QStringLiteral("INSERT INTO Accounts (AccountNumber, AccountName, "
                                    "AccountTypeID) VALUES (?, ?, ?)"),
                     {number, name, type});

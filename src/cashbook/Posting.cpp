@@ -14,7 +14,7 @@ namespace qm {
 namespace {
 
 const NumberRule& ruleOf(Book book) {
-    return book == Book::CashBook ? BookNumbering::CashBookEntry : BookNumbering::LedgerEntry;
+    return book == Book::CashBook ? Numbering::CashBookEntry : Numbering::LedgerEntry;
 }
 
 // Fixed statements: the table and column names are never taken from input.

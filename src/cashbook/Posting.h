@@ -12,21 +12,6 @@ namespace qm {
 
 class Connection;
 
-// How the cash-book windows number what they add: the highest stored number
-// plus one, in 32 bits, each book counting on its own.
-namespace BookNumbering {
-inline constexpr NumberRule CashBookEntry{"transactions", "TransactionNumber",
-                                          LastBy::HighestNumber, NumberWidth::Bits32,
-                                          "cash-book entry number"};
-inline constexpr NumberRule LedgerEntry{"Ledger", "TransactionNumber", LastBy::HighestNumber,
-                                        NumberWidth::Bits32, "ledger entry number"};
-// A new account follows the highest automatic key, whatever numbers are stored.
-inline constexpr NumberRule AccountNumber{"Accounts", "AccountID", LastBy::HighestNumber,
-                                          NumberWidth::Bits32, "account number"};
-inline constexpr NumberRule AccountType{"Account_Types", "AccountTypeID", LastBy::HighestNumber,
-                                        NumberWidth::Bits32, "account type number"};
-} // namespace BookNumbering
-
 // The two books that share one row shape.
 enum class Book { CashBook, Ledger };
 

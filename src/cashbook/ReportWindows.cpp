@@ -6,6 +6,7 @@
 #include "cashbook/TransactionReports.h"
 #include "core/Clock.h"
 #include "core/Failures.h"
+#include "core/Log.h"
 #include "core/Messages.h"
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -268,6 +269,12 @@ void LedgerReportWindow::GenerateReport() {
             return;
         } catch (const std::overflow_error&) {
             Messages::show(QStringLiteral("The balance brought forward is too large to print."));
+            return;
+        } catch (const std::exception& error) {
+            // A stored amount that is no number: say so rather than end the program.
+            Log::write(QStringLiteral("The balance brought forward could not be worked out: %1")
+                           .arg(QString::fromUtf8(error.what())));
+            Messages::show(QStringLiteral("The balance brought forward could not be worked out."));
             return;
         }
     }

@@ -280,7 +280,13 @@ QString DashboardWindow::figure(const QString& name) const {
 }
 
 void DashboardWindow::tick() {
-    // Runs from the timer: nothing may leave it.
+    refreshSafely();
+    // The next refresh comes a whole interval after this one ended.
+    m_timer->start(kRefreshInterval);
+}
+
+void DashboardWindow::refreshSafely() {
+    // Runs from the timer and from a replaced-data signal: nothing may leave it.
     try {
         if (DbConnection().isOpen())
             refresh();
@@ -288,14 +294,11 @@ void DashboardWindow::tick() {
         Log::write(QStringLiteral("The dashboard's refresh stopped: %1")
                        .arg(QString::fromUtf8(error.what())));
     }
-    // The next refresh comes a whole interval after this one ended.
-    m_timer->start(kRefreshInterval);
 }
 
 void DashboardWindow::reloadData() {
     m_cashBook.forget();
-    if (DbConnection().isOpen())
-        refresh();
+    refreshSafely();
 }
 
 void DashboardWindow::setRefreshEnabled(bool enabled) {

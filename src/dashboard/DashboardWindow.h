@@ -36,6 +36,7 @@ protected:
 
 private:
     void tick();
+    void refreshSafely();
     void centreFrame();
     void buildPictureStrip(QWidget* strip);
     void buildGeneralPanel(QWidget* frame);

@@ -1,6 +1,7 @@
 #include "db/Database.h"
 
 #include "core/Failures.h"
+#include "core/Log.h"
 #include "db/Compaction.h"
 #include "db/DbError.h"
 #include "db/FileReplace.h"
@@ -55,8 +56,13 @@ void CompactAndRepair() {
     const QString database = ProgramFolder::database();
     const QString target = ProgramFolder::compactionTarget();
     const QString key = DatabaseKey();
-    if (!QFile::exists(database))
-        SettleCompactionCopy(database, target, key); // a copy whose main.mdb is gone
+    if (!QFile::exists(database)) {
+        // A copy whose main.mdb is gone; compaction never reports, the log keeps what became of it.
+        const CompactionCopyOutcome settled = SettleCompactionCopy(database, target, key);
+        if (settled.kind == CompactionCopyOutcome::Kind::KeptAside)
+            Log::write(QStringLiteral("A copy ComTemp.mdb that did not open was kept as %1.")
+                           .arg(settled.keptAs));
+    }
     makeWritable(database);
     bool compacted = false;
     try {

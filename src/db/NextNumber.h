@@ -28,12 +28,13 @@ struct NumberRule {
 
 // The numberings of the program, each taken as the last stored number plus one.
 namespace Numbering {
-// Expenditure, miscellaneous income and cash sent to the bank.
+// Expenditure, miscellaneous income and cash sent to the bank: each book
+// counts on its own from its highest number, in 32 bits.
 inline constexpr NumberRule CashBookEntry{"transactions", "TransactionNumber",
-                                          LastBy::HighestNumber, NumberWidth::Bits16,
+                                          LastBy::HighestNumber, NumberWidth::Bits32,
                                           "cash-book entry number"};
 inline constexpr NumberRule LedgerEntry{"Ledger", "TransactionNumber", LastBy::HighestNumber,
-                                        NumberWidth::Bits16, "ledger entry number"};
+                                        NumberWidth::Bits32, "ledger entry number"};
 // The monthly fee receipt numbers from the ledger's last row.
 inline constexpr NumberRule MonthlyReceipt{"Ledger", "TransactionNumber", LastBy::StoredOrder,
                                            NumberWidth::Bits16, "receipt number"};
@@ -42,11 +43,12 @@ inline constexpr NumberRule OneTimeReceiptLedger{"Ledger", "TransactionNumber", 
                                                  NumberWidth::Bits32, "ledger entry number"};
 inline constexpr NumberRule OneTimeReceipt{"transactions", "TransactionNumber", LastBy::StoredOrder,
                                            NumberWidth::Bits32, "receipt number"};
-// A new account's number follows the last automatic key of Accounts.
+// A new account follows the highest automatic key of Accounts, whatever
+// numbers are stored; a new account type the highest type number.
 inline constexpr NumberRule AccountNumber{"Accounts", "AccountID", LastBy::HighestNumber,
-                                          NumberWidth::Bits16, "account number"};
-inline constexpr NumberRule AccountType{"Account_Types", "AccountTypeID", LastBy::StoredOrder,
-                                        NumberWidth::Bits16, "account type number"};
+                                          NumberWidth::Bits32, "account number"};
+inline constexpr NumberRule AccountType{"Account_Types", "AccountTypeID", LastBy::HighestNumber,
+                                        NumberWidth::Bits32, "account type number"};
 inline constexpr NumberRule StudentNumber{"school", "vno", LastBy::HighestNumber,
                                           NumberWidth::Bits16, "student number"};
 // Shown in advance by the new teacher, staff and bank account windows.

@@ -300,8 +300,7 @@ void RowSet::requireCurrentRow() {
 
 void RowSet::requireWritable() const {
     if (!isWritable())
-        throw DbError(DbError::ReadOnly,
-                      QStringLiteral("These rows cannot be changed: %1").arg(m_sql));
+        throw DbError(DbError::ReadOnly, QStringLiteral("These rows cannot be changed."), m_sql);
 }
 
 QVariant RowSet::field(int column) {

@@ -1,5 +1,6 @@
 #include "menus/OwnerDrawnMenus.h"
 
+#include "core/Log.h"
 #include "menus/CaptionLanguage.h"
 #include "menus/MenuStyle.h"
 #include "menus/SideBarBuilder.h"
@@ -67,7 +68,8 @@ void OwnerDrawnMenus::hook(QMenu* popup) {
             prepare(popup);
         } catch (const std::exception& error) {
             // The popup then keeps the look of its last preparation.
-            qWarning("A menu could not be prepared: %s", error.what());
+            Log::write(QStringLiteral("A menu could not be prepared: %1")
+                           .arg(QString::fromUtf8(error.what())));
         }
     });
     for (QAction* action : popup->actions()) {

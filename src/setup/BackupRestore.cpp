@@ -174,8 +174,11 @@ void MakeBackup(clsHuffman& coder, const QString& folder) {
     bool whole = false;
     try {
         whole = leaveWriteAheadLogOf(database);
-    } catch (const DbError&) {
-        // Said below in the user's words.
+    } catch (const DbError& error) {
+        // Said below in the user's words; the log keeps the reason.
+        LogFailure(
+            QStringLiteral("The database could not leave its write-ahead log before a backup."),
+            error);
     }
     if (!whole) {
         Messages::showError(QStringLiteral("The database was not backed up: its latest changes "
@@ -200,7 +203,8 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
             return QStringLiteral("The database in the backup file could not be made ready for "
                                   "use.");
         return {};
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("The restored database's check failed."), error);
         return QStringLiteral("The database in the backup file is damaged.");
     }
 }

@@ -66,7 +66,8 @@ WizardFinish::Result WizardFinish::run(const WizardFinishInput& input) {
     }
     try {
         reloadSharedValues();
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("The shared values were not read again after the setup."), error);
         // The writes are committed; the values are set from what was written.
         Shared().CurrentSession = input.sessionName;
     }
