@@ -229,11 +229,9 @@ void DashboardWindow::buildGrid(QWidget* frame) {
         }
     }
 
-    const QStringList captions{
-        QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
-        QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
-        QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December"),
-        QStringLiteral("January"), QStringLiteral("Febuary"),  QStringLiteral("March")};
+    // The grid's months, captioned as the window always spelt them.
+    QStringList captions = GridMonths();
+    captions[10] = QStringLiteral("Febuary");
     const std::array<QColor, 12> monthColours{
         QColor(192, 0, 0),   text, QColor(0, 192, 0), QColor(0, 0, 128), QColor(128, 0, 128),
         QColor(128, 128, 0), text, QColor(192, 0, 0), QColor(0, 128, 0), QColor(0, 0, 128),
