@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Identifiers.h"
+#include "db/SessionMonths.h"
 
 #include <QFileInfo>
 #include <functional>
@@ -16,30 +17,6 @@ namespace qm {
 
 namespace {
 
-struct MonthColumns {
-    const char* tuitionCharged;
-    const char* tuitionPaid;
-    const char* transportCharged;
-    const char* transportPaid;
-    const char* hostelCharged;
-    const char* hostelPaid;
-};
-
-// The session fee table's month columns, April to March, spelled as stored.
-constexpr std::array<MonthColumns, 12> kMonthColumns{{
-    {"April", "AprPaid", "Apriltr", "ApriltrPaid", "HApr", "HAprP"},
-    {"May", "Maypaid", "Maytr", "Maytrpaid", "HMay", "HMayP"},
-    {"June", "JunePaid", "Junetr", "JunetrPaid", "HJun", "HJunP"},
-    {"July", "JulyPaid", "Julytr", "JulytrPaid", "HJul", "HJulP"},
-    {"August", "AugustPaid", "Augusttr", "AugusttrPaid", "HAug", "HAugP"},
-    {"September", "SeptemberPaid", "Septr", "SeptrPaid", "HSep", "HSepP"},
-    {"October", "OctoberPaid", "Octobertr", "OctobertrPaid", "HOct", "HOctP"},
-    {"November", "NovemberPaid", "Novembertr", "NovembertrPaid", "HNov", "HNovP"},
-    {"December", "DecemberPaid", "Decembertr", "DecembertrPaid", "HDec", "HDecP"},
-    {"January", "JanPaid", "Jantr", "JantrPaid", "HJan", "HJanP"},
-    {"February", "FebPaid", "Febtr", "FebtrPaid", "HFeb", "HFebP"},
-    {"March", "MarchPaid", "Marchtr", "MarchtrPaid", "HMar", "HMarP"},
-}};
 
 // A sum in whole ten-thousandths, exact whatever the number of rows.
 QString exactSum(const char* column) {
@@ -120,9 +97,9 @@ TotalsRow readTotals(Connection& connection) {
 SessionSums readSession(Connection& connection, const QString& sessionName) {
     // All sums in one pass over the table.
     QStringList sums{exactSum("AdmPaid"), exactSum("AnnualPaid"), exactSum("Hostel")};
-    for (const MonthColumns& month : kMonthColumns) {
-        for (const char* column : {month.tuitionCharged, month.tuitionPaid, month.transportCharged,
-                                   month.transportPaid, month.hostelCharged, month.hostelPaid})
+    for (const SessionMonth& month : SchoolYearMonths()) {
+        for (const char* column : {month.tuition, month.tuitionPaid, month.transport,
+                                   month.transportPaid, month.hostel, month.hostelPaid})
             sums << exactSum(column);
     }
     Statement row =

@@ -7,6 +7,7 @@
 #include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/Schema.h"
+#include "db/SessionMonths.h"
 #include "db/TableCopy.h"
 #include "setup/SchoolSettings.h"
 
@@ -22,33 +23,27 @@ struct CopyRefused {
     QString message;
 };
 
-// Columns a new session starts from nothing.
-const char* const kZeroed[] = {
-    "AnnualPaid",     "AprPaid",        "Maypaid",      "JunePaid",     "JulyPaid",
-    "AugustPaid",     "SeptemberPaid",  "OctoberPaid",  "NovemberPaid", "DecemberPaid",
-    "JanPaid",        "FebPaid",        "MarchPaid",    "ApriltrPaid",  "Maytrpaid",
-    "JunetrPaid",     "JulytrPaid",     "AugusttrPaid", "SeptrPaid",    "OctobertrPaid",
-    "NovembertrPaid", "DecembertrPaid", "JantrPaid",    "FebtrPaid",    "MarchtrPaid",
-    "HApr",           "HMay",           "HJun",         "HJul",         "HAug",
-    "HSep",           "HOct",           "HNov",         "HDec",         "HJan",
-    "HFeb",           "HMar",           "HAprP",        "HMayP",        "HJunP",
-    "HJulP",          "HAugP",          "HSepP",        "HOctP",        "HNovP",
-    "HDecP",          "HJanP",          "HFebP",        "HMarP"};
+// What a column of the new session's table starts from.
+enum class Start { Copied, Zero, TuitionRate, TransportRate };
 
-const char* const kTuitionCharged[] = {"TuitionFee", "April",     "May",     "June",     "July",
-                                       "August",     "September", "October", "November", "December",
-                                       "Jan",        "Feb",       "March"};
-
-const char* const kTransportCharged[] = {
-    "TransportFee", "Apriltr",    "Maytr",      "Junetr", "Julytr", "Augusttr", "Septr",
-    "Octobertr",    "Novembertr", "Decembertr", "Jantr",  "Febtr",  "Marchtr"};
-
-template <size_t N> bool isOneOf(const char* column, const char* const (&columns)[N]) {
-    for (const char* listed : columns) {
-        if (std::strcmp(listed, column) == 0)
-            return true;
+Start startOf(const char* column) {
+    const auto is = [column](const char* name) { return std::strcmp(column, name) == 0; };
+    if (is("AnnualPaid"))
+        return Start::Zero;
+    if (is("TuitionFee"))
+        return Start::TuitionRate;
+    if (is("TransportFee"))
+        return Start::TransportRate;
+    for (const SessionMonth& month : SchoolYearMonths()) {
+        if (is(month.tuition))
+            return Start::TuitionRate;
+        if (is(month.transport))
+            return Start::TransportRate;
+        if (is(month.tuitionPaid) || is(month.transportPaid) || is(month.hostel) ||
+            is(month.hostelPaid))
+            return Start::Zero;
     }
-    return false;
+    return Start::Copied;
 }
 
 void finishChange(const QString& name, const SessionShown& shown) {
@@ -128,14 +123,20 @@ void SessionCreator::carryStudents(const QString& name, const QString& current,
     for (const ColumnDef& column : definition.columns) {
         const QString quoted = quoteIdentifier(QLatin1String(column.name));
         columns << quoted;
-        if (isOneOf(column.name, kZeroed))
+        switch (startOf(column.name)) {
+        case Start::Zero:
             values << QStringLiteral("0");
-        else if (isOneOf(column.name, kTuitionCharged))
+            break;
+        case Start::TuitionRate:
             values << rate(quoted, "tuition_fee");
-        else if (isOneOf(column.name, kTransportCharged))
+            break;
+        case Start::TransportRate:
             values << rate(quoted, "transport_fee");
-        else
+            break;
+        case Start::Copied:
             values << QStringLiteral("old.") + quoted;
+            break;
+        }
     }
     // One pass over the old table, each student's master row found through a
     // lookup the engine builds once; dropped students stay behind.

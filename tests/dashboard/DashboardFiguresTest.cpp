@@ -211,6 +211,20 @@ TEST_F(DashboardFiguresTest, SchoolWithFeesHostelAndStaffShowsExactFigures) {
                            });
 }
 
+// January and February are stored as Jan and Feb: each month's cell reads its
+// own columns.
+TEST_F(DashboardFiguresTest, EveryMonthReadsItsOwnStoredColumns) {
+    sql("INSERT INTO \"2025\" (vno, inschool, Jan, JanPaid, Feb, Febtr, Septr, September) "
+        "VALUES (1, 1, 700, 300, 800, 90, 60, 500)");
+    expectTexts(refresh(), {{"January Tuition Total", "700"},
+                            {"January Tuition Received", "300"},
+                            {"January Tuition Due", "400"},
+                            {"February Tuition Total", "800"},
+                            {"February Transport Total", "90"},
+                            {"September Tuition Total", "500"},
+                            {"September Transport Total", "60"}});
+}
+
 TEST_F(DashboardFiguresTest, SessionWithNobodyOnRollShowsZeroNotTheOldSessionsFigures) {
     seedSchool();
     ASSERT_EQ(refresh().value("April Tuition Total"), QStringLiteral("2500"));
