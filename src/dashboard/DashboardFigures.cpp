@@ -17,7 +17,6 @@ namespace qm {
 
 namespace {
 
-
 // A sum in whole ten-thousandths, exact whatever the number of rows.
 QString exactSum(const char* column) {
     return QStringLiteral("SUM(CAST(ROUND(%1 * 10000) AS INTEGER))")

@@ -11,8 +11,7 @@ constexpr std::array<SessionMonth, 12> kMonths{{
     {"July", 7, "July", "JulyPaid", "Julytr", "JulytrPaid", "HJul", "HJulP", false},
     {"August", 8, "August", "AugustPaid", "Augusttr", "AugusttrPaid", "HAug", "HAugP", false},
     {"September", 9, "September", "SeptemberPaid", "Septr", "SeptrPaid", "HSep", "HSepP", true},
-    {"October", 10, "October", "OctoberPaid", "Octobertr", "OctobertrPaid", "HOct", "HOctP",
-     false},
+    {"October", 10, "October", "OctoberPaid", "Octobertr", "OctobertrPaid", "HOct", "HOctP", false},
     {"November", 11, "November", "NovemberPaid", "Novembertr", "NovembertrPaid", "HNov", "HNovP",
      false},
     {"December", 12, "December", "DecemberPaid", "Decembertr", "DecembertrPaid", "HDec", "HDecP",
@@ -24,7 +23,9 @@ constexpr std::array<SessionMonth, 12> kMonths{{
 
 } // namespace
 
-const std::array<SessionMonth, 12>& SchoolYearMonths() { return kMonths; }
+const std::array<SessionMonth, 12>& SchoolYearMonths() {
+    return kMonths;
+}
 
 int SchoolYearIndex(int calendarMonth) {
     if (calendarMonth < 1 || calendarMonth > 12)

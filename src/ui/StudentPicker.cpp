@@ -1,5 +1,10 @@
 #include "ui/StudentPicker.h"
 
+#include "core/Failures.h"
+#include "core/SharedValues.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -23,6 +28,17 @@ void StudentPicker::setNumbers(const QStringList& numbers) {
     addItems(numbers);
     setCurrentIndex(-1);
     clearEditText();
+}
+
+bool StudentPicker::fill(StudentList list) {
+    try {
+        setNumbers(StudentNumbers(DbConnection(), list, Shared().CurrentSession));
+        return true;
+    } catch (const DbError& error) {
+        setNumbers({});
+        ShowFailure(QStringLiteral("The student numbers could not be listed."), error);
+        return false;
+    }
 }
 
 void StudentPicker::hidePopup() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/StudentNumbers.h"
+
 #include <QComboBox>
 
 namespace qm {
@@ -26,6 +28,9 @@ public:
     // Empties the list and the text, then lists the numbers in the given
     // order.  Requests no load.
     void setNumbers(const QStringList& numbers);
+    // Fills the list from the open database and the current session.  A
+    // failure is shown and logged, and leaves the list empty; false then.
+    bool fill(StudentList list);
 
     void hidePopup() override;
 

@@ -1,8 +1,10 @@
-#include "db/OneTimeDues.h"
 #include "db/SessionMonths.h"
 
 #include "TempProgramFolder.h"
 #include "db/Database.h"
+#include "db/DbError.h"
+#include "db/OneTimeDues.h"
+#include "db/StudentNumbers.h"
 #include "db/TableCopy.h"
 
 #include <gtest/gtest.h>
@@ -54,4 +56,18 @@ TEST(OneTimeDues, NullCountsAsZeroAndTextIsReadLeniently) {
     EXPECT_EQ(dues->registration, *Money::parse(QStringLiteral("0.2")));
     EXPECT_EQ(dues->security, *Money::parse(QStringLiteral("500")));
     EXPECT_FALSE(ReadOneTimeDues(db, QStringLiteral("2026"), 8));
+}
+
+TEST(StudentNumbers, EachListReadsItsRowsAsWholeNumbers) {
+    test::TempProgramFolder folder;
+    Connection& db = DbConnection();
+    SelectInto(db, QStringLiteral("2026"), QStringLiteral("SesData"));
+    db.exec(
+        QStringLiteral("INSERT INTO school (vno) VALUES (12.0), (3), (NULL);"
+                       "INSERT INTO \"2026\" (vno, inschool) VALUES (12.0, 1), (5, 0), (7, 1)"));
+    const QString session = QStringLiteral("2026");
+    EXPECT_EQ(StudentNumbers(db, StudentList::Session, session), QStringList({"5", "7", "12"}));
+    EXPECT_EQ(StudentNumbers(db, StudentList::SessionOnRoll, session), QStringList({"7", "12"}));
+    EXPECT_EQ(StudentNumbers(db, StudentList::EveryAdmitted, session), QStringList({"3", "12"}));
+    EXPECT_THROW(StudentNumbers(db, StudentList::Session, QStringLiteral("x;")), DbError);
 }
