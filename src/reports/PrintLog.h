@@ -19,6 +19,8 @@ struct PrintedReport {
     // report's other pages are not copied into the log.
     QStringList texts;
     static constexpr int kPagesKept = 20;
+    int zoom = 100;      // the preview's zoom in per cent
+    int windowState = 0; // the preview window's state: 2 maximised
 };
 
 class PrintLog {

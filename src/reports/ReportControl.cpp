@@ -152,6 +152,8 @@ bool ReportControl::run() {
     printed.selection = m_selection;
     printed.heading = m_heading;
     printed.caption = m_caption;
+    printed.zoom = m_zoom;
+    printed.windowState = m_windowState;
     printed.texts = request.document.textsOfFirstPages(PrintedReport::kPagesKept);
     PrintLog::record(printed);
 

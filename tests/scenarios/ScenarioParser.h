@@ -74,7 +74,7 @@ struct ExpectState {
     ControlRef control;
     State state = State::Enabled;
 };
-enum class ReportField { Control, File, Selection, Heading, Caption, Contains };
+enum class ReportField { Control, File, Selection, Heading, Caption, Contains, Zoom, State };
 struct ReportCheck {
     ReportField field;
     QString value;

@@ -348,6 +348,18 @@ private:
             {step::ReportField::Heading, "heading", &PrintedReport::heading},
             {step::ReportField::Caption, "caption", &PrintedReport::caption},
         };
+        // The preview's settings, as numbers.
+        const std::pair<step::ReportField, std::pair<const char*, int>> numbers[] = {
+            {step::ReportField::Zoom, {"zoom", report.zoom}},
+            {step::ReportField::State, {"state", report.windowState}},
+        };
+        for (const auto& [field, named] : numbers) {
+            if (field == check.field && QString::number(named.second) != check.value)
+                throw StepFailure{QStringLiteral("the last report's %1 is %2, expected %3")
+                                      .arg(QLatin1String(named.first))
+                                      .arg(named.second)
+                                      .arg(check.value)};
+        }
         for (const Field& field : fields) {
             const QString& got = report.*field.member;
             if (field.field == check.field && got != check.value)
