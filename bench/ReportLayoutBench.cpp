@@ -1,5 +1,5 @@
-// Laying out the default dues list and student ID card templates from rows
-// made in memory, so only the layout is measured.  After the runs it prints
+// Laying out the default dues list, dues slip and student ID card templates
+// from rows made in memory, so only the layout is measured.  After the runs it prints
 // each report's rows per second and fails when a dues list of 5,000 rows
 // costs more per row than 1.5 times one of 500 rows.
 #include "reports/DefaultTemplates.h"
@@ -83,6 +83,28 @@ QList<FormulaRow> duesRows(int count) {
     return rows;
 }
 
+// The dues slips' rows: a school year of tuition, transport and hostel dues,
+// the total and its words.
+QList<FormulaRow> slipRows(int count) {
+    static const char* const months[] = {"apr", "may", "jun", "jul", "aug", "sep",
+                                         "oct", "nov", "dec", "jan", "feb", "mar"};
+    QList<FormulaRow> rows = duesRows(count);
+    for (int i = 0; i < count; ++i) {
+        FormulaRow& row = rows[i];
+        for (int k = 0; k < 12; ++k) {
+            const QString month = QLatin1String(months[k]);
+            row.insert(QStringLiteral("dues.%1due").arg(month), 1500.0 + 100 * (i % 4));
+            row.insert(QStringLiteral("dues.%1trdue").arg(month), (i % 3) * 250.0);
+            row.insert(QStringLiteral("dues.%1hdue").arg(month), k == 0 ? 2000.0 : 0.0);
+        }
+        row.insert(QStringLiteral("dues.totwords"),
+                   QStringLiteral("Twenty-Four Thousand Seven Hundred Fifty"));
+        row.insert(QStringLiteral("school.location"),
+                   QStringLiteral("House %1 Street %2 Model Town").arg(i % 500).arg(i % 40));
+    }
+    return rows;
+}
+
 QList<FormulaRow> cardRows(int count) {
     const QByteArray photo = smallPng(Qt::gray);
     QList<FormulaRow> rows;
@@ -123,6 +145,11 @@ void BM_DuesList(benchmark::State& state) {
     layOut(state, "dueslist.rpt", duesRows);
 }
 
+// Three slips a page.
+void BM_DuesSlips(benchmark::State& state) {
+    layOut(state, "dues.rpt", slipRows);
+}
+
 void BM_IdCards(benchmark::State& state) {
     layOut(state, "stud_ID.rpt", cardRows);
 }
@@ -130,6 +157,12 @@ void BM_IdCards(benchmark::State& state) {
 // Each size keeps its fastest repetition: the least disturbed by whatever
 // else the machine is doing.
 BENCHMARK(BM_DuesList)
+    ->Arg(kSmallList)
+    ->Arg(kLargeList)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.3)
+    ->Repetitions(3);
+BENCHMARK(BM_DuesSlips)
     ->Arg(kSmallList)
     ->Arg(kLargeList)
     ->Unit(benchmark::kMillisecond)

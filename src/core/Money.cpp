@@ -44,6 +44,10 @@ Money Money::fromDouble(double value) {
         throw std::domain_error("amount is not a number");
     if (std::isinf(value))
         throwOverflow();
+    // Whole amounts, the usual case, are exact as they stand: no decimal text needed.
+    constexpr double kWholeLimit = 9e14; // whole units whose ten-thousandths fit 63 bits
+    if (std::abs(value) < kWholeLimit && value == std::trunc(value))
+        return fromMinorUnits(qint64(value) * kUnitsPerWhole);
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return *parse(QString::fromLatin1(buffer, result.ptr - buffer));

@@ -11,6 +11,7 @@
 #include "db/SessionMonths.h"
 #include "words/NumberWords.h"
 
+#include <QHash>
 #include <QStringList>
 #include <array>
 #include <sqlite3.h>
@@ -123,6 +124,23 @@ StudentDues duesOf(const Statement& row, int monthsFilled, bool hostel) {
     return dues;
 }
 
+// The words of each total, spelled once per run: fees come in round sums, so
+// totals repeat across a school.  A total in credit has no words: the words
+// are of a whole number of digits.
+class TotalWords {
+public:
+    const QString& of(qint64 total) {
+        auto it = m_words.constFind(total);
+        if (it == m_words.constEnd())
+            it = m_words.insert(total,
+                                total > 0 ? NumberToWords(QString::number(total)) : QString());
+        return *it;
+    }
+
+private:
+    QHash<qint64, QString> m_words;
+};
+
 QString studentText(const StoredValue& vno) {
     return vno.kind == StoredValue::Kind::Integer ? QString::number(vno.integer)
                                                   : vno.toVariant().toString();
@@ -142,6 +160,7 @@ void BuildDuesTable(Connection& connection, const QString& sessionName, DuesLast
 
     Statement students = connection.prepare(studentsQuery(table, monthsFilled, hostel));
     Statement insert = connection.prepare(insertStatement());
+    TotalWords words;
     while (students.step()) {
         const StoredValue vno = students.stored(0);
         StudentDues dues;
@@ -158,14 +177,15 @@ void BuildDuesTable(Connection& connection, const QString& sessionName, DuesLast
             continue;
         insert.bind(kVno + 1, vno);
         for (int c = 1; c < kColumns; ++c) {
-            if (c != kTot && c != kTotWords)
-                insert.bind(c + 1, QVariant(dues.amounts[size_t(c)].toDouble()));
+            if (c == kTot || c == kTotWords)
+                continue;
+            const int rc =
+                sqlite3_bind_double(insert.handle(), c + 1, dues.amounts[size_t(c)].toDouble());
+            if (rc != SQLITE_OK)
+                connection.raise(rc, QString::fromUtf8(sqlite3_sql(insert.handle())));
         }
         insert.bind(kTot + 1, QVariant(dues.total));
-        // A total in credit has no words: the words are of a whole number of digits.
-        insert.bind(
-            kTotWords + 1,
-            QVariant(dues.total > 0 ? NumberToWords(QString::number(dues.total)) : QString()));
+        insert.bind(kTotWords + 1, QVariant(words.of(dues.total)));
         insert.run();
         insert.reset();
     }
