@@ -101,9 +101,21 @@ TEST(Money, OutOfRangeTextThrows) {
 
 TEST(Money, FromDoubleRoundsToTenThousandths) {
     const std::vector<std::pair<double, qint64>> cases = {
-        {0.0, 0},         {12.35, 123500},       {0.1 + 0.2, 3000},
-        {1.23456, 12346}, {0.00005, 1},          {-0.00005, -1},
-        {2.5e-5, 0},      {-1234.75, -12347500}, {1e14, 1000000000000000000},
+        {0.0, 0},
+        {12.35, 123500},
+        {0.1 + 0.2, 3000},
+        {1.23456, 12346},
+        {0.00005, 1},
+        {-0.00005, -1},
+        {2.5e-5, 0},
+        {-1234.75, -12347500},
+        {1e14, 1000000000000000000},
+        // Whole amounts on both sides of the short way for them.
+        {-0.0, 0},
+        {-36000, -360000000},
+        {899999999999999, 8999999999999990000},
+        {9e14, 9000000000000000000},
+        {-9e14, -9000000000000000000},
     };
     for (const auto& [value, units] : cases)
         EXPECT_EQ(Money::fromDouble(value).minorUnits(), units) << value;
