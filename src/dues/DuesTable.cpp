@@ -52,7 +52,8 @@ constexpr std::array<int, 27> kTotalColumns = {
 
 // The one read: every student on roll with the fee columns the run needs.
 // Students without a master row still owe their monthly fees, so the master
-// row is joined, not required.
+// row is joined, not required; a number given twice in the master table
+// still gives one row, from the first of them.
 QString studentsQuery(const QString& table, int monthsFilled, bool hostel) {
     QStringList columns{QStringLiteral("f.vno"), OneTimeDues::selectList()};
     const auto& months = SchoolYearMonths();
@@ -68,7 +69,8 @@ QString studentsQuery(const QString& table, int monthsFilled, bool hostel) {
                     << QLatin1String("f.") + quoteIdentifier(QLatin1String(month.hostelPaid));
         }
     }
-    return QStringLiteral("SELECT %1 FROM %2 AS f LEFT JOIN school AS s ON s.vno = f.vno "
+    return QStringLiteral("SELECT %1 FROM %2 AS f LEFT JOIN school AS s ON s.rowid = "
+                          "(SELECT rowid FROM school WHERE vno = f.vno ORDER BY rowid LIMIT 1) "
                           "WHERE f.inschool = 1")
         .arg(columns.join(QLatin1String(", ")), table);
 }

@@ -164,6 +164,13 @@ TEST_F(DuesTotalTest, TotalsAreExactSumsRoundedHalfToEvenWithoutA16BitLimit) {
     EXPECT_TRUE(messages().shown().isEmpty());
 }
 
+TEST_F(DuesTotalTest, AStudentNumberGivenTwiceInTheMasterTableGivesOneRow) {
+    sql("INSERT INTO school (vno, inschool, admission_fee) VALUES (1, 1, 700), (1, 1, 900)");
+    sql("INSERT INTO \"2026\" (vno, inschool, April) VALUES (1, 1, 50)");
+    BuildDuesTable(0, false);
+    expectDues({{1, {{"AdmDue", "700"}, {"AprDue", "50"}}, 750, "Seven Hundred Fifty"}});
+}
+
 TEST_F(DuesTotalTest, AnEmptyRollGivesAnEmptyTable) {
     sql("INSERT INTO dues (vno, tot) VALUES (99, 5)");
     sql("INSERT INTO \"2026\" (vno, inschool, April) VALUES (1, 0, 500)");
