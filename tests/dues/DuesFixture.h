@@ -56,7 +56,8 @@ protected:
                     EXPECT_EQ(words, QString::fromUtf8(row.words)) << who.toStdString();
                 } else {
                     const auto it = row.amounts.find(name);
-                    const double want = it == row.amounts.end() ? 0.0 : std::stod(it->second);
+                    const double want =
+                        it == row.amounts.end() ? 0.0 : QString::fromUtf8(it->second).toDouble();
                     double stored = -1;
                     ASSERT_TRUE(rows.realAt(c, &stored))
                         << who.toStdString() << " " << name.toStdString() << " is not a number";
