@@ -53,36 +53,36 @@ StaffFields buildFields(QWidget* outer, int top, bool modify) {
     f.outer = outer;
     const QDate today = Clock::today();
     QGroupBox* accounts = frame(outer, QStringLiteral("Accounts Data"), kAccountsData,
-                                QStringLiteral("Frame2"), 120, top, 10920, modify ? 1680 : 1260);
-    auto column = [](int i) { return 120 + i * 3600; };
+                                QStringLiteral("Frame2"), 120, top, 12960, modify ? 1680 : 1260);
+    auto column = [](int i) { return 120 + i * 4320; };
     f.id = row(accounts, lineBox(accounts, QStringLiteral("txtId")), QStringLiteral("Staff ID:"),
-               column(0), 360, 1560, 1800);
+               column(0), 360, 2160, 1920);
     f.id->setReadOnly(true);
     f.id->setEnabled(false);
     f.appointmentDate = row(accounts, datePicker(accounts, QStringLiteral("dtAppointment"), today),
-                            QStringLiteral("Date of Appointment:"), column(1), 360, 1800, 1680);
+                            QStringLiteral("Date of Appointment:"), column(1), 360, 2160, 1920);
     f.contractExpiry =
         row(accounts, datePicker(accounts, QStringLiteral("dtExpiry"), today.addDays(730)),
-            QStringLiteral("Contract Expiry:"), column(2), 360, 1560, 1800);
+            QStringLiteral("Contract Expiry:"), column(2), 360, 2160, 1920);
     f.account = row(accounts, lineBox(accounts, QStringLiteral("txtAccount")),
-                    QStringLiteral("Account Number:"), column(0), 780, 1560, 1800);
+                    QStringLiteral("Account Number:"), column(0), 780, 2160, 1920);
     f.account->setReadOnly(true);
     f.account->setEnabled(false);
     f.monthlySalary = row(accounts, lineBox(accounts, QStringLiteral("txtSalary")),
-                          QStringLiteral("Monthly Salary:"), column(1), 780, 1800, 1680);
+                          QStringLiteral("Monthly Salary:"), column(1), 780, 2160, 1920);
     f.designation = row(accounts, typingList(accounts, QStringLiteral("cboPost"), posts()),
-                        QStringLiteral("Designation/Post:"), column(2), 780, 1560, 1800);
+                        QStringLiteral("Designation/Post:"), column(2), 780, 2160, 1920);
     if (modify) {
         f.status = row(accounts, checkBox(accounts, QString(), QStringLiteral("chkStatus")),
-                       QStringLiteral("Status:"), column(0), 1200, 1560, 1800);
+                       QStringLiteral("Status:"), column(0), 1200, 2160, 1920);
         f.leavingDate =
             row(accounts, datePicker(accounts, QStringLiteral("dtLeaving"), birthStart()),
-                QStringLiteral("Date of Leaving:"), column(1), 1200, 1800, 1680);
+                QStringLiteral("Date of Leaving:"), column(1), 1200, 2160, 1920);
     }
 
     const int personalTop = top + (modify ? 1800 : 1380);
     QGroupBox* personal = frame(outer, QStringLiteral("Personal Data"), kPersonalData,
-                                QStringLiteral("Frame3"), 120, personalTop, 10920, 4260);
+                                QStringLiteral("Frame3"), 120, personalTop, 12960, 4260);
     f.personal = personal;
     auto left = [personal](QWidget* control, const char* caption, int y) {
         placeRow(personal, control, QString::fromLatin1(caption), 120, y, 1560, 2400, 330);
@@ -115,9 +115,9 @@ StaffFields buildFields(QWidget* outer, int top, bool modify) {
     placeRow(personal, f.remarks, QStringLiteral("Remarks:"), 4320, 2940, 1800, 4440, 1080);
 
     f.picture = new PicturePanel(personal);
-    parts::placeAt(f.picture, 8400, 300, 1440, 1800);
-    f.addPic = button(personal, QStringLiteral("Add Pic"), 9960, 300, 855, 855);
-    f.takePic = button(personal, QStringLiteral("Take Pic"), 9960, 1245, 855, 855);
+    parts::placeAt(f.picture, 10200, 300, 1440, 1800);
+    f.addPic = button(personal, QStringLiteral("Add Pic"), 11760, 300, 855, 855);
+    f.takePic = button(personal, QStringLiteral("Take Pic"), 11760, 1245, 855, 855);
     return f;
 }
 
@@ -185,12 +185,12 @@ NewStaffWindow::NewStaffWindow(QWidget* parent) : QWidget(parent) {
     setFont(windowFont());
     parts::fillBackground(this, colors::kWhite);
     QGroupBox* outer = frame(this, QStringLiteral("Add New Non-Teaching Staff"), colors::kWhite,
-                             QStringLiteral("Frame1"), 120, 120, 11280, 6720);
+                             QStringLiteral("Frame1"), 120, 120, 13320, 6720);
     outer->setFont(designFont(QStringLiteral("Verdana"), 9.75, true));
     m_fields = buildFields(outer, 360, false);
     StaffFields& f = m_fields;
-    auto* save = button(outer, QStringLiteral("Save"), 7440, 6120, 1680, 420);
-    auto* cancel = button(outer, QStringLiteral("Cancel"), 9240, 6120, 1680, 420);
+    auto* save = button(outer, QStringLiteral("Save"), 9480, 6120, 1680, 420);
+    auto* cancel = button(outer, QStringLiteral("Cancel"), 11280, 6120, 1680, 420);
 
     for (QLineEdit* box : {f.name, f.fatherName, f.nicNumber, f.landline, f.mobile}) {
         EmptyPlaceholder::start(box);
@@ -247,7 +247,7 @@ StaffRecordWindow::StaffRecordWindow(QWidget* parent) : QWidget(parent) {
     setFont(windowFont());
     parts::fillBackground(this, colors::kWhite);
     QGroupBox* outer = frame(this, QStringLiteral("Modify Non-Teaching Staff"), colors::kWhite,
-                             QStringLiteral("Frame1"), 120, 120, 11280, 8400);
+                             QStringLiteral("Frame1"), 120, 120, 13320, 8400);
     QGroupBox* select =
         frame(outer, QStringLiteral("Select Staff to Modify"), QColor(192, 255, 255),
               QStringLiteral("Frame6"), 120, 300, 10920, 1200);
@@ -281,9 +281,9 @@ StaffRecordWindow::StaffRecordWindow(QWidget* parent) : QWidget(parent) {
 
     m_fields = buildFields(outer, 1620, true);
     StaffFields& f = m_fields;
-    m_printCard = button(f.personal, QStringLiteral("Print ID Card"), 8400, 2220, 2400, 420);
-    auto* update = button(outer, QStringLiteral("Update"), 7440, 7800, 1680, 420);
-    auto* cancel = button(outer, QStringLiteral("Cancel"), 9240, 7800, 1680, 420);
+    m_printCard = button(f.personal, QStringLiteral("Print ID Card"), 10200, 2220, 2415, 420);
+    auto* update = button(outer, QStringLiteral("Update"), 9480, 7800, 1680, 420);
+    auto* cancel = button(outer, QStringLiteral("Cancel"), 11280, 7800, 1680, 420);
     EmptyPlaceholder::start(f.fatherName);
 
     try {

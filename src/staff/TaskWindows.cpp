@@ -1,5 +1,6 @@
 #include "staff/TaskWindows.h"
 
+#include "core/Clock.h"
 #include "staff/StaffParts.h"
 #include "ui/Colors.h"
 #include "ui/EmptyPlaceholder.h"
@@ -51,9 +52,9 @@ void taskRows(QWidget* frame, const QString& headingCaption, bool titleLocked) {
                                  QStringLiteral("Responsbility:"), 5160, 720, 1560, 3960);
     QLineEdit* reported = row(frame, taskBox(frame, QStringLiteral("txtReported")),
                               QStringLiteral("Reported to:"), 120, 1200, 1560, 2160);
-    row(frame, datePicker(frame, QStringLiteral("dtPosted"), QDate::currentDate()),
+    row(frame, datePicker(frame, QStringLiteral("dtPosted"), Clock::today()),
         QStringLiteral("Date Posted:"), 3960, 1200, 1440, 1800);
-    row(frame, datePicker(frame, QStringLiteral("dtDeadline"), QDate::currentDate()),
+    row(frame, datePicker(frame, QStringLiteral("dtDeadline"), Clock::today()),
         QStringLiteral("Deadline:"), 7320, 1200, 1200, 1920);
     if (titleLocked) {
         heading->setEnabled(false);
@@ -119,7 +120,7 @@ ModifyStockWindow::ModifyStockWindow(QWidget* parent) : QWidget(parent) {
     QGroupBox* fields = frame(this, QString(), colors::kFrameLightBlue, QStringLiteral("Frame1"),
                               120, 120, 6600, 5400);
     fields->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25));
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     int y = 240;
     auto next = [&y](int height = 330) {
         const int at = y;

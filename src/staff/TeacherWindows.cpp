@@ -245,7 +245,7 @@ NewTeacherWindow::NewTeacherWindow(QWidget* parent) : QWidget(parent) {
     setFont(windowFont());
     parts::fillBackground(this, colors::kWhite);
     QGroupBox* outer = frame(this, QStringLiteral("Add New Teacher"), colors::kWhite,
-                             QStringLiteral("Frame1"), 120, 120, 11280, 7920);
+                             QStringLiteral("Frame1"), 120, 120, 11280, 8400);
     m_fields = buildFields(outer, 360, false);
     TeacherFields& f = m_fields;
     f.status->setEnabled(false);

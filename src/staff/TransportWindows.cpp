@@ -460,7 +460,7 @@ ModifyRouteWindow::ModifyRouteWindow(QWidget* parent) : QWidget(parent) {
     auto* save = button(m_boxes.controls, QStringLiteral("Save"), 2040, 240, 1500, 495);
     auto* close = button(m_boxes.controls, QStringLiteral("Close"), 3720, 240, 1500, 495);
     (void)create; // shown as designed; it has no action
-    resize(twipsToPixels(QSize(10800, 7080)));
+    resize(twipsToPixels(QSize(10800, 7200)));
 
     fillRoutes(m_codes);
     fillDrivers(m_boxes.drivers);
