@@ -3,6 +3,7 @@
 #include "cashbook/ChartOfAccounts.h"
 #include "core/NoPicture.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/ProgramFolder.h"
 #include "db/RowSet.h"
 
@@ -15,8 +16,7 @@ namespace qm {
 namespace {
 
 Money moneyAt(RowSet& rows, const char* column) {
-    const QVariant value = rows.field(QString::fromLatin1(column));
-    return value.isValid() ? Money::fromDouble(value.toDouble()) : Money();
+    return StoredAmount(rows.field(QString::fromLatin1(column)));
 }
 
 QString textAt(RowSet& rows, const char* column) {
@@ -151,6 +151,17 @@ bool isNumberAsAWhole(const QString& text) {
 }
 
 } // namespace
+
+Money StoredAmount(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return Money();
+    try {
+        return Money::fromDouble(value.toDouble());
+    } catch (const std::exception&) {
+        throw DbError(DbError::ConversionFailed,
+                      QStringLiteral("A stored amount is too large to be read."));
+    }
+}
 
 QStringList RouteCodes(Connection& connection) {
     QStringList codes;

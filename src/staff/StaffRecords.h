@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <array>
 #include <optional>
 
@@ -18,6 +19,10 @@ class Connection;
 inline constexpr qint64 kTeacherAccountType = 2;
 inline constexpr qint64 kStaffAccountType = 5;
 inline constexpr qint64 kDriverAccountType = 6;
+
+// An amount read from a number column: 0 for an empty one; DbError
+// (ConversionFailed) for a value no amount can hold.
+Money StoredAmount(const QVariant& value);
 
 // The route codes of T_Code, in the order they were stored.
 QStringList RouteCodes(Connection& connection);

@@ -25,8 +25,7 @@ DriverRecord readDriver(RowSet& rows) {
     d.licenceNumber = rows.text(4);
     d.address = rows.text(5);
     d.mobile = rows.text(6);
-    const QVariant cost = rows.field(7);
-    d.monthlyCost = cost.isValid() ? Money::fromDouble(cost.toDouble()) : Money();
+    d.monthlyCost = StoredAmount(rows.field(7));
     d.accountNo = rows.field(8).toLongLong();
     d.hiringDate = rows.field(9).toDate();
     d.remarks = rows.text(10);

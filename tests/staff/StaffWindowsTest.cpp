@@ -144,6 +144,17 @@ TEST_F(StaffWindowsTest, TheRecordWindowsKeepTheLoadedPictureAndTakeTheirOwnCapt
                                                      QStringLiteral("Teacher Data Updated.")}));
 }
 
+TEST_F(StaffWindowsTest, AStoredAmountNoBoxCanHoldIsReportedAndLoadsNothing) {
+    db().exec(QStringLiteral("INSERT INTO teacher (id, name, status, base_salary) VALUES (1, "
+                             "'Sara', 1, 1e300)"));
+    auto* window = open<TeacherRecordWindow>();
+    choose("Combo1", 0);
+    EXPECT_FALSE(window->loadedId().has_value());
+    ASSERT_EQ(test::messages().texts().size(), 1);
+    EXPECT_FALSE(test::holdsSql(test::messages().texts().first()));
+    EXPECT_TRUE(window->fields().name->text().isEmpty());
+}
+
 TEST_F(StaffWindowsTest, AStaffRecordWithoutAPictureStoresTheMissingPicture) {
     db().exec(QStringLiteral("INSERT INTO nteach (id, name, status, monthly_salary, "
                              "transport_charges, Account) VALUES (4, 'Noor', 1, '1', '0', 9)"));
