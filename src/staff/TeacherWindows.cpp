@@ -147,12 +147,19 @@ TeacherFields buildFields(QWidget* outer, int top, bool modify) {
                                 QStringLiteral("Frame5"), 9360, top + 4320, 1680, 2040);
     f.controls = controls;
 
+    // The record window has the remarks along its right edge, the new-teacher
+    // window across its bottom.
     auto* remarksCaption = parts::label(outer, QStringLiteral("Comments or Remarks"), windowFont());
-    parts::placeAt(remarksCaption, 120, top + 6480, 3000, 255);
     f.remarks = multiBox(outer, name("Text10"));
     parts::fillBackground(f.remarks, kRemarks);
     parts::setPaletteColor(f.remarks, QPalette::Base, kRemarks);
-    parts::placeAt(f.remarks, 120, top + 6780, 10920, 900);
+    if (modify) {
+        parts::placeAt(remarksCaption, 11160, top + 60, 2640, 255);
+        parts::placeAt(f.remarks, 11160, top + 360, 2640, 6000);
+    } else {
+        parts::placeAt(remarksCaption, 120, top + 6480, 3000, 255);
+        parts::placeAt(f.remarks, 120, top + 6780, 10920, 900);
+    }
     remarksCaption->setBuddy(f.remarks);
     return f;
 }
@@ -309,9 +316,9 @@ TeacherRecordWindow::TeacherRecordWindow(QWidget* parent) : QWidget(parent) {
     setFont(windowFont());
     parts::fillBackground(this, colors::kWhite);
     QGroupBox* outer = frame(this, QStringLiteral("Modify Teacher Data"), colors::kWhite,
-                             QStringLiteral("Frame1"), 120, 120, 11280, 9360);
+                             QStringLiteral("Frame1"), 120, 120, 14040, 8280);
     QGroupBox* select = frame(outer, QStringLiteral("Select Teacher to Modify"), kControls,
-                              QStringLiteral("Frame6"), 120, 300, 10920, 1200);
+                              QStringLiteral("Frame6"), 120, 300, 13680, 1200);
     struct Search {
         const char* title;
         const char* list;
@@ -328,10 +335,10 @@ TeacherRecordWindow::TeacherRecordWindow(QWidget* parent) : QWidget(parent) {
     for (size_t i = 0; i < searches.size(); ++i) {
         const Search& s = searches[i];
         QGroupBox* box = frame(select, name(s.title), s.color, QStringLiteral("Search%1").arg(i),
-                               120 + int(i) * 3600, 300, 3480, 780);
+                               120 + int(i) * 4500, 300, 4380, 780);
         m_lists[i] = pickList(box, name(s.list));
-        parts::placeAt(m_lists[i], 120, 330, 2040, 330);
-        StyledButton* show = button(box, QStringLiteral("Show"), 2280, 270, 1080, 420);
+        parts::placeAt(m_lists[i], 120, 330, 2880, 330);
+        StyledButton* show = button(box, QStringLiteral("Show"), 3120, 270, 1080, 420);
         show->setObjectName(name(s.show));
         QComboBox* list = m_lists[i];
         const TeacherKey key = s.key;
