@@ -10,6 +10,7 @@
 #include "dues/DuesCatalog.h"
 #include "reports/ReportOptionsWindow.h"
 #include "setup/SetupCatalog.h"
+#include "staff/StaffCatalog.h"
 #include "ui/WindowRegistry.h"
 
 namespace qm {
@@ -20,6 +21,7 @@ std::span<const SubsystemRegistration> Subsystems() {
         RegisterCashbook,
         RegisterDashboard,
         RegisterDues,
+        RegisterStaff,
     };
     return subsystems;
 }

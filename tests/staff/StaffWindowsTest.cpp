@@ -1,0 +1,212 @@
+#include "staff/StaffWindows.h"
+
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "TestFiles.h"
+#include "UiTestUtil.h"
+#include "core/CaptureHandOver.h"
+#include "core/SharedValues.h"
+#include "db/Connection.h"
+#include "db/Database.h"
+#include "staff/CertificateWindows.h"
+#include "staff/TaskWindows.h"
+#include "staff/TeacherWindows.h"
+#include "staff/TransportWindows.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+class StaffWindowsTest : public ::testing::Test {
+protected:
+    StaffWindowsTest() {
+        test::messages().clear();
+        test::files().clear();
+    }
+    ~StaffWindowsTest() override { delete form.data(); }
+
+    template <class Form, class... Args> Form* open(Args... args) {
+        delete form.data();
+        auto* made = new Form(args...);
+        made->setAttribute(Qt::WA_DeleteOnClose);
+        made->show();
+        form = made;
+        return made;
+    }
+    template <class T> T* child(const char* name) {
+        T* found = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void press(const char* caption) { child<QPushButton>(caption)->click(); }
+    void choose(const char* combo, int index) {
+        auto* box = child<QComboBox>(combo);
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+    static Connection& db() { return DbConnection(); }
+    static QByteArray stored(const QString& sql) { return db().scalar(sql).toByteArray(); }
+    QString file(const char* name, const QByteArray& bytes) {
+        const QString path = folder.file(QString::fromLatin1(name));
+        test::writeFile(path, bytes);
+        return path;
+    }
+
+    test::TempProgramFolder folder;
+    QPointer<QWidget> form;
+    const QByteArray red = test::pngBytes(Qt::red, QSize(4, 6));
+    const QByteArray blue = test::pngBytes(Qt::blue, QSize(6, 4));
+};
+
+TEST_F(StaffWindowsTest, ANewTeacherStoresThePictureItShows) {
+    auto* window = open<NewTeacherWindow>();
+    const QByteArray missing = window->fields().picture->bytes();
+    EXPECT_FALSE(missing.isEmpty());
+
+    test::files().queueChoice(file("red.png", red));
+    press("Add Pic");
+    EXPECT_EQ(window->fields().picture->bytes(), red);
+    // A file that is no picture is refused and the picture stays.
+    test::files().queueChoice(file("notes.txt", "not a picture"));
+    press("Add Pic");
+    EXPECT_EQ(test::messages().texts(), QStringList{QStringLiteral("Unable to load file.")});
+    EXPECT_EQ(window->fields().picture->bytes(), red);
+    // A cancelled chooser changes nothing.
+    press("Add Pic");
+    EXPECT_EQ(window->fields().picture->bytes(), red);
+
+    press("Save");
+    EXPECT_EQ(stored(QStringLiteral("SELECT picture FROM teacher")), red);
+}
+
+TEST_F(StaffWindowsTest, TheCameraPictureGoesToTheWindowOfTheCaptureTarget) {
+    auto* teacher = open<NewTeacherWindow>();
+    auto* staff = new NewStaffWindow;
+    staff->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> staffForm = staff;
+
+    RequestCapture(CaptureNewTeacher);
+    EXPECT_EQ(Shared().CaptureTarget, 3);
+    ASSERT_TRUE(ShowCapturedPicture(red));
+    RequestCapture(CaptureNewStaff);
+    ASSERT_TRUE(ShowCapturedPicture(blue));
+    EXPECT_EQ(teacher->fields().picture->bytes(), red);
+    EXPECT_EQ(staff->fields().picture->bytes(), blue);
+
+    staff->SaveStaff();
+    EXPECT_EQ(stored(QStringLiteral("SELECT picture FROM nteach")), blue);
+    EXPECT_TRUE(staffForm.isNull() || !staffForm->isVisible());
+    delete staffForm.data();
+    // No window of that target is open: the picture is not taken.
+    EXPECT_FALSE(ShowCapturedPicture(red));
+    teacher->SaveTeacher();
+    EXPECT_EQ(stored(QStringLiteral("SELECT picture FROM teacher")), red);
+}
+
+TEST_F(StaffWindowsTest, AFailedSaveKeepsTheWindowAndWritesNothing) {
+    db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON teacher BEGIN SELECT "
+                             "RAISE(ABORT, 'refused'); END"));
+    auto* window = open<NewTeacherWindow>();
+    window->fields().name->setText(QStringLiteral("Sara"));
+    press("Save");
+    ASSERT_EQ(test::messages().texts().size(), 1);
+    EXPECT_FALSE(test::holdsSql(test::messages().texts().first()));
+    EXPECT_NE(test::messages().texts().first(), QStringLiteral("Teacher Added to Database."));
+    ASSERT_FALSE(form.isNull());
+    EXPECT_EQ(window->fields().name->text(), QStringLiteral("Sara"));
+    EXPECT_EQ(window->fields().account->text(), QStringLiteral("9"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Accounts")).toInt(), 8);
+}
+
+TEST_F(StaffWindowsTest, TheRecordWindowsKeepTheLoadedPictureAndTakeTheirOwnCaptures) {
+    db().exec(QStringLiteral("INSERT INTO teacher (id, name, status, account, picture) VALUES "
+                             "(1, 'Sara', 1, 9, ?)"),
+              {red});
+    auto* teacher = open<TeacherRecordWindow>();
+    choose("Combo1", 0);
+    ASSERT_EQ(teacher->loadedId(), 1);
+    EXPECT_EQ(teacher->fields().picture->bytes(), red);
+    // A capture for the staff record window does not reach this one.
+    RequestCapture(CaptureStaffRecord);
+    EXPECT_FALSE(ShowCapturedPicture(blue));
+    press("Update");
+    EXPECT_EQ(stored(QStringLiteral("SELECT picture FROM teacher")), red);
+    RequestCapture(CaptureTeacherRecord);
+    ASSERT_TRUE(ShowCapturedPicture(blue));
+    press("Update");
+    EXPECT_EQ(stored(QStringLiteral("SELECT picture FROM teacher")), blue);
+    EXPECT_EQ(test::messages().texts(), QStringList({QStringLiteral("Teacher Data Updated."),
+                                                     QStringLiteral("Teacher Data Updated.")}));
+}
+
+TEST_F(StaffWindowsTest, AStoredAmountNoBoxCanHoldIsReportedAndLoadsNothing) {
+    db().exec(QStringLiteral("INSERT INTO teacher (id, name, status, base_salary) VALUES (1, "
+                             "'Sara', 1, 1e300)"));
+    auto* window = open<TeacherRecordWindow>();
+    choose("Combo1", 0);
+    EXPECT_FALSE(window->loadedId().has_value());
+    ASSERT_EQ(test::messages().texts().size(), 1);
+    EXPECT_FALSE(test::holdsSql(test::messages().texts().first()));
+    EXPECT_TRUE(window->fields().name->text().isEmpty());
+}
+
+TEST_F(StaffWindowsTest, AStaffRecordWithoutAPictureStoresTheMissingPicture) {
+    db().exec(QStringLiteral("INSERT INTO nteach (id, name, status, monthly_salary, "
+                             "transport_charges, Account) VALUES (4, 'Noor', 1, '1', '0', 9)"));
+    auto* window = open<StaffRecordWindow>();
+    choose("cboIds", 0);
+    ASSERT_EQ(window->loadedId(), 4);
+    press("Update");
+    const QByteArray picture = stored(QStringLiteral("SELECT picture FROM nteach"));
+    EXPECT_EQ(picture, window->fields().picture->bytes());
+    EXPECT_FALSE(picture.isEmpty());
+}
+
+TEST_F(StaffWindowsTest, TheSecondOfTwoDriversOfOneNameIsLoadedByItsEntry) {
+    db().exec(QStringLiteral("INSERT INTO trn_data (transport_code, Driver_name, nic_number, "
+                             "licence_number, address, mobile, account_no) VALUES ('0', 'Asif', "
+                             "'n1', 'l', 'a', 'm', 9), ('0', 'Asif', 'n2', 'l', 'a', 'm', 10)"));
+    open<ModifyDriverWindow>();
+    choose("cboDriver", 1);
+    EXPECT_EQ(child<QLineEdit>("txtNic")->text(), QStringLiteral("n2"));
+    child<QLineEdit>("txtNic")->setText(QStringLiteral("n2b"));
+    press("Update");
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT group_concat(nic_number) FROM trn_data")).toString(),
+        QStringLiteral("n1,n2b"));
+}
+
+TEST_F(StaffWindowsTest, ACertificateOfATypedListedNameSelectsItsId) {
+    db().exec(QStringLiteral("INSERT INTO teacher (id, name, status) VALUES (5, 'Huma', 1), "
+                             "(6, 'Huma', 0), (7, 'Huma', 1)"));
+    auto* window = open<TeacherCertificateWindow>(true);
+    child<QComboBox>("Combo1")->setEditText(QStringLiteral("Huma"));
+    EXPECT_EQ(window->selection(), QStringLiteral("{teacher.id} = 5"));
+    choose("Combo1", 1);
+    EXPECT_EQ(window->selection(), QStringLiteral("{teacher.id} = 7"));
+    child<QComboBox>("Combo1")->setEditText(QStringLiteral("huma"));
+    EXPECT_EQ(window->selection(),
+              QStringLiteral("{teacher.name} = 'huma' and {teacher.status} = true"));
+}
+
+TEST_F(StaffWindowsTest, TheTaskAndStockWindowsDoNothing) {
+    open<NewTaskWindow>();
+    press("Save");
+    press("Cancel");
+    EXPECT_FALSE(form.isNull());
+    open<ModifyTaskWindow>();
+    press("Save");
+    press("Cancel");
+    press("ShowById");
+    EXPECT_FALSE(form.isNull());
+    open<ModifyStockWindow>();
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+}
+
+} // namespace
+} // namespace qm
