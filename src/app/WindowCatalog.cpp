@@ -1,5 +1,6 @@
 #include "app/WindowCatalog.h"
 
+#include "academics/AcademicsCatalog.h"
 #include "app/AboutWindow.h"
 #include "app/AgreementWindow.h"
 #include "app/ChangePasswordWindow.h"
@@ -18,6 +19,7 @@ std::span<const SubsystemRegistration> Subsystems() {
         RegisterSetup,
         RegisterCashbook,
         RegisterDashboard,
+        RegisterAcademics,
     };
     return subsystems;
 }
