@@ -47,11 +47,13 @@ void writeRow(Statement& add, qint64 vno, const QString& code, const Sums& sums)
 void FillSubjectMarks(Connection& connection, const QString& level, const QString& ecode,
                       const QString& subject) {
     Transaction work(connection);
-    connection.exec(QStringLiteral("DELETE FROM TmpMarks"));
-    connection.exec(QStringLiteral("INSERT INTO TmpMarks (vno, ecode, Marks, Subject, Level, TM) "
-                                   "SELECT vno, ecode, Marks, Subject, Level, TM FROM marks "
-                                   "WHERE ecode = ? AND Level = ? AND Subject = ? ORDER BY rowid"),
-                    {ecode, level, subject});
+    connection.cached(QStringLiteral("DELETE FROM TmpMarks")).run();
+    Statement copy = connection.cached(
+        QStringLiteral("INSERT INTO TmpMarks (vno, ecode, Marks, Subject, Level, TM) "
+                       "SELECT vno, ecode, Marks, Subject, Level, TM FROM marks "
+                       "WHERE ecode = ? AND Level = ? AND Subject = ? ORDER BY rowid"));
+    copy.bindAll({ecode, level, subject});
+    copy.run();
     work.commit();
 }
 
@@ -65,9 +67,11 @@ void FillClassYear(Connection& connection, const QString& level, const QString& 
     // The class's marks by student and examination.
     QHash<qint64, QVector<Sums>> byStudent;
     {
+        // Only the session's codes, so the (ecode, Level) index finds the rows.
         Statement rows = connection.prepare(QStringLiteral(
-            "SELECT vno, ecode, Marks, TM FROM marks WHERE Level = ? AND vno IS NOT NULL"));
-        rows.bindAll({level});
+            "SELECT vno, ecode, Marks, TM FROM marks WHERE Level = ? AND vno IS NOT NULL AND "
+            "ecode IN (SELECT ecode FROM exam WHERE sess = ?)"));
+        rows.bindAll({level, session});
         while (rows.step()) {
             const auto code = codeIndex.constFind(codeKey(rows.value(1).toString()));
             if (code == codeIndex.constEnd())
