@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -79,6 +80,7 @@ MarksCorrectionWindow::MarksCorrectionWindow(QWidget* parent) : QWidget(parent) 
         },
         m_grid));
     parts::placeAt(m_grid, 240, 360, 10080, 4800);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     m_exam->addItems(academic::SessionExams());
     m_exam->setCurrentIndex(-1);

@@ -39,8 +39,8 @@ bool isEnter(QEvent* event) {
 
 MarksEntryWindow::MarksEntryWindow(QWidget* parent) : QWidget(parent) {
     academic::setUp(this, QStringLiteral("MarksEntry"), QStringLiteral("Marks Entry Form"),
-                    QSize(11000, 8400), colors::kWhite);
-    m_frame = academic::frame(this, QStringLiteral("Examination/Test Marks Entry"), 120, 120, 10560,
+                    QSize(12600, 8400), colors::kWhite);
+    m_frame = academic::frame(this, QStringLiteral("Examination/Test Marks Entry"), 120, 120, 12360,
                               7920, colors::kFrameLightBlue);
     m_frame->setObjectName(QStringLiteral("Frame1"));
 
@@ -62,7 +62,7 @@ MarksEntryWindow::MarksEntryWindow(QWidget* parent) : QWidget(parent) {
     addSubject->setObjectName(QStringLiteral("AddSubject"));
 
     QGroupBox* entry =
-        academic::frame(m_frame, QString(), 240, 2760, 10080, 4320, colors::kFrameLightBlue);
+        academic::frame(m_frame, QString(), 240, 2760, 11880, 4320, colors::kFrameLightBlue);
     m_vno = parts::textBox(entry, QStringLiteral("Text1"), font());
     m_vnoLabel = academic::captioned(entry, m_vno, QStringLiteral("Vendle No:"), 240);
     m_obtained = parts::textBox(entry, QStringLiteral("Text2"), font());
@@ -74,10 +74,11 @@ MarksEntryWindow::MarksEntryWindow(QWidget* parent) : QWidget(parent) {
     m_grid->setObjectName(QStringLiteral("DataGrid1"));
     m_grid->setModel(m_sheet);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    parts::placeAt(m_grid, 4980, 240, 4980, 3960);
+    parts::placeAt(m_grid, 4980, 240, 6660, 3960);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
-    QPushButton* save = academic::button(m_frame, QStringLiteral("Save Result"), 6480, 7260, 1800);
-    QPushButton* cancel = academic::button(m_frame, QStringLiteral("Cancel"), 8400, 7260, 1800);
+    QPushButton* save = academic::button(m_frame, QStringLiteral("Save Result"), 8280, 7260, 1800);
+    QPushButton* cancel = academic::button(m_frame, QStringLiteral("Cancel"), 10200, 7260, 1800);
 
     m_exam->addItems(academic::SessionExams());
     m_exam->setCurrentIndex(-1);

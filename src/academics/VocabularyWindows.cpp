@@ -100,7 +100,7 @@ void NewSubjectWindow::Add() {
 
 NewExamWindow::NewExamWindow(QWidget* parent) : QWidget(parent) {
     academic::setUp(this, QStringLiteral("NewExam"), QStringLiteral("Add New Exam"),
-                    QSize(8160, 3720), colors::kFrameLightBlue);
+                    QSize(8160, 3300), colors::kFrameLightBlue);
     m_code = nameBox(this, QStringLiteral("Text1"));
     academic::captioned(this, m_code, QStringLiteral("Exam Code:"), 240);
     m_name = nameBox(this, QStringLiteral("Text2"));
