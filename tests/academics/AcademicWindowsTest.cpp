@@ -1,18 +1,22 @@
 #include "AcademicsFixture.h"
 #include "ScriptedServices.h"
 #include "UiTestUtil.h"
+#include "academics/AcademicsCatalog.h"
 #include "academics/MarksCorrectionWindow.h"
 #include "academics/MarksEntryWindow.h"
 #include "academics/MarksSheet.h"
 #include "academics/ResultWindows.h"
 #include "academics/VocabularyWindows.h"
 #include "reports/PrintLog.h"
+#include "ui/Registrar.h"
+#include "ui/WindowRegistry.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -173,6 +177,22 @@ TEST_F(AcademicWindowsTest, AStudentTextThatIsNoStudentNumberPrintsNothing) {
     child<QComboBox>(&form, "Combo2")->setEditText(QStringLiteral("T1"));
     press(&form, "View Result");
     EXPECT_TRUE(PrintLog::all().isEmpty());
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+TEST_F(AcademicWindowsTest, EveryWindowOfTheMenusIsRegisteredAndOpens) {
+    QMdiArea area;
+    WindowRegistry registry(&area);
+    Registrar registrar(&registry, nullptr);
+    RegisterAcademics(registrar);
+    for (const char* name :
+         {"NewClass", "NewSubj", "NewExam", "MarksEntry", "ModExam", "cls_result", "Subj_result",
+          "Stud_reslt", "cls_result_Year", "Stud_result_Year", "viewClassrpt"}) {
+        SCOPED_TRACE(name);
+        QWidget* form = registry.open(QString::fromLatin1(name));
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->objectName(), QString::fromLatin1(name));
+    }
     EXPECT_TRUE(texts().isEmpty());
 }
 
