@@ -94,6 +94,24 @@ bool MarksCorrection::setData(const QModelIndex& index, const QVariant& value, i
             return false;
         }
         stored = QVariant::fromValue<qint64>(vno);
+        const QVector<QVariant>& row = m_values.at(index.row());
+        try {
+            if (m_connection
+                    .scalar(QStringLiteral("SELECT 1 FROM marks WHERE vno = ? AND ecode = ? AND "
+                                           "Subject = ? AND Level = ? AND rowid <> ? LIMIT 1"),
+                            {stored, row.at(1), row.at(3), row.at(4), m_rowIds.at(index.row())})
+                    .isValid()) {
+                m_lastError = QStringLiteral("The marks of student %1 in this paper are already "
+                                             "stored; the number was not changed.")
+                                  .arg(vno);
+                return false;
+            }
+        } catch (const DbError& error) {
+            const QString what = QStringLiteral("The correction was not saved.");
+            LogFailure(what, error);
+            m_lastError = FailureText(what, error);
+            return false;
+        }
     } else if (!text.isEmpty()) {
         std::optional<Money> number;
         try {

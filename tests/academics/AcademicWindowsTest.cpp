@@ -148,6 +148,11 @@ TEST_F(AcademicWindowsTest, CorrectionEditsChecksTypesAndDeletesARow) {
     EXPECT_TRUE(model->setData(model->index(0, 2), QStringLiteral("32.5")));
     EXPECT_FALSE(model->setData(model->index(0, 2), QStringLiteral("thirty")));
     EXPECT_FALSE(model->setData(model->index(0, 0), QStringLiteral("1.5")));
+    // A number that would give the student a second mark in the paper.
+    EXPECT_FALSE(model->setData(model->index(0, 0), QStringLiteral("2")));
+    EXPECT_EQ(form.findChild<QTableView*>()->model()->index(0, 0).data().toString(),
+              QStringLiteral("1"));
+    EXPECT_TRUE(model->setData(model->index(0, 0), QStringLiteral("4")));
     EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("32.5"));
     // The grid's own editor reports a refusal in a message.
     grid->setCurrentIndex(model->index(2, 5));
@@ -165,7 +170,7 @@ TEST_F(AcademicWindowsTest, CorrectionEditsChecksTypesAndDeletesARow) {
     press(&form, "Save Changes");
     EXPECT_TRUE(child<QComboBox>(&form, "Combo1")->isEnabled());
     EXPECT_EQ(rows(QStringLiteral("SELECT vno, Marks, TM FROM marks ORDER BY rowid")),
-              (QStringList{"2|40|50", "1|32.5|50"}));
+              (QStringList{"2|40|50", "4|32.5|50"}));
 }
 
 TEST_F(AcademicWindowsTest, AStudentTextThatIsNoStudentNumberPrintsNothing) {
