@@ -27,11 +27,14 @@ namespace {
 // Hands a refused edit to the window once the grid has closed its editor.
 class CorrectionDelegate final : public QStyledItemDelegate {
 public:
-    CorrectionDelegate(std::function<void(const QString&)> refused, QObject* parent)
-        : QStyledItemDelegate(parent), m_refused(std::move(refused)) {}
+    CorrectionDelegate(const bool* discarding, std::function<void(const QString&)> refused,
+                       QObject* parent)
+        : QStyledItemDelegate(parent), m_discarding(discarding), m_refused(std::move(refused)) {}
 
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
+        if (*m_discarding)
+            return;
         QStyledItemDelegate::setModelData(editor, model, index);
         auto* rows = qobject_cast<MarksCorrection*>(model);
         if (rows && !rows->lastError().isEmpty())
@@ -39,6 +42,7 @@ public:
     }
 
 private:
+    const bool* m_discarding;
     std::function<void(const QString&)> m_refused;
 };
 
@@ -74,6 +78,7 @@ MarksCorrectionWindow::MarksCorrectionWindow(QWidget* parent) : QWidget(parent) 
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setItemDelegate(new CorrectionDelegate(
+        &m_discarding,
         [this](const QString& why) {
             // After the editor has gone, so the message box does not close it again.
             QTimer::singleShot(0, this, [why] { Messages::show(why); });
@@ -143,7 +148,10 @@ void MarksCorrectionWindow::SaveChanges() {
 }
 
 void MarksCorrectionWindow::CancelChanges() {
+    // Detaching the grid would otherwise write the value still being typed.
+    m_discarding = true;
     endEditing();
+    m_discarding = false;
 }
 
 void MarksCorrectionWindow::endEditing() {

@@ -37,6 +37,7 @@ private:
     QGroupBox* m_gridFrame = nullptr;
     QTableView* m_grid = nullptr;
     MarksCorrection* m_rows = nullptr;
+    bool m_discarding = false; // while a change being typed is dropped
 };
 
 } // namespace qm

@@ -167,10 +167,27 @@ TEST_F(AcademicWindowsTest, CorrectionEditsChecksTypesAndDeletesARow) {
     grid->setCurrentIndex(model->index(1, 3));
     press(&form, "Delete Row");
     EXPECT_EQ(child<QGroupBox>(&form, "Frame3")->title(), QStringLiteral("2 Records found."));
+    // Save Changes writes the value still being typed.
+    grid->setCurrentIndex(model->index(0, 2));
+    grid->edit(model->index(0, 2));
+    auto* typing = qobject_cast<QLineEdit*>(grid->indexWidget(model->index(0, 2)));
+    ASSERT_NE(typing, nullptr);
+    typing->setText(QStringLiteral("31"));
     press(&form, "Save Changes");
     EXPECT_TRUE(child<QComboBox>(&form, "Combo1")->isEnabled());
     EXPECT_EQ(rows(QStringLiteral("SELECT vno, Marks, TM FROM marks ORDER BY rowid")),
-              (QStringList{"2|40|50", "4|32.5|50"}));
+              (QStringList{"2|40|50", "4|31|50"}));
+    // Cancel leaves the value still being typed unwritten.
+    press(&form, "Show Result");
+    QAbstractItemModel* again = grid->model();
+    grid->setCurrentIndex(again->index(0, 2));
+    grid->edit(again->index(0, 2));
+    auto* dropped = qobject_cast<QLineEdit*>(grid->indexWidget(again->index(0, 2)));
+    ASSERT_NE(dropped, nullptr);
+    dropped->setText(QStringLiteral("1"));
+    press(&form, "Cancel");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(Marks) FROM marks")),
+              QStringLiteral("40.0,31.0"));
 }
 
 TEST_F(AcademicWindowsTest, AStudentTextThatIsNoStudentNumberPrintsNothing) {
