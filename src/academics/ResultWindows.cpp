@@ -71,11 +71,6 @@ template <class Work> bool rebuild(const QString& what, Work work) {
     return false;
 }
 
-QLabel* studentLabel(QWidget* frame, StudentPicker* picker, int top) {
-    QLabel* label = academic::captioned(frame, picker, Shared().RollNoLabel, top);
-    return label;
-}
-
 } // namespace
 
 ClassResultWindow::ClassResultWindow(QWidget* parent) : QWidget(parent) {
@@ -174,7 +169,7 @@ StudentResultWindow::StudentResultWindow(QWidget* parent) : QWidget(parent) {
     QGroupBox* frame = selectionFrame(this, QStringLiteral("Please Select a Student and Exam:"), 2);
     m_student = new StudentPicker(frame);
     m_student->setObjectName(QStringLiteral("Combo1"));
-    m_label = studentLabel(frame, m_student, 600);
+    m_label = academic::captioned(frame, m_student, Shared().RollNoLabel, 600);
     m_exam = academic::captionedList(frame, QStringLiteral("Combo2"),
                                      QStringLiteral("Examination/Test:"), 1080, true);
     QPushButton* view = viewButton(frame, QStringLiteral("View Result"), 2);
@@ -237,7 +232,7 @@ StudentYearWindow::StudentYearWindow(QWidget* parent) : QWidget(parent) {
     QGroupBox* frame = selectionFrame(this, QStringLiteral("Please Select a Student to view:"), 1);
     m_student = new StudentPicker(frame);
     m_student->setObjectName(QStringLiteral("Combo1"));
-    m_label = studentLabel(frame, m_student, 600);
+    m_label = academic::captioned(frame, m_student, Shared().RollNoLabel, 600);
     QPushButton* view = viewButton(frame, QStringLiteral("View Result"), 1);
     connect(view, &QPushButton::clicked, this, &StudentYearWindow::ViewResult);
     reloadData();
