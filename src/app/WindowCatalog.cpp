@@ -1,5 +1,6 @@
 #include "app/WindowCatalog.h"
 
+#include "academics/AcademicsCatalog.h"
 #include "app/AboutWindow.h"
 #include "app/AgreementWindow.h"
 #include "app/ChangePasswordWindow.h"
@@ -17,11 +18,8 @@ namespace qm {
 
 std::span<const SubsystemRegistration> Subsystems() {
     static constexpr SubsystemRegistration subsystems[] = {
-        RegisterSetup,
-        RegisterCashbook,
-        RegisterDashboard,
-        RegisterDues,
-        RegisterStaff,
+        RegisterSetup, RegisterCashbook, RegisterDashboard,
+        RegisterDues,  RegisterStaff,    RegisterAcademics,
     };
     return subsystems;
 }

@@ -156,6 +156,26 @@ void ControlDriver::type(const QString& text) {
         box->setValue(value);
         return;
     }
+    if (auto* view = qobject_cast<QAbstractItemView*>(m_control)) {
+        // A grid: the cell chosen last is edited as a user does, typed over and
+        // ended with Enter.
+        requireUsable();
+        const QModelIndex cell = view->currentIndex();
+        if (!cell.isValid())
+            fail(QStringLiteral("has no chosen cell; choose one first"));
+        if (!(cell.flags() & Qt::ItemIsEditable))
+            fail(QStringLiteral("does not let its cell \"%1\" be changed")
+                     .arg(cell.data().toString()));
+        view->setFocus(Qt::OtherFocusReason);
+        view->edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+        if (!editor)
+            fail(QStringLiteral("opened no text box on its cell"));
+        typeOver(editor, editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        return;
+    }
     fail(QStringLiteral("is a %1, which takes no typing").arg(kind()));
 }
 

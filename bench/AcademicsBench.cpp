@@ -1,0 +1,197 @@
+// The results of the examinations on a generated school (5,000 students in 50
+// classes, 10 subjects, 3 examinations a session, 3 sessions of marks), in
+// one run.  It prints each goal as met or missed and exits with 1 when one is
+// missed:
+//   - the class result (both scratch tables rebuilt in their unit of work),
+//     the subject-wise result's feed and the class academic-year result's
+//     feed each cost at most 3 times one hand-written query that computes
+//     the same rows;
+//   - the class result costs at most 1.5 times as much per student for a
+//     class of 200 as for a class of 20.
+#include "BenchSupport.h"
+#include "SampleMarks.h"
+#include "SampleSchool.h"
+#include "academics/ClassResult.h"
+#include "academics/ResultFeeds.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Identifiers.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <stdexcept>
+
+using namespace qm;
+
+namespace {
+
+constexpr int kRepeats = 30;
+const QString kKey = QStringLiteral("bench-key");
+
+// Steps through every row of the query and returns how many there were.
+qint64 readAll(Connection& db, const QString& sql, const QVariantList& params) {
+    Statement rows = db.prepare(sql);
+    rows.bindAll(params);
+    qint64 count = 0;
+    while (rows.step()) {
+        for (int c = 0; c < rows.columnCount(); ++c)
+            (void)rows.value(c);
+        ++count;
+    }
+    return count;
+}
+
+// The class result's rows as one query: the thirteen pairs and the total.
+QString classResultQuery() {
+    const char* subjects[][2] = {{"English", "English"},
+                                 {"Urdu", "Urdu"},
+                                 {"Maths", "Maths"},
+                                 {"Islamiyat", "Islamiyat"},
+                                 {"Social Studies", "SocialStudies"},
+                                 {"Science", "Science"},
+                                 {"Arts", "Arts"},
+                                 {"Computer", "Computer"},
+                                 {"Physics", "Physics"},
+                                 {"Chemistry", "Chemistry"},
+                                 {"Biology", "Biology"},
+                                 {"Arabic", "Arabic"},
+                                 {"Pashto", "Pashto"}};
+    QStringList pairs;
+    QStringList names;
+    for (const auto& s : subjects) {
+        pairs << QStringLiteral("MAX(CASE WHEN Subject = '%1' THEN Marks END) AS \"%2\", "
+                                "MAX(CASE WHEN Subject = '%1' THEN TM END) AS \"%2TM\"")
+                     .arg(QLatin1String(s[0]), QLatin1String(s[1]));
+        names << QStringLiteral("'%1'").arg(QLatin1String(s[0]));
+    }
+    // The engine has no window functions: the rows come highest total first
+    // and the reader numbers them.
+    return QStringLiteral("SELECT vno, %1, SUM(CASE WHEN Subject IN (%2) THEN Marks ELSE 0 END) "
+                          "AS total FROM marks WHERE ecode = ?1 AND vno IN (SELECT vno FROM marks "
+                          "WHERE Level = ?2 AND ecode = ?1) GROUP BY vno ORDER BY total DESC")
+        .arg(pairs.join(QStringLiteral(", ")), names.join(QLatin1Char(',')));
+}
+
+struct Pair {
+    double ours = 0;
+    double query = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::printf("no temporary folder\n");
+        return 1;
+    }
+    try {
+        const QString path = folder.filePath(QStringLiteral("school.mdb"));
+        SampleSchoolSize size;
+        size.students = 5000;
+        size.photoBytes = 200;
+        size.sessions = 3;
+        size.cashBookRows = 3000;
+        WriteSampleSchool(path, kKey, size);
+        Connection db;
+        db.open(path, kKey);
+        const SampleMarks sample = AddSampleMarks(db);
+        std::printf("%lld marks rows, %lld in all; session %s, examination %s\n",
+                    static_cast<long long>(sample.rows),
+                    static_cast<long long>(
+                        db.scalar(QStringLiteral("SELECT COUNT(*) FROM marks")).toLongLong()),
+                    qPrintable(sample.session), qPrintable(sample.currentExam));
+
+        const QString level = sample.classes.at(10); // about 100 students
+        const QString code = sample.currentExam;
+        const QString subject = sample.subjects.at(2);
+
+        Pair cls, subj, year;
+        cls.ours =
+            bench::bestOf(kRepeats, [&] { BuildClassResult(db, level, code, sample.session); });
+        const QString resultSql = classResultQuery();
+        qint64 rowsQuery = 0;
+        cls.query = bench::bestOf(kRepeats, [&] {
+            Statement rows = db.prepare(resultSql);
+            rows.bindAll({code, level});
+            rowsQuery = 0;
+            double previous = 0;
+            qint64 position = 0;
+            const int totalColumn = 27;
+            while (rows.step()) {
+                for (int c = 0; c < rows.columnCount(); ++c)
+                    (void)rows.value(c);
+                const double total = rows.real(totalColumn);
+                if (rowsQuery == 0 || total != previous)
+                    position = rowsQuery + 1;
+                previous = total;
+                ++rowsQuery;
+            }
+            (void)position;
+        });
+        const qint64 rowsOurs =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM result")).toLongLong();
+        if (rowsOurs != rowsQuery)
+            throw std::runtime_error("the class result and its query disagree on the rows");
+
+        subj.ours = bench::bestOf(kRepeats, [&] { FillSubjectMarks(db, level, code, subject); });
+        subj.query = bench::bestOf(kRepeats, [&] {
+            readAll(db,
+                    QStringLiteral("SELECT vno, ecode, Marks, Subject, Level, TM FROM marks "
+                                   "WHERE ecode = ? AND Level = ? AND Subject = ? ORDER BY rowid"),
+                    {code, level, subject});
+        });
+
+        year.ours = bench::bestOf(kRepeats, [&] { FillClassYear(db, level, sample.session); });
+        const QString yearSql =
+            QStringLiteral("SELECT s.vno, m.ecode, SUM(m.Marks), SUM(m.TM) FROM %1 s JOIN marks m "
+                           "ON m.vno = s.vno WHERE m.Level = ? AND m.ecode IN (SELECT ecode FROM "
+                           "exam WHERE sess = ?) GROUP BY s.vno, m.ecode "
+                           "HAVING SUM(m.Marks) IS NOT NULL")
+                .arg(sessionTable(sample.session));
+        qint64 yearRows = 0;
+        year.query = bench::bestOf(kRepeats, [&] {
+            yearRows = readAll(db, yearSql, {level, sample.session});
+        });
+        if (yearRows != db.scalar(QStringLiteral("SELECT COUNT(*) FROM acdresult")).toLongLong())
+            throw std::runtime_error("the academic-year result and its query disagree on the rows");
+
+        const double big = bench::bestOf(
+            kRepeats, [&] { BuildClassResult(db, sample.classes.at(0), code, sample.session); });
+        const qint64 bigRows =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM result")).toLongLong();
+        const double small = bench::bestOf(
+            kRepeats, [&] { BuildClassResult(db, sample.classes.at(1), code, sample.session); });
+        const qint64 smallRows =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM result")).toLongLong();
+
+        std::printf("class result of %lld students: %8.2f ms; one query: %8.2f ms\n",
+                    static_cast<long long>(rowsOurs), 1e3 * cls.ours, 1e3 * cls.query);
+        std::printf("subject-wise result: %8.2f ms; one query: %8.2f ms\n", 1e3 * subj.ours,
+                    1e3 * subj.query);
+        std::printf("class academic-year result (%lld rows): %8.2f ms; one query: %8.2f ms\n",
+                    static_cast<long long>(yearRows), 1e3 * year.ours, 1e3 * year.query);
+        std::printf("class result per student: %lld students %8.1f us, %lld students %8.1f us\n",
+                    static_cast<long long>(bigRows), 1e6 * big / double(bigRows),
+                    static_cast<long long>(smallRows), 1e6 * small / double(smallRows));
+
+        bench::Goals goals;
+        goals.ratioAtMost(QStringLiteral("class result against one query"), cls.ours / cls.query,
+                          3.0);
+        goals.ratioAtMost(QStringLiteral("subject-wise result against one query"),
+                          subj.ours / subj.query, 3.0);
+        goals.ratioAtMost(QStringLiteral("class academic-year result against one query"),
+                          year.ours / year.query, 3.0);
+        goals.ratioAtMost(QStringLiteral("class result per student, 200 students against 20"),
+                          (big / double(bigRows)) / (small / double(smallRows)), 1.5);
+        std::printf("%d goal(s) missed\n", goals.missed());
+        return goals.missed() == 0 ? 0 : 1;
+    } catch (const DbError& error) {
+        std::printf("benchmark stopped: %s\n", qPrintable(error.message()));
+    } catch (const std::exception& error) {
+        std::printf("benchmark stopped: %s\n", error.what());
+    }
+    return 1;
+}

@@ -1,0 +1,178 @@
+#include "academics/MarksCorrectionWindow.h"
+
+#include "academics/AcademicParts.h"
+#include "academics/MarksCorrection.h"
+#include "core/Failures.h"
+#include "core/Messages.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "ui/ChildWindow.h"
+#include "ui/Colors.h"
+#include "ui/FormParts.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <functional>
+
+namespace qm {
+
+namespace {
+
+// Hands a refused edit to the window once the grid has closed its editor.
+class CorrectionDelegate final : public QStyledItemDelegate {
+public:
+    CorrectionDelegate(const bool* discarding, std::function<void(const QString&)> refused,
+                       QObject* parent)
+        : QStyledItemDelegate(parent), m_discarding(discarding), m_refused(std::move(refused)) {}
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        if (*m_discarding)
+            return;
+        QStyledItemDelegate::setModelData(editor, model, index);
+        auto* rows = qobject_cast<MarksCorrection*>(model);
+        if (rows && !rows->lastError().isEmpty())
+            m_refused(rows->lastError());
+    }
+
+private:
+    const bool* m_discarding;
+    std::function<void(const QString&)> m_refused;
+};
+
+} // namespace
+
+MarksCorrectionWindow::MarksCorrectionWindow(QWidget* parent) : QWidget(parent) {
+    academic::setUp(this, QStringLiteral("ModExam"), QStringLiteral("Modify Exam/Test Results"),
+                    QSize(11000, 8400), colors::kWhite);
+    QGroupBox* top =
+        academic::frame(this, QString(), 120, 120, 10560, 600, colors::kFrameLightBlue);
+    QLabel* heading =
+        parts::label(top, QStringLiteral("Select an Examination or Test to Modify:"), font());
+    parts::placeAt(heading, 240, 180, 6000, 300);
+
+    QGroupBox* picks =
+        academic::frame(this, QString(), 120, 840, 10560, 1800, colors::kFrameLightBlue);
+    m_exam = academic::captionedList(picks, QStringLiteral("Combo1"), QStringLiteral("Exam Code:"),
+                                     240, false);
+    m_class = academic::captionedList(picks, QStringLiteral("Combo2"),
+                                      QStringLiteral("Level/Form:"), 720, false);
+    m_subject = academic::captionedList(picks, QStringLiteral("Combo3"), QStringLiteral("Subject:"),
+                                        1200, false);
+    m_show = academic::button(picks, QStringLiteral("Show Result"), 5160, 240, 1800);
+    m_save = academic::button(picks, QStringLiteral("Save Changes"), 7080, 240, 1800);
+    m_cancel = academic::button(picks, QStringLiteral("Cancel"), 5160, 960, 1800);
+    QPushButton* exit = academic::button(picks, QStringLiteral("Exit"), 7080, 960, 1800);
+    m_delete = academic::button(picks, QStringLiteral("Delete Row"), 9000, 240, 1440);
+
+    m_gridFrame = academic::frame(this, QString(), 120, 2760, 10560, 5400, colors::kFrameLightBlue);
+    m_gridFrame->setObjectName(QStringLiteral("Frame3"));
+    m_grid = new QTableView(m_gridFrame);
+    m_grid->setObjectName(QStringLiteral("DataGrid1"));
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setItemDelegate(new CorrectionDelegate(
+        &m_discarding,
+        [this](const QString& why) {
+            // After the editor has gone, so the message box does not close it again.
+            QTimer::singleShot(0, this, [why] { Messages::show(why); });
+        },
+        m_grid));
+    parts::placeAt(m_grid, 240, 360, 10080, 4800);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+
+    m_exam->addItems(academic::SessionExams());
+    m_exam->setCurrentIndex(-1);
+    m_subject->addItems(academic::Subjects());
+    m_subject->setCurrentIndex(-1);
+    m_class->addItems(academic::Classes());
+    m_class->setCurrentIndex(-1);
+    setEditing(false);
+
+    connect(m_show, &QPushButton::clicked, this, &MarksCorrectionWindow::ShowResult);
+    connect(m_save, &QPushButton::clicked, this, &MarksCorrectionWindow::SaveChanges);
+    connect(m_cancel, &QPushButton::clicked, this, &MarksCorrectionWindow::CancelChanges);
+    connect(m_delete, &QPushButton::clicked, this, &MarksCorrectionWindow::DeleteRow);
+    connect(exit, &QPushButton::clicked, this, [this] { closeWindow(this); });
+}
+
+void MarksCorrectionWindow::setEditing(bool editing) {
+    m_exam->setEnabled(!editing);
+    m_class->setEnabled(!editing);
+    m_subject->setEnabled(!editing);
+    m_show->setEnabled(!editing);
+    m_save->setEnabled(editing);
+    m_cancel->setEnabled(editing);
+    m_delete->setEnabled(editing);
+}
+
+void MarksCorrectionWindow::ShowResult() {
+    if (m_exam->currentIndex() < 0 || m_class->currentIndex() < 0 || m_subject->currentIndex() < 0)
+        return;
+    m_grid->setModel(nullptr);
+    delete m_rows;
+    m_rows = nullptr;
+    MarksCorrection* rows = nullptr;
+    try {
+        rows = new MarksCorrection(DbConnection(), m_exam->currentText(), m_class->currentText(),
+                                   m_subject->currentText(), this);
+    } catch (const DbError& error) {
+        ShowFailure(QStringLiteral("The marks could not be read."), error);
+        return;
+    }
+    if (rows->rowCount() == 0) {
+        delete rows;
+        Messages::show(QStringLiteral("No Data to Display for Modification."));
+        return;
+    }
+    m_rows = rows;
+    m_grid->setModel(m_rows);
+    m_gridFrame->setTitle(QString::number(m_rows->rowCount()) + QStringLiteral(" Records found."));
+    setEditing(true);
+}
+
+void MarksCorrectionWindow::SaveChanges() {
+    if (!m_rows || m_rows->rowCount() == 0) {
+        Messages::show(QStringLiteral("Nothing to Modify!"));
+        return;
+    }
+    // Leaving the cell writes what is being typed in it.
+    m_grid->setCurrentIndex(QModelIndex());
+    endEditing();
+}
+
+void MarksCorrectionWindow::CancelChanges() {
+    // Detaching the grid would otherwise write the value still being typed.
+    m_discarding = true;
+    endEditing();
+    m_discarding = false;
+}
+
+void MarksCorrectionWindow::endEditing() {
+    m_grid->setModel(nullptr);
+    m_gridFrame->setTitle(QString());
+    setEditing(false);
+}
+
+void MarksCorrectionWindow::DeleteRow() {
+    if (!m_rows || m_grid->model() != m_rows)
+        return;
+    const QModelIndex current = m_grid->currentIndex();
+    if (!current.isValid())
+        return;
+    try {
+        m_rows->deleteRow(current.row());
+    } catch (const DbError& error) {
+        ShowFailure(QStringLiteral("The row was not deleted."), error);
+        return;
+    }
+    m_gridFrame->setTitle(QString::number(m_rows->rowCount()) + QStringLiteral(" Records found."));
+}
+
+} // namespace qm

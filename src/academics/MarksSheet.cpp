@@ -1,0 +1,138 @@
+#include "academics/MarksSheet.h"
+
+#include "core/Money.h"
+#include "db/Connection.h"
+
+namespace qm {
+
+namespace {
+
+constexpr const char* kColumns[] = {"vno", "ecode", "Marks", "Subject", "Level", "TM"};
+
+bool sameText(const QString& a, const QString& b) {
+    // As the database compares its text columns.
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<Money> wholeMarks(const QString& digits) {
+    // The boxes take digits only; a number too long for any paper is no mark.
+    if (digits.size() > 9)
+        return std::nullopt;
+    return Money::parse(digits);
+}
+
+bool isStudent(Connection& connection, const QString& digits) {
+    bool ok = false;
+    const qint64 vno = digits.toLongLong(&ok);
+    return ok &&
+           connection.scalar(QStringLiteral("SELECT 1 FROM school WHERE vno = ? LIMIT 1"), {vno})
+               .isValid();
+}
+
+} // namespace
+
+MarksSheet::MarksSheet(QObject* parent) : QAbstractTableModel(parent) {}
+
+int MarksSheet::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int MarksSheet::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(std::size(kColumns));
+}
+
+QVariant MarksSheet::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    const MarkRow& row = m_rows.at(index.row());
+    switch (index.column()) {
+    case 0:
+        return QString::number(row.vno);
+    case 1:
+        return row.ecode;
+    case 2:
+        return Money::fromDouble(row.marks).toString();
+    case 3:
+        return row.subject;
+    case 4:
+        return row.level;
+    case 5:
+        return Money::fromDouble(row.tm).toString();
+    default:
+        return {};
+    }
+}
+
+QVariant MarksSheet::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return QString::fromLatin1(kColumns[section]);
+    return section + 1;
+}
+
+bool MarksSheet::holds(qint64 vno, const QString& ecode, const QString& subject,
+                       const QString& level) const {
+    for (const MarkRow& row : m_rows)
+        if (row.vno == vno && sameText(row.ecode, ecode) && sameText(row.subject, subject) &&
+            sameText(row.level, level))
+            return true;
+    return false;
+}
+
+std::optional<QString> MarksSheet::add(Connection& connection, const MarkInput& in) {
+    if (in.ecode.isEmpty())
+        return QStringLiteral("Please Select An Examination Name.");
+    if (in.level.isEmpty())
+        return QStringLiteral("Please Select A Class/Level.");
+    if (in.subject.isEmpty())
+        return QStringLiteral("Please Select A Subject.");
+    if (in.vno.isEmpty())
+        return QStringLiteral("Please Enter a Valid Vendle Number.");
+    if (in.obtained.isEmpty())
+        return QStringLiteral("Please Enter the Marks Obtained by the Student.");
+    if (in.total.isEmpty())
+        return QStringLiteral("Please Enter the Total Marks of the Paper.");
+    const std::optional<Money> obtained = wholeMarks(in.obtained);
+    const std::optional<Money> total = wholeMarks(in.total);
+    if (!obtained || !total || *obtained > *total)
+        return QStringLiteral("The Marks Obtained cannot be more than the Total Marks.");
+    if (!isStudent(connection, in.vno))
+        return QStringLiteral("There is no student with this number.");
+    const qint64 vno = in.vno.toLongLong();
+    if (holds(vno, in.ecode, in.subject, in.level) ||
+        MarkStored(connection, vno, in.ecode, in.subject, in.level))
+        return QStringLiteral("The marks of this student in this paper are already entered.");
+
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size()));
+    m_rows.append(
+        MarkRow{vno, in.ecode, obtained->toDouble(), in.subject, in.level, total->toDouble()});
+    endInsertRows();
+    return std::nullopt;
+}
+
+std::optional<QString> MarksSheet::save(Connection& connection) const {
+    Transaction work(connection);
+    for (const MarkRow& row : m_rows) {
+        if (MarkStored(connection, row.vno, row.ecode, row.subject, row.level))
+            return QStringLiteral("The marks of student %1 in this paper are already saved; "
+                                  "nothing was saved.")
+                .arg(row.vno);
+        connection.exec(QStringLiteral("INSERT INTO marks (vno, ecode, Marks, Subject, Level, TM) "
+                                       "VALUES (?, ?, ?, ?, ?, ?)"),
+                        {row.vno, row.ecode, row.marks, row.subject, row.level, row.tm});
+    }
+    work.commit();
+    return std::nullopt;
+}
+
+bool MarkStored(Connection& connection, qint64 vno, const QString& ecode, const QString& subject,
+                const QString& level) {
+    return connection
+        .scalar(QStringLiteral("SELECT 1 FROM marks WHERE vno = ? AND ecode = ? AND Subject = ? "
+                               "AND Level = ? LIMIT 1"),
+                {vno, ecode, subject, level})
+        .isValid();
+}
+
+} // namespace qm

@@ -1,0 +1,222 @@
+#include "AcademicsFixture.h"
+#include "ScriptedServices.h"
+#include "UiTestUtil.h"
+#include "academics/AcademicsCatalog.h"
+#include "academics/MarksCorrectionWindow.h"
+#include "academics/MarksEntryWindow.h"
+#include "academics/MarksSheet.h"
+#include "academics/ResultWindows.h"
+#include "academics/VocabularyWindows.h"
+#include "reports/PrintLog.h"
+#include "ui/Registrar.h"
+#include "ui/WindowRegistry.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+class AcademicWindowsTest : public test::AcademicsFixture {
+protected:
+    AcademicWindowsTest() {
+        db().exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES ('Five'), ('Six');"
+                                 "INSERT INTO subject (subject) VALUES ('Urdu'), ('Maths');"
+                                 "UPDATE basic SET RollNoLabel = 'Roll No:'"));
+        test::messages().clear();
+    }
+
+    template <class T> static T* child(QWidget* form, const char* name) {
+        T* found = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static void pick(QWidget* form, const char* combo, const char* entry) {
+        auto* box = child<QComboBox>(form, combo);
+        box->setCurrentIndex(box->findText(QString::fromLatin1(entry)));
+    }
+    static void press(QWidget* form, const char* button) {
+        child<QPushButton>(form, button)->click();
+    }
+    static QStringList texts() { return test::messages().texts(); }
+};
+
+TEST_F(AcademicWindowsTest, NewClassStoresThePlaceholderAndSaysSo) {
+    NewClassWindow form;
+    EXPECT_EQ(child<QListWidget>(&form, "List1")->count(), 2);
+    press(&form, "Create");
+    EXPECT_EQ(texts(), QStringList{"Class Created."});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT lLevel FROM lClass ORDER BY rowid DESC LIMIT 1")),
+              QStringLiteral("-empty-"));
+}
+
+TEST_F(AcademicWindowsTest, NewSubjectWithAnEmptiedBoxDoesNothing) {
+    NewSubjectWindow form;
+    child<QLineEdit>(&form, "Text1")->clear();
+    press(&form, "Add");
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM subject")), QStringLiteral("2"));
+}
+
+TEST_F(AcademicWindowsTest, NewExamRefusesACodeInUseAndStaysOpen) {
+    NewExamWindow form;
+    form.show();
+    EXPECT_EQ(child<QListWidget>(&form, "List1")->count(), 2);
+    child<QLineEdit>(&form, "Text1")->setText(QStringLiteral("T1"));
+    child<QLineEdit>(&form, "Text2")->setText(QStringLiteral("Again"));
+    press(&form, "Add");
+    EXPECT_EQ(texts(), QStringList{"An examination with this code already exists. Please enter "
+                                   "another code."});
+    EXPECT_TRUE(form.isVisible());
+    child<QLineEdit>(&form, "Text1")->setText(QStringLiteral("T3"));
+    press(&form, "Add");
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT sess FROM exam WHERE ecode = 'T3'")),
+              QStringLiteral("2024"));
+}
+
+TEST_F(AcademicWindowsTest, MarksEntryTakesMarksByEnterAndSavesThem) {
+    MarksEntryWindow form;
+    test::showActive(&form);
+    EXPECT_EQ(child<QComboBox>(&form, "Combo1")->count(), 2);
+    EXPECT_EQ(child<QComboBox>(&form, "Combo4")->currentText(), QStringLiteral("25"));
+    auto* vno = child<QLineEdit>(&form, "Text1");
+    auto* obtained = child<QLineEdit>(&form, "Text2");
+    EXPECT_EQ(qobject_cast<QLabel*>(vno->parentWidget()->findChildren<QLabel*>().first())->text(),
+              QStringLiteral("Roll No:"));
+    press(&form, "Save Result");
+    EXPECT_EQ(texts(), QStringList{"Nothing to Save"});
+
+    pick(&form, "Combo1", "T1");
+    pick(&form, "Combo2", "Five");
+    pick(&form, "Combo3", "Urdu");
+    // Enter on an empty box does nothing; letters are not taken.
+    vno->setFocus();
+    QTest::keyClick(vno, Qt::Key_Return);
+    EXPECT_TRUE(vno->hasFocus());
+    QTest::keyClicks(vno, QStringLiteral("a1"));
+    EXPECT_EQ(vno->text(), QStringLiteral("1"));
+    QTest::keyClick(vno, Qt::Key_Return);
+    EXPECT_TRUE(obtained->hasFocus());
+    QTest::keyClick(obtained, Qt::Key_Return);
+    QTest::keyClicks(obtained, QStringLiteral("20"));
+    QTest::keyClick(obtained, Qt::Key_Return);
+    EXPECT_EQ(form.sheet().rowCount(), 1);
+    EXPECT_TRUE(vno->text().isEmpty());
+    EXPECT_TRUE(vno->hasFocus());
+    // A mark above the paper's total is refused and the boxes keep their text.
+    QTest::keyClicks(vno, QStringLiteral("2"));
+    QTest::keyClick(vno, Qt::Key_Return);
+    QTest::keyClicks(obtained, QStringLiteral("26"));
+    QTest::keyClick(obtained, Qt::Key_Return);
+    EXPECT_EQ(texts().last(), QStringLiteral("The Marks Obtained cannot be more than the Total "
+                                             "Marks."));
+    EXPECT_EQ(obtained->text(), QStringLiteral("26"));
+    press(&form, "Save Result");
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM marks")), QStringList{"1|T1|20|Urdu|Five|25"});
+}
+
+TEST_F(AcademicWindowsTest, CorrectionEditsChecksTypesAndDeletesARow) {
+    mark(2, "T1", "40", "Urdu", "Five", "50");
+    mark(1, "T1", "30", "Urdu", "Five", "50");
+    mark(1, "T1", "35", "Urdu", "Five", "50");
+    MarksCorrectionWindow form;
+    test::showActive(&form);
+    pick(&form, "Combo1", "T1");
+    pick(&form, "Combo2", "Six");
+    pick(&form, "Combo3", "Urdu");
+    press(&form, "Show Result");
+    EXPECT_EQ(texts(), QStringList{"No Data to Display for Modification."});
+    EXPECT_TRUE(child<QPushButton>(&form, "Show Result")->isEnabled());
+
+    pick(&form, "Combo2", "Five");
+    press(&form, "Show Result");
+    EXPECT_EQ(child<QGroupBox>(&form, "Frame3")->title(), QStringLiteral("3 Records found."));
+    EXPECT_FALSE(child<QComboBox>(&form, "Combo1")->isEnabled());
+    auto* grid = child<QTableView>(&form, "DataGrid1");
+    QAbstractItemModel* model = grid->model();
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("1"));
+    EXPECT_FALSE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+
+    EXPECT_TRUE(model->setData(model->index(0, 2), QStringLiteral("32.5")));
+    EXPECT_FALSE(model->setData(model->index(0, 2), QStringLiteral("thirty")));
+    EXPECT_FALSE(model->setData(model->index(0, 0), QStringLiteral("1.5")));
+    // A number that would give the student a second mark in the paper.
+    EXPECT_FALSE(model->setData(model->index(0, 0), QStringLiteral("2")));
+    EXPECT_EQ(form.findChild<QTableView*>()->model()->index(0, 0).data().toString(),
+              QStringLiteral("1"));
+    EXPECT_TRUE(model->setData(model->index(0, 0), QStringLiteral("4")));
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("32.5"));
+    // The grid's own editor reports a refusal in a message.
+    grid->setCurrentIndex(model->index(2, 5));
+    grid->edit(model->index(2, 5));
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(model->index(2, 5)));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("x"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    test::settle();
+    EXPECT_EQ(texts().last(), QStringLiteral("TM takes a number; \"x\" was not saved."));
+
+    grid->setCurrentIndex(model->index(1, 3));
+    press(&form, "Delete Row");
+    EXPECT_EQ(child<QGroupBox>(&form, "Frame3")->title(), QStringLiteral("2 Records found."));
+    // Save Changes writes the value still being typed.
+    grid->setCurrentIndex(model->index(0, 2));
+    grid->edit(model->index(0, 2));
+    auto* typing = qobject_cast<QLineEdit*>(grid->indexWidget(model->index(0, 2)));
+    ASSERT_NE(typing, nullptr);
+    typing->setText(QStringLiteral("31"));
+    press(&form, "Save Changes");
+    EXPECT_TRUE(child<QComboBox>(&form, "Combo1")->isEnabled());
+    EXPECT_EQ(rows(QStringLiteral("SELECT vno, Marks, TM FROM marks ORDER BY rowid")),
+              (QStringList{"2|40|50", "4|31|50"}));
+    // Cancel leaves the value still being typed unwritten.
+    press(&form, "Show Result");
+    QAbstractItemModel* again = grid->model();
+    grid->setCurrentIndex(again->index(0, 2));
+    grid->edit(again->index(0, 2));
+    auto* dropped = qobject_cast<QLineEdit*>(grid->indexWidget(again->index(0, 2)));
+    ASSERT_NE(dropped, nullptr);
+    dropped->setText(QStringLiteral("1"));
+    press(&form, "Cancel");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(Marks) FROM marks")),
+              QStringLiteral("40.0,31.0"));
+}
+
+TEST_F(AcademicWindowsTest, AStudentTextThatIsNoStudentNumberPrintsNothing) {
+    PrintLog::clear();
+    StudentResultWindow form;
+    auto* student = child<QComboBox>(&form, "Combo1");
+    EXPECT_EQ(student->count(), 4);
+    student->setEditText(QStringLiteral("1 or 1=1"));
+    child<QComboBox>(&form, "Combo2")->setEditText(QStringLiteral("T1"));
+    press(&form, "View Result");
+    EXPECT_TRUE(PrintLog::all().isEmpty());
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+TEST_F(AcademicWindowsTest, EveryWindowOfTheMenusIsRegisteredAndOpens) {
+    QMdiArea area;
+    WindowRegistry registry(&area);
+    Registrar registrar(&registry, nullptr);
+    RegisterAcademics(registrar);
+    for (const char* name :
+         {"NewClass", "NewSubj", "NewExam", "MarksEntry", "ModExam", "cls_result", "Subj_result",
+          "Stud_reslt", "cls_result_Year", "Stud_result_Year", "viewClassrpt"}) {
+        SCOPED_TRACE(name);
+        QWidget* form = registry.open(QString::fromLatin1(name));
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->objectName(), QString::fromLatin1(name));
+    }
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+} // namespace
+} // namespace qm
