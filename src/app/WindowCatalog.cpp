@@ -7,6 +7,7 @@
 #include "app/UpdateWindow.h"
 #include "cashbook/CashbookCatalog.h"
 #include "dashboard/DashboardCatalog.h"
+#include "fees/FeesCatalog.h"
 #include "reports/ReportOptionsWindow.h"
 #include "setup/SetupCatalog.h"
 #include "ui/WindowRegistry.h"
@@ -18,6 +19,7 @@ std::span<const SubsystemRegistration> Subsystems() {
         RegisterSetup,
         RegisterCashbook,
         RegisterDashboard,
+        RegisterFees,
     };
     return subsystems;
 }
