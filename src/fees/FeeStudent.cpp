@@ -8,6 +8,7 @@
 #include "db/StudentNumbers.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -55,6 +56,11 @@ std::optional<qint64> LeadingStudentNumber(const QString& text) {
 }
 
 std::optional<qint64> ExactStudentNumber(const QString& text) {
+    // Digits alone, with a minus at most: no blanks, signs or points around them.
+    const QStringView digits = QStringView(text).mid(text.startsWith(QLatin1Char('-')) ? 1 : 0);
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
     bool ok = false;
     const qint64 number = text.toLongLong(&ok);
     if (!ok)
