@@ -107,7 +107,14 @@ QString selectOfStudent(const QString& sessionName) {
 
 std::optional<FeeStudent> ReadFeeStudent(Connection& connection, const QString& sessionName,
                                          qint64 vno) {
-    Statement row = connection.cached(selectOfStudent(sessionName));
+    // The statement's text is made once per session, not at every load.
+    static QString madeFor;
+    static QString sql;
+    if (sql.isEmpty() || madeFor != sessionName) {
+        sql = selectOfStudent(sessionName);
+        madeFor = sessionName;
+    }
+    Statement row = connection.cached(sql);
     row.bind(1, QVariant(vno));
     if (!row.step())
         return std::nullopt;
