@@ -129,7 +129,8 @@ std::optional<qint64> WriteMonthlyReceipt(Connection& connection, const QString&
     receipt << order.student.vno << order.student.name << order.student.fname
             << order.student.className << order.student.location << order.student.transportCode;
     appendAmounts(receipt, order.paid.hostel);
-    Statement insert = connection.cached(insertOfReceipt());
+    static const QString insertSql = insertOfReceipt();
+    Statement insert = connection.cached(insertSql);
     insert.bindAll(receipt);
     insert.run();
     return number;
