@@ -33,7 +33,7 @@ public:
     void refocus(QLineEdit* box);
 
 Q_SIGNALS:
-    // The focus left an editable box for another control of `owner`.
+    // The focus left an editable box for another control of the same window.
     void boxLeft(GridRow row, int month);
 
 private:
