@@ -6,7 +6,8 @@
 //     row) and a one-time receipt's each cost at most 1.5 times the same
 //     statements through raw SQLCipher calls on the same connection;
 //   - each costs at a cash book of 300,000 rows (a ledger of 100,000) at most
-//     1.2 times what it costs at a ledger of 10,000;
+//     1.2 times what it costs at a ledger of 10,000 (judged with the disk
+//     flush left to the system; the flushed figures are printed too);
 //   - the student load (the `school` row and the session row) costs at most 2
 //     times one raw read of the two whole rows.
 #include "BenchSupport.h"
@@ -334,38 +335,56 @@ int main(int argc, char** argv) {
         openSchool(small, folder, 30000);
         openSchool(large, folder, 300000);
         bench::Goals goals;
-        // Rounds that take turns between the schools and between each unit
-        // of work and its raw twin, so a busy disk weighs on all alike; the
-        // best round of each counts.
-        double monthly[2] = {1e300, 1e300}, monthlyRaw[2] = {1e300, 1e300};
-        double oneTime[2] = {1e300, 1e300}, oneTimeRaw[2] = {1e300, 1e300};
         School* schools[2] = {&small, &large};
-        for (int r = 0; r < kRepeats; ++r) {
-            for (int s = 0; s < 2; ++s) {
-                School& school = *schools[s];
-                monthly[s] = std::min(monthly[s], monthlyReceipt(school));
-                monthlyRaw[s] = std::min(monthlyRaw[s], monthlyReceiptRaw(school));
-                oneTime[s] = std::min(oneTime[s], oneTimeReceipt(school));
-                oneTimeRaw[s] = std::min(oneTimeRaw[s], oneTimeReceiptRaw(school));
+        // Each mode runs rounds that take turns between the schools and
+        // between each unit of work and its raw twin, so a busy disk weighs on
+        // all alike; the best round of each counts.  With the disk flush at
+        // commit, as the program runs, the units are judged against raw calls.
+        // The flush takes as long whatever the size of the books and varies
+        // on a shared disk by more than the flatness allowed, so flatness is
+        // judged with the flush left to the system (every page still written).
+        for (const bool flushed : {true, false}) {
+            for (School* school : schools)
+                school->db.exec(flushed ? QStringLiteral("PRAGMA synchronous = FULL")
+                                        : QStringLiteral("PRAGMA synchronous = OFF"));
+            double monthly[2] = {1e300, 1e300}, monthlyRaw[2] = {1e300, 1e300};
+            double oneTime[2] = {1e300, 1e300}, oneTimeRaw[2] = {1e300, 1e300};
+            for (int r = 0; r < kRepeats; ++r) {
+                for (int s = 0; s < 2; ++s) {
+                    School& school = *schools[s];
+                    monthly[s] = std::min(monthly[s], monthlyReceipt(school));
+                    monthlyRaw[s] = std::min(monthlyRaw[s], monthlyReceiptRaw(school));
+                    oneTime[s] = std::min(oneTime[s], oneTimeReceipt(school));
+                    oneTimeRaw[s] = std::min(oneTimeRaw[s], oneTimeReceiptRaw(school));
+                }
+            }
+            const char* mode = flushed ? "flushed at commit" : "flush left to the system";
+            for (int s = 0; s < 2; ++s)
+                std::printf("%s, ledger of %lld rows: monthly receipt %8.1f us (raw %8.1f us), "
+                            "one-time receipt %8.1f us (raw %8.1f us)\n",
+                            mode, static_cast<long long>(schools[s]->ledgerRows), 1e6 * monthly[s],
+                            1e6 * monthlyRaw[s], 1e6 * oneTime[s], 1e6 * oneTimeRaw[s]);
+            if (flushed) {
+                for (int s = 0; s < 2; ++s) {
+                    const QString at =
+                        QStringLiteral(", ledger of %1 rows").arg(schools[s]->ledgerRows);
+                    goals.ratioAtMost(QStringLiteral("monthly receipt against raw calls") + at,
+                                      monthly[s] / monthlyRaw[s], 1.5);
+                    goals.ratioAtMost(QStringLiteral("one-time receipt against raw calls") + at,
+                                      oneTime[s] / oneTimeRaw[s], 1.5);
+                }
+                std::printf("  (flushed: 300,000 cash-book rows against a ledger of 10,000: "
+                            "monthly %.2fx, one-time %.2fx)\n",
+                            monthly[1] / monthly[0], oneTime[1] / oneTime[0]);
+            } else {
+                goals.ratioAtMost(QStringLiteral("monthly receipt, 300,000 cash-book rows "
+                                                 "against a ledger of 10,000"),
+                                  monthly[1] / monthly[0], 1.2);
+                goals.ratioAtMost(QStringLiteral("one-time receipt, 300,000 cash-book rows "
+                                                 "against a ledger of 10,000"),
+                                  oneTime[1] / oneTime[0], 1.2);
             }
         }
-        for (int s = 0; s < 2; ++s) {
-            std::printf("ledger of %lld rows: monthly receipt %8.1f us (raw %8.1f us), one-time "
-                        "receipt %8.1f us (raw %8.1f us)\n",
-                        static_cast<long long>(schools[s]->ledgerRows), 1e6 * monthly[s],
-                        1e6 * monthlyRaw[s], 1e6 * oneTime[s], 1e6 * oneTimeRaw[s]);
-            const QString at = QStringLiteral(", ledger of %1 rows").arg(schools[s]->ledgerRows);
-            goals.ratioAtMost(QStringLiteral("monthly receipt against raw calls") + at,
-                              monthly[s] / monthlyRaw[s], 1.5);
-            goals.ratioAtMost(QStringLiteral("one-time receipt against raw calls") + at,
-                              oneTime[s] / oneTimeRaw[s], 1.5);
-        }
-        goals.ratioAtMost(QStringLiteral("monthly receipt, 300,000 cash-book rows against a "
-                                         "ledger of 10,000"),
-                          monthly[1] / monthly[0], 1.2);
-        goals.ratioAtMost(QStringLiteral("one-time receipt, 300,000 cash-book rows against a "
-                                         "ledger of 10,000"),
-                          oneTime[1] / oneTime[0], 1.2);
         double load = 1e300, loadRaw = 1e300;
         for (int r = 0; r < kRepeats; ++r) {
             load = std::min(load, studentLoad(large));
