@@ -9,6 +9,7 @@
 #include "cashbook/CashbookCatalog.h"
 #include "dashboard/DashboardCatalog.h"
 #include "dues/DuesCatalog.h"
+#include "fees/FeesCatalog.h"
 #include "reports/ReportOptionsWindow.h"
 #include "setup/SetupCatalog.h"
 #include "staff/StaffCatalog.h"
@@ -18,8 +19,8 @@ namespace qm {
 
 std::span<const SubsystemRegistration> Subsystems() {
     static constexpr SubsystemRegistration subsystems[] = {
-        RegisterSetup, RegisterCashbook, RegisterDashboard,
-        RegisterDues,  RegisterStaff,    RegisterAcademics,
+        RegisterSetup, RegisterCashbook,  RegisterDashboard, RegisterDues,
+        RegisterStaff, RegisterAcademics, RegisterFees,
     };
     return subsystems;
 }

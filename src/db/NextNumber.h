@@ -37,7 +37,7 @@ inline constexpr NumberRule LedgerEntry{"Ledger", "TransactionNumber", LastBy::H
                                         NumberWidth::Bits32, "ledger entry number"};
 // The monthly fee receipt numbers from the ledger's last row.
 inline constexpr NumberRule MonthlyReceipt{"Ledger", "TransactionNumber", LastBy::StoredOrder,
-                                           NumberWidth::Bits16, "receipt number"};
+                                           NumberWidth::Bits32, "receipt number"};
 // The one-time fee receipt numbers each book from its own last row.
 inline constexpr NumberRule OneTimeReceiptLedger{"Ledger", "TransactionNumber", LastBy::StoredOrder,
                                                  NumberWidth::Bits32, "ledger entry number"};

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Identifiers.h"
 
+#include <cmath>
 #include <sqlite3.h>
 
 namespace qm {
@@ -13,8 +14,13 @@ Money AmountAt(const Statement& row, int column) {
     case SQLITE_NULL:
         return Money();
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return Money::fromDouble(row.real(column));
+    case SQLITE_FLOAT: {
+        // Whole amounts, the usual ones, need no decimal conversion.
+        const double value = row.real(column);
+        if (std::fabs(value) < 1e14 && std::trunc(value) == value)
+            return Money::fromMinorUnits(qint64(value) * Money::kUnitsPerWhole);
+        return Money::fromDouble(value);
+    }
     default: {
         QString text;
         row.textAt(column, &text);

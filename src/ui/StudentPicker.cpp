@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -42,7 +43,12 @@ bool StudentPicker::fill(StudentList list) {
 }
 
 void StudentPicker::hidePopup() {
+    // The combo box also hides its (closed) popup whenever it is hidden, as a
+    // window being shown may be; only a popup that was open is choosing.
+    const bool wasOpen = view() && view()->isVisible();
     QComboBox::hidePopup();
+    if (!wasOpen)
+        return;
     // A click on an entry hides the popup and then selects the entry.  Without
     // one, the flag lapses when control returns to the event loop.
     m_choosing = true;

@@ -66,15 +66,25 @@ TEST_F(NextNumberTest, InsideAUnitOfWorkTheCallersNewRowCounts) {
     EXPECT_EQ(NextNumber(db, Numbering::OneTimeReceipt), 6);
 }
 
-TEST_F(NextNumberTest, ASixteenBitNumberingStopsAtItsLimit) {
+TEST_F(NextNumberTest, EachNumberingStopsAtItsOwnLimit) {
     addEntries("Ledger", {32767});
     EXPECT_EQ(NextNumber(db, Numbering::OneTimeReceiptLedger), 32768) << "not narrowed";
-    try {
-        NextNumber(db, Numbering::MonthlyReceipt);
-        ADD_FAILURE() << "a receipt number past 32767 was issued";
-    } catch (const DbError& error) {
-        EXPECT_EQ(error.code(), DbError::NumberExhausted);
-        EXPECT_TRUE(error.message().contains(QLatin1String("receipt number")));
+    EXPECT_EQ(NextNumber(db, Numbering::MonthlyReceipt), 32768) << "not narrowed";
+    db.exec(QStringLiteral("INSERT INTO school (vno) VALUES (32767)"));
+    addEntries("Ledger", {2147483647});
+    const std::pair<NumberRule, const char*> exhausted[] = {
+        {Numbering::StudentNumber, "student number"},
+        {Numbering::MonthlyReceipt, "receipt number"},
+        {Numbering::OneTimeReceiptLedger, "ledger entry number"}};
+    for (const auto& [rule, what] : exhausted) {
+        SCOPED_TRACE(what);
+        try {
+            NextNumber(db, rule);
+            ADD_FAILURE() << "a number past the limit was issued";
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.code(), DbError::NumberExhausted);
+            EXPECT_TRUE(error.message().contains(QLatin1String(what)));
+        }
     }
 }
 

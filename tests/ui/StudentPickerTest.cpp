@@ -161,5 +161,15 @@ TEST(StudentPicker, RefillingEmptiesAndKeepsTheGivenOrderWithoutLoading) {
     EXPECT_TRUE(f.loads.isEmpty());
 }
 
+TEST(StudentPicker, ATextSetRightAfterTheWindowWasHiddenAndShownLoads) {
+    // A window that opens on a student is shown, which may hide and show its
+    // controls, and then has the number put into its picker at once.
+    PickerFixture f({true, true, false, false});
+    f.window.hide();
+    f.window.show();
+    f.picker->setEditText(QStringLiteral("7"));
+    EXPECT_EQ(f.loads, QStringList{QStringLiteral("7")});
+}
+
 } // namespace
 } // namespace qm

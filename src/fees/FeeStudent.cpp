@@ -1,0 +1,166 @@
+#include "fees/FeeStudent.h"
+
+#include "cashbook/Posting.h"
+#include "core/LenientNumber.h"
+#include "db/Connection.h"
+#include "db/Identifiers.h"
+#include "db/SessionMonths.h"
+#include "db/StudentNumbers.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace qm {
+
+QString GridColumn(GridRow row, int month) {
+    const SessionMonth& m = SchoolYearMonths().at(month);
+    const char* names[kGridRows] = {m.tuition,       m.tuitionPaid, m.transport,
+                                    m.transportPaid, m.hostel,      m.hostelPaid};
+    return QString::fromLatin1(names[int(row)]);
+}
+
+bool IsPaidRow(GridRow row) {
+    return row == GridRow::TuitionPaid || row == GridRow::TransportPaid ||
+           row == GridRow::HostelPaid;
+}
+
+GridRow PartnerRow(GridRow row) {
+    switch (row) {
+    case GridRow::TuitionFee:
+        return GridRow::TuitionPaid;
+    case GridRow::TuitionPaid:
+        return GridRow::TuitionFee;
+    case GridRow::TransportFee:
+        return GridRow::TransportPaid;
+    case GridRow::TransportPaid:
+        return GridRow::TransportFee;
+    case GridRow::HostelFee:
+        return GridRow::HostelPaid;
+    case GridRow::HostelPaid:
+        break;
+    }
+    return GridRow::HostelFee;
+}
+
+Money MonthAmounts::total(GridRow row) const {
+    Money sum;
+    for (const Money& amount : m_rows[int(row)])
+        sum += amount;
+    return sum;
+}
+
+std::optional<qint64> LeadingStudentNumber(const QString& text) {
+    return ExactStudentNumber(LenientNumberText(text));
+}
+
+std::optional<qint64> ExactStudentNumber(const QString& text) {
+    // Digits alone, with a minus at most: no blanks, signs or points around them.
+    const QStringView digits = QStringView(text).mid(text.startsWith(QLatin1Char('-')) ? 1 : 0);
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return number;
+}
+
+namespace {
+
+QString textOf(const Statement& row, int column) {
+    const QVariant value = row.value(column);
+    return value.isNull() ? QString() : value.toString();
+}
+
+std::optional<qint64> wholeNumberOf(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9e15)
+            return qint64(number);
+        return std::nullopt;
+    }
+    case QMetaType::QString:
+        return ExactStudentNumber(value.toString().trimmed());
+    default:
+        return std::nullopt;
+    }
+}
+
+QString selectOfStudent(const QString& sessionName) {
+    QStringList grid;
+    for (GridRow row : kAllGridRows)
+        for (int month = 0; month < kGridMonths; ++month)
+            grid.append(QStringLiteral("f.") + quoteIdentifier(GridColumn(row, month)));
+    return QStringLiteral("SELECT s.vno, s.name, s.fname, s.class, s.Transport_Code, s.location, "
+                          "s.account_no, %1, %2 FROM school AS s JOIN %3 AS f ON f.vno = s.vno "
+                          "WHERE s.vno = ? LIMIT 1")
+        .arg(OneTimeDues::selectList(), grid.join(QStringLiteral(", ")), sessionTable(sessionName));
+}
+
+} // namespace
+
+std::optional<FeeStudent> ReadFeeStudent(Connection& connection, const QString& sessionName,
+                                         qint64 vno) {
+    // The statement's text is made once per session, not at every load.
+    static QString madeFor;
+    static QString sql;
+    if (sql.isEmpty() || madeFor != sessionName) {
+        sql = selectOfStudent(sessionName);
+        madeFor = sessionName;
+    }
+    Statement row = connection.cached(sql);
+    row.bind(1, QVariant(vno));
+    if (!row.step())
+        return std::nullopt;
+    FeeStudent student;
+    student.vno = vno;
+    student.vnoText = StudentNumberText(row.value(0));
+    student.name = textOf(row, 1);
+    student.fname = textOf(row, 2);
+    student.className = textOf(row, 3);
+    student.transportCode = textOf(row, 4);
+    student.location = textOf(row, 5);
+    student.accountNo = wholeNumberOf(row.value(6));
+    student.dues = OneTimeDues::fromRow(row, 7);
+    int column = 7 + OneTimeDues::kColumnCount;
+    for (GridRow gridRow : kAllGridRows)
+        for (int month = 0; month < kGridMonths; ++month)
+            student.months.at(gridRow, month) = AmountAt(row, column++);
+    return student;
+}
+
+QString LeavingCheck(GridRow left, const QString& leftText, const QString& otherText) {
+    const std::optional<Money> leftAmount = AmountFromBox(leftText);
+    if (!leftAmount)
+        return AmountTooLongText();
+    const std::optional<Money> otherAmount = AmountFromBox(otherText);
+    if (!otherAmount)
+        return QString();
+    const Money paid = IsPaidRow(left) ? *leftAmount : *otherAmount;
+    const Money fee = IsPaidRow(left) ? *otherAmount : *leftAmount;
+    if (paid <= fee)
+        return QString();
+    switch (left) {
+    case GridRow::TuitionPaid:
+        return QStringLiteral("Paid Tuition Fee cannot be Greater then Tuition Fee.");
+    case GridRow::TransportPaid:
+        return QStringLiteral("Received Fee cannot be Greater than Transport Fee.");
+    case GridRow::HostelPaid:
+        return QStringLiteral("Received Fee cannot be Greater than Hostel Fee.");
+    case GridRow::TuitionFee:
+        return QStringLiteral("Tuition Fee cannot be Less then Paid Tuition Fee.");
+    case GridRow::TransportFee:
+        return QStringLiteral("Transport Fee cannot be Less then Paid Transport Fee.");
+    case GridRow::HostelFee:
+        break;
+    }
+    return QStringLiteral("Hostel Fee cannot be Less then Paid Hostel Fee.");
+}
+
+} // namespace qm

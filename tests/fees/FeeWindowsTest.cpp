@@ -1,0 +1,164 @@
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "UiTestUtil.h"
+#include "core/Clock.h"
+#include "core/SharedValues.h"
+#include "db/Connection.h"
+#include "db/Database.h"
+#include "db/TableCopy.h"
+#include "fees/AccountCorrectionWindow.h"
+#include "fees/FeeCollectionWindow.h"
+#include "fees/MonthGrid.h"
+#include "fees/OneTimeFeeWindow.h"
+#include "ui/StudentPicker.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qm {
+namespace {
+
+class FeeWindowsTest : public ::testing::Test {
+protected:
+    FeeWindowsTest() {
+        test::messages().clear();
+        Clock::setToday(QDate(2025, 6, 14));
+        SelectInto(db(), QStringLiteral("2025"), QStringLiteral("SesData"));
+        Shared().CurrentSession = QStringLiteral("2025");
+        db().exec(QStringLiteral(
+            "INSERT INTO school (vno, name, account_no, inschool, security_deposit) VALUES "
+            "(12, 'NN', 40, 1, 100), (15, 'Other', 41, 1, 0), (20, 'Gone', 42, 0, 0);"
+            "INSERT INTO \"2025\" (vno, inschool, April, AprPaid, HApr) VALUES "
+            "(12, 1, 1000, 200, 50), (15, 1, 0, 0, 0), (20, 0, 0, 0, 0)"));
+    }
+    ~FeeWindowsTest() override {
+        Clock::setToday(QDate());
+        Shared().CurrentSession.clear();
+    }
+    static Connection& db() { return DbConnection(); }
+    template <class T> static T* child(QWidget* form, const char* name) {
+        T* found = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static QString text(QWidget* form, const char* name) {
+        return child<QLineEdit>(form, name)->text();
+    }
+
+    test::TempProgramFolder folder;
+};
+
+TEST_F(FeeWindowsTest, APickerTextSetByCodeLoadsInEveryFeeWindow) {
+    OneTimeFeeWindow oneTime;
+    oneTime.findChild<StudentPicker*>()->setEditText(QStringLiteral("15"));
+    EXPECT_EQ(text(&oneTime, "Text3"), QStringLiteral("Other"));
+    FeeCollectionWindow monthly;
+    EXPECT_EQ(text(&monthly, "Text2"), QStringLiteral("NN")) << "the first on roll";
+    monthly.findChild<StudentPicker*>()->setEditText(QStringLiteral("15"));
+    EXPECT_EQ(text(&monthly, "Text2"), QStringLiteral("Other"));
+}
+
+TEST_F(FeeWindowsTest, LeavingAPaidBoxForAnotherBoxOfTheWindowChecksIt) {
+    QWidget outside;
+    outside.resize(100, 100);
+    FeeCollectionWindow form;
+    form.resize(1200, 800);
+    test::showActive(&form);
+    MonthGrid* grid = form.grid();
+    QLineEdit* april = grid->box(GridRow::TuitionPaid, 0);
+    april->setFocus();
+    april->setText(QStringLiteral("1200"));
+    grid->box(GridRow::TuitionPaid, 1)->setFocus();
+    EXPECT_EQ(test::messages().texts(),
+              (QStringList{"Paid Tuition Fee cannot be Greater then Tuition Fee."}));
+    EXPECT_TRUE(april->hasFocus()) << "the focus goes back";
+    EXPECT_EQ(april->text(), QStringLiteral("1200"));
+
+    // Another window taking the focus is not a move inside this one.
+    test::messages().clear();
+    test::showActive(&outside);
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+
+    // Equal to the fee passes.
+    test::showActive(&form);
+    april->setFocus();
+    april->setText(QStringLiteral("1000"));
+    grid->box(GridRow::HostelPaid, 0)->setFocus();
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+}
+
+TEST_F(FeeWindowsTest, AFailedReceiptKeepsTheTypedAmountsAndPrintsNothing) {
+    FeeCollectionWindow form;
+    form.grid()->box(GridRow::TuitionPaid, 0)->setText(QStringLiteral("700"));
+    db().exec(QStringLiteral("PRAGMA query_only = 1"));
+    form.SaveAndPrintReceipt();
+    db().exec(QStringLiteral("PRAGMA query_only = 0"));
+    ASSERT_EQ(test::messages().texts().size(), 1);
+    EXPECT_TRUE(test::messages().texts().first().startsWith(
+        QStringLiteral("The receipt was not saved. Reason: ")));
+    EXPECT_EQ(form.grid()->text(GridRow::TuitionPaid, 0), QStringLiteral("700"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT AprPaid FROM \"2025\" WHERE vno = 12")).toInt(),
+              200);
+
+    test::messages().clear();
+    form.grid()->box(GridRow::HostelPaid, 3)->setText(QStringLiteral("1234567890"));
+    form.SaveAndPrintReceipt();
+    EXPECT_EQ(test::messages().texts(),
+              (QStringList{"The amount is too long: an amount has at most nine digits before "
+                           "the point."}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Ledger")).toInt(), 0);
+}
+
+TEST_F(FeeWindowsTest, WithNoStudentOnRollTheWindowsStartEmpty) {
+    db().exec(QStringLiteral("UPDATE \"2025\" SET inschool = 0"));
+    FeeCollectionWindow monthly;
+    AccountCorrectionWindow correction;
+    for (StudentGridWindow* form : {static_cast<StudentGridWindow*>(&monthly),
+                                    static_cast<StudentGridWindow*>(&correction)}) {
+        EXPECT_EQ(form->picker()->count(), 0);
+        EXPECT_EQ(text(form, "Text1"), QString());
+        EXPECT_EQ(form->grid()->text(GridRow::HostelPaid, 11), QStringLiteral("0"));
+        EXPECT_FALSE(form->loaded());
+    }
+    // A dropped student typed in is still loaded.
+    monthly.picker()->setEditText(QStringLiteral("20"));
+    EXPECT_EQ(text(&monthly, "Text2"), QStringLiteral("Gone"));
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+}
+
+TEST_F(FeeWindowsTest, OneOneTimeReceiptPerLoad) {
+    OneTimeFeeWindow form;
+    auto* save = child<QPushButton>(&form, "Save / Print");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(form.findChild<StudentPicker*>()->count(), 3) << "dropped students too";
+    form.findChild<StudentPicker*>()->setEditText(QStringLiteral("12"));
+    EXPECT_TRUE(save->isEnabled());
+    auto* type = child<QComboBox>(&form, "Combo1");
+    type->setCurrentIndex(2); // Security
+    Q_EMIT type->activated(2);
+    EXPECT_EQ(text(&form, "Text2"), QStringLiteral("100"));
+    child<QLineEdit>(&form, "Text8")->setText(QStringLiteral("1"));
+    save->click();
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT security_deposit FROM school WHERE vno = 12")).toInt(),
+        101);
+    child<QPushButton>(&form, "Search")->click();
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(text(&form, "Text8"), QStringLiteral("0"));
+    EXPECT_EQ(type->currentText(), QStringLiteral("Security")) << "the fee type stays";
+
+    // A number of no student clears what was kept.
+    form.findChild<StudentPicker*>()->setEditText(QStringLiteral("99"));
+    EXPECT_EQ(text(&form, "Text3"), QString());
+    EXPECT_FALSE(form.loaded());
+    save->click();
+    EXPECT_EQ(test::messages().texts(), (QStringList{"No student is loaded: nothing was saved."}));
+}
+
+} // namespace
+} // namespace qm
