@@ -9,6 +9,7 @@
 #include "dashboard/DashboardCatalog.h"
 #include "reports/ReportOptionsWindow.h"
 #include "setup/SetupCatalog.h"
+#include "students/StudentsCatalog.h"
 #include "ui/WindowRegistry.h"
 
 namespace qm {
@@ -18,6 +19,7 @@ std::span<const SubsystemRegistration> Subsystems() {
         RegisterSetup,
         RegisterCashbook,
         RegisterDashboard,
+        RegisterStudents,
     };
     return subsystems;
 }
