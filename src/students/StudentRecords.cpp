@@ -178,13 +178,9 @@ AdmittedNumbers AdmitStudent(Connection& connection, const QString& sessionName,
     QVariantList sessionValues;
     for (const ColumnInfo& column : connection.tableColumns(sessionName)) {
         sessionColumns << quoteIdentifier(column.name);
-        if (row.contains(column.name))
-            sessionValues << row.value(column.name);
-        else if (column.type == ColumnType::Whole || column.type == ColumnType::Number)
-            sessionValues << (column.type == ColumnType::Whole ? QVariant(qint64(0))
-                                                               : QVariant(0.0));
-        else
-            sessionValues << QVariant();
+        const QVariant zero =
+            column.type == ColumnType::Whole ? QVariant(qint64(0)) : QVariant(0.0);
+        sessionValues << row.value(column.name, zero);
     }
     if (sessionColumns.isEmpty())
         throw DbError(DbError::InvalidName,
