@@ -131,7 +131,7 @@ void SearchWindow::RunSearch() {
         const QSignalBlocker quiet(m_grid);
         m_grid->setRowCount(0);
     }
-    std::optional<QList<FoundStudent>> found;
+    std::optional<FoundStudents> found;
     try {
         found = SearchStudents(DbConnection(), field, text, m_partial->isChecked());
     } catch (const DbError& error) {
@@ -143,14 +143,9 @@ void SearchWindow::RunSearch() {
     {
         const QSignalBlocker quiet(m_grid);
         m_grid->setRowCount(int(found->size()));
-        int row = 0;
-        for (const FoundStudent& student : *found) {
-            const QString cells[] = {student.vno, student.name, student.fname, student.location,
-                                     student.className};
-            for (int c = 0; c < 5; ++c)
-                m_grid->setItem(row, c, new QTableWidgetItem(cells[c]));
-            ++row;
-        }
+        for (qsizetype row = 0; row < found->size(); ++row)
+            for (int c = 0; c < FoundStudents::kCells; ++c)
+                m_grid->setItem(int(row), c, new QTableWidgetItem(found->cell(row, c).toString()));
         m_grid->setCurrentCell(-1, -1);
     }
     m_count->setText(QString::number(found->size()) + QStringLiteral(" Records found."));

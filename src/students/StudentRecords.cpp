@@ -10,7 +10,9 @@
 #include "db/StudentNumbers.h"
 
 #include <QStringList>
+#include <charconv>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace qm {
 
@@ -290,8 +292,8 @@ DropOutcome ReadmitStudent(Connection& connection, const QString& sessionName, q
     return DropOutcome::Done;
 }
 
-std::optional<QList<FoundStudent>> SearchStudents(Connection& connection, SearchField field,
-                                                  const QString& text, bool partial) {
+std::optional<FoundStudents> SearchStudents(Connection& connection, SearchField field,
+                                            const QString& text, bool partial) {
     QString column;
     switch (field) {
     case SearchField::Name:
@@ -326,16 +328,75 @@ std::optional<QList<FoundStudent>> SearchStudents(Connection& connection, Search
         condition = column + QStringLiteral(" = ?");
         value = text;
     }
-    Statement rows = connection.prepare(
+    Statement rows = connection.cached(
         QStringLiteral("SELECT vno, name, fname, location, class FROM school WHERE %1 ORDER BY vno")
             .arg(condition));
     rows.bind(1, value);
-    QList<FoundStudent> found;
-    while (rows.step())
-        found.append({ShownValue(rows.value(0)), ShownValue(rows.value(1)),
-                      ShownValue(rows.value(2)), ShownValue(rows.value(3)),
-                      ShownValue(rows.value(4))});
+    // The cells are read as the engine holds them and turned into one text per row.
+    sqlite3_stmt* stmt = rows.handle();
+    FoundStudents found;
+    std::array<QByteArray, FoundStudents::kCells> numbers;
+    std::array<std::array<char, 24>, FoundStudents::kCells> digits;
+    std::array<QByteArrayView, FoundStudents::kCells> cells;
+    while (rows.step()) {
+        for (int column = 0; column < FoundStudents::kCells; ++column) {
+            switch (sqlite3_column_type(stmt, column)) {
+            case SQLITE_TEXT:
+                cells[column] =
+                    QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column));
+                break;
+            case SQLITE_NULL:
+                cells[column] = QByteArrayView();
+                break;
+            case SQLITE_INTEGER: {
+                char* end = std::to_chars(digits[column].data(),
+                                          digits[column].data() + digits[column].size(),
+                                          sqlite3_column_int64(stmt, column))
+                                .ptr;
+                cells[column] = QByteArrayView(digits[column].data(), end - digits[column].data());
+                break;
+            }
+            default:
+                numbers[column] = ShownValue(rows.value(column)).toUtf8();
+                cells[column] = numbers[column];
+            }
+        }
+        found.appendRow(cells);
+    }
+    found.finish();
     return found;
+}
+
+void FoundStudents::appendRow(const std::array<QByteArrayView, kCells>& cells) {
+    for (const QByteArrayView cell : cells) {
+        m_bytes.append(cell.data(), size_t(cell.size()));
+        // UTF-16 units of valid UTF-8: one per lead byte, two for a four-byte one.
+        qsizetype units = 0;
+        for (const char byte : cell) {
+            const auto b = static_cast<unsigned char>(byte);
+            units += (b & 0xC0) != 0x80 ? 1 : 0;
+            units += b >= 0xF0 ? 1 : 0;
+        }
+        m_starts.append(m_starts.last() + units);
+        m_byteStarts.append(qsizetype(m_bytes.size()));
+    }
+    ++m_rows;
+}
+
+void FoundStudents::finish() {
+    m_text = QString::fromUtf8(m_bytes.data(), qsizetype(m_bytes.size()));
+    if (m_text.size() != m_starts.last()) {
+        // Bytes that are no valid UTF-8: each cell on its own.
+        m_text.clear();
+        for (qsizetype i = 0; i + 1 < m_byteStarts.size(); ++i) {
+            m_text.append(QString::fromUtf8(m_bytes.data() + m_byteStarts[i],
+                                            m_byteStarts[i + 1] - m_byteStarts[i]));
+            m_starts[i + 1] = m_text.size();
+        }
+    }
+    m_bytes.clear();
+    m_byteStarts = {0};
 }
 
 int ChosenStudentNumber(const QString& cellText) {

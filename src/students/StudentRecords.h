@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <array>
 #include <optional>
+#include <string>
 
 namespace qm {
 
@@ -115,17 +116,33 @@ DropOutcome DropStudent(Connection& connection, const QString& sessionName, qint
 DropOutcome ReadmitStudent(Connection& connection, const QString& sessionName, qint64 vno);
 
 enum class SearchField { Name, FatherName, Location, AwrNo };
-struct FoundStudent {
-    QString vno;
-    QString name;
-    QString fname;
-    QString location;
-    QString className;
+// The students found: number, name, father's name, location and class of
+// each, kept in one text, so a search of thousands of rows makes one string.
+class FoundStudents {
+public:
+    static constexpr int kCells = 5;
+    // One row's cells as the database stores texts (UTF-8), in column order.
+    void appendRow(const std::array<QByteArrayView, kCells>& cells);
+    // Turns what was appended into text; call once, after the last row.
+    void finish();
+
+    qsizetype size() const { return m_rows; }
+    QStringView cell(qsizetype row, int column) const {
+        const qsizetype at = row * kCells + column;
+        return QStringView(m_text).mid(m_starts[at], m_starts[at + 1] - m_starts[at]);
+    }
+
+private:
+    std::string m_bytes;
+    QString m_text;
+    QList<qsizetype> m_starts{0};
+    QList<qsizetype> m_byteStarts{0};
+    qsizetype m_rows = 0;
 };
 // The students whose field contains (partial) or equals the text, by number.
 // nullopt when no query can run (an exact register number that is no number).
-std::optional<QList<FoundStudent>> SearchStudents(Connection& connection, SearchField field,
-                                                  const QString& text, bool partial);
+std::optional<FoundStudents> SearchStudents(Connection& connection, SearchField field,
+                                            const QString& text, bool partial);
 // The student number a grid cell names: a number whose whole part lies in
 // 16 bits; 0 for anything else.
 int ChosenStudentNumber(const QString& cellText);

@@ -178,10 +178,10 @@ TEST_F(StudentRecordsTest, SearchesPartAndWholeTextsAndRegisterNumbersByTheirDig
     addStudent(2, QStringLiteral("Alia"));
     addStudent(12, QStringLiteral("Zain"));
     addStudent(120, QStringLiteral("Omar"));
-    const auto numbers = [](const std::optional<QList<FoundStudent>>& found) {
+    const auto numbers = [](const std::optional<FoundStudents>& found) {
         QStringList out;
-        for (const FoundStudent& s : found.value())
-            out << s.vno;
+        for (qsizetype row = 0; row < found.value().size(); ++row)
+            out << found->cell(row, 0).toString();
         return out.join(u',');
     };
     EXPECT_EQ(numbers(SearchStudents(db(), SearchField::Name, QStringLiteral("ali"), true)),
@@ -200,6 +200,17 @@ TEST_F(StudentRecordsTest, SearchesPartAndWholeTextsAndRegisterNumbersByTheirDig
     EXPECT_EQ(numbers(SearchStudents(db(), SearchField::AwrNo, QStringLiteral("12"), false)),
               QStringLiteral("12"));
     EXPECT_FALSE(SearchStudents(db(), SearchField::AwrNo, QStringLiteral("12a"), false));
+
+    // Every cell of a row, whatever its letters.
+    db().exec(QStringLiteral("INSERT INTO school (vno, name, fname, location, class) VALUES "
+                             "(40, 'Zoë 😀', NULL, 'Kōbe', 7)"));
+    const auto found = SearchStudents(db(), SearchField::Name, QStringLiteral("Zo"), true);
+    ASSERT_EQ(found->size(), 1);
+    EXPECT_EQ(found->cell(0, 0), u"40");
+    EXPECT_EQ(found->cell(0, 1), QStringLiteral("Zoë 😀"));
+    EXPECT_EQ(found->cell(0, 2), u"");
+    EXPECT_EQ(found->cell(0, 3), QStringLiteral("Kōbe"));
+    EXPECT_EQ(found->cell(0, 4), u"7");
 }
 
 TEST(CapturedPictureTest, StoresWhatThePreviewBoxShows) {
