@@ -272,7 +272,12 @@ void CertificateWindow::reloadData() {
     const QString word = studentparts::rollNoLabel();
     m_pickerCaption->setText(word);
     m_numberCaption->setText(word);
+    const std::optional<qint64> shown = m_loaded;
     clearStudent();
+    if (shown) {
+        m_picker->setEditText(QString::number(*shown)); // looks the student up again
+        LookUp();
+    }
 }
 
 void CertificateWindow::clearStudent() {

@@ -121,9 +121,14 @@ DropStudentWindow::DropStudentWindow(QWidget* parent) : QWidget(parent) {
 }
 
 void DropStudentWindow::reloadData() {
+    const std::optional<qint64> shown = m_loaded;
     m_picker->fill(StudentList::Session);
     m_numberCaption->setText(studentparts::rollNoLabel());
     clear();
+    if (shown) {
+        m_picker->setEditText(QString::number(*shown));
+        LoadStudent();
+    }
 }
 
 void DropStudentWindow::showEvent(QShowEvent* event) {

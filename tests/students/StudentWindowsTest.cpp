@@ -222,6 +222,34 @@ TEST_F(StudentWindowsTest, TheSearchCountsWhatItFoundAndOpensOnlyANumber) {
     EXPECT_TRUE(child<QPushButton>(&form, "Open Records")->isEnabled());
 }
 
+TEST_F(StudentWindowsTest, ANewSessionOrRestoreReloadsListsAndStudentsButKeepsWhatWasTyped) {
+    addStudent(3, QStringLiteral("Ali"));
+    AdmissionWindow admission;
+    StudentRecordWindow record;
+    DropStudentWindow drop;
+    child<StudentPicker>(&drop, "Combo3")->setEditText(QStringLiteral("3"));
+    press(&drop, "Search");
+    child<QLineEdit>(&admission, "Text1")->setText(QStringLiteral("TYPED"));
+
+    // The database under the windows changed: a class, a name and a new session.
+    SelectInto(db(), QStringLiteral("2025"), QStringLiteral("SesData"));
+    db().exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES ('Nursery');"
+                             "INSERT INTO \"2025\" (vno, inschool) VALUES (3, 1);"
+                             "UPDATE school SET name = 'Ali Raza';"
+                             "INSERT INTO school (vno) VALUES (40)"));
+    Shared().CurrentSession = QStringLiteral("2025");
+    for (DataReloadable* window :
+         std::initializer_list<DataReloadable*>{&admission, &record, &drop})
+        window->reloadData();
+
+    EXPECT_EQ(child<QLineEdit>(&admission, "Text1")->text(), QStringLiteral("TYPED"));
+    EXPECT_EQ(child<QLabel>(&admission, "lblNumber")->text(), QStringLiteral("41"));
+    EXPECT_EQ(child<QComboBox>(&admission, "Combo3")->itemText(0), QStringLiteral("Nursery"));
+    EXPECT_EQ(child<QLineEdit>(&record, "Text1")->text(), QStringLiteral("Ali Raza"));
+    EXPECT_EQ(child<QLineEdit>(&drop, "Text3")->text(), QStringLiteral("Ali Raza"));
+    EXPECT_EQ(child<QLabel>(&drop, "Label4")->text(), QStringLiteral("Active"));
+}
+
 TEST(CertificateText, EachWindowHasItsMinimum) {
     const QString position = QStringLiteral("For Securing 1st Position");
     EXPECT_FALSE(CertificateTextReady(CertificateKind::Academic, position, {}, position + " in "));
