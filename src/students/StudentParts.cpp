@@ -243,11 +243,12 @@ void StudentBoxes::build(QWidget* window, bool admission) {
 
     const int pictureRow = (cell + 1) / 2;
     pictureBox = new PictureBox(QStringLiteral("Image1"), basic);
-    grid->addWidget(pictureBox, pictureRow, 1, 3, 1);
+    grid->addWidget(pictureBox, pictureRow, 1, 3, 1, Qt::AlignLeft | Qt::AlignTop);
     addPic = new StyledButton(QStringLiteral("Add Pic"), basic);
     takePic = new StyledButton(QStringLiteral("Take Pic"), basic);
     grid->addWidget(addPic, pictureRow, 3);
     grid->addWidget(takePic, pictureRow + 1, 3);
+    grid->setRowStretch(pictureRow + 3, 1);
     picturePath = box(basic, "Text5");
     picturePath->setEnabled(false);
     picturePath->hide();

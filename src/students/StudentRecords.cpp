@@ -128,8 +128,13 @@ QString JoinGuardians(const std::array<QString, 9>& b) {
 qint64 NextStudentNumber(Connection& connection, const QString& sessionName) {
     const QVariant inSchool = LastStoredNumber(connection, QStringLiteral("school"),
                                                QStringLiteral("vno"), LastBy::HighestNumber);
+    // Without a session table there is nothing in it to step over; the save
+    // that follows fails on its own.
     const QVariant inSession =
-        connection.scalar(QStringLiteral("SELECT max(vno) FROM %1").arg(sessionTable(sessionName)));
+        isValidSessionName(sessionName) && connection.tableExists(sessionName)
+            ? connection.scalar(
+                  QStringLiteral("SELECT max(vno) FROM %1").arg(sessionTable(sessionName)))
+            : QVariant();
     QVariant last = inSchool;
     if (!inSession.isNull() && (last.isNull() || inSession.toLongLong() > last.toLongLong()))
         last = inSession;
