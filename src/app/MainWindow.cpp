@@ -3,12 +3,14 @@
 #include "app/MainTitle.h"
 #include "app/ProgramVersion.h"
 #include "app/ToolBarPictures.h"
+#include "core/CaptureHandOver.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "menus/OwnerDrawnMenus.h"
+#include "students/QtCameraSource.h"
 #include "ui/Colors.h"
 #include "ui/CommandHold.h"
 #include "ui/DataReplaced.h"
@@ -84,6 +86,10 @@ MainWindow::MainWindow(const WindowRegistration& registerWindows,
     // Windows must not hold on to data of a session or database that was replaced.
     connect(&DataReplaced::notifier(), &DataReplaced::happened, m_registry,
             &WindowRegistry::closeOrReloadHolders);
+    // The picture windows' "Take Pic" opens the camera window here.
+    m_cameras = std::make_unique<QtCameraSource>();
+    Camera::setDefaultSource(m_cameras.get());
+    CaptureHandOver::setCameraOpener([this] { openWindow(QStringLiteral("frmImageCapture")); });
     setCurrent(this);
 }
 
@@ -91,6 +97,8 @@ MainWindow::~MainWindow() {
     // The frame's last events, as it goes, are no longer the title's business.
     delete m_title;
     ReportControl::setPreviewSink(m_previousSink);
+    CaptureHandOver::setCameraOpener({});
+    Camera::setDefaultSource(nullptr);
     if (MainFrame::current() == this)
         setCurrent(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "app/MainCommandCatalog.h"
 #include "app/WindowCatalog.h"
+#include "core/Camera.h"
 #include "core/CommandTable.h"
 #include "core/MainCommands.h"
 #include "reports/MainReportControls.h"
@@ -98,6 +99,8 @@ private:
     // Reports printed while this window lives open their preview in its area.
     std::unique_ptr<WindowPreviewSink> m_previewSink;
     ReportPreviewSink* m_previousSink = nullptr;
+    // The machine's cameras, for the camera window.
+    std::unique_ptr<CameraSource> m_cameras;
 };
 
 // The program's main window while one exists, else null.

@@ -13,6 +13,7 @@
 #include "reports/ReportOptionsWindow.h"
 #include "setup/SetupCatalog.h"
 #include "staff/StaffCatalog.h"
+#include "students/StudentsCatalog.h"
 #include "ui/WindowRegistry.h"
 
 namespace qm {
@@ -20,7 +21,7 @@ namespace qm {
 std::span<const SubsystemRegistration> Subsystems() {
     static constexpr SubsystemRegistration subsystems[] = {
         RegisterSetup, RegisterCashbook,  RegisterDashboard, RegisterDues,
-        RegisterStaff, RegisterAcademics, RegisterFees,
+        RegisterStaff, RegisterAcademics, RegisterFees,      RegisterStudents,
     };
     return subsystems;
 }

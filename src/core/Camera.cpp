@@ -14,17 +14,24 @@ public:
 
 NoCamera noCamera;
 CameraSource* currentSource = nullptr;
+CameraSource* defaultSource = nullptr;
 
 } // namespace
 
 CameraSource& Camera::source() {
-    return currentSource ? *currentSource : noCamera;
+    if (currentSource)
+        return *currentSource;
+    return defaultSource ? *defaultSource : noCamera;
 }
 
 CameraSource* Camera::setSource(CameraSource* source) {
     CameraSource* previous = currentSource;
     currentSource = source;
     return previous;
+}
+
+void Camera::setDefaultSource(CameraSource* source) {
+    defaultSource = source;
 }
 
 } // namespace qm

@@ -21,8 +21,11 @@ public:
 class Camera {
 public:
     static CameraSource& source();
-    // Returns the previous source; null restores the default (no device).
+    // Returns the previous source; null restores the default.
     static CameraSource* setSource(CameraSource* source);
+    // The source used while none is set: the machine's cameras, which the
+    // shell installs; without one, no device.
+    static void setDefaultSource(CameraSource* source);
 };
 
 } // namespace qm

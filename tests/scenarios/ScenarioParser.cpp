@@ -377,6 +377,22 @@ StepAction readStep(Words& words) {
         finishControl(words, tick.control);
         return tick;
     }
+    if (v == QLatin1String("camera")) {
+        step::Camera camera;
+        if (!words.take("none")) {
+            words.expect("device");
+            camera.device = words.quoted("the device's name");
+            words.expect("frame");
+            camera.framePath = words.quoted("the frame's picture file");
+        }
+        words.finish();
+        return camera;
+    }
+    if (v == QLatin1String("click")) {
+        step::Click click{readControl(words)};
+        finishControl(words, click.control);
+        return click;
+    }
     if (v == QLatin1String("press")) {
         step::Press press{readControl(words)};
         finishControl(words, press.button);

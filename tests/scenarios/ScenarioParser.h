@@ -142,16 +142,25 @@ struct ExpectFile {
     QString other; // for Equals
 };
 
+// Replaces the machine's cameras: none, or one device showing one frame.
+struct Camera {
+    QString device; // empty: no device
+    QString framePath;
+};
+// A left click on a control, such as a picture box.
+struct Click {
+    ControlRef control;
+};
+
 } // namespace step
 
-using StepAction =
-    std::variant<step::FreshDatabase, step::Sql, step::Today, step::Open, step::Type, step::Choose,
-                 step::Tick, step::Press, step::Key, step::Answer, step::ExpectMessage,
-                 step::ExpectSql, step::ExpectShows, step::ExpectState, step::ExpectReport,
-                 step::Menu, step::ToolBar, step::ExpectTitle, step::ExpectWindow, step::LogOut,
-                 step::LogIn, step::StartProgram, step::ChooseFile, step::CopyFile,
-                 step::CompressFile, step::WriteFile, step::DamageFile, step::TruncateFile,
-                 step::ExpectFile, step::RefreshDashboard, step::ExpectDashboard>;
+using StepAction = std::variant<
+    step::FreshDatabase, step::Sql, step::Today, step::Open, step::Type, step::Choose, step::Tick,
+    step::Press, step::Key, step::Answer, step::ExpectMessage, step::ExpectSql, step::ExpectShows,
+    step::ExpectState, step::ExpectReport, step::Menu, step::ToolBar, step::ExpectTitle,
+    step::ExpectWindow, step::LogOut, step::LogIn, step::StartProgram, step::ChooseFile,
+    step::CopyFile, step::CompressFile, step::WriteFile, step::DamageFile, step::TruncateFile,
+    step::ExpectFile, step::RefreshDashboard, step::ExpectDashboard, step::Camera, step::Click>;
 
 struct Step {
     int line = 0;

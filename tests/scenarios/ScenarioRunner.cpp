@@ -10,6 +10,7 @@
 #include "StepFailure.h"
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
+#include "core/Camera.h"
 #include "core/Clock.h"
 #include "dashboard/DashboardWindow.h"
 #include "db/Database.h"
@@ -71,10 +72,23 @@ public:
 
 private:
     static void reset() {
+        Camera::setSource(nullptr);
         Clock::setToday(QDate());
         PrintLog::clear();
         files().clear();
     }
+};
+
+// A camera that shows one frame, for the camera window.
+class FixedFrameCamera final : public CameraSource {
+public:
+    QStringList devices() override { return name.isEmpty() ? QStringList() : QStringList{name}; }
+    bool connectDevice(int index) override { return index == 0 && !name.isEmpty(); }
+    void disconnectDevice() override {}
+    QByteArray grabFrame() override { return frame; }
+
+    QString name;
+    QByteArray frame;
 };
 
 // Carries out the steps of one scenario in order.
@@ -275,6 +289,27 @@ private:
 
     void perform(const step::RefreshDashboard&) { dashboard().refresh(); }
 
+    void perform(const step::Camera& camera) {
+        auto source = std::make_unique<FixedFrameCamera>();
+        if (!camera.device.isEmpty()) {
+            QFile frame(path(camera.framePath));
+            if (!frame.open(QIODevice::ReadOnly))
+                throw StepFailure{
+                    QStringLiteral("the frame \"%1\" cannot be read").arg(camera.framePath)};
+            source->name = camera.device;
+            source->frame = frame.readAll();
+        }
+        Camera::setSource(source.get());
+        m_camera = std::move(source);
+    }
+
+    void perform(const step::Click& click) {
+        QWidget* control = controlOf(click.control);
+        if (!control->isVisible() || !control->isEnabled())
+            throw StepFailure{QStringLiteral("\"%1\" cannot be clicked").arg(click.control.name)};
+        QTest::mouseClick(control, Qt::LeftButton);
+    }
+
     void perform(const step::ExpectDashboard& expected) {
         if (dashboard().refreshScheduled() != expected.refreshing)
             throw StepFailure{expected.refreshing ? QStringLiteral("the dashboard is paused")
@@ -426,7 +461,8 @@ private:
     MessageLedger m_messages;
     ChooserLedger m_choosers;
     FileSteps m_files;
-    std::unique_ptr<ScenarioHost> m_host; // gone first: its windows before the rest
+    std::unique_ptr<CameraSource> m_camera; // outlives the windows that use it
+    std::unique_ptr<ScenarioHost> m_host;   // gone first: its windows before the rest
     int m_line = 0;
 };
 

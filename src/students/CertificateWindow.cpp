@@ -1,0 +1,347 @@
+#include "students/CertificateWindow.h"
+
+#include "core/Failures.h"
+#include "core/Messages.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/Identifiers.h"
+#include "reports/MainReportControls.h"
+#include "students/StudentParts.h"
+#include "students/StudentPrints.h"
+#include "students/StudentRecordWindow.h"
+#include "ui/ChildWindow.h"
+#include "ui/Colors.h"
+#include "ui/Fonts.h"
+#include "ui/FormParts.h"
+#include "ui/MainFrame.h"
+#include "ui/StudentPicker.h"
+#include "ui/StyledButton.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace qm {
+
+const CertificateDesign& DesignOf(CertificateKind kind) {
+    static const CertificateDesign designs[] = {
+        {"Stud_Cert", "Student Certificate for Education",
+         "Issue Student Certificate For Education", "cert.rpt", false},
+        {"stud_cert_gen", "Issue Student General Certificate", "Issue Student General Certificate",
+         "gen_cert.rpt", false},
+        {"Stud_cert_sports", "Issue Student Certificate For Sports",
+         "Issue Student Certificate For Sports", "sport_cert.rpt", false},
+        {"stud_cert_birth", "Issue Student Birth Certificate", "Issue Student Birth Certificate",
+         "birth_cert.rpt", false},
+        {"Stud_cert_chr", "Issue Student Character Certificate",
+         "Issue Student Character Certificate", "chr_cert.rpt", true},
+    };
+    return designs[static_cast<int>(kind)];
+}
+
+bool CertificateTextReady(CertificateKind kind, const QString& type, const QString& event,
+                          const QString& text) {
+    switch (kind) {
+    case CertificateKind::Academic:
+        return text.size() >= 30;
+    case CertificateKind::General:
+        return text.size() >= 4;
+    case CertificateKind::Sports:
+        return !type.trimmed().isEmpty() && !event.trimmed().isEmpty() && !text.isEmpty();
+    case CertificateKind::Birth:
+    case CertificateKind::Character:
+        return text.size() >= 2;
+    }
+    return false;
+}
+
+namespace {
+
+const QStringList& positions() {
+    static const QStringList items = {QStringLiteral("For Securing 1st Position"),
+                                      QStringLiteral("For Securing 2nd Position"),
+                                      QStringLiteral("For Securing 3rd Position")};
+    return items;
+}
+
+const QStringList& sportEvents() {
+    static const QStringList events = {"High Jump",
+                                       "Long Jump",
+                                       "Gymnastic",
+                                       "Running",
+                                       "Quiz Competition",
+                                       "Speech Competition",
+                                       "Qirat Competition",
+                                       "Naat Khawani Competition",
+                                       "Cross Country Race",
+                                       "100 Meter Race",
+                                       "1000 Meter Race",
+                                       "Sack Race",
+                                       "Flour Blowing Race",
+                                       "Apple Eating Race",
+                                       "Baloon Bursting Race",
+                                       "Treasure Hunting",
+                                       "Badminton",
+                                       "Lawn Tennis",
+                                       "Table Tennis",
+                                       "One Day Cricket",
+                                       "Test Cricket",
+                                       "Hockey",
+                                       "Squash",
+                                       "Base Ball",
+                                       "Football",
+                                       "Vollyball",
+                                       "Basket Ball",
+                                       "Riding",
+                                       "Science Competition"};
+    return events;
+}
+
+QLineEdit* shownBox(QWidget* parent, const char* name) {
+    QLineEdit* box =
+        parts::textBox(parent, QString::fromLatin1(name), parent->font(), colors::kTextGreen);
+    box->setReadOnly(true);
+    return box;
+}
+
+QComboBox* choiceList(QWidget* parent, const char* name, bool typing, const QStringList& items) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setFont(designFont(QStringLiteral("Verdana"), 9.75, true));
+    list->setEditable(typing);
+    if (typing) {
+        list->setInsertPolicy(QComboBox::NoInsert);
+        list->setCompleter(nullptr);
+    }
+    list->addItems(items);
+    list->setCurrentIndex(-1);
+    return list;
+}
+
+} // namespace
+
+CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
+    : QWidget(parent), m_kind(kind) {
+    const CertificateDesign& design = DesignOf(kind);
+    setObjectName(QString::fromLatin1(design.name));
+    setWindowTitle(QString::fromLatin1(design.caption));
+    parts::fillBackground(this, Qt::white);
+    setFont(designFont(QStringLiteral("Verdana"), 8.25, true));
+
+    QGroupBox* main = studentparts::group(this, QString::fromLatin1(design.frameCaption), Qt::white,
+                                          QStringLiteral("Frame1"));
+    auto* mainColumn = new QVBoxLayout(main);
+    QGroupBox* student =
+        studentparts::group(main, QString(), colors::kFrameLightBlue, QStringLiteral("Frame2"));
+    auto* studentRow = new QHBoxLayout(student);
+    QGroupBox* select = studentparts::group(student, QStringLiteral("Select Student"),
+                                            colors::kFrameLightRed, QStringLiteral("Frame3"));
+    auto* selectColumn = new QVBoxLayout(select);
+    m_pickerCaption = new QLabel(QStringLiteral("VNO:"), select);
+    m_picker = new StudentPicker(PickerLoads{true, true, false, false}, select);
+    m_picker->setObjectName(QStringLiteral("Combo3"));
+    m_picker->setFont(designFont(QStringLiteral("Verdana"), 12, true));
+    m_pickerCaption->setBuddy(m_picker);
+    auto* selectButton = new StyledButton(QStringLiteral("Select"), select);
+    selectColumn->addWidget(m_pickerCaption);
+    selectColumn->addWidget(m_picker);
+    selectColumn->addWidget(selectButton);
+    studentRow->addWidget(select);
+
+    auto* shown = new QGridLayout;
+    int row = 0;
+    const auto put = [&](QLabel* caption, QWidget* control) {
+        caption->setBuddy(control);
+        shown->addWidget(caption, row, 0);
+        shown->addWidget(control, row, 1);
+        ++row;
+    };
+    m_numberCaption = new QLabel(QStringLiteral("Vendle No:"), student);
+    m_number = shownBox(student, "Text1");
+    put(m_numberCaption, m_number);
+    m_name = shownBox(student, "Text3");
+    put(new QLabel(QStringLiteral("Student Name:"), student), m_name);
+    m_class = shownBox(student, "Text4");
+    put(new QLabel(QStringLiteral("Class/Level:"), student), m_class);
+    m_fname = shownBox(student, "Text5");
+    put(new QLabel(QStringLiteral("Father's Name:"), student), m_fname);
+    m_route = shownBox(student, "Text6");
+    put(new QLabel(QStringLiteral("Transport Code:"), student), m_route);
+    m_location = shownBox(student, "Text7");
+    put(new QLabel(QStringLiteral("Location:"), student), m_location);
+    studentRow->addLayout(shown, 1);
+    m_photo = new PictureBox(QStringLiteral("Image1"), student);
+    m_photo->setCursor(Qt::ArrowCursor);
+    studentRow->addWidget(m_photo);
+    mainColumn->addWidget(student);
+
+    QGroupBox* choices =
+        studentparts::group(main, QString(), colors::kFrameLightGreen, QStringLiteral("Frame4"));
+    auto* choiceGrid = new QGridLayout(choices);
+    switch (kind) {
+    case CertificateKind::Academic:
+    case CertificateKind::Sports: {
+        const bool sports = kind == CertificateKind::Sports;
+        QStringList types = positions();
+        if (sports)
+            types << QStringLiteral("Man of the Match") << QStringLiteral("Participant");
+        m_type = choiceList(choices, "Combo1", true, types);
+        m_event = choiceList(choices, "Combo2", true, sports ? sportEvents() : QStringList{});
+        m_text = parts::textBox(choices, QStringLiteral("Text2"), font());
+        m_text->setReadOnly(true);
+        auto* typeCaption = new QLabel(QStringLiteral("Certificate Type:"), choices);
+        typeCaption->setBuddy(m_type);
+        auto* eventCaption =
+            new QLabel(sports ? QStringLiteral("Sport:") : QStringLiteral("Exam:"), choices);
+        eventCaption->setBuddy(m_event);
+        choiceGrid->addWidget(new QLabel(QStringLiteral("Step 1"), choices), 0, 0);
+        choiceGrid->addWidget(typeCaption, 0, 1);
+        choiceGrid->addWidget(m_type, 0, 2);
+        choiceGrid->addWidget(new QLabel(QStringLiteral("Step 2"), choices), 1, 0);
+        choiceGrid->addWidget(eventCaption, 1, 1);
+        choiceGrid->addWidget(m_event, 1, 2);
+        choiceGrid->addWidget(m_text, 2, 0, 1, 3);
+        connect(m_type, &QComboBox::activated, this, &CertificateWindow::BuildText);
+        connect(m_event, &QComboBox::activated, this, &CertificateWindow::BuildText);
+        break;
+    }
+    case CertificateKind::General: {
+        m_text = parts::textBox(choices, QStringLiteral("Text2"), font());
+        auto* caption = new QLabel(QStringLiteral("Certificate For:"), choices);
+        caption->setBuddy(m_text);
+        choiceGrid->addWidget(caption, 0, 0);
+        choiceGrid->addWidget(m_text, 0, 1);
+        break;
+    }
+    case CertificateKind::Birth:
+    case CertificateKind::Character: {
+        m_type = choiceList(choices, "Combo1", false,
+                            {QStringLiteral("Excellent"), QStringLiteral("Good"),
+                             QStringLiteral("Bad"), QStringLiteral("Worst")});
+        auto* caption = new QLabel(QStringLiteral("Select Conduct:"), choices);
+        caption->setBuddy(m_type);
+        choiceGrid->addWidget(caption, 0, 0);
+        choiceGrid->addWidget(m_type, 0, 1);
+        break;
+    }
+    }
+    mainColumn->addWidget(choices);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* print = new StyledButton(QStringLiteral("Print"), main);
+    auto* close = new StyledButton(QStringLiteral("Close"), main);
+    buttons->addWidget(print);
+    buttons->addWidget(close);
+    mainColumn->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch();
+    layout->addWidget(main);
+
+    connect(m_picker, &StudentPicker::loadRequested, this, [this] { LookUp(); });
+    connect(selectButton, &QPushButton::clicked, this, &CertificateWindow::LookUp);
+    connect(print, &QPushButton::clicked, this, &CertificateWindow::Print);
+    connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
+
+    reloadData();
+}
+
+void CertificateWindow::reloadData() {
+    m_picker->fill(DesignOf(m_kind).everyStudent ? StudentList::EveryAdmitted
+                                                 : StudentList::Session);
+    if (m_kind == CertificateKind::Academic) {
+        const QString typed = m_event->currentText();
+        m_event->clear();
+        m_event->addItem(QStringLiteral("Academic Session ") + studentparts::session());
+        try {
+            Statement rows =
+                DbConnection().prepare(QStringLiteral("SELECT name FROM exam WHERE sess = ?"));
+            rows.bind(1, studentparts::session());
+            while (rows.step())
+                m_event->addItem(ShownValue(rows.value(0)));
+        } catch (const DbError& error) {
+            LogFailure(QStringLiteral("The examinations could not be listed."), error);
+        }
+        m_event->setCurrentIndex(-1);
+        m_event->setEditText(typed);
+    }
+    const QString word = studentparts::rollNoLabel();
+    m_pickerCaption->setText(word);
+    m_numberCaption->setText(word);
+    const std::optional<qint64> shown = m_loaded;
+    clearStudent();
+    if (shown) {
+        m_picker->setEditText(QString::number(*shown)); // looks the student up again
+        LookUp();
+    }
+}
+
+void CertificateWindow::clearStudent() {
+    m_loaded.reset();
+    for (QLineEdit* box : {m_number, m_name, m_class, m_fname, m_route, m_location})
+        box->clear();
+    m_photo->showNothing();
+}
+
+void CertificateWindow::LookUp() {
+    const std::optional<int> vno = WholeStudentNumber(m_picker->currentText());
+    std::optional<StudentRow> row;
+    if (vno) {
+        try {
+            row = ReadStudent(DbConnection(), *vno);
+        } catch (const DbError& error) {
+            LogFailure(QStringLiteral("The student could not be read."), error);
+        }
+    }
+    if (!row) {
+        clearStudent();
+        return;
+    }
+    const auto text = [&](const char* column) {
+        return ShownValue(row->value(QString::fromLatin1(column)));
+    };
+    m_loaded = *vno;
+    m_number->setText(text("vno"));
+    m_name->setText(text("name"));
+    m_fname->setText(text("fname"));
+    m_location->setText(text("location"));
+    m_route->setText(text("Transport_Code"));
+    m_class->setText(text("class"));
+    if (!m_photo->showBytes(row->value(QStringLiteral("picture")).toByteArray()))
+        m_photo->showNothing();
+}
+
+void CertificateWindow::BuildText() {
+    if (m_type && m_event)
+        m_text->setText(m_type->currentText() + QStringLiteral(" in ") + m_event->currentText());
+}
+
+QString CertificateWindow::certificateText() const {
+    switch (m_kind) {
+    case CertificateKind::Birth:
+    case CertificateKind::Character:
+        return m_type->currentIndex() >= 0 ? m_type->currentText() : QString();
+    default:
+        return m_text->text();
+    }
+}
+
+void CertificateWindow::Print() {
+    if (!m_loaded) {
+        Messages::show(NoStudentLoadedMessage());
+        return;
+    }
+    const QString text = certificateText();
+    if (!CertificateTextReady(m_kind, m_type ? m_type->currentText() : QString(),
+                              m_event ? m_event->currentText() : QString(), text))
+        return;
+    if (MainFrame* frame = MainFrame::current())
+        PrintCertificate(frame->reports().StudCer,
+                         QString::fromLatin1(DesignOf(m_kind).templateFile), *m_loaded, text);
+}
+
+} // namespace qm

@@ -1,0 +1,279 @@
+#include "students/DropStudentWindow.h"
+
+#include "cashbook/DayPicker.h"
+#include "cashbook/Posting.h"
+#include "core/Clock.h"
+#include "core/Failures.h"
+#include "core/LenientNumber.h"
+#include "core/Messages.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "reports/MainReportControls.h"
+#include "students/StudentParts.h"
+#include "students/StudentPrints.h"
+#include "students/StudentRecordWindow.h"
+#include "ui/CenterFrame.h"
+#include "ui/ChildWindow.h"
+#include "ui/Colors.h"
+#include "ui/Fonts.h"
+#include "ui/FormParts.h"
+#include "ui/MainFrame.h"
+#include "ui/StudentPicker.h"
+#include "ui/StyledButton.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <stdexcept>
+
+namespace qm {
+
+namespace {
+
+QLineEdit* shownBox(QWidget* parent, const char* name) {
+    QLineEdit* box =
+        parts::textBox(parent, QString::fromLatin1(name), parent->font(), colors::kTextGreen);
+    box->setReadOnly(true);
+    return box;
+}
+
+} // namespace
+
+DropStudentWindow::DropStudentWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmDropStud"));
+    setWindowTitle(QStringLiteral("Drop Student"));
+    parts::fillBackground(this, Qt::white);
+    setFont(designFont(QStringLiteral("Verdana"), 8.25, true));
+
+    m_frame = studentparts::group(
+        this, QStringLiteral("Drop Student and Issue School Leaving Certificate"), Qt::white,
+        QStringLiteral("Frame1"));
+    m_frame->resize(640, 420);
+    auto* grid = new QGridLayout(m_frame);
+
+    QGroupBox* select = studentparts::group(m_frame, QStringLiteral("Select Student"),
+                                            colors::kFrameLightBlue, QStringLiteral("Frame2"));
+    auto* selectGrid = new QGridLayout(select);
+    auto* vnoCaption = new QLabel(QStringLiteral("VNO:"), select);
+    m_picker = new StudentPicker(PickerLoads{true, false, true, true}, select);
+    m_picker->setObjectName(QStringLiteral("Combo3"));
+    m_picker->setFont(designFont(QStringLiteral("Verdana"), 12, true));
+    vnoCaption->setBuddy(m_picker);
+    auto* search = new StyledButton(QStringLiteral("Search"), select);
+    selectGrid->addWidget(vnoCaption, 0, 0);
+    selectGrid->addWidget(m_picker, 1, 0);
+    selectGrid->addWidget(search, 1, 1);
+    grid->addWidget(select, 0, 0, 1, 2);
+
+    int row = 1;
+    const auto put = [&](QLabel* caption, QWidget* control) {
+        caption->setBuddy(control);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(control, row, 1);
+        ++row;
+    };
+    m_numberCaption = new QLabel(QStringLiteral("VNO:"), m_frame);
+    m_number = shownBox(m_frame, "Text1");
+    put(m_numberCaption, m_number);
+    m_name = shownBox(m_frame, "Text3");
+    put(new QLabel(QStringLiteral("Student Name:"), m_frame), m_name);
+    m_class = shownBox(m_frame, "Text4");
+    put(new QLabel(QStringLiteral("Class/Level:"), m_frame), m_class);
+    m_fname = shownBox(m_frame, "Text5");
+    put(new QLabel(QStringLiteral("Father's Name:"), m_frame), m_fname);
+    m_route = shownBox(m_frame, "Text6");
+    put(new QLabel(QStringLiteral("Transport Code:"), m_frame), m_route);
+    m_location = shownBox(m_frame, "Text7");
+    put(new QLabel(QStringLiteral("Location:"), m_frame), m_location);
+    m_date = new DayPicker(QStringLiteral("DTPicker1"), m_frame);
+    put(new QLabel(QStringLiteral("SLC Issue Date:"), m_frame), m_date);
+
+    const QFont big = designFont(QStringLiteral("Verdana"), 12, true);
+    m_status = parts::label(m_frame, QStringLiteral("Status:"), big, Qt::red);
+    m_status->setObjectName(QStringLiteral("Label4"));
+    put(parts::label(m_frame, QStringLiteral("Current Status:"), big, Qt::red), m_status);
+    m_due = parts::label(m_frame, QStringLiteral("0"), big, Qt::red);
+    m_due->setObjectName(QStringLiteral("Label3"));
+    put(parts::label(m_frame, QStringLiteral("Amount Due:"), big, Qt::red), m_due);
+
+    m_drop = new StyledButton(QStringLiteral("Drop!"), m_frame);
+    m_readmit = new StyledButton(QStringLiteral("RE-Admit"), m_frame);
+    m_print = new StyledButton(QStringLiteral("Print SLC"), m_frame);
+    auto* close = new StyledButton(QStringLiteral("Close"), m_frame);
+    auto* buttons = new QHBoxLayout;
+    for (StyledButton* button : {m_drop, m_readmit, m_print, close})
+        buttons->addWidget(button);
+    grid->addLayout(buttons, row, 0, 1, 2);
+    m_drop->setEnabled(false);
+    m_readmit->setEnabled(false);
+    m_print->setEnabled(false);
+
+    connect(m_picker, &StudentPicker::loadRequested, this, [this] { LoadStudent(); });
+    connect(search, &QPushButton::clicked, this, &DropStudentWindow::LoadStudent);
+    connect(m_drop, &QPushButton::clicked, this, &DropStudentWindow::Drop);
+    connect(m_readmit, &QPushButton::clicked, this, &DropStudentWindow::Readmit);
+    connect(m_print, &QPushButton::clicked, this, &DropStudentWindow::PrintSlc);
+    connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
+
+    m_date->setDate(Clock::today());
+    reloadData();
+}
+
+void DropStudentWindow::reloadData() {
+    const std::optional<qint64> shown = m_loaded;
+    m_picker->fill(StudentList::Session);
+    m_numberCaption->setText(studentparts::rollNoLabel());
+    clear();
+    if (shown) {
+        m_picker->setEditText(QString::number(*shown));
+        LoadStudent();
+    }
+}
+
+void DropStudentWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    CenterFrame(this, m_frame, false);
+}
+
+void DropStudentWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    CenterFrame(this, m_frame, false);
+}
+
+void DropStudentWindow::clear() {
+    m_loaded.reset();
+    for (QLineEdit* box : {m_number, m_name, m_class, m_fname, m_route, m_location})
+        box->clear();
+    m_status->setText(QStringLiteral("Status:"));
+    m_due->setText(QStringLiteral("0"));
+    m_date->setEnabled(true);
+    m_date->setDate(Clock::today());
+    m_drop->setEnabled(false);
+    m_readmit->setEnabled(false);
+    m_print->setEnabled(false);
+}
+
+void DropStudentWindow::showOnRoll(bool onRoll) {
+    m_status->setText(onRoll ? QStringLiteral("Active") : QStringLiteral("Droped"));
+    m_date->setEnabled(onRoll);
+    m_drop->setEnabled(onRoll);
+    m_readmit->setEnabled(!onRoll);
+    m_print->setEnabled(!onRoll);
+}
+
+void DropStudentWindow::LoadStudent() {
+    if (m_picker->currentText().isEmpty())
+        return;
+    const std::optional<int> vno = WholeStudentNumber(m_picker->currentText());
+    std::optional<StudentRow> row;
+    std::optional<Money> due;
+    try {
+        if (vno) {
+            row = ReadStudent(DbConnection(), *vno);
+            if (row)
+                due = AmountDue(DbConnection(), studentparts::session(), *vno);
+        }
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("The student could not be read."), error);
+    } catch (const std::overflow_error&) {
+        due.reset();
+    }
+    if (!row) {
+        clear();
+        return;
+    }
+    const auto text = [&](const char* column) {
+        return ShownValue(row->value(QString::fromLatin1(column)));
+    };
+    m_loaded = *vno;
+    m_name->setText(text("name"));
+    m_class->setText(text("class"));
+    m_fname->setText(text("fname"));
+    m_route->setText(text("Transport_Code"));
+    m_location->setText(text("location"));
+    m_number->setText(text("vno"));
+    if (!due) {
+        // No row in this session: what the master row asks for.
+        Money fees;
+        for (const char* column : {"admission_fee", "annual_fee", "hostel_admission_fee"})
+            fees += ReadLenientAmount(text(column));
+        due = fees;
+    }
+    m_due->setText(due->toString());
+    const bool onRoll = row->value(QStringLiteral("inschool")).toLongLong() != 0;
+    if (onRoll) {
+        m_date->setDate(Clock::today());
+    } else {
+        const QDate left = QDate::fromString(text("leaving_date"), QStringLiteral("yyyy-MM-dd"));
+        if (left.isValid())
+            m_date->setDate(left);
+    }
+    showOnRoll(onRoll);
+}
+
+bool DropStudentWindow::refuseWithoutStudent() const {
+    if (m_loaded)
+        return false;
+    Messages::show(NoStudentLoadedMessage());
+    return true;
+}
+
+namespace {
+
+QString notInSessionMessage() {
+    return QStringLiteral("This student has no row in the current session, so nothing was "
+                          "changed.");
+}
+
+} // namespace
+
+void DropStudentWindow::Drop() {
+    if (refuseWithoutStudent())
+        return;
+    DropOutcome outcome = DropOutcome::Done;
+    const qint64 vno = *m_loaded;
+    const QDate leaving = m_date->date();
+    if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The student was not dropped."),
+                        [&](Connection& db) {
+                            outcome = DropStudent(db, studentparts::session(), vno, leaving);
+                        }))
+        return;
+    switch (outcome) {
+    case DropOutcome::DuesPending:
+        Messages::show(QStringLiteral("There are dues pending in account of the Student.\r\n"
+                                      "Please clear the dues to print SLC.\r\nThank You"));
+        return;
+    case DropOutcome::NotInSession:
+        Messages::show(notInSessionMessage());
+        return;
+    case DropOutcome::Done:
+        showOnRoll(false);
+        return;
+    }
+}
+
+void DropStudentWindow::Readmit() {
+    if (refuseWithoutStudent())
+        return;
+    DropOutcome outcome = DropOutcome::Done;
+    const qint64 vno = *m_loaded;
+    if (!WriteAsOneUnit(
+            DbConnection(), QStringLiteral("The student was not re-admitted."),
+            [&](Connection& db) { outcome = ReadmitStudent(db, studentparts::session(), vno); }))
+        return;
+    if (outcome == DropOutcome::NotInSession) {
+        Messages::show(notInSessionMessage());
+        return;
+    }
+    showOnRoll(true);
+}
+
+void DropStudentWindow::PrintSlc() {
+    if (refuseWithoutStudent())
+        return;
+    if (MainFrame* frame = MainFrame::current())
+        PrintLeavingCertificate(frame->reports().cr1, *m_loaded);
+}
+
+} // namespace qm

@@ -1,0 +1,355 @@
+#include "students/StudentParts.h"
+
+#include "cashbook/DayPicker.h"
+#include "core/Failures.h"
+#include "core/FileChooser.h"
+#include "core/LenientNumber.h"
+#include "core/Messages.h"
+#include "core/NoPicture.h"
+#include "core/SharedValues.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/ProgramFolder.h"
+#include "ui/DigitsOnly.h"
+#include "ui/Fonts.h"
+#include "ui/FormParts.h"
+#include "ui/PictureFiles.h"
+#include "ui/StyledButton.h"
+#include "words/DateWords.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qm {
+
+namespace studentparts {
+
+QGroupBox* group(QWidget* parent, const QString& title, const QColor& color, const QString& name) {
+    auto* box = new QGroupBox(title, parent);
+    box->setObjectName(name);
+    parts::fillBackground(box, color);
+    return box;
+}
+
+QStringList listColumn(const QString& sql) {
+    QStringList out;
+    try {
+        Statement rows = DbConnection().prepare(sql);
+        while (rows.step())
+            out << ShownValue(rows.value(0));
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("A list could not be read."), error);
+    }
+    return out;
+}
+
+QString rollNoLabel() {
+    try {
+        const QVariant word =
+            DbConnection().scalar(QStringLiteral("SELECT RollNoLabel FROM basic LIMIT 1"));
+        if (!word.isNull())
+            return word.toString();
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("The word for the student number could not be read."), error);
+    }
+    return Shared().RollNoLabel;
+}
+
+QString session() {
+    return Shared().CurrentSession;
+}
+
+} // namespace studentparts
+
+PictureBox::PictureBox(const QString& name, QWidget* parent) : QLabel(parent) {
+    setObjectName(name);
+    setFrameShape(QFrame::Box);
+    setMinimumSize(113, 145);
+    setMaximumSize(113, 145);
+    setCursor(Qt::PointingHandCursor);
+}
+
+bool PictureBox::showBytes(const QByteArray& bytes) {
+    QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        return false;
+    m_image = image;
+    redraw();
+    return true;
+}
+
+void PictureBox::showNothing() {
+    m_image = QImage();
+    clear();
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT clicked();
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    redraw();
+}
+
+void PictureBox::redraw() {
+    if (m_image.isNull())
+        return;
+    setPixmap(QPixmap::fromImage(
+        m_image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+StudentPicture::StudentPicture(QWidget* parent, PictureBox* box, QLineEdit* pathBox)
+    : QObject(parent), m_box(box), m_path(pathBox) {}
+
+void StudentPicture::showNoPicture(bool holdIt) {
+    const QString path = ProgramFolder::file(QStringLiteral("np"));
+    QFile file(path);
+    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!m_box->showBytes(bytes)) {
+        bytes = NoPicturePng();
+        m_box->showBytes(bytes);
+    }
+    m_bytes = holdIt ? bytes : QByteArray();
+    m_path->setText(path);
+}
+
+void StudentPicture::showStored(const QByteArray& bytes) {
+    if (bytes.isEmpty() || !m_box->showBytes(bytes)) {
+        showNoPicture(false);
+        m_bytes = bytes; // a stored value that is no picture is kept as it is
+    } else {
+        m_bytes = bytes;
+    }
+    m_path->setText(ProgramFolder::file(QStringLiteral("sp")));
+}
+
+void StudentPicture::chooseFile() {
+    const QString chosen = FileChooser::openFile(QString(), PictureFilter(), PictureFolder());
+    if (chosen.isEmpty())
+        return;
+    QFile file(chosen);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes.isEmpty() || QImage::fromData(bytes).isNull()) {
+        Messages::show(QStringLiteral("Unable to load file."));
+        return;
+    }
+    m_box->showBytes(bytes);
+    m_bytes = bytes;
+    m_path->setText(chosen);
+}
+
+bool StudentPicture::receive(const QByteArray& bytes, const QString& path) {
+    if (!m_box->showBytes(bytes))
+        return false;
+    m_bytes = bytes;
+    m_path->setText(path);
+    return true;
+}
+
+namespace {
+
+QLineEdit* box(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+QComboBox* combo(QWidget* parent, const char* name, const QStringList& items) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->setCompleter(nullptr);
+    list->addItems(items);
+    list->setCurrentIndex(-1);
+    list->clearEditText();
+    return list;
+}
+
+// A caption and its control in the grid, two pairs to a row.
+void put(QGridLayout* grid, int& cell, const QString& caption, QWidget* control) {
+    auto* label = new QLabel(caption, control->parentWidget());
+    label->setTextFormat(Qt::PlainText);
+    label->setBuddy(control);
+    const int row = cell / 2;
+    const int column = (cell % 2) * 2;
+    grid->addWidget(label, row, column);
+    grid->addWidget(control, row, column + 1);
+    ++cell;
+}
+
+} // namespace
+
+void StudentBoxes::build(QWidget* window, bool admission) {
+    const QFont font = designFont(QStringLiteral("Verdana"), 8.25, true);
+    basic = studentparts::group(window, QStringLiteral("Basic Information"),
+                                QColor(0xC0, 0xFF, 0xC0), QStringLiteral("Frame1"));
+    basic->setFont(font);
+    auto* grid = new QGridLayout(basic);
+    int cell = 0;
+    name = box(basic, "Text1");
+    put(grid, cell, QStringLiteral("Name(In BLOCK letters): "), name);
+    gender = combo(basic, "Combo1", {QStringLiteral("Male"), QStringLiteral("Female")});
+    put(grid, cell, QStringLiteral("Gender:"), gender);
+    fname = box(basic, "Text2");
+    put(grid, cell, QStringLiteral("Father's Name:"), fname);
+    designation = box(basic, "Text3");
+    put(grid, cell, QStringLiteral("Designation/Posting:"), designation);
+    fatherNic = box(basic, "Text30");
+    put(grid, cell, QStringLiteral("Father's NIC Number:"), fatherNic);
+    admissionDate = new DayPicker(QStringLiteral("DTPicker1"), basic);
+    put(grid, cell, QStringLiteral("Date of Addmission:"), admissionDate);
+    awrno = box(basic, "Text31");
+    put(grid, cell, QStringLiteral("Admission Register Number:"), awrno);
+    birthDate = new DayPicker(QStringLiteral("DTPicker2"), basic);
+    put(grid, cell, QStringLiteral("Date of Birth:"), birthDate);
+    birthWords = box(basic, "Text18");
+    put(grid, cell, QStringLiteral("InWords: "), birthWords);
+    permanentAddress = box(basic, "Text4");
+    put(grid, cell, QStringLiteral("Permanent Address: "), permanentAddress);
+    location = box(basic, "Text11");
+    put(grid, cell, QStringLiteral("Mailing Address:"), location);
+    phone = box(basic, "Text12");
+    put(grid, cell, QStringLiteral("Phone:"), phone);
+    mobile = box(basic, "Text13");
+    put(grid, cell, QStringLiteral("Mobile No:"), mobile);
+    domicile = box(basic, "Text14");
+    put(grid, cell, QStringLiteral("Domicile:"), domicile);
+    bloodType = box(basic, "Text16");
+    put(grid, cell, QStringLiteral("Blood Type:"), bloodType);
+    allergies = box(basic, "Text17");
+    put(grid, cell, QStringLiteral("Allergies (If Any):"), allergies);
+    disabilities = box(basic, "Text15");
+    put(grid, cell, QStringLiteral("Disabilities (If Any):"), disabilities);
+    transport = combo(basic, "Combo2", {});
+    put(grid, cell, QStringLiteral("Transport Code:"), transport);
+    className = combo(basic, "Combo3", {});
+    put(grid, cell, QStringLiteral("Class/Level:"), className);
+    religion =
+        combo(basic, "Combo4", admission ? QStringList{QStringLiteral("Islam")} : QStringList{});
+    put(grid, cell, QStringLiteral("Religion:"), religion);
+    previousSchool = box(basic, "Text28");
+    put(grid, cell, QStringLiteral("Previous School:"), previousSchool);
+    yearsAttended = box(basic, "Text29");
+    put(grid, cell, QStringLiteral("Year(s) Attended:"), yearsAttended);
+
+    const int pictureRow = (cell + 1) / 2;
+    pictureBox = new PictureBox(QStringLiteral("Image1"), basic);
+    grid->addWidget(pictureBox, pictureRow, 1, 3, 1, Qt::AlignLeft | Qt::AlignTop);
+    addPic = new StyledButton(QStringLiteral("Add Pic"), basic);
+    takePic = new StyledButton(QStringLiteral("Take Pic"), basic);
+    grid->addWidget(addPic, pictureRow, 3);
+    grid->addWidget(takePic, pictureRow + 1, 3);
+    grid->setRowStretch(pictureRow + 3, 1);
+    picturePath = box(basic, "Text5");
+    picturePath->setEnabled(false);
+    picturePath->hide();
+    picture = new StudentPicture(window, pictureBox, picturePath);
+
+    accounts = studentparts::group(window, QStringLiteral("Accounts Info"),
+                                   QColor(0xFF, 0xC0, 0xC0), QStringLiteral("Frame2"));
+    accounts->setFont(font);
+    auto* money = new QGridLayout(accounts);
+    cell = 0;
+    admissionFee = box(accounts, "Text6");
+    put(money, cell, QStringLiteral("Addmission Fee:"), admissionFee);
+    annualFee = box(accounts, "Text7");
+    put(money, cell, QStringLiteral("Annual Fee:"), annualFee);
+    tuitionFee = box(accounts, "Text8");
+    put(money, cell, QStringLiteral("Tuition Fee:"), tuitionFee);
+    transportFee = box(accounts, "Text9");
+    put(money, cell, QStringLiteral("Transport Fee:"), transportFee);
+    hostelFee = box(accounts, "Text10");
+    put(money, cell, QStringLiteral("Hostel:"), hostelFee);
+    if (admission) {
+        startingMonth = combo(accounts, "Combo6", StartingMonthEntries());
+        startingMonth->setCurrentIndex(0);
+        put(money, cell, QStringLiteral("Starting Month:"), startingMonth);
+    }
+    securityDeposit = box(accounts, "Text32");
+    put(money, cell, QStringLiteral("Security Deposit:"), securityDeposit);
+    hostelAdmission = box(accounts, "Text34");
+    put(money, cell, QStringLiteral("Hostel Admission:"), hostelAdmission);
+    registrationFee = box(accounts, "Text35");
+    put(money, cell, QStringLiteral("Registration Fee:"), registrationFee);
+
+    for (QLineEdit* digits : {awrno, admissionFee, annualFee, tuitionFee, transportFee, hostelFee,
+                              securityDeposit, registrationFee})
+        DigitsOnly(digits);
+
+    rollNoCaption = new QLabel(QStringLiteral("VNO:"), window);
+    rollNoCaption->setObjectName(QStringLiteral("Label1"));
+    rollNoCaption->setFont(font);
+    number = new QLabel(QStringLiteral("0"), window);
+    number->setObjectName(QStringLiteral("lblNumber"));
+    number->setFont(designFont(QStringLiteral("Verdana"), 12, true));
+    number->setTextFormat(Qt::PlainText);
+
+    QObject::connect(birthDate, &QDateEdit::dateChanged, window,
+                     [this](const QDate&) { showBirthDateWords(); });
+    QObject::connect(pictureBox, &PictureBox::clicked, picture, &StudentPicture::chooseFile);
+    QObject::connect(addPic, &QPushButton::clicked, picture, &StudentPicture::chooseFile);
+}
+
+void StudentBoxes::fillLists() {
+    const QString classText = className->currentText();
+    const QString routeText = transport->currentText();
+    className->clear();
+    className->addItems(studentparts::listColumn(QStringLiteral("SELECT lLevel FROM lClass")));
+    className->setEditText(classText);
+    transport->clear();
+    transport->addItems(
+        studentparts::listColumn(QStringLiteral("SELECT transport_code FROM T_Code")));
+    transport->setEditText(routeText);
+}
+
+StudentDetails StudentBoxes::details(const QString& guardians) const {
+    StudentDetails d;
+    d.name = name->text();
+    d.fname = fname->text();
+    d.designation = designation->text();
+    d.fatherNic = fatherNic->text();
+    d.location = location->text();
+    d.permanentAddress = permanentAddress->text();
+    d.transportCode = transport->currentText();
+    d.phone = phone->text();
+    d.mobile = mobile->text();
+    d.birthDate = birthDate->date();
+    d.birthDateWords = birthWords->text();
+    d.gender = gender->currentText();
+    d.admissionDate = admissionDate->date();
+    d.className = className->currentText();
+    d.admissionFee = ReadLenientAmount(admissionFee->text());
+    d.annualFee = ReadLenientAmount(annualFee->text());
+    d.securityDeposit = ReadLenientAmount(securityDeposit->text());
+    d.previousSchool = previousSchool->text();
+    d.yearsAttended = yearsAttended->text();
+    d.awrno = ReadLenientAmount(awrno->text());
+    d.bloodType = bloodType->text();
+    d.disabilities = disabilities->text();
+    d.domicile = domicile->text();
+    d.allergies = allergies->text();
+    d.guardians = guardians;
+    d.picture = picture->bytes();
+    d.tuitionFee = ReadLenientAmount(tuitionFee->text());
+    d.transportFee = ReadLenientAmount(transportFee->text());
+    d.religion = religion->currentText();
+    d.hostelAdmissionFee = ReadLenientAmount(hostelAdmission->text());
+    d.hostelFee = ReadLenientAmount(hostelFee->text());
+    d.registrationFee = ReadLenientAmount(registrationFee->text());
+    return d;
+}
+
+void StudentBoxes::showBirthDateWords() {
+    birthWords->setText(BirthDateWords(birthDate->date()));
+}
+
+} // namespace qm

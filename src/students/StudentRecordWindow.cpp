@@ -1,0 +1,270 @@
+#include "students/StudentRecordWindow.h"
+
+#include "cashbook/DayPicker.h"
+#include "cashbook/Posting.h"
+#include "core/Clock.h"
+#include "core/Failures.h"
+#include "core/Messages.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "reports/MainReportControls.h"
+#include "students/StudentPrints.h"
+#include "ui/ChildWindow.h"
+#include "ui/EmptyPlaceholder.h"
+#include "ui/FormParts.h"
+#include "ui/MainFrame.h"
+#include "ui/MultiLineBox.h"
+#include "ui/StudentPicker.h"
+#include "ui/StyledButton.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace qm {
+
+QString NoStudentLoadedMessage() {
+    return QStringLiteral("No student is loaded. Choose a student number first.");
+}
+
+StudentRecordWindow::StudentRecordWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Modstud"));
+    setWindowTitle(QStringLiteral(" Modify Students Records"));
+    parts::fillBackground(this, Qt::white);
+    m_boxes.build(this, false);
+
+    QGroupBox* search = studentparts::group(this, QStringLiteral("Search Records"),
+                                            QColor(0xFF, 0xFF, 0xC0), QStringLiteral("Frame5"));
+    search->setFont(m_boxes.basic->font());
+    auto* searchRow = new QHBoxLayout(search);
+    m_pickerCaption = new QLabel(QStringLiteral("VNO:"), search);
+    m_picker = new StudentPicker(PickerLoads{true, true, true, true}, search);
+    m_picker->setObjectName(QStringLiteral("Combo5"));
+    m_pickerCaption->setBuddy(m_picker);
+    auto* find = new StyledButton(QStringLiteral("Search"), search);
+    searchRow->addWidget(m_pickerCaption);
+    searchRow->addWidget(m_picker, 1);
+    searchRow->addWidget(find);
+
+    QGroupBox* guardians = studentparts::group(this, QStringLiteral("Authorized Guardians:"),
+                                               QColor(0xC0, 0xC0, 0xFF), QStringLiteral("Frame3"));
+    auto* guardiansLayout = new QVBoxLayout(guardians);
+    m_guardians = new QPlainTextEdit(guardians);
+    m_guardians->setObjectName(QStringLiteral("Text33"));
+    guardiansLayout->addWidget(m_guardians);
+
+    QGroupBox* control =
+        studentparts::group(this, QString(), QColor(0xFF, 0xC0, 0xFF), QStringLiteral("Frame4"));
+    auto* buttons = new QHBoxLayout(control);
+    auto* update = new StyledButton(QStringLiteral("Update Records"), control);
+    auto* print = new StyledButton(QStringLiteral("Print Form"), control);
+    auto* close = new StyledButton(QStringLiteral("Close"), control);
+    buttons->addWidget(update);
+    buttons->addWidget(print);
+    buttons->addWidget(close);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_boxes.rollNoCaption);
+    top->addWidget(m_boxes.number);
+    top->addStretch();
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_boxes.basic);
+    left->addWidget(guardians);
+    auto* right = new QVBoxLayout;
+    right->addWidget(search);
+    right->addWidget(m_boxes.accounts);
+    right->addWidget(control);
+    right->addStretch();
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 3);
+    columns->addLayout(right, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(columns);
+
+    connect(m_picker, &StudentPicker::loadRequested, this, [this] { LoadStudentRecord(); });
+    connect(find, &QPushButton::clicked, this, &StudentRecordWindow::LoadStudentRecord);
+    connect(update, &QPushButton::clicked, this, &StudentRecordWindow::SaveStudentRecord);
+    connect(print, &QPushButton::clicked, this, &StudentRecordWindow::PrintAdmissionForm);
+    connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
+    connect(m_boxes.takePic, &QPushButton::clicked, this,
+            [] { RequestCapture(CaptureStudentRecord); });
+    CaptureHandOver::registerReceiver(CaptureStudentRecord, this);
+
+    fill();
+}
+
+StudentRecordWindow::~StudentRecordWindow() {
+    CaptureHandOver::unregisterReceiver(this);
+}
+
+void StudentRecordWindow::fill() {
+    m_boxes.admissionDate->setDate(Clock::today());
+    m_boxes.fillLists();
+    const QString word = studentparts::rollNoLabel() + u':';
+    m_boxes.rollNoCaption->setText(word);
+    m_pickerCaption->setText(word);
+    m_picker->fill(StudentList::Session);
+    const QString first = m_picker->count() > 0 ? m_picker->itemText(0) : QString();
+    m_boxes.number->setText(first.isEmpty() ? QStringLiteral("0") : first);
+    m_picker->setEditText(first);
+    LoadStudentRecord();
+    m_boxes.showBirthDateWords();
+}
+
+void StudentRecordWindow::reloadData() {
+    const QString shown = m_loaded ? QString::number(*m_loaded) : QString();
+    m_boxes.fillLists();
+    m_picker->fill(StudentList::Session);
+    m_picker->setEditText(shown);
+    LoadStudentRecord();
+}
+
+void StudentRecordWindow::ClearStudentFields() {
+    for (QLineEdit* edit : {m_boxes.name, m_boxes.fname, m_boxes.designation, m_boxes.fatherNic,
+                            m_boxes.location, m_boxes.permanentAddress})
+        EmptyPlaceholder::start(edit);
+    m_boxes.transport->setEditText(EmptyPlaceholder::text());
+    EmptyPlaceholder::start(m_boxes.phone);
+    EmptyPlaceholder::start(m_boxes.mobile);
+    m_boxes.birthDate->setDate(Clock::today());
+    EmptyPlaceholder::start(m_boxes.birthWords);
+    m_boxes.gender->setEditText(EmptyPlaceholder::text());
+    m_boxes.admissionDate->setDate(Clock::today());
+    m_boxes.className->setEditText(EmptyPlaceholder::text());
+    for (QLineEdit* edit : {m_boxes.annualFee, m_boxes.securityDeposit, m_boxes.previousSchool,
+                            m_boxes.yearsAttended, m_boxes.awrno, m_boxes.bloodType,
+                            m_boxes.disabilities, m_boxes.domicile, m_boxes.allergies})
+        EmptyPlaceholder::start(edit);
+    m_guardians->setPlainText(EmptyPlaceholder::text());
+    m_loadedGuardians = EmptyPlaceholder::text();
+    m_guardians->document()->setModified(false);
+    for (QLineEdit* edit : {m_boxes.registrationFee, m_boxes.hostelAdmission, m_boxes.hostelFee})
+        edit->setText(QStringLiteral("0"));
+    m_boxes.picture->showNoPicture(false);
+}
+
+void StudentRecordWindow::LoadStudentRecord() {
+    ClearStudentFields();
+    const std::optional<int> vno = WholeStudentNumber(m_picker->currentText());
+    std::optional<StudentRow> row;
+    if (vno) {
+        try {
+            row = ReadStudent(DbConnection(), *vno);
+        } catch (const DbError& error) {
+            LogFailure(QStringLiteral("The student could not be read."), error);
+        }
+    }
+    if (!row) {
+        // Nothing of the last student may stay where a save would take it.
+        m_loaded.reset();
+        m_boxes.number->setText(QString());
+        for (QLineEdit* edit : {m_boxes.admissionFee, m_boxes.tuitionFee, m_boxes.transportFee})
+            edit->clear();
+        m_boxes.religion->setEditText(QString());
+        return;
+    }
+    const auto text = [&](const char* column) {
+        return ShownValue(row->value(QString::fromLatin1(column)));
+    };
+    const auto fillBox = [&](QLineEdit* box, const char* column) {
+        if (row->contains(QString::fromLatin1(column)))
+            box->setText(text(column));
+    };
+    const auto fillCombo = [&](QComboBox* box, const char* column) {
+        if (row->contains(QString::fromLatin1(column)))
+            box->setEditText(text(column));
+    };
+    const auto fillDate = [&](DayPicker* picker, const char* column) {
+        const QDate date = QDate::fromString(text(column), QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid())
+            picker->setDate(date);
+    };
+    m_loaded = *vno;
+    m_boxes.number->setText(text("vno"));
+    fillBox(m_boxes.name, "name");
+    fillBox(m_boxes.fname, "fname");
+    fillBox(m_boxes.designation, "designation");
+    fillBox(m_boxes.fatherNic, "father_nic_number");
+    fillBox(m_boxes.location, "location");
+    fillBox(m_boxes.permanentAddress, "permanent_address");
+    fillCombo(m_boxes.transport, "Transport_Code");
+    fillBox(m_boxes.phone, "phone");
+    fillBox(m_boxes.mobile, "mobile");
+    fillDate(m_boxes.birthDate, "birth_date");
+    fillBox(m_boxes.birthWords, "birth_date_words");
+    fillCombo(m_boxes.gender, "gender");
+    fillDate(m_boxes.admissionDate, "admission_date");
+    fillCombo(m_boxes.className, "class");
+    m_boxes.admissionFee->setText(text("admission_fee"));
+    fillBox(m_boxes.annualFee, "annual_fee");
+    fillBox(m_boxes.securityDeposit, "security_deposit");
+    fillBox(m_boxes.previousSchool, "previous_school");
+    fillBox(m_boxes.yearsAttended, "years_attended");
+    fillBox(m_boxes.awrno, "awrno");
+    fillBox(m_boxes.bloodType, "blood_type");
+    fillBox(m_boxes.disabilities, "disabilities");
+    fillBox(m_boxes.domicile, "domicile");
+    fillBox(m_boxes.allergies, "allergies");
+    if (row->contains(QStringLiteral("guardians"))) {
+        m_loadedGuardians = text("guardians");
+        QString shown = m_loadedGuardians;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        m_guardians->setPlainText(shown);
+        m_guardians->document()->setModified(false);
+    }
+    m_boxes.picture->showStored(row->value(QStringLiteral("picture")).toByteArray());
+    m_boxes.tuitionFee->setText(text("tuition_fee"));
+    m_boxes.transportFee->setText(text("transport_fee"));
+    m_boxes.religion->setEditText(text("religion"));
+    fillBox(m_boxes.hostelAdmission, "hostel_admission_fee");
+    fillBox(m_boxes.hostelFee, "hostel_fee");
+    fillBox(m_boxes.registrationFee, "registration_fee");
+}
+
+bool StudentRecordWindow::refuseWithoutStudent() const {
+    if (m_loaded)
+        return false;
+    Messages::show(NoStudentLoadedMessage());
+    return true;
+}
+
+void StudentRecordWindow::SaveStudentRecord() {
+    if (refuseWithoutStudent())
+        return;
+    // An unedited box gives back the stored text byte for byte.
+    const QString guardians =
+        m_guardians->document()->isModified() ? boxText(m_guardians) : m_loadedGuardians;
+    StudentDetails details;
+    try {
+        details = m_boxes.details(guardians);
+    } catch (const std::overflow_error&) {
+        Messages::show(QStringLiteral("An amount is too large. The record was not saved."));
+        return;
+    }
+    const qint64 vno = *m_loaded;
+    if (!WriteAsOneUnit(
+            DbConnection(), QStringLiteral("The student's record was not saved."),
+            [&](Connection& db) { UpdateStudent(db, studentparts::session(), vno, details); }))
+        return;
+    m_loadedGuardians = guardians;
+    m_guardians->document()->setModified(false);
+    Messages::show(QStringLiteral("Saved"));
+}
+
+void StudentRecordWindow::PrintAdmissionForm() {
+    if (refuseWithoutStudent())
+        return;
+    if (MainFrame* frame = MainFrame::current())
+        qm::PrintAdmissionForm(frame->reports().Adm_form, *m_loaded);
+}
+
+void StudentRecordWindow::receiveCapturedPicture(const QByteArray& bytes, const QString& path) {
+    m_boxes.picture->receive(bytes, path);
+}
+
+} // namespace qm

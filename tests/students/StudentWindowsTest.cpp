@@ -1,0 +1,268 @@
+#include "StudentsFixture.h"
+#include "UiTestUtil.h"
+#include "cashbook/DayPicker.h"
+#include "students/AdmissionWindow.h"
+#include "students/CertificateWindow.h"
+#include "students/DropStudentWindow.h"
+#include "students/SearchWindow.h"
+#include "students/StudentRecordWindow.h"
+#include "ui/StudentPicker.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace qm {
+namespace {
+
+class StudentWindowsTest : public test::StudentsFixture {
+protected:
+    template <class T> static T* child(QWidget* form, const char* name) {
+        T* found = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static void press(QWidget* form, const char* caption) {
+        auto* button = child<QPushButton>(form, caption);
+        ASSERT_TRUE(button->isEnabled()) << caption;
+        button->click();
+    }
+    static QStringList shown() { return test::messages().texts(); }
+    QString pictureFile(const char* name, const QColor& color) const {
+        QImage image(20, 30, QImage::Format_RGB32);
+        image.fill(color);
+        const QString path = folder.file(QString::fromLatin1(name));
+        image.save(path, "PNG");
+        return path;
+    }
+    static QByteArray bytesOf(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_F(StudentWindowsTest, AdmissionProposesTheNumberAndTakesTheOneFreeAtTheSave) {
+    db().exec(QStringLiteral("INSERT INTO school (vno) VALUES (1), (2), (7)"));
+    AdmissionWindow form;
+    EXPECT_EQ(child<QLabel>(&form, "lblNumber")->text(), QStringLiteral("8"));
+    EXPECT_EQ(child<QLabel>(&form, "Label1")->text(), QStringLiteral("Roll No:"));
+    EXPECT_FALSE(child<QPushButton>(&form, "Print Form")->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(&form, "Text18")->text(),
+              QStringLiteral("Fifteenth April Two Thousand Twenty-Four"));
+
+    // Another window took number 8 meanwhile.
+    db().exec(QStringLiteral("INSERT INTO school (vno) VALUES (8)"));
+    child<QComboBox>(&form, "Combo6")->setEditText(QStringLiteral("september"));
+    child<QLineEdit>(&form, "Text8")->setText(QStringLiteral("500"));
+    press(&form, "Save Student");
+    EXPECT_EQ(shown(),
+              QStringList{QStringLiteral(
+                  "Student Added to Database. Click on 'Print' to print Admission Form.")});
+    EXPECT_EQ(child<QLabel>(&form, "lblNumber")->text(), QStringLiteral("9"));
+    EXPECT_EQ(value("SELECT September || '|' || August || '|' || TuitionFee FROM \"2024\" WHERE "
+                    "vno = 9"),
+              QStringLiteral("500.0|0.0|500.0"));
+    // No photograph given: the missing-picture file's bytes.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT picture FROM school WHERE vno = 9")).toByteArray(),
+              bytesOf(folder.file(QStringLiteral("np"))));
+    EXPECT_FALSE(child<QPushButton>(&form, "Save Student")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&form, "Print Form")->isEnabled());
+}
+
+TEST_F(StudentWindowsTest, ARefusedAdmissionLeavesNothingAndCanBeSavedAgain) {
+    AdmissionWindow form;
+    child<QComboBox>(&form, "Combo6")->setEditText(QStringLiteral("Sept"));
+    press(&form, "Save Student");
+    EXPECT_EQ(shown().size(), 1);
+    EXPECT_EQ(value("SELECT (SELECT count(*) FROM school) + (SELECT count(*) FROM \"2024\")"),
+              QStringLiteral("0"));
+    EXPECT_EQ(value("SELECT count(*) FROM Accounts"), QStringLiteral("8"));
+    EXPECT_TRUE(child<QPushButton>(&form, "Save Student")->isEnabled());
+
+    // A session table that is gone: a failure message, still nothing written.
+    test::messages().clear();
+    child<QComboBox>(&form, "Combo6")->setEditText(QStringLiteral("April"));
+    db().exec(QStringLiteral("DROP TABLE \"2024\""));
+    press(&form, "Save Student");
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_TRUE(shown().first().startsWith(QStringLiteral("The student was not saved.")));
+    EXPECT_EQ(value("SELECT count(*) FROM school"), QStringLiteral("0"));
+    EXPECT_TRUE(child<QPushButton>(&form, "Save Student")->isEnabled());
+}
+
+TEST_F(StudentWindowsTest, AChosenFileThatIsNoPictureKeepsThePreviousOne) {
+    AdmissionWindow form;
+    const QString red = pictureFile("red.png", Qt::red);
+    test::files().queueChoice(red);
+    press(&form, "Add Pic");
+    const QString junk = folder.file(QStringLiteral("junk.txt"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    test::files().queueChoice(junk);
+    press(&form, "Add Pic");
+    press(&form, "Add Pic"); // cancelled: nothing changes
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Unable to load file.")});
+    press(&form, "Save Student");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT picture FROM school")).toByteArray(),
+              bytesOf(red));
+}
+
+TEST_F(StudentWindowsTest, TheRecordWindowLoadsUpdatesAndRefusesWithoutAStudent) {
+    addStudent(1, QStringLiteral("Ali"));
+    addStudent(12, QStringLiteral("Zain"));
+    db().exec(QStringLiteral("UPDATE school SET guardians = ?, tuition_fee = 500, religion = "
+                             "'Islam', birth_date_words = 'Stored' WHERE vno = 12"),
+              {QStringLiteral("A     B \rC      D")});
+    StudentRecordWindow form;
+    EXPECT_EQ(child<QLabel>(&form, "lblNumber")->text(), QStringLiteral("1"));
+    EXPECT_EQ(child<QLineEdit>(&form, "Text1")->text(), QStringLiteral("Ali"));
+
+    auto* picker = child<StudentPicker>(&form, "Combo5");
+    picker->setEditText(QStringLiteral("1"));
+    picker->setEditText(QStringLiteral("12"));
+    EXPECT_EQ(child<QLineEdit>(&form, "Text1")->text(), QStringLiteral("Zain"));
+    EXPECT_EQ(child<QLineEdit>(&form, "Text18")->text(), QStringLiteral("Stored"));
+    child<QLineEdit>(&form, "Text8")->setText(QStringLiteral("600"));
+    press(&form, "Update Records");
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Saved")});
+    EXPECT_EQ(value("SELECT tuition_fee || '|' || (SELECT TuitionFee FROM \"2024\" WHERE vno = "
+                    "12) FROM school WHERE vno = 12"),
+              QStringLiteral("600.0|600.0"));
+    // The unedited guardians come back byte for byte.
+    EXPECT_EQ(value("SELECT guardians FROM school WHERE vno = 12"),
+              QStringLiteral("A     B \rC      D"));
+
+    // A lookup that finds no one clears everything; Update then writes nothing.
+    test::messages().clear();
+    picker->setEditText(QStringLiteral("99"));
+    EXPECT_EQ(child<QLabel>(&form, "lblNumber")->text(), QString());
+    EXPECT_EQ(child<QLineEdit>(&form, "Text8")->text(), QString());
+    EXPECT_EQ(child<QLineEdit>(&form, "Text1")->text(), QStringLiteral("-empty-"));
+    press(&form, "Update Records");
+    press(&form, "Print Form");
+    EXPECT_EQ(shown(), QStringList(2, NoStudentLoadedMessage()));
+    EXPECT_EQ(value("SELECT count(*) FROM school WHERE name = '-empty-'"), QStringLiteral("0"));
+}
+
+TEST_F(StudentWindowsTest, APictureChosenInTheRecordWindowIsSavedAndAnotherLoadDropsIt) {
+    addStudent(1, QStringLiteral("Ali"));
+    addStudent(2, QStringLiteral("Sara"));
+    const QString blue = pictureFile("blue.png", Qt::blue);
+    db().exec(QStringLiteral("UPDATE school SET picture = ? WHERE vno = 2"), {bytesOf(blue)});
+    StudentRecordWindow form;
+    const QString green = pictureFile("green.png", Qt::green);
+    test::files().queueChoice(green);
+    press(&form, "Add Pic");
+    press(&form, "Update Records");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT picture FROM school WHERE vno = 1")).toByteArray(),
+              bytesOf(green));
+    child<StudentPicker>(&form, "Combo5")->setEditText(QStringLiteral("2"));
+    press(&form, "Update Records");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT picture FROM school WHERE vno = 2")).toByteArray(),
+              bytesOf(blue));
+}
+
+TEST_F(StudentWindowsTest, TheDropWindowRefusesWithDuesAndDropsWhenPaid) {
+    addStudent(5, QStringLiteral("Omar"), 1000, 0);
+    DropStudentWindow form;
+    auto* picker = child<StudentPicker>(&form, "Combo3");
+    picker->setEditText(QStringLiteral("5"));
+    EXPECT_EQ(child<QLineEdit>(&form, "Text3")->text(), QString()); // typing alone loads nothing
+    press(&form, "Search");
+    EXPECT_EQ(child<QLabel>(&form, "Label4")->text(), QStringLiteral("Active"));
+    EXPECT_EQ(child<QLabel>(&form, "Label3")->text(), QStringLiteral("1000"));
+    press(&form, "Drop!");
+    EXPECT_EQ(shown(), QStringList{QStringLiteral(
+                           "There are dues pending in account of the Student.\r\nPlease clear "
+                           "the dues to print SLC.\r\nThank You")});
+    EXPECT_EQ(value("SELECT inschool FROM school"), QStringLiteral("1"));
+
+    db().exec(QStringLiteral("UPDATE \"2024\" SET AdmPaid = 1000"));
+    child<DayPicker>(&form, "DTPicker1")->setDate(QDate(2024, 6, 30));
+    press(&form, "Drop!");
+    EXPECT_EQ(child<QLabel>(&form, "Label4")->text(), QStringLiteral("Droped"));
+    EXPECT_EQ(value("SELECT inschool || '|' || leaving_date FROM school"),
+              QStringLiteral("0|2024-06-30"));
+    EXPECT_TRUE(child<QPushButton>(&form, "Print SLC")->isEnabled());
+    press(&form, "RE-Admit");
+    EXPECT_EQ(value("SELECT s.inschool || f.inschool FROM school s, \"2024\" f"),
+              QStringLiteral("11"));
+    EXPECT_EQ(child<QLabel>(&form, "Label4")->text(), QStringLiteral("Active"));
+}
+
+TEST_F(StudentWindowsTest, TheSearchCountsWhatItFoundAndOpensOnlyANumber) {
+    addStudent(1, QStringLiteral("Ali O'Brien"));
+    addStudent(2, QStringLiteral("Alia"));
+    SearchWindow form;
+    auto* field = child<QComboBox>(&form, "Combo1");
+    field->setCurrentIndex(3);
+    Q_EMIT field->activated(3);
+    EXPECT_FALSE(child<QCheckBox>(&form, "Check1")->isChecked());
+    field->setCurrentIndex(0);
+    Q_EMIT field->activated(0);
+    EXPECT_TRUE(child<QCheckBox>(&form, "Check1")->isChecked());
+    child<QLineEdit>(&form, "Text1")->setText(QStringLiteral("O'B"));
+    press(&form, "Search");
+    EXPECT_EQ(child<QLabel>(&form, "Label1")->text(), QStringLiteral("1 Records found."));
+    auto* grid = child<QTableWidget>(&form, "DataGrid1");
+    grid->setCurrentCell(0, 1);
+    EXPECT_EQ(child<QLabel>(&form, "Label5")->text(), QStringLiteral("Ali O'Brien"));
+    EXPECT_FALSE(child<QPushButton>(&form, "Open Records")->isEnabled());
+    grid->setCurrentCell(0, 0);
+    EXPECT_EQ(form.chosenNumber(), 1);
+    EXPECT_TRUE(child<QPushButton>(&form, "Open Records")->isEnabled());
+}
+
+TEST_F(StudentWindowsTest, ANewSessionOrRestoreReloadsListsAndStudentsButKeepsWhatWasTyped) {
+    addStudent(3, QStringLiteral("Ali"));
+    AdmissionWindow admission;
+    StudentRecordWindow record;
+    DropStudentWindow drop;
+    child<StudentPicker>(&drop, "Combo3")->setEditText(QStringLiteral("3"));
+    press(&drop, "Search");
+    child<QLineEdit>(&admission, "Text1")->setText(QStringLiteral("TYPED"));
+
+    // The database under the windows changed: a class, a name and a new session.
+    SelectInto(db(), QStringLiteral("2025"), QStringLiteral("SesData"));
+    db().exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES ('Nursery');"
+                             "INSERT INTO \"2025\" (vno, inschool) VALUES (3, 1);"
+                             "UPDATE school SET name = 'Ali Raza';"
+                             "INSERT INTO school (vno) VALUES (40)"));
+    Shared().CurrentSession = QStringLiteral("2025");
+    for (DataReloadable* window :
+         std::initializer_list<DataReloadable*>{&admission, &record, &drop})
+        window->reloadData();
+
+    EXPECT_EQ(child<QLineEdit>(&admission, "Text1")->text(), QStringLiteral("TYPED"));
+    EXPECT_EQ(child<QLabel>(&admission, "lblNumber")->text(), QStringLiteral("41"));
+    EXPECT_EQ(child<QComboBox>(&admission, "Combo3")->itemText(0), QStringLiteral("Nursery"));
+    EXPECT_EQ(child<QLineEdit>(&record, "Text1")->text(), QStringLiteral("Ali Raza"));
+    EXPECT_EQ(child<QLineEdit>(&drop, "Text3")->text(), QStringLiteral("Ali Raza"));
+    EXPECT_EQ(child<QLabel>(&drop, "Label4")->text(), QStringLiteral("Active"));
+}
+
+TEST(CertificateText, EachWindowHasItsMinimum) {
+    const QString position = QStringLiteral("For Securing 1st Position");
+    EXPECT_FALSE(CertificateTextReady(CertificateKind::Academic, position, {}, position + " in "));
+    EXPECT_TRUE(CertificateTextReady(CertificateKind::Academic, position, "X", position + " in X"));
+    EXPECT_FALSE(CertificateTextReady(CertificateKind::General, {}, {}, "abc"));
+    EXPECT_TRUE(CertificateTextReady(CertificateKind::General, {}, {}, "abcd"));
+    EXPECT_TRUE(CertificateTextReady(CertificateKind::Sports, "Participant", "Hockey",
+                                     "Participant in Hockey"));
+    EXPECT_FALSE(
+        CertificateTextReady(CertificateKind::Sports, "Participant", {}, "Participant in "));
+    EXPECT_FALSE(CertificateTextReady(CertificateKind::Character, {}, {}, {}));
+    EXPECT_TRUE(CertificateTextReady(CertificateKind::Birth, "Bad", {}, "Bad"));
+}
+
+} // namespace
+} // namespace qm
