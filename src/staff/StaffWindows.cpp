@@ -54,6 +54,7 @@ StaffFields buildFields(QWidget* outer, int top, bool modify) {
     const QDate today = Clock::today();
     QGroupBox* accounts = frame(outer, QStringLiteral("Accounts Data"), kAccountsData,
                                 QStringLiteral("Frame2"), 120, top, 12960, modify ? 1680 : 1260);
+    f.accounts = accounts;
     auto column = [](int i) { return 120 + i * 4320; };
     f.id = row(accounts, lineBox(accounts, QStringLiteral("txtId")), QStringLiteral("Staff ID:"),
                column(0), 360, 2160, 1920);
@@ -119,6 +120,17 @@ StaffFields buildFields(QWidget* outer, int top, bool modify) {
     f.addPic = button(personal, QStringLiteral("Add Pic"), 11760, 300, 855, 855);
     f.takePic = button(personal, QStringLiteral("Take Pic"), 11760, 1245, 855, 855);
     return f;
+}
+
+// The frame's caption in one colour, the text of its boxes and lists in another.
+void colourFrameTexts(QWidget* frame, const QColor& caption, const QColor& text) {
+    parts::setPaletteColor(frame, QPalette::WindowText, caption);
+    for (QLineEdit* box : frame->findChildren<QLineEdit*>())
+        parts::setPaletteColor(box, QPalette::Text, text);
+    for (QPlainTextEdit* box : frame->findChildren<QPlainTextEdit*>())
+        parts::setPaletteColor(box, QPalette::Text, text);
+    for (QComboBox* list : frame->findChildren<QComboBox*>())
+        parts::setPaletteColor(list, QPalette::Text, text);
 }
 
 QString refusalOf(const StaffRecord& member) {
@@ -201,6 +213,8 @@ NewStaffWindow::NewStaffWindow(QWidget* parent) : QWidget(parent) {
     EmptyPlaceholder::startMoney(f.monthlySalary);
     EmptyPlaceholder::startMoney(f.transportCharges);
     f.picture->showMissing();
+    colourFrameTexts(f.accounts, QColor(0, 0, 128), QColor(0, 0, 128));
+    colourFrameTexts(f.personal, colors::kTextGreen, colors::kTextDarkGreen);
 
     try {
         Connection& db = DbConnection();

@@ -43,6 +43,7 @@ struct StaffFields {
     QPushButton* addPic = nullptr;
     QPushButton* takePic = nullptr;
     QWidget* outer = nullptr;
+    QWidget* accounts = nullptr; // the "Accounts Data" frame
     QWidget* personal = nullptr;
 
     // The boxes as a record; none, after saying why, when an amount is refused.

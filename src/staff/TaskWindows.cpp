@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -56,6 +57,8 @@ void taskRows(QWidget* frame, const QString& headingCaption, bool titleLocked) {
         QStringLiteral("Date Posted:"), 3960, 1200, 1440, 1800);
     row(frame, datePicker(frame, QStringLiteral("dtDeadline"), Clock::today()),
         QStringLiteral("Deadline:"), 7320, 1200, 1200, 1920);
+    for (QLabel* caption : frame->findChildren<QLabel*>())
+        parts::setPaletteColor(caption, QPalette::WindowText, kNavy);
     if (titleLocked) {
         heading->setEnabled(false);
         return;

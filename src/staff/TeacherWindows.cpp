@@ -419,8 +419,10 @@ void TeacherRecordWindow::LoadTeacherRecord(TeacherKey key, const QString& value
 }
 
 void TeacherRecordWindow::UpdateTeacher() {
+    // Without a loaded teacher there is no row and no picture to store.
     if (!m_loaded) {
-        Messages::show(QStringLiteral("No teacher is loaded: choose a teacher first."));
+        Messages::show(QStringLiteral("Error in Getting the Picture File. Please try Again and "
+                                      "spacify correct Picture file."));
         return;
     }
     std::optional<TeacherRecord> teacher = m_fields.read();

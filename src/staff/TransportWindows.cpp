@@ -417,7 +417,8 @@ void NewRouteWindow::pickDriver(int index) {
 }
 
 void NewRouteWindow::SaveRoute() {
-    if (m_boxes.driverName->text().isEmpty())
+    // An empty driver name or route code stops the save without a word.
+    if (m_boxes.driverName->text().isEmpty() || m_code->text().isEmpty())
         return;
     const RouteRecord route{m_code->text(),
                             m_boxes.name->text(),

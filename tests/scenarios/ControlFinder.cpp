@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,6 +32,8 @@ QWidget* ControlFinder::control(const QString& name) const {
     if (QAbstractButton* button = buttonByCaption(name))
         return button;
     if (QWidget* widget = byLabel(name))
+        return widget;
+    if (QWidget* widget = byFrame(name))
         return widget;
     throw StepFailure{
         QStringLiteral("%1 has no control named or labelled \"%2\"").arg(windowName(), name)};
@@ -84,6 +87,29 @@ QWidget* ControlFinder::byLabel(const QString& caption) const {
     throw StepFailure{QStringLiteral("the label \"%1\" in %2 has no buddy and no input to its "
                                      "right or below it")
                           .arg(caption, windowName())};
+}
+
+QWidget* ControlFinder::byFrame(const QString& caption) const {
+    const QString wanted = PlainCaption(caption);
+    QList<QGroupBox*> frames;
+    for (QGroupBox* frame : m_window->findChildren<QGroupBox*>()) {
+        if (isShown(frame) && PlainCaption(frame->title()) == wanted)
+            frames.append(frame);
+    }
+    QGroupBox* frame = single(frames, QStringLiteral("frames captioned \"%1\"").arg(caption));
+    if (!frame)
+        return nullptr;
+    QList<QWidget*> held;
+    for (QWidget* input : inputs()) {
+        if (frame->isAncestorOf(input))
+            held.append(input);
+    }
+    if (held.size() == 1)
+        return held.front();
+    throw StepFailure{QStringLiteral("the frame \"%1\" in %2 holds %3 inputs; name one by its "
+                                     "object name")
+                          .arg(caption, windowName())
+                          .arg(held.size())};
 }
 
 QWidget* ControlFinder::partnerOf(const QLabel* label) const {

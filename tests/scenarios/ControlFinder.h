@@ -33,6 +33,8 @@ private:
     QWidget* byObjectName(const QString& name) const;
     QAbstractButton* buttonByCaption(const QString& caption) const;
     QWidget* byLabel(const QString& caption) const;
+    // The one input inside a frame with this caption.
+    QWidget* byFrame(const QString& caption) const;
     QWidget* partnerOf(const QLabel* label) const;
     QList<QWidget*> inputs() const;
     // Part of a composite control (a combo box's line edit, a list's popup).

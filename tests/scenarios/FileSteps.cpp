@@ -88,6 +88,21 @@ void FileSteps::truncate(const QString& path, qint64 size) const {
     writeAll(path, bytes.left(size));
 }
 
+void FileSteps::expectHolds(const QString& path, const QByteArray& bytes) const {
+    const QByteArray held = readAll(path);
+    if (held == bytes)
+        return;
+    qsizetype at = 0;
+    while (at < held.size() && at < bytes.size() && held[at] == bytes[at])
+        ++at;
+    throw StepFailure{QStringLiteral("\"%1\" (%2 bytes) differs from the query's value (%3 bytes) "
+                                     "from byte %4 on")
+                          .arg(path)
+                          .arg(held.size())
+                          .arg(bytes.size())
+                          .arg(at)};
+}
+
 void FileSteps::expectEqual(const QString& path, const QString& other) const {
     const QByteArray a = readAll(path);
     const QByteArray b = readAll(other);

@@ -32,6 +32,8 @@ public:
 
     void expectEqual(const QString& path, const QString& other) const;
     void expectExists(const QString& path, bool exists) const;
+    // The file holds exactly these bytes.
+    void expectHolds(const QString& path, const QByteArray& bytes) const;
 
     static inline const QString kProgram = QStringLiteral("{program}");
     static inline const QString kScratch = QStringLiteral("{scratch}");

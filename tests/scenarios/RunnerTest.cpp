@@ -325,6 +325,7 @@ write file "{scratch}/c.txt" "one\r"
 expect file "{scratch}/b.txt" equals "{scratch}/c.txt"
 expect file "{scratch}/missing.txt" missing
 expect file "{program}/main.mdb" exists
+expect file "{scratch}/c.txt" holds sql "SELECT CAST('one' || char(13) AS BLOB)"
 
 open ProbeDialog
 type "B2" into txtCode
@@ -419,6 +420,12 @@ TEST(ScenarioRunner, StopsAtTheFirstFailingStepAndSaysWhy) {
          4, "from byte 0 on"},
         {"expect file \"{program}/main.mdb\" missing", 3, "main.mdb\" exists"},
         {"expect file \"{scratch}/x\" exists", 3, "x\" is missing"},
+        {"write file \"{scratch}/a\" \"abc\"\nexpect file \"{scratch}/a\" holds sql \"SELECT "
+         "'abd'\"",
+         4, "(3 bytes) differs from the query's value (3 bytes) from byte 2 on"},
+        {"write file \"{scratch}/a\" \"abc\"\nexpect file \"{scratch}/a\" holds sql \"SELECT 1 "
+         "WHERE 0\"",
+         4, "the query gives no rows"},
         // the scenario's frame
         {"fresh database", 3, "fresh already"},
         {"start program", 3, "the main window has started already"},

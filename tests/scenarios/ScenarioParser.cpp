@@ -212,6 +212,10 @@ step::ExpectFile readExpectFile(Words& words) {
         file.check = step::FileCheck::Exists;
     } else if (words.take("missing")) {
         file.check = step::FileCheck::Missing;
+    } else if (words.take("holds")) {
+        words.expect("sql");
+        file.check = step::FileCheck::HoldsSql;
+        file.other = words.quoted("the query whose value the file holds");
     } else {
         throw ParseError{QStringLiteral("expected `equals`, `exists` or `missing` after the path")};
     }

@@ -135,11 +135,11 @@ struct TruncateFile {
     QString path;
     qint64 size = 0;
 };
-enum class FileCheck { Equals, Exists, Missing };
+enum class FileCheck { Equals, Exists, Missing, HoldsSql };
 struct ExpectFile {
     QString path;
     FileCheck check = FileCheck::Exists;
-    QString other; // for Equals
+    QString other; // for Equals the other path, for HoldsSql the query
 };
 
 // Replaces the machine's cameras: none, or one device showing one frame.

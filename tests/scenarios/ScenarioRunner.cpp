@@ -274,7 +274,21 @@ private:
         case step::FileCheck::Missing:
             m_files.expectExists(file, expected.check == step::FileCheck::Exists);
             return;
+        case step::FileCheck::HoldsSql:
+            m_files.expectHolds(file, storedBytes(expected.other));
+            return;
         }
+    }
+
+    // The bytes of the first column of the first row of a query that changes nothing.
+    QByteArray storedBytes(const QString& sql) {
+        host();
+        Statement query = DbConnection().prepare(sql);
+        if (!sqlite3_stmt_readonly(query.handle()))
+            throw StepFailure{QStringLiteral("`holds sql` takes a query that changes nothing")};
+        if (!query.step())
+            throw StepFailure{QStringLiteral("the query gives no rows")};
+        return query.isNull(0) ? QByteArray() : query.value(0).toByteArray();
     }
 
     DashboardWindow& dashboard() const {
