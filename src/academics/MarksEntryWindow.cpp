@@ -54,11 +54,11 @@ MarksEntryWindow::MarksEntryWindow(QWidget* parent) : QWidget(parent) {
                                         1200, false);
     m_total = academic::captionedList(picks, QStringLiteral("Combo4"),
                                       QStringLiteral("Total Marks:"), 1680, true);
-    QPushButton* addExam = academic::button(picks, QStringLiteral("Add"), 4860, 210, 900);
+    QPushButton* addExam = academic::button(picks, QStringLiteral("Add"), 4860, 210, 900, 390);
     addExam->setObjectName(QStringLiteral("AddExam"));
-    QPushButton* addClass = academic::button(picks, QStringLiteral("Add"), 4860, 690, 900);
+    QPushButton* addClass = academic::button(picks, QStringLiteral("Add"), 4860, 690, 900, 390);
     addClass->setObjectName(QStringLiteral("AddClass"));
-    QPushButton* addSubject = academic::button(picks, QStringLiteral("Add"), 4860, 1170, 900);
+    QPushButton* addSubject = academic::button(picks, QStringLiteral("Add"), 4860, 1170, 900, 390);
     addSubject->setObjectName(QStringLiteral("AddSubject"));
 
     QGroupBox* entry =
