@@ -68,7 +68,6 @@ MarksEntryWindow::MarksEntryWindow(QWidget* parent) : QWidget(parent) {
     m_obtained = parts::textBox(entry, QStringLiteral("Text2"), font());
     academic::captioned(entry, m_obtained, QStringLiteral("Obtained Marks:"), 720);
     QPushButton* add = academic::button(entry, QStringLiteral("Add"), 3405, 1200);
-    add->setObjectName(QStringLiteral("AddMark"));
     m_sheet = new MarksSheet(this);
     m_grid = new QTableView(entry);
     m_grid->setObjectName(QStringLiteral("DataGrid1"));
