@@ -58,9 +58,10 @@ QComboBox* captionedList(QWidget* parent, const QString& name, const QString& ca
     return box;
 }
 
-QPushButton* button(QWidget* parent, const QString& caption, int left, int top, int width) {
+QPushButton* button(QWidget* parent, const QString& caption, int left, int top, int width,
+                    int height) {
     auto* b = new StyledButton(caption, parent);
-    parts::placeAt(b, left, top, width, 495);
+    parts::placeAt(b, left, top, width, height);
     return b;
 }
 

@@ -27,7 +27,8 @@ QComboBox* captionedList(QWidget* parent, const QString& name, const QString& ca
 // Places a control with its caption at the left, the caption its buddy.
 QLabel* captioned(QWidget* parent, QWidget* control, const QString& caption, int top,
                   int height = 330);
-QPushButton* button(QWidget* parent, const QString& caption, int left, int top, int width = 1335);
+QPushButton* button(QWidget* parent, const QString& caption, int left, int top, int width = 1335,
+                    int height = 495);
 QListWidget* existingList(QWidget* parent, const QString& caption, int left, int top, int width,
                           int height);
 

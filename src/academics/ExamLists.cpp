@@ -51,6 +51,15 @@ bool IsSessionExam(Connection& connection, const QString& code, const QString& s
         .isValid();
 }
 
+bool ExamCodeAlsoElsewhere(Connection& connection, const QString& code, const QString& session) {
+    return IsSessionExam(connection, code, session) &&
+           connection
+               .scalar(QStringLiteral("SELECT 1 FROM exam WHERE ecode = ? AND (sess IS NULL OR "
+                                      "sess <> ?) LIMIT 1"),
+                       {code, session})
+               .isValid();
+}
+
 void AddClass(Connection& connection, const QString& name) {
     connection.exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES (?)"), {name});
 }

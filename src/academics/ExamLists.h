@@ -19,6 +19,10 @@ QStringList SessionExamCodes(Connection& connection, const QString& session);
 QStringList SessionExamCodesByDate(Connection& connection, const QString& session);
 // True when some examination of the session has this code.
 bool IsSessionExam(Connection& connection, const QString& code, const QString& session);
+// True when the code names an examination of the session and one of another
+// session too: a report that joins `exam` by the code alone would then meet
+// each row twice, so it must keep to the session.
+bool ExamCodeAlsoElsewhere(Connection& connection, const QString& code, const QString& session);
 
 void AddClass(Connection& connection, const QString& name);
 void AddSubject(Connection& connection, const QString& name);

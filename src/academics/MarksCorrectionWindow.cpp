@@ -116,6 +116,7 @@ void MarksCorrectionWindow::ShowResult() {
     if (m_exam->currentIndex() < 0 || m_class->currentIndex() < 0 || m_subject->currentIndex() < 0)
         return;
     m_grid->setModel(nullptr);
+    m_grid->setEnabled(false);
     delete m_rows;
     m_rows = nullptr;
     MarksCorrection* rows = nullptr;
@@ -133,6 +134,7 @@ void MarksCorrectionWindow::ShowResult() {
     }
     m_rows = rows;
     m_grid->setModel(m_rows);
+    m_grid->setEnabled(true);
     m_gridFrame->setTitle(QString::number(m_rows->rowCount()) + QStringLiteral(" Records found."));
     setEditing(true);
 }
@@ -156,6 +158,7 @@ void MarksCorrectionWindow::CancelChanges() {
 
 void MarksCorrectionWindow::endEditing() {
     m_grid->setModel(nullptr);
+    m_grid->setEnabled(true);
     m_gridFrame->setTitle(QString());
     setEditing(false);
 }

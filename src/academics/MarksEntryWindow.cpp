@@ -54,11 +54,11 @@ MarksEntryWindow::MarksEntryWindow(QWidget* parent) : QWidget(parent) {
                                         1200, false);
     m_total = academic::captionedList(picks, QStringLiteral("Combo4"),
                                       QStringLiteral("Total Marks:"), 1680, true);
-    QPushButton* addExam = academic::button(picks, QStringLiteral("Add"), 4860, 210, 900);
+    QPushButton* addExam = academic::button(picks, QStringLiteral("Add"), 4860, 210, 900, 390);
     addExam->setObjectName(QStringLiteral("AddExam"));
-    QPushButton* addClass = academic::button(picks, QStringLiteral("Add"), 4860, 690, 900);
+    QPushButton* addClass = academic::button(picks, QStringLiteral("Add"), 4860, 690, 900, 390);
     addClass->setObjectName(QStringLiteral("AddClass"));
-    QPushButton* addSubject = academic::button(picks, QStringLiteral("Add"), 4860, 1170, 900);
+    QPushButton* addSubject = academic::button(picks, QStringLiteral("Add"), 4860, 1170, 900, 390);
     addSubject->setObjectName(QStringLiteral("AddSubject"));
 
     QGroupBox* entry =
@@ -68,7 +68,6 @@ MarksEntryWindow::MarksEntryWindow(QWidget* parent) : QWidget(parent) {
     m_obtained = parts::textBox(entry, QStringLiteral("Text2"), font());
     academic::captioned(entry, m_obtained, QStringLiteral("Obtained Marks:"), 720);
     QPushButton* add = academic::button(entry, QStringLiteral("Add"), 3405, 1200);
-    add->setObjectName(QStringLiteral("AddMark"));
     m_sheet = new MarksSheet(this);
     m_grid = new QTableView(entry);
     m_grid->setObjectName(QStringLiteral("DataGrid1"));

@@ -132,11 +132,11 @@ void FillStudentYear(Connection& connection, qint64 vno, const QString& session)
     work.commit();
 }
 
-QString StudentResultSelection(int vno, const QString& ecode, bool sessionExam,
+QString StudentResultSelection(int vno, const QString& ecode, bool keepToSession,
                                const QString& session) {
     QString formula = QStringLiteral("{Marks.vno} = %1 and {marks.ecode} = %2")
                           .arg(QString::number(vno), formulaText(ecode.trimmed()));
-    if (sessionExam)
+    if (keepToSession)
         formula += QStringLiteral(" and ") + SessionExamSelection(session);
     return formula;
 }
@@ -148,6 +148,15 @@ QString ClassListSelection(const QString& level) {
 
 QString SessionExamSelection(const QString& session) {
     return QStringLiteral("{exam.sess} = ") + formulaText(session);
+}
+
+bool YearResultCodesElsewhere(Connection& connection, const QString& session) {
+    return connection
+        .scalar(QStringLiteral("SELECT 1 FROM acdresult r WHERE EXISTS (SELECT 1 FROM exam e "
+                               "WHERE e.ecode = r.ecode AND (e.sess IS NULL OR e.sess <> ?)) "
+                               "LIMIT 1"),
+                {session})
+        .isValid();
 }
 
 } // namespace qm

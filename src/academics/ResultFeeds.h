@@ -22,10 +22,13 @@ void FillStudentYear(Connection& connection, qint64 vno, const QString& session)
 
 // The selection formulas the academic reports print with.  Class, exam and
 // session texts enter only as quoted literals.
-QString StudentResultSelection(int vno, const QString& ecode, bool sessionExam,
+QString StudentResultSelection(int vno, const QString& ecode, bool keepToSession,
                                const QString& session);
 QString ClassListSelection(const QString& level);
 // Joins each examination by its code within the session.
 QString SessionExamSelection(const QString& session);
+// True when a code `acdresult` holds is also an examination of another
+// session, so the year result's report must keep to the session.
+bool YearResultCodesElsewhere(Connection& connection, const QString& session);
 
 } // namespace qm

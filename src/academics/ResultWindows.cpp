@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace qm {
@@ -33,7 +34,7 @@ constexpr int kFrameWidth = 5040;
 // The window's one frame under its heading label, sized for `rows` fields.
 QGroupBox* selectionFrame(QWidget* form, const QString& heading, int rows) {
     const int height = 600 + rows * 480 + 720;
-    form->resize(twipsToPixels(QSize(kFrameWidth + 240, height + 360)));
+    form->resize(twipsToPixels(QSize(kFrameWidth + 240, height + 240)));
     QGroupBox* frame =
         academic::frame(form, QString(), 120, 120, kFrameWidth, height, colors::kFrameLightBlue);
     frame->setObjectName(QStringLiteral("Frame1"));
@@ -46,14 +47,28 @@ QPushButton* viewButton(QGroupBox* frame, const QString& caption, int rows) {
     return academic::button(frame, caption, kFrameWidth - 2160, 600 + rows * 480 + 60, 1920);
 }
 
-// The examination code is one of the session's, so the report may join it there.
-bool sessionExam(const QString& code) {
+// A report joins `exam` by code alone; only when the session's code is also
+// another session's does it need holding to the session.
+bool keepToSession(const std::function<bool(Connection&)>& shared) {
     try {
-        return IsSessionExam(DbConnection(), code.trimmed(), Shared().CurrentSession);
+        return shared(DbConnection());
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The examination could not be looked up."), error);
         return false;
     }
+}
+
+bool codeElsewhere(const QString& code) {
+    return keepToSession([&](Connection& db) {
+        return ExamCodeAlsoElsewhere(db, code.trimmed(), Shared().CurrentSession);
+    });
+}
+
+// The year result's selection: none unless a code of its rows is shared.
+QString yearSelection(const QString& session) {
+    return keepToSession([&](Connection& db) { return YearResultCodesElsewhere(db, session); })
+               ? SessionExamSelection(session)
+               : QString();
 }
 
 // Runs a rebuild of scratch rows; a failure is shown and false returned.
@@ -153,8 +168,8 @@ void SubjectResultWindow::ViewResult() {
     cr1.setDataFile(0, ProgramFolder::database());
     cr1.setLogonUser(QStringLiteral("Admin"));
     cr1.setLogonPassword(QString());
-    cr1.setRecordSelection(sessionExam(code) ? SessionExamSelection(Shared().CurrentSession)
-                                             : QString());
+    cr1.setRecordSelection(codeElsewhere(code) ? SessionExamSelection(Shared().CurrentSession)
+                                               : QString());
     cr1.setReportHeading(QString());
     cr1.setWindowCaption(QString());
     cr1.clearValues();
@@ -193,7 +208,7 @@ void StudentResultWindow::ViewResult() {
         return;
     const QString session = Shared().CurrentSession;
     if (academic::PrintOnMainCr1(QStringLiteral("stud_Result.rpt"),
-                                 StudentResultSelection(vno, code, sessionExam(code), session),
+                                 StudentResultSelection(vno, code, codeElsewhere(code), session),
                                  QString()))
         closeWindow(this);
 }
@@ -221,7 +236,7 @@ void ClassYearWindow::ViewResult() {
     if (!rebuild(QStringLiteral("The academic year result could not be worked out."),
                  [&](Connection& db) { FillClassYear(db, level, session); }))
         return;
-    academic::PrintOnMainCr1(QStringLiteral("Stud_Result_Aca.rpt"), SessionExamSelection(session),
+    academic::PrintOnMainCr1(QStringLiteral("Stud_Result_Aca.rpt"), yearSelection(session),
                              QString());
 }
 
@@ -251,7 +266,7 @@ void StudentYearWindow::ViewResult() {
     if (!rebuild(QStringLiteral("The academic year result could not be worked out."),
                  [&](Connection& db) { FillStudentYear(db, vno, session); }))
         return;
-    academic::PrintOnMainCr1(QStringLiteral("Stud_Result_Aca.rpt"), SessionExamSelection(session),
+    academic::PrintOnMainCr1(QStringLiteral("Stud_Result_Aca.rpt"), yearSelection(session),
                              QString());
 }
 

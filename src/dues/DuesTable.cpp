@@ -98,6 +98,20 @@ QString checkedSessionTable(Connection& connection, const QString& sessionName) 
     return table;
 }
 
+// The students' query; a table that is not a fee table fails it, which is
+// told by the session's name.
+Statement readStudents(Connection& connection, const QString& sessionName, const QString& table,
+                       int monthsFilled, bool hostel) {
+    try {
+        return connection.prepare(studentsQuery(table, monthsFilled, hostel));
+    } catch (const DbError& error) {
+        throw DbError(error.code(),
+                      QStringLiteral("The fee table of session %1 cannot be read (%2).")
+                          .arg(sessionName, error.message()),
+                      error.statement());
+    }
+}
+
 struct StudentDues {
     std::array<Money, kColumns> amounts{}; // only the amount positions are used
     qint64 total = 0;
@@ -160,7 +174,7 @@ void BuildDuesTable(Connection& connection, const QString& sessionName, DuesLast
     const QString table = checkedSessionTable(connection, sessionName);
     connection.exec(QStringLiteral("DELETE FROM dues"));
 
-    Statement students = connection.prepare(studentsQuery(table, monthsFilled, hostel));
+    Statement students = readStudents(connection, sessionName, table, monthsFilled, hostel);
     Statement insert = connection.prepare(insertStatement());
     TotalWords words;
     while (students.step()) {

@@ -20,6 +20,18 @@ TEST_F(ResultFeedsTest, ExamCodesOfTheSessionEachOnce) {
     EXPECT_FALSE(IsSessionExam(db(), QStringLiteral("T1"), QStringLiteral("2025")));
 }
 
+TEST_F(ResultFeedsTest, ReportsKeepToTheSessionOnlyWhenAnotherSessionSharesTheCode) {
+    // T1 is also the 2023 session's code; T2 is the session's alone.
+    const QString session = QStringLiteral("2024");
+    EXPECT_TRUE(ExamCodeAlsoElsewhere(db(), QStringLiteral("t1"), session));
+    EXPECT_FALSE(ExamCodeAlsoElsewhere(db(), QStringLiteral("T2"), session));
+    EXPECT_FALSE(ExamCodeAlsoElsewhere(db(), QStringLiteral("T1"), QStringLiteral("2025")));
+    db().exec(QStringLiteral("INSERT INTO acdresult (vno, ecode, PCent) VALUES (1, 'T2', 5)"));
+    EXPECT_FALSE(YearResultCodesElsewhere(db(), session));
+    db().exec(QStringLiteral("INSERT INTO acdresult (vno, ecode, PCent) VALUES (1, 'T1', 5)"));
+    EXPECT_TRUE(YearResultCodesElsewhere(db(), session));
+}
+
 TEST_F(ResultFeedsTest, AnExamCodeIsRefusedWhenAnyExamHasIt) {
     const NewExamination again{QStringLiteral("t1"), QStringLiteral("x"), QDate(2025, 1, 1),
                                QDate(2025, 1, 2), QStringLiteral("2025")};

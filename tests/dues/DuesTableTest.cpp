@@ -195,6 +195,17 @@ TEST_F(DuesTotalTest, AMissingOrInvalidSessionNamesItAndKeepsThePreviousRows) {
         }
         EXPECT_EQ(db().scalar("SELECT TotWords FROM dues WHERE vno = 99").toString(), "Five");
     }
+    // A table of the session's name that is no fee table.
+    sql("CREATE TABLE \"2032\" (vno INTEGER)");
+    Shared().CurrentSession = QStringLiteral("2032");
+    try {
+        BuildDuesTable(11, false);
+        ADD_FAILURE() << "no failure for a table that is no fee table";
+    } catch (const DbError& error) {
+        EXPECT_TRUE(error.message().startsWith("The fee table of session 2032 cannot be read ("))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(db().scalar("SELECT TotWords FROM dues WHERE vno = 99").toString(), "Five");
 }
 
 TEST_F(DuesTotalTest, AFailureRollsTheWholeRunBack) {
