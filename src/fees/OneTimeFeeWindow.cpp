@@ -118,8 +118,7 @@ OneTimeFeeWindow::OneTimeFeeWindow(QWidget* parent) : QWidget(parent) {
     m_due->setText(QStringLiteral("0"));
     m_paid->setText(QStringLiteral("0"));
     m_picker->fill(StudentList::Session);
-    if (!Shared().RollNoLabel.isEmpty())
-        m_vnoLabel->setText(Shared().RollNoLabel);
+    m_vnoLabel->setText(Shared().RollNoLabel);
 }
 
 QLineEdit* OneTimeFeeWindow::box(QWidget* parent, const char* name, const QString& caption,

@@ -105,10 +105,8 @@ QPushButton* StudentGridWindow::addButton(const QString& caption) {
 }
 
 void StudentGridWindow::windowLoad() {
-    const QString label = Shared().RollNoLabel;
-    if (!label.isEmpty())
-        for (QLabel* numberLabel : m_numberLabels)
-            numberLabel->setText(label);
+    for (QLabel* numberLabel : m_numberLabels)
+        numberLabel->setText(Shared().RollNoLabel);
     if (!m_picker->fill(StudentList::SessionOnRoll))
         return; // said why; the boxes stay empty
     if (m_picker->count() > 0)

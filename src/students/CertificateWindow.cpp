@@ -2,6 +2,7 @@
 
 #include "core/Failures.h"
 #include "core/Messages.h"
+#include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Identifiers.h"
@@ -269,7 +270,7 @@ void CertificateWindow::reloadData() {
         m_event->setCurrentIndex(-1);
         m_event->setEditText(typed);
     }
-    const QString word = studentparts::rollNoLabel();
+    const QString word = Shared().RollNoLabel; // as loaded with the settings
     m_pickerCaption->setText(word);
     m_numberCaption->setText(word);
     const std::optional<qint64> shown = m_loaded;

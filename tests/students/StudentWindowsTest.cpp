@@ -4,6 +4,7 @@
 #include "students/AdmissionWindow.h"
 #include "students/CertificateWindow.h"
 #include "students/DropStudentWindow.h"
+#include "students/IdCardWindows.h"
 #include "students/SearchWindow.h"
 #include "students/StudentRecordWindow.h"
 #include "ui/StudentPicker.h"
@@ -248,6 +249,34 @@ TEST_F(StudentWindowsTest, ANewSessionOrRestoreReloadsListsAndStudentsButKeepsWh
     EXPECT_EQ(child<QLineEdit>(&record, "Text1")->text(), QStringLiteral("Ali Raza"));
     EXPECT_EQ(child<QLineEdit>(&drop, "Text3")->text(), QStringLiteral("Ali Raza"));
     EXPECT_EQ(child<QLabel>(&drop, "Label4")->text(), QStringLiteral("Active"));
+}
+
+TEST_F(StudentWindowsTest, OnlyTheAdmissionAndRecordWindowsReadTheNumberWordAfresh) {
+    addStudent(25, QStringLiteral("Ali"));
+    // Changed in the settings row since the shared values were loaded.
+    db().exec(QStringLiteral("UPDATE basic SET RollNoLabel = 'Reg No'"));
+    const auto buddyCaption = [](QWidget* form, const char* boxName) {
+        for (QLabel* label : form->findChildren<QLabel*>())
+            if (label->buddy() && label->buddy()->objectName() == QLatin1String(boxName))
+                return label->text();
+        return QStringLiteral("<none>");
+    };
+    AdmissionWindow admission;
+    StudentRecordWindow record;
+    EXPECT_EQ(child<QLabel>(&admission, "Label1")->text(), QStringLiteral("Reg No:"));
+    EXPECT_EQ(child<QLabel>(&record, "Label1")->text(), QStringLiteral("Reg No:"));
+
+    DropStudentWindow drop;
+    EXPECT_EQ(buddyCaption(&drop, "Text1"), QStringLiteral("Roll No"));
+    CertificateWindow certificate(CertificateKind::Character);
+    EXPECT_EQ(buddyCaption(&certificate, "Text1"), QStringLiteral("Roll No"));
+    EXPECT_EQ(buddyCaption(&certificate, "Combo3"), QStringLiteral("Roll No"));
+    StudentIdCardWindow card;
+    EXPECT_EQ(buddyCaption(&card, "Combo1"), QStringLiteral("Roll No"));
+    child<StudentPicker>(&card, "Combo1")->setEditText(QStringLiteral("25"));
+    press(&card, "Print");
+    EXPECT_EQ(card.control().reportHeading(), QStringLiteral("ID Card for Roll No 25"));
+    EXPECT_EQ(card.control().windowCaption(), QStringLiteral("ID Card for Roll No 25"));
 }
 
 TEST(CertificateText, EachWindowHasItsMinimum) {
