@@ -36,6 +36,7 @@ StudentRecordWindow::StudentRecordWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral(" Modify Students Records"));
     parts::fillBackground(this, Qt::white);
     m_boxes.build(this, false);
+    m_boxes.number->setObjectName(QStringLiteral("Label1(1)")); // its design name
 
     QGroupBox* search = studentparts::group(this, QStringLiteral("Search Records"),
                                             QColor(0xFF, 0xFF, 0xC0), QStringLiteral("Frame5"));

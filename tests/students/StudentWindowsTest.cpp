@@ -52,7 +52,7 @@ protected:
 TEST_F(StudentWindowsTest, AdmissionProposesTheNumberAndTakesTheOneFreeAtTheSave) {
     db().exec(QStringLiteral("INSERT INTO school (vno) VALUES (1), (2), (7)"));
     AdmissionWindow form;
-    EXPECT_EQ(child<QLabel>(&form, "lblNumber")->text(), QStringLiteral("8"));
+    EXPECT_EQ(child<QLabel>(&form, "Label1(1)")->text(), QStringLiteral("8"));
     EXPECT_EQ(child<QLabel>(&form, "Label1")->text(), QStringLiteral("Roll No:"));
     EXPECT_FALSE(child<QPushButton>(&form, "Print Form")->isEnabled());
     EXPECT_EQ(child<QLineEdit>(&form, "Text18")->text(),
@@ -66,7 +66,7 @@ TEST_F(StudentWindowsTest, AdmissionProposesTheNumberAndTakesTheOneFreeAtTheSave
     EXPECT_EQ(shown(),
               QStringList{QStringLiteral(
                   "Student Added to Database. Click on 'Print' to print Admission Form.")});
-    EXPECT_EQ(child<QLabel>(&form, "lblNumber")->text(), QStringLiteral("9"));
+    EXPECT_EQ(child<QLabel>(&form, "Label1(1)")->text(), QStringLiteral("9"));
     EXPECT_EQ(value("SELECT September || '|' || August || '|' || TuitionFee FROM \"2024\" WHERE "
                     "vno = 9"),
               QStringLiteral("500.0|0.0|500.0"));
@@ -124,7 +124,7 @@ TEST_F(StudentWindowsTest, TheRecordWindowLoadsUpdatesAndRefusesWithoutAStudent)
                              "'Islam', birth_date_words = 'Stored' WHERE vno = 12"),
               {QStringLiteral("A     B \rC      D")});
     StudentRecordWindow form;
-    EXPECT_EQ(child<QLabel>(&form, "lblNumber")->text(), QStringLiteral("1"));
+    EXPECT_EQ(child<QLabel>(&form, "Label1(1)")->text(), QStringLiteral("1"));
     EXPECT_EQ(child<QLineEdit>(&form, "Text1")->text(), QStringLiteral("Ali"));
 
     auto* picker = child<StudentPicker>(&form, "Combo5");
@@ -145,7 +145,7 @@ TEST_F(StudentWindowsTest, TheRecordWindowLoadsUpdatesAndRefusesWithoutAStudent)
     // A lookup that finds no one clears everything; Update then writes nothing.
     test::messages().clear();
     picker->setEditText(QStringLiteral("99"));
-    EXPECT_EQ(child<QLabel>(&form, "lblNumber")->text(), QString());
+    EXPECT_EQ(child<QLabel>(&form, "Label1(1)")->text(), QString());
     EXPECT_EQ(child<QLineEdit>(&form, "Text8")->text(), QString());
     EXPECT_EQ(child<QLineEdit>(&form, "Text1")->text(), QStringLiteral("-empty-"));
     press(&form, "Update Records");
@@ -244,7 +244,7 @@ TEST_F(StudentWindowsTest, ANewSessionOrRestoreReloadsListsAndStudentsButKeepsWh
         window->reloadData();
 
     EXPECT_EQ(child<QLineEdit>(&admission, "Text1")->text(), QStringLiteral("TYPED"));
-    EXPECT_EQ(child<QLabel>(&admission, "lblNumber")->text(), QStringLiteral("41"));
+    EXPECT_EQ(child<QLabel>(&admission, "Label1(1)")->text(), QStringLiteral("41"));
     EXPECT_EQ(child<QComboBox>(&admission, "Combo3")->itemText(0), QStringLiteral("Nursery"));
     EXPECT_EQ(child<QLineEdit>(&record, "Text1")->text(), QStringLiteral("Ali Raza"));
     EXPECT_EQ(child<QLineEdit>(&drop, "Text3")->text(), QStringLiteral("Ali Raza"));
