@@ -201,6 +201,10 @@ void OneTimeFeeWindow::SaveAndPrint() {
                            .arg(m_loaded->vnoText));
         return;
     }
+    if (!m_loaded->inSession) {
+        Messages::show(NotInSessionText(m_loaded->vnoText));
+        return;
+    }
     const std::optional<OneTimeFeeType> type = OneTimeFeeTypeOf(m_feeType->currentText());
     if (!type) {
         Messages::show(QStringLiteral("Choose the fee type from the list: nothing was saved."));

@@ -157,6 +157,10 @@ const FeeStudent* StudentGridWindow::studentForSave() {
                            .arg(m_loaded->vnoText));
         return nullptr;
     }
+    if (!m_loaded->inSession) {
+        Messages::show(NotInSessionText(m_loaded->vnoText));
+        return nullptr;
+    }
     return &*m_loaded;
 }
 
