@@ -230,6 +230,8 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
         break;
     }
     }
+    // The lists and the text take the width; the captions keep to theirs.
+    choiceGrid->setColumnStretch(choiceGrid->columnCount() - 1, 1);
     mainColumn->addWidget(choices);
 
     auto* buttons = new QHBoxLayout;
