@@ -169,8 +169,10 @@ void OneTimeFeeWindow::loadStudent() {
         {m_transport, found ? found->transportCode : QString()},
         {m_location, found ? found->location : QString()},
         {m_vno, found ? found->vnoText : QString()}};
-    for (const auto& [target, value] : shown)
+    for (const auto& [target, value] : shown) {
         target->setText(value);
+        target->setCursorPosition(0); // a long name shows its start
+    }
     m_loaded = std::move(found);
     m_feeType->setEnabled(true);
     m_save->setEnabled(true);

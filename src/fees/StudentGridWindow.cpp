@@ -136,6 +136,9 @@ void StudentGridWindow::loadStudent() {
         info("Text4")->setText(found->fname);
         info("Text6")->setText(found->transportCode);
         info("Text7")->setText(found->location);
+        // A long name shows its start: the boxes take no focus to scroll.
+        for (QLineEdit* box : std::as_const(m_info))
+            box->setCursorPosition(0);
         m_grid->showAmounts(found->months);
         m_loaded = std::move(found);
     } else {

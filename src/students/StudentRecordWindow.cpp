@@ -173,8 +173,10 @@ void StudentRecordWindow::LoadStudentRecord() {
         return ShownValue(row->value(QString::fromLatin1(column)));
     };
     const auto fillBox = [&](QLineEdit* box, const char* column) {
-        if (row->contains(QString::fromLatin1(column)))
+        if (row->contains(QString::fromLatin1(column))) {
             box->setText(text(column));
+            box->setCursorPosition(0); // a long text shows its start
+        }
     };
     const auto fillCombo = [&](QComboBox* box, const char* column) {
         if (row->contains(QString::fromLatin1(column)))
