@@ -98,8 +98,8 @@ QString selectOfStudent(const QString& sessionName) {
         for (int month = 0; month < kGridMonths; ++month)
             grid.append(QStringLiteral("f.") + quoteIdentifier(GridColumn(row, month)));
     return QStringLiteral("SELECT s.vno, s.name, s.fname, s.class, s.Transport_Code, s.location, "
-                          "s.account_no, %1, %2 FROM school AS s JOIN %3 AS f ON f.vno = s.vno "
-                          "WHERE s.vno = ? LIMIT 1")
+                          "s.account_no, %1, %2, f.vno FROM school AS s LEFT JOIN %3 AS f "
+                          "ON f.vno = s.vno WHERE s.vno = ? LIMIT 1")
         .arg(OneTimeDues::selectList(), grid.join(QStringLiteral(", ")), sessionTable(sessionName));
 }
 
@@ -132,7 +132,13 @@ std::optional<FeeStudent> ReadFeeStudent(Connection& connection, const QString& 
     for (GridRow gridRow : kAllGridRows)
         for (int month = 0; month < kGridMonths; ++month)
             student.months.at(gridRow, month) = AmountAt(row, column++);
+    student.inSession = !row.value(column).isNull();
     return student;
+}
+
+QString NotInSessionText(const QString& vnoText) {
+    return QStringLiteral("Student %1 has no fee record in this session: nothing was saved.")
+        .arg(vnoText);
 }
 
 QString LeavingCheck(GridRow left, const QString& leftText, const QString& otherText) {

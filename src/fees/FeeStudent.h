@@ -52,6 +52,9 @@ struct FeeStudent {
     std::optional<qint64> accountNo;
     OneTimeDues dues;
     MonthAmounts months;
+    // False when the student has no row in the session: shown with nothing
+    // paid and every month at 0, but nothing can be saved for him.
+    bool inSession = true;
 };
 
 // A picker's text as a student number: the whole number it begins with.
@@ -60,10 +63,13 @@ std::optional<qint64> LeadingStudentNumber(const QString& text);
 // The whole text as a student number, nothing else around it.
 std::optional<qint64> ExactStudentNumber(const QString& text);
 
-// Nullopt when either row is missing.  Throws DbError (a bad session name, a
-// failed read) and std::overflow_error for a stored amount beyond Money.
+// Nullopt when the `school` row is missing.  Throws DbError (a bad session
+// name, a failed read) and std::overflow_error for a stored amount beyond Money.
 std::optional<FeeStudent> ReadFeeStudent(Connection& connection, const QString& sessionName,
                                          qint64 vno);
+
+// Why nothing is saved for a student who has no row in the session.
+QString NotInSessionText(const QString& vnoText);
 
 // The check made when a box of the grid is left: the box's amount against the
 // other box of its month and head.  The message to show, or empty when it passes.

@@ -118,8 +118,7 @@ OneTimeFeeWindow::OneTimeFeeWindow(QWidget* parent) : QWidget(parent) {
     m_due->setText(QStringLiteral("0"));
     m_paid->setText(QStringLiteral("0"));
     m_picker->fill(StudentList::Session);
-    if (!Shared().RollNoLabel.isEmpty())
-        m_vnoLabel->setText(Shared().RollNoLabel);
+    m_vnoLabel->setText(Shared().RollNoLabel);
 }
 
 QLineEdit* OneTimeFeeWindow::box(QWidget* parent, const char* name, const QString& caption,
@@ -170,8 +169,10 @@ void OneTimeFeeWindow::loadStudent() {
         {m_transport, found ? found->transportCode : QString()},
         {m_location, found ? found->location : QString()},
         {m_vno, found ? found->vnoText : QString()}};
-    for (const auto& [target, value] : shown)
+    for (const auto& [target, value] : shown) {
         target->setText(value);
+        target->setCursorPosition(0); // a long name shows its start
+    }
     m_loaded = std::move(found);
     m_feeType->setEnabled(true);
     m_save->setEnabled(true);
@@ -200,6 +201,10 @@ void OneTimeFeeWindow::SaveAndPrint() {
                                       "loaded: nothing was saved. Press Search to load the "
                                       "student.")
                            .arg(m_loaded->vnoText));
+        return;
+    }
+    if (!m_loaded->inSession) {
+        Messages::show(NotInSessionText(m_loaded->vnoText));
         return;
     }
     const std::optional<OneTimeFeeType> type = OneTimeFeeTypeOf(m_feeType->currentText());

@@ -105,10 +105,8 @@ QPushButton* StudentGridWindow::addButton(const QString& caption) {
 }
 
 void StudentGridWindow::windowLoad() {
-    const QString label = Shared().RollNoLabel;
-    if (!label.isEmpty())
-        for (QLabel* numberLabel : m_numberLabels)
-            numberLabel->setText(label);
+    for (QLabel* numberLabel : m_numberLabels)
+        numberLabel->setText(Shared().RollNoLabel);
     if (!m_picker->fill(StudentList::SessionOnRoll))
         return; // said why; the boxes stay empty
     if (m_picker->count() > 0)
@@ -138,6 +136,9 @@ void StudentGridWindow::loadStudent() {
         info("Text4")->setText(found->fname);
         info("Text6")->setText(found->transportCode);
         info("Text7")->setText(found->location);
+        // A long name shows its start: the boxes take no focus to scroll.
+        for (QLineEdit* box : std::as_const(m_info))
+            box->setCursorPosition(0);
         m_grid->showAmounts(found->months);
         m_loaded = std::move(found);
     } else {
@@ -157,6 +158,10 @@ const FeeStudent* StudentGridWindow::studentForSave() {
                                       "loaded: nothing was saved. Press Search to load the "
                                       "student.")
                            .arg(m_loaded->vnoText));
+        return nullptr;
+    }
+    if (!m_loaded->inSession) {
+        Messages::show(NotInSessionText(m_loaded->vnoText));
         return nullptr;
     }
     return &*m_loaded;

@@ -32,6 +32,7 @@ AdmissionWindow::AdmissionWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Add New Student"));
     parts::fillBackground(this, Qt::white);
     m_boxes.build(this, true);
+    m_boxes.number->setObjectName(QStringLiteral("Label1(1)")); // its design name
 
     QGroupBox* guardians = studentparts::group(this, QStringLiteral("Authorized Guardians:"),
                                                QColor(0xC0, 0xC0, 0xFF), QStringLiteral("Frame3"));

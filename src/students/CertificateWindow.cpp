@@ -2,6 +2,7 @@
 
 #include "core/Failures.h"
 #include "core/Messages.h"
+#include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Identifiers.h"
@@ -229,6 +230,8 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
         break;
     }
     }
+    // The lists and the text take the width; the captions keep to theirs.
+    choiceGrid->setColumnStretch(choiceGrid->columnCount() - 1, 1);
     mainColumn->addWidget(choices);
 
     auto* buttons = new QHBoxLayout;
@@ -269,7 +272,7 @@ void CertificateWindow::reloadData() {
         m_event->setCurrentIndex(-1);
         m_event->setEditText(typed);
     }
-    const QString word = studentparts::rollNoLabel();
+    const QString word = Shared().RollNoLabel; // as loaded with the settings
     m_pickerCaption->setText(word);
     m_numberCaption->setText(word);
     const std::optional<qint64> shown = m_loaded;

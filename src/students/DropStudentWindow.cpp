@@ -6,6 +6,7 @@
 #include "core/Failures.h"
 #include "core/LenientNumber.h"
 #include "core/Messages.h"
+#include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "reports/MainReportControls.h"
@@ -123,7 +124,9 @@ DropStudentWindow::DropStudentWindow(QWidget* parent) : QWidget(parent) {
 void DropStudentWindow::reloadData() {
     const std::optional<qint64> shown = m_loaded;
     m_picker->fill(StudentList::Session);
-    m_numberCaption->setText(studentparts::rollNoLabel());
+    // The word as loaded with the settings; only the admission and record
+    // windows read it afresh.
+    m_numberCaption->setText(Shared().RollNoLabel);
     clear();
     if (shown) {
         m_picker->setEditText(QString::number(*shown));

@@ -1,6 +1,7 @@
 #include "students/IdCardWindows.h"
 
 #include "core/Messages.h"
+#include "core/SharedValues.h"
 #include "students/StudentParts.h"
 #include "students/StudentPrints.h"
 #include "ui/Fonts.h"
@@ -68,7 +69,7 @@ StudentIdCardWindow::StudentIdCardWindow(QWidget* parent) : QWidget(parent) {
 
 void StudentIdCardWindow::reloadData() {
     m_picker->fill(StudentList::Session);
-    m_caption->setText(studentparts::rollNoLabel());
+    m_caption->setText(Shared().RollNoLabel); // as loaded with the settings
 }
 
 void StudentIdCardWindow::Print() {
@@ -80,7 +81,7 @@ void StudentIdCardWindow::Print() {
         Messages::show(QStringLiteral("A student number is a whole number from 1 to 32767."));
         return;
     }
-    PrintStudentIdCard(m_control, *vno, studentparts::rollNoLabel());
+    PrintStudentIdCard(m_control, *vno, Shared().RollNoLabel);
 }
 
 } // namespace qm

@@ -36,6 +36,7 @@ StudentRecordWindow::StudentRecordWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral(" Modify Students Records"));
     parts::fillBackground(this, Qt::white);
     m_boxes.build(this, false);
+    m_boxes.number->setObjectName(QStringLiteral("Label1(1)")); // its design name
 
     QGroupBox* search = studentparts::group(this, QStringLiteral("Search Records"),
                                             QColor(0xFF, 0xFF, 0xC0), QStringLiteral("Frame5"));
@@ -172,8 +173,10 @@ void StudentRecordWindow::LoadStudentRecord() {
         return ShownValue(row->value(QString::fromLatin1(column)));
     };
     const auto fillBox = [&](QLineEdit* box, const char* column) {
-        if (row->contains(QString::fromLatin1(column)))
+        if (row->contains(QString::fromLatin1(column))) {
             box->setText(text(column));
+            box->setCursorPosition(0); // a long text shows its start
+        }
     };
     const auto fillCombo = [&](QComboBox* box, const char* column) {
         if (row->contains(QString::fromLatin1(column)))

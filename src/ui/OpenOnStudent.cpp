@@ -17,8 +17,14 @@ QWidget* OpenOnStudent(const QString& windowName, const QString& vno) {
     QWidget* form = frame->registry().open(windowName);
     if (!form)
         return nullptr;
-    if (auto* picker = form->findChild<StudentPicker*>())
-        picker->setEditText(vno);
+    if (auto* picker = form->findChild<StudentPicker*>()) {
+        // The same number again changes no text: load the student afresh all
+        // the same, as the caller expects him shown as stored now.
+        if (picker->currentText() == vno && !vno.isEmpty())
+            Q_EMIT picker->loadRequested(vno);
+        else
+            picker->setEditText(vno);
+    }
     return form;
 }
 

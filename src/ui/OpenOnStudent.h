@@ -8,7 +8,8 @@ namespace qm {
 
 // Opens a window on one student: the window is shown (or brought to the
 // front) and the number is put into its student picker, whose change then
-// loads the student as the window itself does.  Says the feature is not
+// loads the student as the window itself does (a number it already holds is
+// loaded again).  Says the feature is not
 // available when no such window is registered; returns the window's form,
 // or null.
 QWidget* OpenOnStudent(const QString& windowName, const QString& vno);

@@ -122,8 +122,22 @@ TEST_F(ReadFeeStudentTest, ReadsBothRowsTogether) {
     EXPECT_EQ(student->months.total(GridRow::TuitionPaid).toString(), QStringLiteral("200.25"));
 }
 
-TEST_F(ReadFeeStudentTest, AStudentWithoutBothRowsIsNotFound) {
-    EXPECT_FALSE(ReadFeeStudent(db(), QStringLiteral("2025"), 13)) << "no session row";
+TEST_F(ReadFeeStudentTest, WithoutASessionRowTheStudentOwesTheFullFeesAndPaidNothing) {
+    db().exec(QStringLiteral("UPDATE school SET admission_fee = 5000.5, annual_fee = NULL, "
+                             "hostel_admission_fee = 800 WHERE vno = 13"));
+    const std::optional<FeeStudent> student = ReadFeeStudent(db(), QStringLiteral("2025"), 13);
+    ASSERT_TRUE(student);
+    EXPECT_FALSE(student->inSession);
+    EXPECT_EQ(student->name, QStringLiteral("No Row"));
+    EXPECT_EQ(student->dues.admission.toString(), QStringLiteral("5000.5"));
+    EXPECT_TRUE(student->dues.annual.isZero());
+    EXPECT_EQ(student->dues.hostelAdmission.toString(), QStringLiteral("800"));
+    for (GridRow row : kAllGridRows)
+        EXPECT_TRUE(student->months.total(row).isZero());
+    EXPECT_TRUE(ReadFeeStudent(db(), QStringLiteral("2025"), 12)->inSession);
+}
+
+TEST_F(ReadFeeStudentTest, AStudentWithoutASchoolRowIsNotFound) {
     EXPECT_FALSE(ReadFeeStudent(db(), QStringLiteral("2025"), 99)) << "no school row";
     db().exec(QStringLiteral("INSERT INTO \"2025\" (vno) VALUES (77)"));
     EXPECT_FALSE(ReadFeeStudent(db(), QStringLiteral("2025"), 77)) << "a session row alone";

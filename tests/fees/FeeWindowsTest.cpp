@@ -129,6 +129,42 @@ TEST_F(FeeWindowsTest, WithNoStudentOnRollTheWindowsStartEmpty) {
     EXPECT_TRUE(test::messages().texts().isEmpty());
 }
 
+TEST_F(FeeWindowsTest, AStudentWithoutASessionRowIsShownButNothingIsSavedForHim) {
+    db().exec(QStringLiteral("INSERT INTO school (vno, name, account_no, inschool, "
+                             "admission_fee, annual_fee, hostel_admission_fee, "
+                             "security_deposit) VALUES (30, 'Left', 43, 1, 5000, 1200, 300, 0)"));
+    FeeCollectionWindow monthly;
+    monthly.picker()->setEditText(QStringLiteral("30"));
+    EXPECT_EQ(text(&monthly, "Text2"), QStringLiteral("Left"));
+    EXPECT_EQ(text(&monthly, "Text13"), QStringLiteral("5000"));
+    EXPECT_EQ(text(&monthly, "Text14"), QStringLiteral("1200"));
+    EXPECT_EQ(text(&monthly, "Text15"), QStringLiteral("300"));
+    EXPECT_EQ(monthly.grid()->text(GridRow::TuitionFee, 0), QStringLiteral("0"));
+    monthly.grid()->box(GridRow::TuitionPaid, 0)->setText(QStringLiteral("500"));
+    monthly.SaveAndPrintReceipt();
+
+    AccountCorrectionWindow correction;
+    correction.picker()->setEditText(QStringLiteral("30"));
+    EXPECT_EQ(text(&correction, "Text2"), QStringLiteral("Left"));
+    correction.Update();
+
+    OneTimeFeeWindow oneTime;
+    oneTime.findChild<StudentPicker*>()->setEditText(QStringLiteral("30"));
+    EXPECT_EQ(text(&oneTime, "Text3"), QStringLiteral("Left"));
+    child<QComboBox>(&oneTime, "Combo1")->setCurrentText(QStringLiteral("Security"));
+    child<QLineEdit>(&oneTime, "Text8")->setText(QStringLiteral("500"));
+    oneTime.SaveAndPrint();
+
+    const QString refusal =
+        QStringLiteral("Student 30 has no fee record in this session: nothing was saved.");
+    EXPECT_EQ(test::messages().texts(), (QStringList{refusal, refusal, refusal}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Ledger")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 0);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT security_deposit FROM school WHERE vno = 30")).toInt(),
+        0);
+}
+
 TEST_F(FeeWindowsTest, OneOneTimeReceiptPerLoad) {
     OneTimeFeeWindow form;
     auto* save = child<QPushButton>(&form, "Save / Print");

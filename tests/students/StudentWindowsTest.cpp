@@ -4,6 +4,7 @@
 #include "students/AdmissionWindow.h"
 #include "students/CertificateWindow.h"
 #include "students/DropStudentWindow.h"
+#include "students/IdCardWindows.h"
 #include "students/SearchWindow.h"
 #include "students/StudentRecordWindow.h"
 #include "ui/StudentPicker.h"
@@ -51,7 +52,7 @@ protected:
 TEST_F(StudentWindowsTest, AdmissionProposesTheNumberAndTakesTheOneFreeAtTheSave) {
     db().exec(QStringLiteral("INSERT INTO school (vno) VALUES (1), (2), (7)"));
     AdmissionWindow form;
-    EXPECT_EQ(child<QLabel>(&form, "lblNumber")->text(), QStringLiteral("8"));
+    EXPECT_EQ(child<QLabel>(&form, "Label1(1)")->text(), QStringLiteral("8"));
     EXPECT_EQ(child<QLabel>(&form, "Label1")->text(), QStringLiteral("Roll No:"));
     EXPECT_FALSE(child<QPushButton>(&form, "Print Form")->isEnabled());
     EXPECT_EQ(child<QLineEdit>(&form, "Text18")->text(),
@@ -65,7 +66,7 @@ TEST_F(StudentWindowsTest, AdmissionProposesTheNumberAndTakesTheOneFreeAtTheSave
     EXPECT_EQ(shown(),
               QStringList{QStringLiteral(
                   "Student Added to Database. Click on 'Print' to print Admission Form.")});
-    EXPECT_EQ(child<QLabel>(&form, "lblNumber")->text(), QStringLiteral("9"));
+    EXPECT_EQ(child<QLabel>(&form, "Label1(1)")->text(), QStringLiteral("9"));
     EXPECT_EQ(value("SELECT September || '|' || August || '|' || TuitionFee FROM \"2024\" WHERE "
                     "vno = 9"),
               QStringLiteral("500.0|0.0|500.0"));
@@ -123,7 +124,7 @@ TEST_F(StudentWindowsTest, TheRecordWindowLoadsUpdatesAndRefusesWithoutAStudent)
                              "'Islam', birth_date_words = 'Stored' WHERE vno = 12"),
               {QStringLiteral("A     B \rC      D")});
     StudentRecordWindow form;
-    EXPECT_EQ(child<QLabel>(&form, "lblNumber")->text(), QStringLiteral("1"));
+    EXPECT_EQ(child<QLabel>(&form, "Label1(1)")->text(), QStringLiteral("1"));
     EXPECT_EQ(child<QLineEdit>(&form, "Text1")->text(), QStringLiteral("Ali"));
 
     auto* picker = child<StudentPicker>(&form, "Combo5");
@@ -144,7 +145,7 @@ TEST_F(StudentWindowsTest, TheRecordWindowLoadsUpdatesAndRefusesWithoutAStudent)
     // A lookup that finds no one clears everything; Update then writes nothing.
     test::messages().clear();
     picker->setEditText(QStringLiteral("99"));
-    EXPECT_EQ(child<QLabel>(&form, "lblNumber")->text(), QString());
+    EXPECT_EQ(child<QLabel>(&form, "Label1(1)")->text(), QString());
     EXPECT_EQ(child<QLineEdit>(&form, "Text8")->text(), QString());
     EXPECT_EQ(child<QLineEdit>(&form, "Text1")->text(), QStringLiteral("-empty-"));
     press(&form, "Update Records");
@@ -243,11 +244,39 @@ TEST_F(StudentWindowsTest, ANewSessionOrRestoreReloadsListsAndStudentsButKeepsWh
         window->reloadData();
 
     EXPECT_EQ(child<QLineEdit>(&admission, "Text1")->text(), QStringLiteral("TYPED"));
-    EXPECT_EQ(child<QLabel>(&admission, "lblNumber")->text(), QStringLiteral("41"));
+    EXPECT_EQ(child<QLabel>(&admission, "Label1(1)")->text(), QStringLiteral("41"));
     EXPECT_EQ(child<QComboBox>(&admission, "Combo3")->itemText(0), QStringLiteral("Nursery"));
     EXPECT_EQ(child<QLineEdit>(&record, "Text1")->text(), QStringLiteral("Ali Raza"));
     EXPECT_EQ(child<QLineEdit>(&drop, "Text3")->text(), QStringLiteral("Ali Raza"));
     EXPECT_EQ(child<QLabel>(&drop, "Label4")->text(), QStringLiteral("Active"));
+}
+
+TEST_F(StudentWindowsTest, OnlyTheAdmissionAndRecordWindowsReadTheNumberWordAfresh) {
+    addStudent(25, QStringLiteral("Ali"));
+    // Changed in the settings row since the shared values were loaded.
+    db().exec(QStringLiteral("UPDATE basic SET RollNoLabel = 'Reg No'"));
+    const auto buddyCaption = [](QWidget* form, const char* boxName) {
+        for (QLabel* label : form->findChildren<QLabel*>())
+            if (label->buddy() && label->buddy()->objectName() == QLatin1String(boxName))
+                return label->text();
+        return QStringLiteral("<none>");
+    };
+    AdmissionWindow admission;
+    StudentRecordWindow record;
+    EXPECT_EQ(child<QLabel>(&admission, "Label1")->text(), QStringLiteral("Reg No:"));
+    EXPECT_EQ(child<QLabel>(&record, "Label1")->text(), QStringLiteral("Reg No:"));
+
+    DropStudentWindow drop;
+    EXPECT_EQ(buddyCaption(&drop, "Text1"), QStringLiteral("Roll No"));
+    CertificateWindow certificate(CertificateKind::Character);
+    EXPECT_EQ(buddyCaption(&certificate, "Text1"), QStringLiteral("Roll No"));
+    EXPECT_EQ(buddyCaption(&certificate, "Combo3"), QStringLiteral("Roll No"));
+    StudentIdCardWindow card;
+    EXPECT_EQ(buddyCaption(&card, "Combo1"), QStringLiteral("Roll No"));
+    child<StudentPicker>(&card, "Combo1")->setEditText(QStringLiteral("25"));
+    press(&card, "Print");
+    EXPECT_EQ(card.control().reportHeading(), QStringLiteral("ID Card for Roll No 25"));
+    EXPECT_EQ(card.control().windowCaption(), QStringLiteral("ID Card for Roll No 25"));
 }
 
 TEST(CertificateText, EachWindowHasItsMinimum) {
