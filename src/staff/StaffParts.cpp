@@ -1,17 +1,12 @@
 #include "staff/StaffParts.h"
 
-#include "core/FileChooser.h"
-#include "core/Messages.h"
-#include "staff/StaffRecords.h"
 #include "ui/FormParts.h"
 #include "ui/MultiLineBox.h"
-#include "ui/PictureFiles.h"
 #include "ui/StyledButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -101,65 +96,5 @@ QString text(const QPlainTextEdit* box) {
 }
 
 } // namespace staffparts
-
-PicturePanel::PicturePanel(QWidget* parent) : QLabel(parent) {
-    setObjectName(QStringLiteral("Image1"));
-    setFrameShape(QFrame::Box);
-    setAlignment(Qt::AlignCenter);
-}
-
-bool PicturePanel::setPicture(const QByteArray& bytes) {
-    QImage image = QImage::fromData(bytes);
-    if (bytes.isEmpty() || image.isNull())
-        return false;
-    m_bytes = bytes;
-    m_image = std::move(image);
-    redraw();
-    return true;
-}
-
-void PicturePanel::showMissing() {
-    setPicture(MissingPictureBytes());
-}
-
-void PicturePanel::clearPicture() {
-    m_bytes.clear();
-    m_image = QImage();
-    clear();
-}
-
-void PicturePanel::chooseFile() {
-    const QString path = FileChooser::openFile(QString(), PictureFilter(), PictureFolder());
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !setPicture(file.readAll()))
-        Messages::show(QStringLiteral("Unable to load file."));
-}
-
-void PicturePanel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    redraw();
-}
-
-void PicturePanel::redraw() {
-    if (m_image.isNull() || size().isEmpty())
-        return;
-    setPixmap(QPixmap::fromImage(
-        m_image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-}
-
-CameraReceiver::CameraReceiver(int target, PicturePanel* panel) : m_target(target), m_panel(panel) {
-    CaptureHandOver::registerReceiver(target, this);
-}
-
-CameraReceiver::~CameraReceiver() {
-    CaptureHandOver::unregisterReceiver(this);
-}
-
-void CameraReceiver::receiveCapturedPicture(const QByteArray& bytes, const QString&) {
-    // A frame that is no picture leaves the one shown.
-    m_panel->setPicture(bytes);
-}
 
 } // namespace qm

@@ -2,6 +2,7 @@
 
 #include "staff/StaffParts.h"
 #include "staff/StaffRecords.h"
+#include "ui/HeldPicture.h"
 
 #include <QWidget>
 #include <array>
@@ -39,7 +40,7 @@ struct StaffFields {
     QLineEdit* mobile = nullptr;
     QPlainTextEdit* address = nullptr;
     QPlainTextEdit* remarks = nullptr;
-    PicturePanel* picture = nullptr;
+    HeldPicture* picture = nullptr;
     QPushButton* addPic = nullptr;
     QPushButton* takePic = nullptr;
     QWidget* outer = nullptr;
@@ -62,7 +63,7 @@ public:
 
 private:
     StaffFields m_fields;
-    std::unique_ptr<CameraReceiver> m_camera;
+    std::unique_ptr<CaptureInto> m_camera;
 };
 
 // ModStaff: finds a staff member by id, name or account, stores the changes
@@ -87,7 +88,7 @@ private:
     QPushButton* m_printCard = nullptr;
     std::optional<qint64> m_loaded;
     qint64 m_loadedAccount = 0;
-    std::unique_ptr<CameraReceiver> m_camera;
+    std::unique_ptr<CaptureInto> m_camera;
 };
 
 } // namespace qm

@@ -109,22 +109,19 @@ AdmissionWindow::AdmissionWindow(QWidget* parent) : QWidget(parent) {
     m_boxes.admissionDate->setDate(Clock::today());
     m_boxes.birthDate->setDate(Clock::today());
     m_boxes.showBirthDateWords();
-    m_boxes.picture->showNoPicture(true);
+    m_boxes.picture->showMissing();
 
     connect(m_save, &QPushButton::clicked, this, &AdmissionWindow::SaveStudent);
     connect(m_print, &QPushButton::clicked, this, &AdmissionWindow::PrintForm);
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
-    connect(m_boxes.takePic, &QPushButton::clicked, this,
-            [] { RequestCapture(CaptureNewStudent); });
-    CaptureHandOver::registerReceiver(CaptureNewStudent, this);
+    m_camera = std::make_unique<CaptureInto>(CaptureNewStudent, m_boxes.picture);
+    connect(m_boxes.takePic, &QPushButton::clicked, this, [this] { m_camera->request(); });
 
     m_boxes.fillLists();
     propose();
 }
 
-AdmissionWindow::~AdmissionWindow() {
-    CaptureHandOver::unregisterReceiver(this);
-}
+AdmissionWindow::~AdmissionWindow() = default;
 
 void AdmissionWindow::propose() {
     m_boxes.rollNoCaption->setText(studentparts::rollNoLabel() + u':');
@@ -142,10 +139,6 @@ void AdmissionWindow::propose() {
 void AdmissionWindow::reloadData() {
     m_boxes.fillLists();
     propose();
-}
-
-void AdmissionWindow::receiveCapturedPicture(const QByteArray& bytes, const QString& path) {
-    m_boxes.picture->receive(bytes, path);
 }
 
 void AdmissionWindow::SaveStudent() {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "core/CaptureHandOver.h"
 #include "students/StudentParts.h"
 #include "ui/DataReloadable.h"
+#include "ui/HeldPicture.h"
 
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QLineEdit;
 
@@ -14,7 +15,7 @@ namespace qm {
 class StyledButton;
 
 // newstud: admits one new student.
-class AdmissionWindow : public QWidget, public DataReloadable, public PictureReceiver {
+class AdmissionWindow : public QWidget, public DataReloadable {
     Q_OBJECT
 public:
     explicit AdmissionWindow(QWidget* parent = nullptr);
@@ -26,7 +27,6 @@ public:
 
     // Keeps what was typed; the lists, proposal and word are read again.
     void reloadData() override;
-    void receiveCapturedPicture(const QByteArray& bytes, const QString& path) override;
 
     const StudentBoxes& boxes() const { return m_boxes; }
 
@@ -34,6 +34,7 @@ private:
     void propose();
 
     StudentBoxes m_boxes;
+    std::unique_ptr<CaptureInto> m_camera;
     std::array<QLineEdit*, 9> m_guardians{};
     QLineEdit* m_guardiansText = nullptr;
     StyledButton* m_save = nullptr;

@@ -13,6 +13,7 @@
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/FormParts.h"
+#include "ui/HeldPicture.h"
 #include "ui/MainFrame.h"
 #include "ui/StudentPicker.h"
 #include "ui/StyledButton.h"
@@ -174,8 +175,7 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
     m_location = shownBox(student, "Text7");
     put(new QLabel(QStringLiteral("Location:"), student), m_location);
     studentRow->addLayout(shown, 1);
-    m_photo = new PictureBox(QStringLiteral("Image1"), student);
-    m_photo->setCursor(Qt::ArrowCursor);
+    m_photo = studentparts::photoBox(student);
     studentRow->addWidget(m_photo);
     mainColumn->addWidget(student);
 
@@ -284,7 +284,7 @@ void CertificateWindow::clearStudent() {
     m_loaded.reset();
     for (QLineEdit* box : {m_number, m_name, m_class, m_fname, m_route, m_location})
         box->clear();
-    m_photo->showNothing();
+    m_photo->clearPicture();
 }
 
 void CertificateWindow::LookUp() {
@@ -311,8 +311,8 @@ void CertificateWindow::LookUp() {
     m_location->setText(text("location"));
     m_route->setText(text("Transport_Code"));
     m_class->setText(text("class"));
-    if (!m_photo->showBytes(row->value(QStringLiteral("picture")).toByteArray()))
-        m_photo->showNothing();
+    if (!m_photo->take(row->value(QStringLiteral("picture")).toByteArray()))
+        m_photo->clearPicture();
 }
 
 void CertificateWindow::BuildText() {

@@ -91,16 +91,13 @@ StudentRecordWindow::StudentRecordWindow(QWidget* parent) : QWidget(parent) {
     connect(update, &QPushButton::clicked, this, &StudentRecordWindow::SaveStudentRecord);
     connect(print, &QPushButton::clicked, this, &StudentRecordWindow::PrintAdmissionForm);
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
-    connect(m_boxes.takePic, &QPushButton::clicked, this,
-            [] { RequestCapture(CaptureStudentRecord); });
-    CaptureHandOver::registerReceiver(CaptureStudentRecord, this);
+    m_camera = std::make_unique<CaptureInto>(CaptureStudentRecord, m_boxes.picture);
+    connect(m_boxes.takePic, &QPushButton::clicked, this, [this] { m_camera->request(); });
 
     fill();
 }
 
-StudentRecordWindow::~StudentRecordWindow() {
-    CaptureHandOver::unregisterReceiver(this);
-}
+StudentRecordWindow::~StudentRecordWindow() = default;
 
 void StudentRecordWindow::fill() {
     m_boxes.admissionDate->setDate(Clock::today());
@@ -145,7 +142,7 @@ void StudentRecordWindow::ClearStudentFields() {
     m_guardians->document()->setModified(false);
     for (QLineEdit* edit : {m_boxes.registrationFee, m_boxes.hostelAdmission, m_boxes.hostelFee})
         edit->setText(QStringLiteral("0"));
-    m_boxes.picture->showNoPicture(false);
+    m_boxes.picture->showMissingKeeping(QByteArray());
 }
 
 void StudentRecordWindow::LoadStudentRecord() {
@@ -217,7 +214,7 @@ void StudentRecordWindow::LoadStudentRecord() {
         m_guardians->setPlainText(shown);
         m_guardians->document()->setModified(false);
     }
-    m_boxes.picture->showStored(row->value(QStringLiteral("picture")).toByteArray());
+    m_boxes.showStoredPicture(row->value(QStringLiteral("picture")).toByteArray());
     m_boxes.tuitionFee->setText(text("tuition_fee"));
     m_boxes.transportFee->setText(text("transport_fee"));
     m_boxes.religion->setEditText(text("religion"));
@@ -261,10 +258,6 @@ void StudentRecordWindow::PrintAdmissionForm() {
         return;
     if (MainFrame* frame = MainFrame::current())
         qm::PrintAdmissionForm(frame->reports().Adm_form, *m_loaded);
-}
-
-void StudentRecordWindow::receiveCapturedPicture(const QByteArray& bytes, const QString& path) {
-    m_boxes.picture->receive(bytes, path);
 }
 
 } // namespace qm

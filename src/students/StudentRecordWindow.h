@@ -1,10 +1,11 @@
 #pragma once
 
-#include "core/CaptureHandOver.h"
 #include "students/StudentParts.h"
 #include "ui/DataReloadable.h"
+#include "ui/HeldPicture.h"
 
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QPlainTextEdit;
@@ -15,7 +16,7 @@ class StudentPicker;
 class StyledButton;
 
 // Modstud: one student's master record, corrected and saved.
-class StudentRecordWindow : public QWidget, public DataReloadable, public PictureReceiver {
+class StudentRecordWindow : public QWidget, public DataReloadable {
     Q_OBJECT
 public:
     explicit StudentRecordWindow(QWidget* parent = nullptr);
@@ -28,7 +29,6 @@ public:
     void PrintAdmissionForm();
 
     void reloadData() override;
-    void receiveCapturedPicture(const QByteArray& bytes, const QString& path) override;
 
     std::optional<qint64> loaded() const { return m_loaded; }
 
@@ -37,6 +37,7 @@ private:
     bool refuseWithoutStudent() const;
 
     StudentBoxes m_boxes;
+    std::unique_ptr<CaptureInto> m_camera;
     StudentPicker* m_picker = nullptr;
     QLabel* m_pickerCaption = nullptr;
     QPlainTextEdit* m_guardians = nullptr;
