@@ -2,7 +2,6 @@
 
 #include "ui/FormParts.h"
 #include "ui/MultiLineBox.h"
-#include "ui/StyledButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,10 +20,8 @@ QFont windowFont() {
 
 QGroupBox* frame(QWidget* parent, const QString& title, const QColor& color, const QString& name,
                  int left, int top, int width, int height) {
-    auto* box = new QGroupBox(title, parent);
-    box->setObjectName(name);
+    QGroupBox* box = parts::colouredGroup(parent, title, color, name);
     box->setFont(windowFont());
-    parts::fillBackground(box, color);
     parts::placeAt(box, left, top, width, height);
     return box;
 }
@@ -49,13 +46,8 @@ QComboBox* pickList(QWidget* parent, const QString& name) {
 }
 
 QComboBox* typingList(QWidget* parent, const QString& name, const QStringList& items) {
-    QComboBox* box = pickList(parent, name);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setCompleter(nullptr);
-    box->addItems(items);
-    box->setCurrentIndex(-1);
-    box->setEditText(QString());
+    QComboBox* box = parts::typingList(parent, name, items);
+    box->setFont(windowFont());
     return box;
 }
 
@@ -76,19 +68,10 @@ QCheckBox* checkBox(QWidget* parent, const QString& caption, const QString& name
     return box;
 }
 
-StyledButton* button(QWidget* parent, const QString& caption, int left, int top, int width,
-                     int height) {
-    auto* styled = new StyledButton(caption, parent);
-    parts::placeAt(styled, left, top, width, height);
-    return styled;
-}
-
 void placeRow(QWidget* parent, QWidget* control, const QString& caption, int left, int top,
               int captionWidth, int width, int height) {
-    QLabel* label = parts::label(parent, caption, windowFont());
-    parts::placeAt(label, left, top + 60, captionWidth - 60, 255);
-    parts::placeAt(control, left + captionWidth, top, width, height);
-    label->setBuddy(control);
+    parts::captionedRow(parent, control, caption, windowFont(),
+                        {left, captionWidth - 60, left + captionWidth, width}, top, height);
 }
 
 QString text(const QPlainTextEdit* box) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/FormParts.h"
+
 #include <QColor>
 #include <QDate>
 #include <QFont>
@@ -15,8 +17,6 @@ class QWidget;
 
 namespace qm {
 
-class StyledButton;
-
 // The parts the staff and transport windows are built of, placed in twips.
 namespace staffparts {
 
@@ -28,12 +28,11 @@ QLineEdit* lineBox(QWidget* parent, const QString& name);
 QPlainTextEdit* multiBox(QWidget* parent, const QString& name);
 // A drop-down list to pick from, no typing.
 QComboBox* pickList(QWidget* parent, const QString& name);
-// A drop-down that also takes typing; what is typed stays as typed.
+// parts::typingList in the window font.
 QComboBox* typingList(QWidget* parent, const QString& name, const QStringList& items = {});
 QDateEdit* datePicker(QWidget* parent, const QString& name, const QDate& date);
 QCheckBox* checkBox(QWidget* parent, const QString& caption, const QString& name);
-StyledButton* button(QWidget* parent, const QString& caption, int left, int top, int width = 1215,
-                     int height = 495);
+using parts::button;
 
 // A caption at (left, top) and its control right of it, `captionWidth` apart.
 template <class Control>

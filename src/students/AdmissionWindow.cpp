@@ -33,8 +33,8 @@ AdmissionWindow::AdmissionWindow(QWidget* parent) : QWidget(parent) {
     parts::fillBackground(this, Qt::white);
     m_boxes.build(this, true);
 
-    QGroupBox* guardians = studentparts::group(this, QStringLiteral("Authorized Guardians:"),
-                                               QColor(0xC0, 0xC0, 0xFF), QStringLiteral("Frame3"));
+    QGroupBox* guardians = parts::colouredGroup(this, QStringLiteral("Authorized Guardians:"),
+                                                QColor(0xC0, 0xC0, 0xFF), QStringLiteral("Frame3"));
     guardians->setFont(m_boxes.basic->font());
     auto* grid = new QGridLayout(guardians);
     const char* headings[] = {"Name", "NIC Number", "Contact No:"};
@@ -56,8 +56,8 @@ AdmissionWindow::AdmissionWindow(QWidget* parent) : QWidget(parent) {
     m_guardiansText->setObjectName(QStringLiteral("Text33"));
     m_guardiansText->hide();
 
-    QGroupBox* control = studentparts::group(this, QStringLiteral("Control:"),
-                                             QColor(0xFF, 0xC0, 0xFF), QStringLiteral("Frame4"));
+    QGroupBox* control = parts::colouredGroup(this, QStringLiteral("Control:"),
+                                              QColor(0xFF, 0xC0, 0xFF), QStringLiteral("Frame4"));
     auto* buttons = new QHBoxLayout(control);
     m_save = new StyledButton(QStringLiteral("Save Student"), control);
     m_print = new StyledButton(QStringLiteral("Print Form"), control);

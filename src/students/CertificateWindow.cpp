@@ -102,13 +102,6 @@ const QStringList& sportEvents() {
     return events;
 }
 
-QLineEdit* shownBox(QWidget* parent, const char* name) {
-    QLineEdit* box =
-        parts::textBox(parent, QString::fromLatin1(name), parent->font(), colors::kTextGreen);
-    box->setReadOnly(true);
-    return box;
-}
-
 QComboBox* choiceList(QWidget* parent, const char* name, bool typing, const QStringList& items) {
     auto* list = new QComboBox(parent);
     list->setObjectName(QString::fromLatin1(name));
@@ -133,14 +126,14 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
     parts::fillBackground(this, Qt::white);
     setFont(designFont(QStringLiteral("Verdana"), 8.25, true));
 
-    QGroupBox* main = studentparts::group(this, QString::fromLatin1(design.frameCaption), Qt::white,
-                                          QStringLiteral("Frame1"));
+    QGroupBox* main = parts::colouredGroup(this, QString::fromLatin1(design.frameCaption),
+                                           Qt::white, QStringLiteral("Frame1"));
     auto* mainColumn = new QVBoxLayout(main);
     QGroupBox* student =
-        studentparts::group(main, QString(), colors::kFrameLightBlue, QStringLiteral("Frame2"));
+        parts::colouredGroup(main, QString(), colors::kFrameLightBlue, QStringLiteral("Frame2"));
     auto* studentRow = new QHBoxLayout(student);
-    QGroupBox* select = studentparts::group(student, QStringLiteral("Select Student"),
-                                            colors::kFrameLightRed, QStringLiteral("Frame3"));
+    QGroupBox* select = parts::colouredGroup(student, QStringLiteral("Select Student"),
+                                             colors::kFrameLightRed, QStringLiteral("Frame3"));
     auto* selectColumn = new QVBoxLayout(select);
     m_pickerCaption = new QLabel(QStringLiteral("VNO:"), select);
     m_picker = new StudentPicker(PickerLoads{true, true, false, false}, select);
@@ -162,17 +155,17 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
         ++row;
     };
     m_numberCaption = new QLabel(QStringLiteral("Vendle No:"), student);
-    m_number = shownBox(student, "Text1");
+    m_number = studentparts::shownBox(student, "Text1");
     put(m_numberCaption, m_number);
-    m_name = shownBox(student, "Text3");
+    m_name = studentparts::shownBox(student, "Text3");
     put(new QLabel(QStringLiteral("Student Name:"), student), m_name);
-    m_class = shownBox(student, "Text4");
+    m_class = studentparts::shownBox(student, "Text4");
     put(new QLabel(QStringLiteral("Class/Level:"), student), m_class);
-    m_fname = shownBox(student, "Text5");
+    m_fname = studentparts::shownBox(student, "Text5");
     put(new QLabel(QStringLiteral("Father's Name:"), student), m_fname);
-    m_route = shownBox(student, "Text6");
+    m_route = studentparts::shownBox(student, "Text6");
     put(new QLabel(QStringLiteral("Transport Code:"), student), m_route);
-    m_location = shownBox(student, "Text7");
+    m_location = studentparts::shownBox(student, "Text7");
     put(new QLabel(QStringLiteral("Location:"), student), m_location);
     studentRow->addLayout(shown, 1);
     m_photo = studentparts::photoBox(student);
@@ -180,7 +173,7 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
     mainColumn->addWidget(student);
 
     QGroupBox* choices =
-        studentparts::group(main, QString(), colors::kFrameLightGreen, QStringLiteral("Frame4"));
+        parts::colouredGroup(main, QString(), colors::kFrameLightGreen, QStringLiteral("Frame4"));
     auto* choiceGrid = new QGridLayout(choices);
     switch (kind) {
     case CertificateKind::Academic:

@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
+#include "ui/Colors.h"
 #include "ui/DigitsOnly.h"
 #include "ui/Fonts.h"
 #include "ui/FormParts.h"
@@ -22,13 +23,6 @@
 namespace qm {
 
 namespace studentparts {
-
-QGroupBox* group(QWidget* parent, const QString& title, const QColor& color, const QString& name) {
-    auto* box = new QGroupBox(title, parent);
-    box->setObjectName(name);
-    parts::fillBackground(box, color);
-    return box;
-}
 
 QStringList listColumn(const QString& sql) {
     QStringList out;
@@ -58,6 +52,13 @@ QString session() {
     return Shared().CurrentSession;
 }
 
+QLineEdit* shownBox(QWidget* parent, const char* name) {
+    QLineEdit* box =
+        parts::textBox(parent, QString::fromLatin1(name), parent->font(), colors::kTextGreen);
+    box->setReadOnly(true);
+    return box;
+}
+
 HeldPicture* photoBox(QWidget* parent) {
     auto* photo = new HeldPicture(QStringLiteral("Image1"), parent);
     photo->setFixedSize(113, 145);
@@ -75,15 +76,7 @@ QLineEdit* box(QWidget* parent, const char* name) {
 }
 
 QComboBox* combo(QWidget* parent, const char* name, const QStringList& items) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setEditable(true);
-    list->setInsertPolicy(QComboBox::NoInsert);
-    list->setCompleter(nullptr);
-    list->addItems(items);
-    list->setCurrentIndex(-1);
-    list->clearEditText();
-    return list;
+    return parts::typingList(parent, QString::fromLatin1(name), items);
 }
 
 // A caption and its control in the grid, two pairs to a row.
@@ -102,8 +95,8 @@ void put(QGridLayout* grid, int& cell, const QString& caption, QWidget* control)
 
 void StudentBoxes::build(QWidget* window, bool admission) {
     const QFont font = designFont(QStringLiteral("Verdana"), 8.25, true);
-    basic = studentparts::group(window, QStringLiteral("Basic Information"),
-                                QColor(0xC0, 0xFF, 0xC0), QStringLiteral("Frame1"));
+    basic = parts::colouredGroup(window, QStringLiteral("Basic Information"),
+                                 QColor(0xC0, 0xFF, 0xC0), QStringLiteral("Frame1"));
     basic->setFont(font);
     auto* grid = new QGridLayout(basic);
     int cell = 0;
@@ -167,8 +160,8 @@ void StudentBoxes::build(QWidget* window, bool admission) {
     picturePath->hide();
     picture->setSourceBox(picturePath);
 
-    accounts = studentparts::group(window, QStringLiteral("Accounts Info"),
-                                   QColor(0xFF, 0xC0, 0xC0), QStringLiteral("Frame2"));
+    accounts = parts::colouredGroup(window, QStringLiteral("Accounts Info"),
+                                    QColor(0xFF, 0xC0, 0xC0), QStringLiteral("Frame2"));
     accounts->setFont(font);
     auto* money = new QGridLayout(accounts);
     cell = 0;

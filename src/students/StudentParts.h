@@ -18,8 +18,6 @@ class StyledButton;
 
 namespace studentparts {
 
-// A frame of one colour with its caption.
-QGroupBox* group(QWidget* parent, const QString& title, const QColor& color, const QString& name);
 // The first column of every row of a query, as text; a failure is logged and
 // gives what was read before it.
 QStringList listColumn(const QString& sql);
@@ -27,6 +25,8 @@ QStringList listColumn(const QString& sql);
 QString rollNoLabel();
 // The session's name the windows work on.
 QString session();
+// A read-only box showing a student's value in green.
+QLineEdit* shownBox(QWidget* parent, const char* name);
 // The photograph box of the student windows, named `Image1`.
 HeldPicture* photoBox(QWidget* parent);
 

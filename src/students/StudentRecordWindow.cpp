@@ -37,8 +37,8 @@ StudentRecordWindow::StudentRecordWindow(QWidget* parent) : QWidget(parent) {
     parts::fillBackground(this, Qt::white);
     m_boxes.build(this, false);
 
-    QGroupBox* search = studentparts::group(this, QStringLiteral("Search Records"),
-                                            QColor(0xFF, 0xFF, 0xC0), QStringLiteral("Frame5"));
+    QGroupBox* search = parts::colouredGroup(this, QStringLiteral("Search Records"),
+                                             QColor(0xFF, 0xFF, 0xC0), QStringLiteral("Frame5"));
     search->setFont(m_boxes.basic->font());
     auto* searchRow = new QHBoxLayout(search);
     m_pickerCaption = new QLabel(QStringLiteral("VNO:"), search);
@@ -50,15 +50,15 @@ StudentRecordWindow::StudentRecordWindow(QWidget* parent) : QWidget(parent) {
     searchRow->addWidget(m_picker, 1);
     searchRow->addWidget(find);
 
-    QGroupBox* guardians = studentparts::group(this, QStringLiteral("Authorized Guardians:"),
-                                               QColor(0xC0, 0xC0, 0xFF), QStringLiteral("Frame3"));
+    QGroupBox* guardians = parts::colouredGroup(this, QStringLiteral("Authorized Guardians:"),
+                                                QColor(0xC0, 0xC0, 0xFF), QStringLiteral("Frame3"));
     auto* guardiansLayout = new QVBoxLayout(guardians);
     m_guardians = new QPlainTextEdit(guardians);
     m_guardians->setObjectName(QStringLiteral("Text33"));
     guardiansLayout->addWidget(m_guardians);
 
     QGroupBox* control =
-        studentparts::group(this, QString(), QColor(0xFF, 0xC0, 0xFF), QStringLiteral("Frame4"));
+        parts::colouredGroup(this, QString(), QColor(0xFF, 0xC0, 0xFF), QStringLiteral("Frame4"));
     auto* buttons = new QHBoxLayout(control);
     auto* update = new StyledButton(QStringLiteral("Update Records"), control);
     auto* print = new StyledButton(QStringLiteral("Print Form"), control);
