@@ -218,9 +218,7 @@ NewStaffWindow::NewStaffWindow(QWidget* parent) : QWidget(parent) {
             error);
     }
 
-    m_camera = std::make_unique<CaptureInto>(CaptureNewStaff, f.picture);
-    connect(f.addPic, &QPushButton::clicked, f.picture, &HeldPicture::chooseFile);
-    connect(f.takePic, &QPushButton::clicked, this, [this] { m_camera->request(); });
+    ConnectPictureButtons(f.picture, f.addPic, f.takePic, CaptureNewStaff);
     connect(save, &QPushButton::clicked, this, &NewStaffWindow::SaveStaff);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWindow(this); });
 }
@@ -305,9 +303,7 @@ StaffRecordWindow::StaffRecordWindow(QWidget* parent) : QWidget(parent) {
     // Any change of the status, by hand or by a lookup, proposes today as the leaving date.
     connect(f.status, &QCheckBox::toggled, this,
             [this] { m_fields.leavingDate->setDate(Clock::today()); });
-    m_camera = std::make_unique<CaptureInto>(CaptureStaffRecord, f.picture);
-    connect(f.addPic, &QPushButton::clicked, f.picture, &HeldPicture::chooseFile);
-    connect(f.takePic, &QPushButton::clicked, this, [this] { m_camera->request(); });
+    ConnectPictureButtons(f.picture, f.addPic, f.takePic, CaptureStaffRecord);
     connect(update, &QPushButton::clicked, this, &StaffRecordWindow::UpdateStaff);
     connect(m_printCard, &QPushButton::clicked, this, &StaffRecordWindow::PrintIdCard);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWindow(this); });

@@ -6,7 +6,6 @@
 
 #include <QWidget>
 #include <array>
-#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -63,7 +62,6 @@ public:
 
 private:
     StaffFields m_fields;
-    std::unique_ptr<CaptureInto> m_camera;
 };
 
 // ModStaff: finds a staff member by id, name or account, stores the changes
@@ -88,7 +86,6 @@ private:
     QPushButton* m_printCard = nullptr;
     std::optional<qint64> m_loaded;
     qint64 m_loadedAccount = 0;
-    std::unique_ptr<CaptureInto> m_camera;
 };
 
 } // namespace qm

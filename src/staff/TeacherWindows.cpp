@@ -287,9 +287,7 @@ NewTeacherWindow::NewTeacherWindow(QWidget* parent) : QWidget(parent) {
                    error);
     }
 
-    m_camera = std::make_unique<CaptureInto>(CaptureNewTeacher, f.picture);
-    connect(f.addPic, &QPushButton::clicked, f.picture, &HeldPicture::chooseFile);
-    connect(f.takePic, &QPushButton::clicked, this, [this] { m_camera->request(); });
+    ConnectPictureButtons(f.picture, f.addPic, f.takePic, CaptureNewTeacher);
     connect(save, &QPushButton::clicked, this, &NewTeacherWindow::SaveTeacher);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWindow(this); });
 }
@@ -370,9 +368,7 @@ TeacherRecordWindow::TeacherRecordWindow(QWidget* parent) : QWidget(parent) {
         list->setCurrentIndex(-1);
     clearToOpened();
 
-    m_camera = std::make_unique<CaptureInto>(CaptureTeacherRecord, f.picture);
-    connect(f.addPic, &QPushButton::clicked, f.picture, &HeldPicture::chooseFile);
-    connect(f.takePic, &QPushButton::clicked, this, [this] { m_camera->request(); });
+    ConnectPictureButtons(f.picture, f.addPic, f.takePic, CaptureTeacherRecord);
     connect(update, &QPushButton::clicked, this, &TeacherRecordWindow::UpdateTeacher);
     connect(m_printId, &QPushButton::clicked, this, &TeacherRecordWindow::PrintId);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWindow(this); });

@@ -6,7 +6,6 @@
 
 #include <QWidget>
 #include <array>
-#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -62,7 +61,6 @@ public:
 
 private:
     TeacherFields m_fields;
-    std::unique_ptr<CaptureInto> m_camera;
 };
 
 // ModTeach: finds a teacher by id, name or account, stores the changes and
@@ -87,7 +85,6 @@ private:
     QPushButton* m_printId = nullptr;
     std::optional<qint64> m_loaded;
     qint64 m_loadedAccount = 0;
-    std::unique_ptr<CaptureInto> m_camera;
 };
 
 } // namespace qm

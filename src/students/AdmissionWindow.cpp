@@ -12,6 +12,7 @@
 #include "ui/ChildWindow.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
+#include "ui/HeldPicture.h"
 #include "ui/MainFrame.h"
 #include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
@@ -114,8 +115,7 @@ AdmissionWindow::AdmissionWindow(QWidget* parent) : QWidget(parent) {
     connect(m_save, &QPushButton::clicked, this, &AdmissionWindow::SaveStudent);
     connect(m_print, &QPushButton::clicked, this, &AdmissionWindow::PrintForm);
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
-    m_camera = std::make_unique<CaptureInto>(CaptureNewStudent, m_boxes.picture);
-    connect(m_boxes.takePic, &QPushButton::clicked, this, [this] { m_camera->request(); });
+    ConnectPictureButtons(m_boxes.picture, m_boxes.addPic, m_boxes.takePic, CaptureNewStudent);
 
     m_boxes.fillLists();
     propose();

@@ -2,11 +2,9 @@
 
 #include "students/StudentParts.h"
 #include "ui/DataReloadable.h"
-#include "ui/HeldPicture.h"
 
 #include <QWidget>
 #include <array>
-#include <memory>
 
 class QLineEdit;
 
@@ -34,7 +32,6 @@ private:
     void propose();
 
     StudentBoxes m_boxes;
-    std::unique_ptr<CaptureInto> m_camera;
     std::array<QLineEdit*, 9> m_guardians{};
     QLineEdit* m_guardiansText = nullptr;
     StyledButton* m_save = nullptr;

@@ -202,7 +202,6 @@ void StudentBoxes::build(QWidget* window, bool admission) {
     QObject::connect(birthDate, &QDateEdit::dateChanged, window,
                      [this](const QDate&) { showBirthDateWords(); });
     QObject::connect(picture, &HeldPicture::clicked, picture, &HeldPicture::chooseFile);
-    QObject::connect(addPic, &QPushButton::clicked, picture, &HeldPicture::chooseFile);
 }
 
 void StudentBoxes::fillLists() {

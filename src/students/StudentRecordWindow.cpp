@@ -12,6 +12,7 @@
 #include "ui/ChildWindow.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
+#include "ui/HeldPicture.h"
 #include "ui/MainFrame.h"
 #include "ui/MultiLineBox.h"
 #include "ui/StudentPicker.h"
@@ -91,8 +92,7 @@ StudentRecordWindow::StudentRecordWindow(QWidget* parent) : QWidget(parent) {
     connect(update, &QPushButton::clicked, this, &StudentRecordWindow::SaveStudentRecord);
     connect(print, &QPushButton::clicked, this, &StudentRecordWindow::PrintAdmissionForm);
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
-    m_camera = std::make_unique<CaptureInto>(CaptureStudentRecord, m_boxes.picture);
-    connect(m_boxes.takePic, &QPushButton::clicked, this, [this] { m_camera->request(); });
+    ConnectPictureButtons(m_boxes.picture, m_boxes.addPic, m_boxes.takePic, CaptureStudentRecord);
 
     fill();
 }

@@ -2,10 +2,8 @@
 
 #include "students/StudentParts.h"
 #include "ui/DataReloadable.h"
-#include "ui/HeldPicture.h"
 
 #include <QWidget>
-#include <memory>
 #include <optional>
 
 class QPlainTextEdit;
@@ -37,7 +35,6 @@ private:
     bool refuseWithoutStudent() const;
 
     StudentBoxes m_boxes;
-    std::unique_ptr<CaptureInto> m_camera;
     StudentPicker* m_picker = nullptr;
     QLabel* m_pickerCaption = nullptr;
     QPlainTextEdit* m_guardians = nullptr;

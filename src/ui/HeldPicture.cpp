@@ -1,11 +1,13 @@
 #include "ui/HeldPicture.h"
 
+#include "core/CaptureHandOver.h"
 #include "core/FileChooser.h"
 #include "core/Messages.h"
 #include "core/NoPicture.h"
 #include "db/ProgramFolder.h"
 #include "ui/PictureFiles.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -82,16 +84,37 @@ void HeldPicture::redraw() {
         m_image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
-CaptureInto::CaptureInto(int target, HeldPicture* picture) : m_target(target), m_picture(picture) {
-    CaptureHandOver::registerReceiver(target, this);
-}
+namespace {
 
-CaptureInto::~CaptureInto() {
-    CaptureHandOver::unregisterReceiver(this);
-}
+// Registered for one capture target while the picture box it belongs to lives.
+class CaptureInto : public QObject, public PictureReceiver {
+public:
+    CaptureInto(int target, HeldPicture* picture)
+        : QObject(picture), m_target(target), m_picture(picture) {
+        CaptureHandOver::registerReceiver(target, this);
+    }
+    ~CaptureInto() override { CaptureHandOver::unregisterReceiver(this); }
+    CaptureInto(const CaptureInto&) = delete;
+    CaptureInto& operator=(const CaptureInto&) = delete;
 
-void CaptureInto::receiveCapturedPicture(const QByteArray& bytes, const QString& path) {
-    m_picture->take(bytes, path);
+    // A frame that is no picture leaves the one shown.
+    void receiveCapturedPicture(const QByteArray& bytes, const QString& path) override {
+        m_picture->take(bytes, path);
+    }
+    void request() const { RequestCapture(m_target); }
+
+private:
+    int m_target;
+    HeldPicture* m_picture;
+};
+
+} // namespace
+
+void ConnectPictureButtons(HeldPicture* picture, QAbstractButton* addPic, QAbstractButton* takePic,
+                           int target) {
+    auto* camera = new CaptureInto(target, picture);
+    QObject::connect(addPic, &QAbstractButton::clicked, picture, &HeldPicture::chooseFile);
+    QObject::connect(takePic, &QAbstractButton::clicked, camera, &CaptureInto::request);
 }
 
 } // namespace qm

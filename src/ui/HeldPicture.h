@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QString>
 
+class QAbstractButton;
 class QLineEdit;
 
 namespace qm {
@@ -57,23 +58,10 @@ private:
     QLineEdit* m_sourceBox = nullptr;
 };
 
-// Hands the camera's picture for one capture target to a picture box while
-// it lives.
-class CaptureInto : public PictureReceiver {
-public:
-    CaptureInto(int target, HeldPicture* picture);
-    ~CaptureInto() override;
-    CaptureInto(const CaptureInto&) = delete;
-    CaptureInto& operator=(const CaptureInto&) = delete;
-
-    // A frame that is no picture leaves the one shown.
-    void receiveCapturedPicture(const QByteArray& bytes, const QString& path) override;
-    // "Take Pic": opens the camera window for this target.
-    void request() const { RequestCapture(m_target); }
-
-private:
-    int m_target;
-    HeldPicture* m_picture;
-};
+// "Add Pic" chooses a file for the picture box and "Take Pic" opens the
+// camera for `target`; the camera's picture for that target reaches the box
+// while the box lives.
+void ConnectPictureButtons(HeldPicture* picture, QAbstractButton* addPic, QAbstractButton* takePic,
+                           int target);
 
 } // namespace qm

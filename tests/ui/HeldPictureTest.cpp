@@ -3,9 +3,11 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
+#include "core/CaptureHandOver.h"
 #include "core/NoPicture.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -116,26 +118,36 @@ TEST_F(HeldPictureTest, ALeftClickIsReported) {
     EXPECT_EQ(clicks.count(), 1);
 }
 
-TEST_F(HeldPictureTest, TheCameraPictureReachesTheBoxOfItsTargetWhileItLives) {
-    HeldPicture other(QStringLiteral("Image1"));
-    auto camera = std::make_unique<CaptureInto>(CaptureNewTeacher, &picture);
-    CaptureInto otherCamera(CaptureStaffRecord, &other);
+TEST_F(HeldPictureTest, ThePictureButtonsChooseAFileOrTakeTheCamerasPictureForTheirTarget) {
+    QPushButton addPic, takePic, otherAdd, otherTake;
+    auto other = std::make_unique<HeldPicture>(QStringLiteral("Image1"));
+    ConnectPictureButtons(&picture, &addPic, &takePic, CaptureNewTeacher);
+    ConnectPictureButtons(other.get(), &otherAdd, &otherTake, CaptureStaffRecord);
     int opened = 0;
     CaptureHandOver::setCameraOpener([&] { ++opened; });
 
-    camera->request();
+    test::files().queueChoice(file("blue.png", blue));
+    addPic.click();
+    EXPECT_EQ(picture.bytes(), blue);
+    EXPECT_TRUE(other->bytes().isEmpty());
+
+    takePic.click();
     EXPECT_EQ(opened, 1);
     ASSERT_TRUE(ShowCapturedPicture(red));
     EXPECT_EQ(picture.bytes(), red);
     EXPECT_EQ(source.text(), ScratchPicturePath());
-    EXPECT_TRUE(other.bytes().isEmpty());
+    EXPECT_TRUE(other->bytes().isEmpty());
     // A frame that is no picture leaves the one shown.
     ShowCapturedPicture("not a picture");
     EXPECT_EQ(picture.bytes(), red);
 
-    camera.reset();
-    EXPECT_FALSE(ShowCapturedPicture(blue));
+    otherTake.click();
+    ASSERT_TRUE(ShowCapturedPicture(blue));
+    EXPECT_EQ(other->bytes(), blue);
     EXPECT_EQ(picture.bytes(), red);
+    // Its box is gone: the picture for that target is not taken.
+    other.reset();
+    EXPECT_FALSE(ShowCapturedPicture(red));
     CaptureHandOver::setCameraOpener({});
 }
 
