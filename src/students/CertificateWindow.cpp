@@ -148,25 +148,15 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
 
     auto* shown = new QGridLayout;
     int row = 0;
-    const auto put = [&](QLabel* caption, QWidget* control) {
-        caption->setBuddy(control);
-        shown->addWidget(caption, row, 0);
-        shown->addWidget(control, row, 1);
-        ++row;
-    };
-    m_numberCaption = new QLabel(QStringLiteral("Vendle No:"), student);
-    m_number = studentparts::shownBox(student, "Text1");
-    put(m_numberCaption, m_number);
-    m_name = studentparts::shownBox(student, "Text3");
-    put(new QLabel(QStringLiteral("Student Name:"), student), m_name);
-    m_class = studentparts::shownBox(student, "Text4");
-    put(new QLabel(QStringLiteral("Class/Level:"), student), m_class);
-    m_fname = studentparts::shownBox(student, "Text5");
-    put(new QLabel(QStringLiteral("Father's Name:"), student), m_fname);
-    m_route = studentparts::shownBox(student, "Text6");
-    put(new QLabel(QStringLiteral("Transport Code:"), student), m_route);
-    m_location = studentparts::shownBox(student, "Text7");
-    put(new QLabel(QStringLiteral("Location:"), student), m_location);
+    const studentparts::ShownStudent values =
+        studentparts::addShownStudent(student, shown, row, QStringLiteral("Vendle No:"));
+    m_numberCaption = values.numberCaption;
+    m_number = values.number;
+    m_name = values.name;
+    m_class = values.className;
+    m_fname = values.fname;
+    m_route = values.route;
+    m_location = values.location;
     studentRow->addLayout(shown, 1);
     m_photo = studentparts::photoBox(student);
     studentRow->addWidget(m_photo);

@@ -57,24 +57,17 @@ DropStudentWindow::DropStudentWindow(QWidget* parent) : QWidget(parent) {
 
     int row = 1;
     const auto put = [&](QLabel* caption, QWidget* control) {
-        caption->setBuddy(control);
-        grid->addWidget(caption, row, 0);
-        grid->addWidget(control, row, 1);
-        ++row;
+        studentparts::gridRow(grid, row, caption, control);
     };
-    m_numberCaption = new QLabel(QStringLiteral("VNO:"), m_frame);
-    m_number = studentparts::shownBox(m_frame, "Text1");
-    put(m_numberCaption, m_number);
-    m_name = studentparts::shownBox(m_frame, "Text3");
-    put(new QLabel(QStringLiteral("Student Name:"), m_frame), m_name);
-    m_class = studentparts::shownBox(m_frame, "Text4");
-    put(new QLabel(QStringLiteral("Class/Level:"), m_frame), m_class);
-    m_fname = studentparts::shownBox(m_frame, "Text5");
-    put(new QLabel(QStringLiteral("Father's Name:"), m_frame), m_fname);
-    m_route = studentparts::shownBox(m_frame, "Text6");
-    put(new QLabel(QStringLiteral("Transport Code:"), m_frame), m_route);
-    m_location = studentparts::shownBox(m_frame, "Text7");
-    put(new QLabel(QStringLiteral("Location:"), m_frame), m_location);
+    const studentparts::ShownStudent shown =
+        studentparts::addShownStudent(m_frame, grid, row, QStringLiteral("VNO:"));
+    m_numberCaption = shown.numberCaption;
+    m_number = shown.number;
+    m_name = shown.name;
+    m_class = shown.className;
+    m_fname = shown.fname;
+    m_route = shown.route;
+    m_location = shown.location;
     m_date = new DayPicker(QStringLiteral("DTPicker1"), m_frame);
     put(new QLabel(QStringLiteral("SLC Issue Date:"), m_frame), m_date);
 

@@ -52,11 +52,42 @@ QString session() {
     return Shared().CurrentSession;
 }
 
+namespace {
+
+// A read-only box showing a student's value in green.
 QLineEdit* shownBox(QWidget* parent, const char* name) {
     QLineEdit* box =
         parts::textBox(parent, QString::fromLatin1(name), parent->font(), colors::kTextGreen);
     box->setReadOnly(true);
     return box;
+}
+
+} // namespace
+
+void gridRow(QGridLayout* grid, int& row, QLabel* caption, QWidget* control) {
+    caption->setBuddy(control);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(control, row, 1);
+    ++row;
+}
+
+ShownStudent addShownStudent(QWidget* parent, QGridLayout* grid, int& row,
+                             const QString& numberCaption) {
+    ShownStudent shown;
+    const auto put = [&](const char* caption, const char* name) {
+        QLineEdit* box = shownBox(parent, name);
+        gridRow(grid, row, new QLabel(QString::fromLatin1(caption), parent), box);
+        return box;
+    };
+    shown.numberCaption = new QLabel(numberCaption, parent);
+    shown.number = shownBox(parent, "Text1");
+    gridRow(grid, row, shown.numberCaption, shown.number);
+    shown.name = put("Student Name:", "Text3");
+    shown.className = put("Class/Level:", "Text4");
+    shown.fname = put("Father's Name:", "Text5");
+    shown.route = put("Transport Code:", "Text6");
+    shown.location = put("Location:", "Text7");
+    return shown;
 }
 
 HeldPicture* photoBox(QWidget* parent) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 
@@ -25,8 +26,22 @@ QStringList listColumn(const QString& sql);
 QString rollNoLabel();
 // The session's name the windows work on.
 QString session();
-// A read-only box showing a student's value in green.
-QLineEdit* shownBox(QWidget* parent, const char* name);
+// The student's values the drop and certificate windows show, read-only.
+struct ShownStudent {
+    QLabel* numberCaption = nullptr;
+    QLineEdit* number = nullptr;
+    QLineEdit* name = nullptr;
+    QLineEdit* className = nullptr;
+    QLineEdit* fname = nullptr;
+    QLineEdit* route = nullptr;
+    QLineEdit* location = nullptr;
+};
+// Puts a caption in column 0 and a control in column 1 of the grid's `row`,
+// then moves `row` on.
+void gridRow(QGridLayout* grid, int& row, QLabel* caption, QWidget* control);
+// The shown values, a row each from `row` on.
+ShownStudent addShownStudent(QWidget* parent, QGridLayout* grid, int& row,
+                             const QString& numberCaption);
 // The photograph box of the student windows, named `Image1`.
 HeldPicture* photoBox(QWidget* parent);
 
