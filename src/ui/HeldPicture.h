@@ -35,7 +35,6 @@ public:
     void chooseFile();
 
     const QByteArray& bytes() const { return m_bytes; }
-    QImage image() const { return m_image; }
 
     // A box that shows where the kept picture came from (the file chosen, the
     // camera's scratch file, `np`); windows without one leave it unset.
@@ -43,6 +42,7 @@ public:
     void setSource(const QString& source);
 
 Q_SIGNALS:
+    // A left click; windows that choose a file on it connect it.
     void clicked();
 
 protected:
