@@ -31,38 +31,27 @@ void setUp(QWidget* form, const QString& name, const QString& caption, QSize twi
 
 QGroupBox* frame(QWidget* parent, const QString& title, int left, int top, int width, int height,
                  const QColor& back) {
-    auto* box = new QGroupBox(title, parent);
-    parts::fillBackground(box, back);
+    QGroupBox* box = parts::colouredGroup(parent, title, back, QString());
     parts::placeAt(box, left, top, width, height);
     return box;
 }
 
 QLabel* captioned(QWidget* parent, QWidget* control, const QString& caption, int top, int height) {
-    QLabel* label = parts::label(parent, caption, parent->font());
-    parts::placeAt(label, 240, top + 60, 1800, 255);
-    parts::placeAt(control, 2100, top, 2640, height);
-    label->setBuddy(control);
-    return label;
+    return parts::captionedRow(parent, control, caption, parent->font(), {240, 1800, 2100, 2640},
+                               top, height);
 }
 
 QComboBox* captionedList(QWidget* parent, const QString& name, const QString& caption, int top,
                          bool editable) {
-    auto* box = new QComboBox(parent);
+    QComboBox* box = editable ? parts::typingList(parent, name) : new QComboBox(parent);
     box->setObjectName(name);
-    if (editable) {
-        box->setEditable(true);
-        box->setInsertPolicy(QComboBox::NoInsert);
-        box->setCompleter(nullptr);
-    }
     captioned(parent, box, caption, top);
     return box;
 }
 
 QPushButton* button(QWidget* parent, const QString& caption, int left, int top, int width,
                     int height) {
-    auto* b = new StyledButton(caption, parent);
-    parts::placeAt(b, left, top, width, height);
-    return b;
+    return parts::button(parent, caption, left, top, width, height);
 }
 
 QListWidget* existingList(QWidget* parent, const QString& caption, int left, int top, int width,

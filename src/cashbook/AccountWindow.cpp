@@ -7,6 +7,7 @@
 #include "db/DbError.h"
 #include "ui/ChildWindow.h"
 #include "ui/EmptyPlaceholder.h"
+#include "ui/FormParts.h"
 #include "ui/SelectAllOnFocus.h"
 
 #include <QComboBox>
@@ -22,12 +23,8 @@ AccountWindow::AccountWindow(QWidget* parent) : QWidget(parent), m_type(kNoAccou
     const chart::Frames frames =
         chart::buildFrames(this, QStringLiteral("Please Enter New Account Name:"));
 
-    m_types = new QComboBox(frames.left);
-    m_types->setObjectName(QStringLiteral("Combo1"));
-    m_types->setEditable(true);
-    m_types->setInsertPolicy(QComboBox::NoInsert);
     // What is typed is looked up as it stands, never completed to a type.
-    m_types->setCompleter(nullptr);
+    m_types = parts::typingList(frames.left, QStringLiteral("Combo1"));
     chart::caption(frames.left, m_types, QStringLiteral("Account Type:"), 720);
     m_name = chart::captionedBox(frames.left, QStringLiteral("Account Name:"),
                                  QStringLiteral("Text1"), 1200);

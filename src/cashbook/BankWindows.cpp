@@ -107,8 +107,8 @@ NewBankWindow::NewBankWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("New Bank Account"));
     setFont(bankFont());
     parts::fillBackground(this, colors::kWhite);
-    QGroupBox* outer = posting::group(this, QStringLiteral("Add New Bank Account:"), colors::kWhite,
-                                      QStringLiteral("Frame1"));
+    QGroupBox* outer = parts::colouredGroup(this, QStringLiteral("Add New Bank Account:"),
+                                            colors::kWhite, QStringLiteral("Frame1"));
     parts::placeAt(outer, 120, 120, 6600, 7080);
     QWidget* inner =
         parts::colouredFrame(outer, colors::kFrameLightGreen, QStringLiteral("Frame2"));
@@ -167,23 +167,24 @@ ModifyBankWindow::ModifyBankWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Modify Bank Account"));
     setFont(bankFont());
     parts::fillBackground(this, colors::kWhite);
-    QGroupBox* outer = posting::group(this, QStringLiteral("Modify Bank Account:"), colors::kWhite,
-                                      QStringLiteral("Frame1"));
+    QGroupBox* outer = parts::colouredGroup(this, QStringLiteral("Modify Bank Account:"),
+                                            colors::kWhite, QStringLiteral("Frame1"));
     parts::placeAt(outer, 120, 120, 11400, 7200);
 
-    QGroupBox* select = posting::group(outer, QStringLiteral("Select Account to Modify:"),
-                                       colors::kFrameLightBlue, QStringLiteral("Frame2"));
+    QGroupBox* select = parts::colouredGroup(outer, QStringLiteral("Select Account to Modify:"),
+                                             colors::kFrameLightBlue, QStringLiteral("Frame2"));
     parts::placeAt(select, 120, 360, 4560, 3000);
-    QGroupBox* byId = posting::group(select, QStringLiteral("Select By ID"), colors::kFrameLightRed,
-                                     QStringLiteral("Frame3"));
+    QGroupBox* byId = parts::colouredGroup(select, QStringLiteral("Select By ID"),
+                                           colors::kFrameLightRed, QStringLiteral("Frame3"));
     parts::placeAt(byId, 120, 360, 4320, 1200);
     m_ids = posting::listBox(byId, QStringLiteral("Combo2"));
     parts::placeAt(m_ids, 120, 480, 2640, 330);
     auto* showId = new StyledButton(QStringLiteral("Show"), byId);
     showId->setObjectName(QStringLiteral("ShowId"));
     parts::placeAt(showId, 2880, 420, 1215, 495);
-    QGroupBox* byAccount = posting::group(select, QStringLiteral("Select By Account Number"),
-                                          colors::kFrameLightMagenta, QStringLiteral("Frame4"));
+    QGroupBox* byAccount =
+        parts::colouredGroup(select, QStringLiteral("Select By Account Number"),
+                             colors::kFrameLightMagenta, QStringLiteral("Frame4"));
     parts::placeAt(byAccount, 120, 1680, 4320, 1200);
     m_accounts = posting::listBox(byAccount, QStringLiteral("Combo3"));
     parts::placeAt(m_accounts, 120, 480, 2640, 330);
@@ -191,8 +192,8 @@ ModifyBankWindow::ModifyBankWindow(QWidget* parent) : QWidget(parent) {
     showAccount->setObjectName(QStringLiteral("ShowAccount"));
     parts::placeAt(showAccount, 2880, 420, 1215, 495);
 
-    QGroupBox* selected = posting::group(outer, QStringLiteral("Selected Account Details"),
-                                         colors::kFrameLightGreen, QStringLiteral("Frame5"));
+    QGroupBox* selected = parts::colouredGroup(outer, QStringLiteral("Selected Account Details"),
+                                               colors::kFrameLightGreen, QStringLiteral("Frame5"));
     parts::placeAt(selected, 4800, 360, 6360, 6000);
     m_boxes = buildBoxes(selected, true);
 

@@ -33,11 +33,11 @@ CashToBankWindow::CashToBankWindow(QWidget* parent) : QWidget(parent) {
     parts::fillBackground(this, colors::kWhite);
     resize(twipsToPixels(QSize(6000, 7200)));
 
-    m_frame = posting::group(this, QStringLiteral("Send Cash to Bank"), colors::kWhite,
-                             QStringLiteral("Frame1"));
+    m_frame = parts::colouredGroup(this, QStringLiteral("Send Cash to Bank"), colors::kWhite,
+                                   QStringLiteral("Frame1"));
     parts::placeAt(m_frame, 120, 120, 5040, 6600);
-    QGroupBox* details = posting::group(m_frame, QStringLiteral("Transaction Details:"),
-                                        colors::kFrameLightBlue, QStringLiteral("Frame2"));
+    QGroupBox* details = parts::colouredGroup(m_frame, QStringLiteral("Transaction Details:"),
+                                              colors::kFrameLightBlue, QStringLiteral("Frame2"));
     parts::placeAt(details, 120, 360, 4800, 5400);
     const posting::Details boxes = posting::detailBoxes(details);
     m_date = boxes.date;

@@ -47,10 +47,7 @@ Frames buildFrames(QWidget* form, const QString& heading) {
 }
 
 void caption(QWidget* frame, QWidget* control, const QString& text, int top) {
-    QLabel* label = parts::label(frame, text, chartFont());
-    parts::placeAt(label, 120, top + 60, 1440, 255);
-    parts::placeAt(control, 1560, top, 2040, 330);
-    label->setBuddy(control);
+    parts::captionedRow(frame, control, text, chartFont(), {120, 1440, 1560, 2040}, top);
 }
 
 QLineEdit* captionedBox(QWidget* frame, const QString& text, const QString& name, int top) {

@@ -35,20 +35,20 @@ ExpenditureWindow::ExpenditureWindow(QWidget* parent) : QWidget(parent) {
     parts::fillBackground(this, colors::kWhite);
     resize(twipsToPixels(QSize(10080, 8400)));
 
-    m_frame = posting::group(this, QStringLiteral("Expenditure Entries"), colors::kWhite,
-                             QStringLiteral("Frame1"));
+    m_frame = parts::colouredGroup(this, QStringLiteral("Expenditure Entries"), colors::kWhite,
+                                   QStringLiteral("Frame1"));
     parts::placeAt(m_frame, 120, 120, 9600, 8040);
 
-    QGroupBox* details = posting::group(m_frame, QStringLiteral("Transaction Details:"),
-                                        kFrameLightOrange, QStringLiteral("Frame4"));
+    QGroupBox* details = parts::colouredGroup(m_frame, QStringLiteral("Transaction Details:"),
+                                              kFrameLightOrange, QStringLiteral("Frame4"));
     parts::placeAt(details, 120, 360, 9360, 3480);
     const posting::Details boxes = posting::detailBoxes(details);
     m_date = boxes.date;
     m_description = boxes.description;
     m_amount = boxes.amount;
 
-    QGroupBox* account = posting::group(m_frame, QStringLiteral("Account:"),
-                                        colors::kFrameLightBlue, QStringLiteral("Frame3"));
+    QGroupBox* account = parts::colouredGroup(m_frame, QStringLiteral("Account:"),
+                                              colors::kFrameLightBlue, QStringLiteral("Frame3"));
     parts::placeAt(account, 120, 3960, 5280, 2280);
     m_chooser = posting::accountBoxes(account, this);
     auto* newType = new StyledButton(QStringLiteral("New"), account);
@@ -58,8 +58,8 @@ ExpenditureWindow::ExpenditureWindow(QWidget* parent) : QWidget(parent) {
     newAccount->setObjectName(QStringLiteral("NewAccount"));
     parts::placeAt(newAccount, 4440, 1080, 720, 330);
 
-    QGroupBox* mode = posting::group(m_frame, QStringLiteral("Mode Of Payment:"),
-                                     colors::kFrameLightGreen, QStringLiteral("Frame2"));
+    QGroupBox* mode = parts::colouredGroup(m_frame, QStringLiteral("Mode Of Payment:"),
+                                           colors::kFrameLightGreen, QStringLiteral("Frame2"));
     parts::placeAt(mode, 5520, 3960, 3960, 2280);
     m_cash = new QRadioButton(QStringLiteral("Cash Payment"), mode);
     m_cash->setObjectName(QStringLiteral("Option1"));

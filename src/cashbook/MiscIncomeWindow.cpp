@@ -27,20 +27,20 @@ MiscIncomeWindow::MiscIncomeWindow(QWidget* parent) : QWidget(parent) {
     parts::fillBackground(this, colors::kWhite);
     resize(twipsToPixels(QSize(10080, 5280)));
 
-    m_frame = posting::group(this, QStringLiteral("Misc Income"), colors::kWhite,
-                             QStringLiteral("Frame1"));
+    m_frame = parts::colouredGroup(this, QStringLiteral("Misc Income"), colors::kWhite,
+                                   QStringLiteral("Frame1"));
     parts::placeAt(m_frame, 120, 120, 9600, 4800);
 
-    QGroupBox* details = posting::group(m_frame, QStringLiteral("Transaction Details:"),
-                                        colors::kFrameLightGreen, QStringLiteral("Frame4"));
+    QGroupBox* details = parts::colouredGroup(m_frame, QStringLiteral("Transaction Details:"),
+                                              colors::kFrameLightGreen, QStringLiteral("Frame4"));
     parts::placeAt(details, 120, 360, 4560, 3600);
     const posting::Details boxes = posting::detailBoxes(details);
     m_date = boxes.date;
     m_description = boxes.description;
     m_amount = boxes.amount;
 
-    QGroupBox* account = posting::group(m_frame, QStringLiteral("Account Details:"),
-                                        colors::kFrameLightBlue, QStringLiteral("Frame3"));
+    QGroupBox* account = parts::colouredGroup(m_frame, QStringLiteral("Account Details:"),
+                                              colors::kFrameLightBlue, QStringLiteral("Frame3"));
     parts::placeAt(account, 4800, 360, 4680, 3600);
     m_chooser = posting::accountBoxes(account, this);
 

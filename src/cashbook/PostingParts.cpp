@@ -7,17 +7,9 @@
 #include "ui/FormParts.h"
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QPlainTextEdit>
 
 namespace qm::posting {
-
-QGroupBox* group(QWidget* parent, const QString& title, const QColor& color, const QString& name) {
-    auto* box = new QGroupBox(title, parent);
-    box->setObjectName(name);
-    parts::fillBackground(box, color);
-    return box;
-}
 
 QComboBox* listBox(QWidget* parent, const QString& name) {
     auto* box = new QComboBox(parent);
@@ -27,11 +19,9 @@ QComboBox* listBox(QWidget* parent, const QString& name) {
 
 void captioned(QWidget* parent, QWidget* control, const QString& text, int top, int height,
                int labelWidth) {
-    QLabel* label = parts::label(parent, text, parent->font());
-    parts::placeAt(label, 120, top + 60, labelWidth, 255);
     // The control ends where it always does; a wider caption narrows it.
-    parts::placeAt(control, 120 + labelWidth, top, 4320 - 120 - labelWidth, height);
-    label->setBuddy(control);
+    parts::captionedRow(parent, control, text, parent->font(),
+                        {120, labelWidth, 120 + labelWidth, 4320 - 120 - labelWidth}, top, height);
 }
 
 Details detailBoxes(QWidget* frame) {

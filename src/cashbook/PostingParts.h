@@ -18,7 +18,6 @@ class DayPicker;
 // The parts the posting windows share, placed in twips.
 namespace posting {
 
-QGroupBox* group(QWidget* parent, const QString& title, const QColor& color, const QString& name);
 // A drop-down list that accepts no typing.
 QComboBox* listBox(QWidget* parent, const QString& name);
 // A caption left of its control.

@@ -50,8 +50,8 @@ std::pair<DayPicker*, DayPicker*> datePickers(QWidget* frame, int top) {
 }
 
 ReportCriteria criteria(QWidget* form, int left) {
-    QGroupBox* frame = posting::group(form, QStringLiteral("Critaria"), colors::kFrameLightRed,
-                                      QStringLiteral("Frame2"));
+    QGroupBox* frame = parts::colouredGroup(form, QStringLiteral("Critaria"),
+                                            colors::kFrameLightRed, QStringLiteral("Frame2"));
     parts::placeAt(frame, left, 120, 4560, 2160);
     ReportCriteria c;
     c.all = new QRadioButton(QStringLiteral("All Records"), frame);
@@ -66,10 +66,7 @@ ReportCriteria criteria(QWidget* form, int left) {
 }
 
 QComboBox* editableBox(QWidget* frame, const char* name, const QString& caption, int top) {
-    QComboBox* box = posting::listBox(frame, QString::fromLatin1(name));
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setCompleter(nullptr);
+    QComboBox* box = parts::typingList(frame, QString::fromLatin1(name));
     posting::captioned(frame, box, caption, top, 330);
     return box;
 }
@@ -130,8 +127,8 @@ DateRangeReportWindow::DateRangeReportWindow(bool detail, QWidget* parent)
     else
         setUp(this, QStringLiteral("sel_dat_range"), QStringLiteral("Transactions Report"),
               colors::kFrameLightGreen, QSize(4440, 2760));
-    QGroupBox* frame = posting::group(this, QStringLiteral("Select Date Range"),
-                                      colors::kFrameLightBlue, QStringLiteral("Frame1"));
+    QGroupBox* frame = parts::colouredGroup(this, QStringLiteral("Select Date Range"),
+                                            colors::kFrameLightBlue, QStringLiteral("Frame1"));
     parts::placeAt(frame, 120, 120, 4200, 2400);
     std::tie(m_from, m_to) = datePickers(frame, 360);
     QPushButton* generate = generateButton(frame, 1920, 1560);
@@ -150,8 +147,8 @@ void DateRangeReportWindow::GenerateReport() {
 AccountTypeReportWindow::AccountTypeReportWindow(QWidget* parent) : QWidget(parent) {
     setUp(this, QStringLiteral("sel_acct"), QStringLiteral("Transactions Report by Account Type"),
           colors::kFrameLightGreen, QSize(9600, 2520));
-    QGroupBox* frame = posting::group(this, QStringLiteral("Select Account Type"),
-                                      colors::kFrameLightBlue, QStringLiteral("Frame1"));
+    QGroupBox* frame = parts::colouredGroup(this, QStringLiteral("Select Account Type"),
+                                            colors::kFrameLightBlue, QStringLiteral("Frame1"));
     parts::placeAt(frame, 120, 120, 4560, 2160);
     m_types = editableBox(frame, "Combo3", QStringLiteral("Account Type:"), 360);
     QPushButton* generate = generateButton(frame, 2280, 1440);
@@ -223,8 +220,8 @@ void ReportAccountChooser::chooseName(int index) {
 AccountReportWindow::AccountReportWindow(QWidget* parent) : QWidget(parent) {
     setUp(this, QStringLiteral("sel_acc"), QStringLiteral("Transactions Report by Account"),
           colors::kFrameLightGreen, QSize(9600, 2520));
-    QGroupBox* frame = posting::group(this, QStringLiteral("Select Account"),
-                                      colors::kFrameLightBlue, QStringLiteral("Frame1"));
+    QGroupBox* frame = parts::colouredGroup(this, QStringLiteral("Select Account"),
+                                            colors::kFrameLightBlue, QStringLiteral("Frame1"));
     parts::placeAt(frame, 120, 120, 4560, 2160);
     m_chooser = new ReportAccountChooser(frame, this);
     QPushButton* generate = generateButton(frame, 2280, 1620);
@@ -241,8 +238,8 @@ void AccountReportWindow::GenerateReport() {
 LedgerReportWindow::LedgerReportWindow(QWidget* parent) : QWidget(parent) {
     setUp(this, QStringLiteral("sel_acc_Ledger"), QStringLiteral("Select Ledger Account"),
           colors::kWhite, QSize(9600, 2520));
-    QGroupBox* frame = posting::group(this, QStringLiteral("Select Ledger Account"),
-                                      colors::kFrameLightBlue, QStringLiteral("Frame1"));
+    QGroupBox* frame = parts::colouredGroup(this, QStringLiteral("Select Ledger Account"),
+                                            colors::kFrameLightBlue, QStringLiteral("Frame1"));
     parts::placeAt(frame, 120, 120, 4560, 2160);
     m_chooser = new ReportAccountChooser(frame, this);
     QPushButton* generate = generateButton(frame, 120, 1620);

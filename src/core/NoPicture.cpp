@@ -36,6 +36,16 @@ QByteArray NoPicturePng() {
     return bytes;
 }
 
+QByteArray MissingPictureBytes() {
+    QFile file(ProgramFolder::file(QStringLiteral("np")));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (!QImage::fromData(bytes).isNull())
+            return bytes;
+    }
+    return NoPicturePng();
+}
+
 void InstallNoPicture() {
     const QString path = ProgramFolder::file(QStringLiteral("np"));
     if (!QFile::exists(path))

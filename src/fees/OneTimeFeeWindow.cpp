@@ -38,15 +38,15 @@ OneTimeFeeWindow::OneTimeFeeWindow(QWidget* parent) : QWidget(parent) {
     parts::fillBackground(this, colors::kWhite);
     resize(twipsToPixels(QSize(12600, 5400)));
 
-    m_frame = posting::group(this, QStringLiteral("Admission/Annual/Registration Fee"),
-                             colors::kWhite, QStringLiteral("Frame1"));
+    m_frame = parts::colouredGroup(this, QStringLiteral("Admission/Annual/Registration Fee"),
+                                   colors::kWhite, QStringLiteral("Frame1"));
     parts::placeAt(m_frame, 120, 120, 12240, 5040);
 
     auto* upper = new QFrame(m_frame);
     parts::fillBackground(upper, colors::kFrameLightBlue);
     parts::placeAt(upper, 120, 300, 12000, 1800);
-    QGroupBox* select = posting::group(upper, QStringLiteral("Select Student"),
-                                       colors::kFrameLightRed, QStringLiteral("Frame2"));
+    QGroupBox* select = parts::colouredGroup(upper, QStringLiteral("Select Student"),
+                                             colors::kFrameLightRed, QStringLiteral("Frame2"));
     parts::setPaletteColor(select, QPalette::WindowText, colors::kTextMaroon);
     parts::placeAt(select, 120, 120, 3240, 1560);
     QLabel* vnoCaption = parts::label(select, QStringLiteral("VNO:"), font);
@@ -75,14 +75,7 @@ OneTimeFeeWindow::OneTimeFeeWindow(QWidget* parent) : QWidget(parent) {
     parts::placeAt(dateCaption, 120, 240, 2400, 255);
     parts::placeAt(m_date, 120, 600, 2400, 420);
     dateCaption->setBuddy(m_date);
-    m_feeType = new QComboBox(lower);
-    m_feeType->setObjectName(QStringLiteral("Combo1"));
-    m_feeType->setEditable(true);
-    m_feeType->setInsertPolicy(QComboBox::NoInsert);
-    m_feeType->setCompleter(nullptr);
-    m_feeType->addItems(OneTimeFeeTexts());
-    m_feeType->setCurrentIndex(-1);
-    m_feeType->clearEditText();
+    m_feeType = parts::typingList(lower, QStringLiteral("Combo1"), OneTimeFeeTexts());
     QLabel* typeCaption = parts::label(lower, QStringLiteral("Fee Type:"), font);
     parts::placeAt(typeCaption, 2760, 240, 2640, 255);
     parts::placeAt(m_feeType, 2760, 600, 2640, 420);

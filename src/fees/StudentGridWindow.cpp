@@ -38,8 +38,8 @@ StudentGridWindow::StudentGridWindow(const QString& name, const QString& caption
     setFont(font);
     parts::fillBackground(this, colors::kWhite);
 
-    QGroupBox* select = posting::group(this, QStringLiteral("Select Student"),
-                                       colors::kFrameLightRed, QStringLiteral("Frame1"));
+    QGroupBox* select = parts::colouredGroup(this, QStringLiteral("Select Student"),
+                                             colors::kFrameLightRed, QStringLiteral("Frame1"));
     parts::placeAt(select, 120, 120, 4200, 1440);
     QLabel* vnoLabel = parts::label(select, QStringLiteral("VNO:"), font);
     vnoLabel->setObjectName(QStringLiteral("Label1(4)"));
@@ -53,8 +53,8 @@ StudentGridWindow::StudentGridWindow(const QString& name, const QString& caption
     parts::placeAt(search, 3000, 360, 1080, 420);
     m_numberLabels.append(vnoLabel);
 
-    QGroupBox* details = posting::group(this, QStringLiteral("Student Info"),
-                                        colors::kFrameLightBlue, QStringLiteral("Frame2"));
+    QGroupBox* details = parts::colouredGroup(this, QStringLiteral("Student Info"),
+                                              colors::kFrameLightBlue, QStringLiteral("Frame2"));
     parts::placeAt(details, 4440, 120, 120 + int(infoColumns.size()) * 3720, 1440);
     int left = 120;
     for (const QList<InfoBox>& column : infoColumns) {
@@ -77,7 +77,7 @@ StudentGridWindow::StudentGridWindow(const QString& name, const QString& caption
         left += 3720;
     }
 
-    QGroupBox* accounts = posting::group(
+    QGroupBox* accounts = parts::colouredGroup(
         this,
         paidEditable
             ? QStringLiteral("Accounts Details (Enter the received amount into the apropriate box)")
@@ -88,8 +88,8 @@ StudentGridWindow::StudentGridWindow(const QString& name, const QString& caption
     accounts->setGeometry(
         QRect(twipsToPixels(QPoint(120, 1680)), m_grid->size() + twipsToPixels(QSize(240, 420))));
 
-    m_controls = posting::group(this, QStringLiteral("Controls"), colors::kFrameLightCyan,
-                                QStringLiteral("Frame4"));
+    m_controls = parts::colouredGroup(this, QStringLiteral("Controls"), colors::kFrameLightCyan,
+                                      QStringLiteral("Frame4"));
     parts::placeAt(m_controls, pixelsToTwips(accounts->geometry().right()) + 120, 1680, 2880, 3480);
 
     connect(search, &QPushButton::clicked, this, &StudentGridWindow::loadStudent);

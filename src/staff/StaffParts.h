@@ -1,11 +1,10 @@
 #pragma once
 
-#include "core/CaptureHandOver.h"
+#include "ui/FormParts.h"
 
-#include <QByteArray>
 #include <QColor>
 #include <QDate>
-#include <QLabel>
+#include <QFont>
 #include <QStringList>
 
 class QCheckBox;
@@ -18,8 +17,6 @@ class QWidget;
 
 namespace qm {
 
-class StyledButton;
-
 // The parts the staff and transport windows are built of, placed in twips.
 namespace staffparts {
 
@@ -31,12 +28,11 @@ QLineEdit* lineBox(QWidget* parent, const QString& name);
 QPlainTextEdit* multiBox(QWidget* parent, const QString& name);
 // A drop-down list to pick from, no typing.
 QComboBox* pickList(QWidget* parent, const QString& name);
-// A drop-down that also takes typing; what is typed stays as typed.
+// parts::typingList in the window font.
 QComboBox* typingList(QWidget* parent, const QString& name, const QStringList& items = {});
 QDateEdit* datePicker(QWidget* parent, const QString& name, const QDate& date);
 QCheckBox* checkBox(QWidget* parent, const QString& caption, const QString& name);
-StyledButton* button(QWidget* parent, const QString& caption, int left, int top, int width = 1215,
-                     int height = 495);
+using parts::button;
 
 // A caption at (left, top) and its control right of it, `captionWidth` apart.
 template <class Control>
@@ -56,50 +52,5 @@ Control* row(QWidget* parent, Control* control, const QString& caption, int left
 QString text(const QPlainTextEdit* box);
 
 } // namespace staffparts
-
-// A picture box that shows a picture stretched to its size and keeps the
-// bytes it shows: what a save stores is exactly what is shown.
-class PicturePanel : public QLabel {
-    Q_OBJECT
-public:
-    explicit PicturePanel(QWidget* parent = nullptr);
-
-    // Shows and keeps the bytes; false, with nothing changed, when they are no picture.
-    bool setPicture(const QByteArray& bytes);
-    // The missing-picture image.
-    void showMissing();
-    // No picture at all: nothing shown, nothing kept.
-    void clearPicture();
-    const QByteArray& bytes() const { return m_bytes; }
-    // "Add Pic": a file chosen from the chooser; one that is no picture gives
-    // "Unable to load file." and the picture shown stays.
-    void chooseFile();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void redraw();
-
-    QByteArray m_bytes;
-    QImage m_image;
-};
-
-// Receives the camera's picture for one capture target while it lives.
-class CameraReceiver : public PictureReceiver {
-public:
-    CameraReceiver(int target, PicturePanel* panel);
-    ~CameraReceiver() override;
-    CameraReceiver(const CameraReceiver&) = delete;
-    CameraReceiver& operator=(const CameraReceiver&) = delete;
-
-    void receiveCapturedPicture(const QByteArray& bytes, const QString& path) override;
-    // "Take Pic".
-    void request() const { RequestCapture(m_target); }
-
-private:
-    int m_target;
-    PicturePanel* m_panel;
-};
 
 } // namespace qm

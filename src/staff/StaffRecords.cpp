@@ -1,14 +1,10 @@
 #include "staff/StaffRecords.h"
 
 #include "cashbook/ChartOfAccounts.h"
-#include "core/NoPicture.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "db/ProgramFolder.h"
 #include "db/RowSet.h"
 
-#include <QFile>
-#include <QImage>
 #include <stdexcept>
 
 namespace qm {
@@ -170,16 +166,6 @@ QStringList RouteCodes(Connection& connection) {
     for (; !rows.eof(); rows.moveNext())
         codes.append(rows.text(0));
     return codes;
-}
-
-QByteArray MissingPictureBytes() {
-    QFile file(ProgramFolder::file(QStringLiteral("np")));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (!QImage::fromData(bytes).isNull())
-            return bytes;
-    }
-    return NoPicturePng();
 }
 
 Money TeacherRecord::netSalary() const {

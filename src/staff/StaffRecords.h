@@ -27,10 +27,6 @@ Money StoredAmount(const QVariant& value);
 // The route codes of T_Code, in the order they were stored.
 QStringList RouteCodes(Connection& connection);
 
-// The picture a record without one stores: `np` of the program folder when it
-// holds a picture, else the program's own.
-QByteArray MissingPictureBytes();
-
 // One teacher row.  The qualifications in the order of their columns.
 inline constexpr std::array<const char*, 10> kDegreeColumns = {"ma",  "msc", "ba",  "bsc", "fa",
                                                                "fsc", "med", "bed", "ct",  "ptc"};

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
+#include "core/NoPicture.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/NextNumber.h"
@@ -115,7 +116,8 @@ StaffFields buildFields(QWidget* outer, int top, bool modify) {
     f.remarks = multiBox(personal, QStringLiteral("txtRemarks"));
     placeRow(personal, f.remarks, QStringLiteral("Remarks:"), 4320, 2940, 1800, 4440, 1080);
 
-    f.picture = new PicturePanel(personal);
+    f.picture = new HeldPicture(QStringLiteral("Image1"), personal);
+    f.picture->setAlignment(Qt::AlignCenter);
     parts::placeAt(f.picture, 10200, 300, 1440, 1800);
     f.addPic = button(personal, QStringLiteral("Add Pic"), 11760, 300, 855, 855);
     f.takePic = button(personal, QStringLiteral("Take Pic"), 11760, 1245, 855, 855);
@@ -187,7 +189,7 @@ void StaffFields::show(const StaffRecord& s) {
         contractExpiry->setDate(s.contractExpiry);
     remarks->setPlainText(s.remarks);
     account->setText(QString::number(s.account));
-    if (!picture->setPicture(s.picture))
+    if (!picture->take(s.picture))
         picture->showMissing();
 }
 
@@ -230,9 +232,7 @@ NewStaffWindow::NewStaffWindow(QWidget* parent) : QWidget(parent) {
             error);
     }
 
-    m_camera = std::make_unique<CameraReceiver>(CaptureNewStaff, f.picture);
-    connect(f.addPic, &QPushButton::clicked, f.picture, &PicturePanel::chooseFile);
-    connect(f.takePic, &QPushButton::clicked, this, [this] { m_camera->request(); });
+    ConnectPictureButtons(f.picture, f.addPic, f.takePic, CaptureNewStaff);
     connect(save, &QPushButton::clicked, this, &NewStaffWindow::SaveStaff);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWindow(this); });
 }
@@ -317,9 +317,7 @@ StaffRecordWindow::StaffRecordWindow(QWidget* parent) : QWidget(parent) {
     // Any change of the status, by hand or by a lookup, proposes today as the leaving date.
     connect(f.status, &QCheckBox::toggled, this,
             [this] { m_fields.leavingDate->setDate(Clock::today()); });
-    m_camera = std::make_unique<CameraReceiver>(CaptureStaffRecord, f.picture);
-    connect(f.addPic, &QPushButton::clicked, f.picture, &PicturePanel::chooseFile);
-    connect(f.takePic, &QPushButton::clicked, this, [this] { m_camera->request(); });
+    ConnectPictureButtons(f.picture, f.addPic, f.takePic, CaptureStaffRecord);
     connect(update, &QPushButton::clicked, this, &StaffRecordWindow::UpdateStaff);
     connect(m_printCard, &QPushButton::clicked, this, &StaffRecordWindow::PrintIdCard);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWindow(this); });

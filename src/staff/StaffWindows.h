@@ -2,10 +2,10 @@
 
 #include "staff/StaffParts.h"
 #include "staff/StaffRecords.h"
+#include "ui/HeldPicture.h"
 
 #include <QWidget>
 #include <array>
-#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -39,7 +39,7 @@ struct StaffFields {
     QLineEdit* mobile = nullptr;
     QPlainTextEdit* address = nullptr;
     QPlainTextEdit* remarks = nullptr;
-    PicturePanel* picture = nullptr;
+    HeldPicture* picture = nullptr;
     QPushButton* addPic = nullptr;
     QPushButton* takePic = nullptr;
     QWidget* outer = nullptr;
@@ -63,7 +63,6 @@ public:
 
 private:
     StaffFields m_fields;
-    std::unique_ptr<CameraReceiver> m_camera;
 };
 
 // ModStaff: finds a staff member by id, name or account, stores the changes
@@ -88,7 +87,6 @@ private:
     QPushButton* m_printCard = nullptr;
     std::optional<qint64> m_loaded;
     qint64 m_loadedAccount = 0;
-    std::unique_ptr<CameraReceiver> m_camera;
 };
 
 } // namespace qm

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
+#include "core/NoPicture.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/NextNumber.h"
@@ -77,7 +78,8 @@ TeacherFields buildFields(QWidget* outer, int top, bool modify) {
     f.id->setEnabled(false);
     auto* pictureCaption = parts::label(personal, QStringLiteral("Picture:"), windowFont());
     parts::placeAt(pictureCaption, 120, 840, 1700, 255);
-    f.picture = new PicturePanel(personal);
+    f.picture = new HeldPicture(QStringLiteral("Image1"), personal);
+    f.picture->setAlignment(Qt::AlignCenter);
     parts::placeAt(f.picture, 1920, 840, 1680, 1920);
     f.addPic = button(personal, QStringLiteral("Add Pic"), 3720, 840, 855, 855);
     f.takePic = button(personal, QStringLiteral("Take Pic"), 3720, 1800, 855, 855);
@@ -242,7 +244,7 @@ void TeacherFields::show(const TeacherRecord& t) {
     account->setText(QString::number(t.account));
     // A record stored without a picture, or with bytes that show nothing,
     // shows and keeps the missing-picture image.
-    if (!picture->setPicture(t.picture))
+    if (!picture->take(t.picture))
         picture->showMissing();
 }
 
@@ -285,9 +287,7 @@ NewTeacherWindow::NewTeacherWindow(QWidget* parent) : QWidget(parent) {
                    error);
     }
 
-    m_camera = std::make_unique<CameraReceiver>(CaptureNewTeacher, f.picture);
-    connect(f.addPic, &QPushButton::clicked, f.picture, &PicturePanel::chooseFile);
-    connect(f.takePic, &QPushButton::clicked, this, [this] { m_camera->request(); });
+    ConnectPictureButtons(f.picture, f.addPic, f.takePic, CaptureNewTeacher);
     connect(save, &QPushButton::clicked, this, &NewTeacherWindow::SaveTeacher);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWindow(this); });
 }
@@ -368,9 +368,7 @@ TeacherRecordWindow::TeacherRecordWindow(QWidget* parent) : QWidget(parent) {
         list->setCurrentIndex(-1);
     clearToOpened();
 
-    m_camera = std::make_unique<CameraReceiver>(CaptureTeacherRecord, f.picture);
-    connect(f.addPic, &QPushButton::clicked, f.picture, &PicturePanel::chooseFile);
-    connect(f.takePic, &QPushButton::clicked, this, [this] { m_camera->request(); });
+    ConnectPictureButtons(f.picture, f.addPic, f.takePic, CaptureTeacherRecord);
     connect(update, &QPushButton::clicked, this, &TeacherRecordWindow::UpdateTeacher);
     connect(m_printId, &QPushButton::clicked, this, &TeacherRecordWindow::PrintId);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWindow(this); });

@@ -2,10 +2,10 @@
 
 #include "staff/StaffParts.h"
 #include "staff/StaffRecords.h"
+#include "ui/HeldPicture.h"
 
 #include <QWidget>
 #include <array>
-#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -20,7 +20,7 @@ namespace qm {
 // The boxes of a teacher, shared by the new-teacher and teacher record windows.
 struct TeacherFields {
     QLineEdit* id = nullptr;
-    PicturePanel* picture = nullptr;
+    HeldPicture* picture = nullptr;
     QPushButton* addPic = nullptr;
     QPushButton* takePic = nullptr;
     QLineEdit* name = nullptr;
@@ -61,7 +61,6 @@ public:
 
 private:
     TeacherFields m_fields;
-    std::unique_ptr<CameraReceiver> m_camera;
 };
 
 // ModTeach: finds a teacher by id, name or account, stores the changes and
@@ -86,7 +85,6 @@ private:
     QPushButton* m_printId = nullptr;
     std::optional<qint64> m_loaded;
     qint64 m_loadedAccount = 0;
-    std::unique_ptr<CameraReceiver> m_camera;
 };
 
 } // namespace qm

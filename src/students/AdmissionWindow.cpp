@@ -12,6 +12,7 @@
 #include "ui/ChildWindow.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
+#include "ui/HeldPicture.h"
 #include "ui/MainFrame.h"
 #include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
@@ -34,8 +35,8 @@ AdmissionWindow::AdmissionWindow(QWidget* parent) : QWidget(parent) {
     m_boxes.build(this, true);
     m_boxes.number->setObjectName(QStringLiteral("Label1(1)")); // its design name
 
-    QGroupBox* guardians = studentparts::group(this, QStringLiteral("Authorized Guardians:"),
-                                               QColor(0xC0, 0xC0, 0xFF), QStringLiteral("Frame3"));
+    QGroupBox* guardians = parts::colouredGroup(this, QStringLiteral("Authorized Guardians:"),
+                                                QColor(0xC0, 0xC0, 0xFF), QStringLiteral("Frame3"));
     guardians->setFont(m_boxes.basic->font());
     auto* grid = new QGridLayout(guardians);
     const char* headings[] = {"Name", "NIC Number", "Contact No:"};
@@ -57,8 +58,8 @@ AdmissionWindow::AdmissionWindow(QWidget* parent) : QWidget(parent) {
     m_guardiansText->setObjectName(QStringLiteral("Text33"));
     m_guardiansText->hide();
 
-    QGroupBox* control = studentparts::group(this, QStringLiteral("Control:"),
-                                             QColor(0xFF, 0xC0, 0xFF), QStringLiteral("Frame4"));
+    QGroupBox* control = parts::colouredGroup(this, QStringLiteral("Control:"),
+                                              QColor(0xFF, 0xC0, 0xFF), QStringLiteral("Frame4"));
     auto* buttons = new QHBoxLayout(control);
     m_save = new StyledButton(QStringLiteral("Save Student"), control);
     m_print = new StyledButton(QStringLiteral("Print Form"), control);
@@ -110,22 +111,18 @@ AdmissionWindow::AdmissionWindow(QWidget* parent) : QWidget(parent) {
     m_boxes.admissionDate->setDate(Clock::today());
     m_boxes.birthDate->setDate(Clock::today());
     m_boxes.showBirthDateWords();
-    m_boxes.picture->showNoPicture(true);
+    m_boxes.picture->showMissing();
 
     connect(m_save, &QPushButton::clicked, this, &AdmissionWindow::SaveStudent);
     connect(m_print, &QPushButton::clicked, this, &AdmissionWindow::PrintForm);
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
-    connect(m_boxes.takePic, &QPushButton::clicked, this,
-            [] { RequestCapture(CaptureNewStudent); });
-    CaptureHandOver::registerReceiver(CaptureNewStudent, this);
+    ConnectPictureButtons(m_boxes.picture, m_boxes.addPic, m_boxes.takePic, CaptureNewStudent);
 
     m_boxes.fillLists();
     propose();
 }
 
-AdmissionWindow::~AdmissionWindow() {
-    CaptureHandOver::unregisterReceiver(this);
-}
+AdmissionWindow::~AdmissionWindow() = default;
 
 void AdmissionWindow::propose() {
     m_boxes.rollNoCaption->setText(studentparts::rollNoLabel() + u':');
@@ -143,10 +140,6 @@ void AdmissionWindow::propose() {
 void AdmissionWindow::reloadData() {
     m_boxes.fillLists();
     propose();
-}
-
-void AdmissionWindow::receiveCapturedPicture(const QByteArray& bytes, const QString& path) {
-    m_boxes.picture->receive(bytes, path);
 }
 
 void AdmissionWindow::SaveStudent() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/CaptureHandOver.h"
 #include "students/StudentParts.h"
 #include "ui/DataReloadable.h"
 
@@ -14,7 +13,7 @@ namespace qm {
 class StyledButton;
 
 // newstud: admits one new student.
-class AdmissionWindow : public QWidget, public DataReloadable, public PictureReceiver {
+class AdmissionWindow : public QWidget, public DataReloadable {
     Q_OBJECT
 public:
     explicit AdmissionWindow(QWidget* parent = nullptr);
@@ -26,7 +25,6 @@ public:
 
     // Keeps what was typed; the lists, proposal and word are read again.
     void reloadData() override;
-    void receiveCapturedPicture(const QByteArray& bytes, const QString& path) override;
 
     const StudentBoxes& boxes() const { return m_boxes; }
 

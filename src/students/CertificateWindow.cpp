@@ -14,6 +14,7 @@
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/FormParts.h"
+#include "ui/HeldPicture.h"
 #include "ui/MainFrame.h"
 #include "ui/StudentPicker.h"
 #include "ui/StyledButton.h"
@@ -102,13 +103,6 @@ const QStringList& sportEvents() {
     return events;
 }
 
-QLineEdit* shownBox(QWidget* parent, const char* name) {
-    QLineEdit* box =
-        parts::textBox(parent, QString::fromLatin1(name), parent->font(), colors::kTextGreen);
-    box->setReadOnly(true);
-    return box;
-}
-
 QComboBox* choiceList(QWidget* parent, const char* name, bool typing, const QStringList& items) {
     auto* list = new QComboBox(parent);
     list->setObjectName(QString::fromLatin1(name));
@@ -133,14 +127,14 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
     parts::fillBackground(this, Qt::white);
     setFont(designFont(QStringLiteral("Verdana"), 8.25, true));
 
-    QGroupBox* main = studentparts::group(this, QString::fromLatin1(design.frameCaption), Qt::white,
-                                          QStringLiteral("Frame1"));
+    QGroupBox* main = parts::colouredGroup(this, QString::fromLatin1(design.frameCaption),
+                                           Qt::white, QStringLiteral("Frame1"));
     auto* mainColumn = new QVBoxLayout(main);
     QGroupBox* student =
-        studentparts::group(main, QString(), colors::kFrameLightBlue, QStringLiteral("Frame2"));
+        parts::colouredGroup(main, QString(), colors::kFrameLightBlue, QStringLiteral("Frame2"));
     auto* studentRow = new QHBoxLayout(student);
-    QGroupBox* select = studentparts::group(student, QStringLiteral("Select Student"),
-                                            colors::kFrameLightRed, QStringLiteral("Frame3"));
+    QGroupBox* select = parts::colouredGroup(student, QStringLiteral("Select Student"),
+                                             colors::kFrameLightRed, QStringLiteral("Frame3"));
     auto* selectColumn = new QVBoxLayout(select);
     m_pickerCaption = new QLabel(QStringLiteral("VNO:"), select);
     m_picker = new StudentPicker(PickerLoads{true, true, false, false}, select);
@@ -155,33 +149,22 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
 
     auto* shown = new QGridLayout;
     int row = 0;
-    const auto put = [&](QLabel* caption, QWidget* control) {
-        caption->setBuddy(control);
-        shown->addWidget(caption, row, 0);
-        shown->addWidget(control, row, 1);
-        ++row;
-    };
-    m_numberCaption = new QLabel(QStringLiteral("Vendle No:"), student);
-    m_number = shownBox(student, "Text1");
-    put(m_numberCaption, m_number);
-    m_name = shownBox(student, "Text3");
-    put(new QLabel(QStringLiteral("Student Name:"), student), m_name);
-    m_class = shownBox(student, "Text4");
-    put(new QLabel(QStringLiteral("Class/Level:"), student), m_class);
-    m_fname = shownBox(student, "Text5");
-    put(new QLabel(QStringLiteral("Father's Name:"), student), m_fname);
-    m_route = shownBox(student, "Text6");
-    put(new QLabel(QStringLiteral("Transport Code:"), student), m_route);
-    m_location = shownBox(student, "Text7");
-    put(new QLabel(QStringLiteral("Location:"), student), m_location);
+    const studentparts::ShownStudent values =
+        studentparts::addShownStudent(student, shown, row, QStringLiteral("Vendle No:"));
+    m_numberCaption = values.numberCaption;
+    m_number = values.number;
+    m_name = values.name;
+    m_class = values.className;
+    m_fname = values.fname;
+    m_route = values.route;
+    m_location = values.location;
     studentRow->addLayout(shown, 1);
-    m_photo = new PictureBox(QStringLiteral("Image1"), student);
-    m_photo->setCursor(Qt::ArrowCursor);
+    m_photo = studentparts::photoBox(student);
     studentRow->addWidget(m_photo);
     mainColumn->addWidget(student);
 
     QGroupBox* choices =
-        studentparts::group(main, QString(), colors::kFrameLightGreen, QStringLiteral("Frame4"));
+        parts::colouredGroup(main, QString(), colors::kFrameLightGreen, QStringLiteral("Frame4"));
     auto* choiceGrid = new QGridLayout(choices);
     switch (kind) {
     case CertificateKind::Academic:
@@ -287,7 +270,7 @@ void CertificateWindow::clearStudent() {
     m_loaded.reset();
     for (QLineEdit* box : {m_number, m_name, m_class, m_fname, m_route, m_location})
         box->clear();
-    m_photo->showNothing();
+    m_photo->clearPicture();
 }
 
 void CertificateWindow::LookUp() {
@@ -314,8 +297,8 @@ void CertificateWindow::LookUp() {
     m_location->setText(text("location"));
     m_route->setText(text("Transport_Code"));
     m_class->setText(text("class"));
-    if (!m_photo->showBytes(row->value(QStringLiteral("picture")).toByteArray()))
-        m_photo->showNothing();
+    if (!m_photo->take(row->value(QStringLiteral("picture")).toByteArray()))
+        m_photo->clearPicture();
 }
 
 void CertificateWindow::BuildText() {

@@ -11,7 +11,7 @@ class QLineEdit;
 
 namespace qm {
 
-class PictureBox;
+class HeldPicture;
 class StudentPicker;
 
 // The five certificate windows differ only in these.
@@ -57,7 +57,7 @@ private:
     QLineEdit* m_fname = nullptr;
     QLineEdit* m_route = nullptr;
     QLineEdit* m_location = nullptr;
-    PictureBox* m_photo = nullptr;
+    HeldPicture* m_photo = nullptr;
     QComboBox* m_type = nullptr;  // Combo1
     QComboBox* m_event = nullptr; // Combo2
     QLineEdit* m_text = nullptr;  // Text2

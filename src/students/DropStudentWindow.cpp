@@ -30,31 +30,20 @@
 
 namespace qm {
 
-namespace {
-
-QLineEdit* shownBox(QWidget* parent, const char* name) {
-    QLineEdit* box =
-        parts::textBox(parent, QString::fromLatin1(name), parent->font(), colors::kTextGreen);
-    box->setReadOnly(true);
-    return box;
-}
-
-} // namespace
-
 DropStudentWindow::DropStudentWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmDropStud"));
     setWindowTitle(QStringLiteral("Drop Student"));
     parts::fillBackground(this, Qt::white);
     setFont(designFont(QStringLiteral("Verdana"), 8.25, true));
 
-    m_frame = studentparts::group(
+    m_frame = parts::colouredGroup(
         this, QStringLiteral("Drop Student and Issue School Leaving Certificate"), Qt::white,
         QStringLiteral("Frame1"));
     m_frame->resize(640, 420);
     auto* grid = new QGridLayout(m_frame);
 
-    QGroupBox* select = studentparts::group(m_frame, QStringLiteral("Select Student"),
-                                            colors::kFrameLightBlue, QStringLiteral("Frame2"));
+    QGroupBox* select = parts::colouredGroup(m_frame, QStringLiteral("Select Student"),
+                                             colors::kFrameLightBlue, QStringLiteral("Frame2"));
     auto* selectGrid = new QGridLayout(select);
     auto* vnoCaption = new QLabel(QStringLiteral("VNO:"), select);
     m_picker = new StudentPicker(PickerLoads{true, false, true, true}, select);
@@ -69,24 +58,17 @@ DropStudentWindow::DropStudentWindow(QWidget* parent) : QWidget(parent) {
 
     int row = 1;
     const auto put = [&](QLabel* caption, QWidget* control) {
-        caption->setBuddy(control);
-        grid->addWidget(caption, row, 0);
-        grid->addWidget(control, row, 1);
-        ++row;
+        studentparts::gridRow(grid, row, caption, control);
     };
-    m_numberCaption = new QLabel(QStringLiteral("VNO:"), m_frame);
-    m_number = shownBox(m_frame, "Text1");
-    put(m_numberCaption, m_number);
-    m_name = shownBox(m_frame, "Text3");
-    put(new QLabel(QStringLiteral("Student Name:"), m_frame), m_name);
-    m_class = shownBox(m_frame, "Text4");
-    put(new QLabel(QStringLiteral("Class/Level:"), m_frame), m_class);
-    m_fname = shownBox(m_frame, "Text5");
-    put(new QLabel(QStringLiteral("Father's Name:"), m_frame), m_fname);
-    m_route = shownBox(m_frame, "Text6");
-    put(new QLabel(QStringLiteral("Transport Code:"), m_frame), m_route);
-    m_location = shownBox(m_frame, "Text7");
-    put(new QLabel(QStringLiteral("Location:"), m_frame), m_location);
+    const studentparts::ShownStudent shown =
+        studentparts::addShownStudent(m_frame, grid, row, QStringLiteral("VNO:"));
+    m_numberCaption = shown.numberCaption;
+    m_number = shown.number;
+    m_name = shown.name;
+    m_class = shown.className;
+    m_fname = shown.fname;
+    m_route = shown.route;
+    m_location = shown.location;
     m_date = new DayPicker(QStringLiteral("DTPicker1"), m_frame);
     put(new QLabel(QStringLiteral("SLC Issue Date:"), m_frame), m_date);
 

@@ -26,10 +26,7 @@ namespace qm {
 namespace {
 
 QGroupBox* frame(QWidget* parent, const QColor& color, const char* name) {
-    auto* box = new QGroupBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    parts::fillBackground(box, color);
-    return box;
+    return parts::colouredGroup(parent, QString(), color, QString::fromLatin1(name));
 }
 
 } // namespace

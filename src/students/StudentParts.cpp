@@ -2,39 +2,27 @@
 
 #include "cashbook/DayPicker.h"
 #include "core/Failures.h"
-#include "core/FileChooser.h"
 #include "core/LenientNumber.h"
-#include "core/Messages.h"
-#include "core/NoPicture.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
+#include "ui/Colors.h"
 #include "ui/DigitsOnly.h"
 #include "ui/Fonts.h"
 #include "ui/FormParts.h"
-#include "ui/PictureFiles.h"
+#include "ui/HeldPicture.h"
 #include "ui/StyledButton.h"
 #include "words/DateWords.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
 
 namespace qm {
 
 namespace studentparts {
-
-QGroupBox* group(QWidget* parent, const QString& title, const QColor& color, const QString& name) {
-    auto* box = new QGroupBox(title, parent);
-    box->setObjectName(name);
-    parts::fillBackground(box, color);
-    return box;
-}
 
 QStringList listColumn(const QString& sql) {
     QStringList out;
@@ -64,95 +52,51 @@ QString session() {
     return Shared().CurrentSession;
 }
 
+namespace {
+
+// A read-only box showing a student's value in green.
+QLineEdit* shownBox(QWidget* parent, const char* name) {
+    QLineEdit* box =
+        parts::textBox(parent, QString::fromLatin1(name), parent->font(), colors::kTextGreen);
+    box->setReadOnly(true);
+    return box;
+}
+
+} // namespace
+
+void gridRow(QGridLayout* grid, int& row, QLabel* caption, QWidget* control) {
+    caption->setBuddy(control);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(control, row, 1);
+    ++row;
+}
+
+ShownStudent addShownStudent(QWidget* parent, QGridLayout* grid, int& row,
+                             const QString& numberCaption) {
+    ShownStudent shown;
+    const auto put = [&](const char* caption, const char* name) {
+        QLineEdit* box = shownBox(parent, name);
+        gridRow(grid, row, new QLabel(QString::fromLatin1(caption), parent), box);
+        return box;
+    };
+    shown.numberCaption = new QLabel(numberCaption, parent);
+    shown.number = shownBox(parent, "Text1");
+    gridRow(grid, row, shown.numberCaption, shown.number);
+    shown.name = put("Student Name:", "Text3");
+    shown.className = put("Class/Level:", "Text4");
+    shown.fname = put("Father's Name:", "Text5");
+    shown.route = put("Transport Code:", "Text6");
+    shown.location = put("Location:", "Text7");
+    return shown;
+}
+
+HeldPicture* photoBox(QWidget* parent) {
+    auto* photo = new HeldPicture(QStringLiteral("Image1"), parent);
+    photo->setFixedSize(113, 145);
+    return photo;
+}
+
 } // namespace studentparts
-
-PictureBox::PictureBox(const QString& name, QWidget* parent) : QLabel(parent) {
-    setObjectName(name);
-    setFrameShape(QFrame::Box);
-    setMinimumSize(113, 145);
-    setMaximumSize(113, 145);
-    setCursor(Qt::PointingHandCursor);
-}
-
-bool PictureBox::showBytes(const QByteArray& bytes) {
-    QImage image = QImage::fromData(bytes);
-    if (image.isNull())
-        return false;
-    m_image = image;
-    redraw();
-    return true;
-}
-
-void PictureBox::showNothing() {
-    m_image = QImage();
-    clear();
-}
-
-void PictureBox::mousePressEvent(QMouseEvent* event) {
-    QLabel::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT clicked();
-}
-
-void PictureBox::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    redraw();
-}
-
-void PictureBox::redraw() {
-    if (m_image.isNull())
-        return;
-    setPixmap(QPixmap::fromImage(
-        m_image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-}
-
-StudentPicture::StudentPicture(QWidget* parent, PictureBox* box, QLineEdit* pathBox)
-    : QObject(parent), m_box(box), m_path(pathBox) {}
-
-void StudentPicture::showNoPicture(bool holdIt) {
-    const QString path = ProgramFolder::file(QStringLiteral("np"));
-    QFile file(path);
-    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (!m_box->showBytes(bytes)) {
-        bytes = NoPicturePng();
-        m_box->showBytes(bytes);
-    }
-    m_bytes = holdIt ? bytes : QByteArray();
-    m_path->setText(path);
-}
-
-void StudentPicture::showStored(const QByteArray& bytes) {
-    if (bytes.isEmpty() || !m_box->showBytes(bytes)) {
-        showNoPicture(false);
-        m_bytes = bytes; // a stored value that is no picture is kept as it is
-    } else {
-        m_bytes = bytes;
-    }
-    m_path->setText(ProgramFolder::file(QStringLiteral("sp")));
-}
-
-void StudentPicture::chooseFile() {
-    const QString chosen = FileChooser::openFile(QString(), PictureFilter(), PictureFolder());
-    if (chosen.isEmpty())
-        return;
-    QFile file(chosen);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (bytes.isEmpty() || QImage::fromData(bytes).isNull()) {
-        Messages::show(QStringLiteral("Unable to load file."));
-        return;
-    }
-    m_box->showBytes(bytes);
-    m_bytes = bytes;
-    m_path->setText(chosen);
-}
-
-bool StudentPicture::receive(const QByteArray& bytes, const QString& path) {
-    if (!m_box->showBytes(bytes))
-        return false;
-    m_bytes = bytes;
-    m_path->setText(path);
-    return true;
-}
 
 namespace {
 
@@ -163,15 +107,7 @@ QLineEdit* box(QWidget* parent, const char* name) {
 }
 
 QComboBox* combo(QWidget* parent, const char* name, const QStringList& items) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setEditable(true);
-    list->setInsertPolicy(QComboBox::NoInsert);
-    list->setCompleter(nullptr);
-    list->addItems(items);
-    list->setCurrentIndex(-1);
-    list->clearEditText();
-    return list;
+    return parts::typingList(parent, QString::fromLatin1(name), items);
 }
 
 // A caption and its control in the grid, two pairs to a row.
@@ -190,8 +126,8 @@ void put(QGridLayout* grid, int& cell, const QString& caption, QWidget* control)
 
 void StudentBoxes::build(QWidget* window, bool admission) {
     const QFont font = designFont(QStringLiteral("Verdana"), 8.25, true);
-    basic = studentparts::group(window, QStringLiteral("Basic Information"),
-                                QColor(0xC0, 0xFF, 0xC0), QStringLiteral("Frame1"));
+    basic = parts::colouredGroup(window, QStringLiteral("Basic Information"),
+                                 QColor(0xC0, 0xFF, 0xC0), QStringLiteral("Frame1"));
     basic->setFont(font);
     auto* grid = new QGridLayout(basic);
     int cell = 0;
@@ -242,8 +178,9 @@ void StudentBoxes::build(QWidget* window, bool admission) {
     put(grid, cell, QStringLiteral("Year(s) Attended:"), yearsAttended);
 
     const int pictureRow = (cell + 1) / 2;
-    pictureBox = new PictureBox(QStringLiteral("Image1"), basic);
-    grid->addWidget(pictureBox, pictureRow, 1, 3, 1, Qt::AlignLeft | Qt::AlignTop);
+    picture = studentparts::photoBox(basic);
+    picture->setCursor(Qt::PointingHandCursor);
+    grid->addWidget(picture, pictureRow, 1, 3, 1, Qt::AlignLeft | Qt::AlignTop);
     addPic = new StyledButton(QStringLiteral("Add Pic"), basic);
     takePic = new StyledButton(QStringLiteral("Take Pic"), basic);
     grid->addWidget(addPic, pictureRow, 3);
@@ -252,10 +189,10 @@ void StudentBoxes::build(QWidget* window, bool admission) {
     picturePath = box(basic, "Text5");
     picturePath->setEnabled(false);
     picturePath->hide();
-    picture = new StudentPicture(window, pictureBox, picturePath);
+    picture->setSourceBox(picturePath);
 
-    accounts = studentparts::group(window, QStringLiteral("Accounts Info"),
-                                   QColor(0xFF, 0xC0, 0xC0), QStringLiteral("Frame2"));
+    accounts = parts::colouredGroup(window, QStringLiteral("Accounts Info"),
+                                    QColor(0xFF, 0xC0, 0xC0), QStringLiteral("Frame2"));
     accounts->setFont(font);
     auto* money = new QGridLayout(accounts);
     cell = 0;
@@ -295,8 +232,7 @@ void StudentBoxes::build(QWidget* window, bool admission) {
 
     QObject::connect(birthDate, &QDateEdit::dateChanged, window,
                      [this](const QDate&) { showBirthDateWords(); });
-    QObject::connect(pictureBox, &PictureBox::clicked, picture, &StudentPicture::chooseFile);
-    QObject::connect(addPic, &QPushButton::clicked, picture, &StudentPicture::chooseFile);
+    QObject::connect(picture, &HeldPicture::clicked, picture, &HeldPicture::chooseFile);
 }
 
 void StudentBoxes::fillLists() {
@@ -346,6 +282,12 @@ StudentDetails StudentBoxes::details(const QString& guardians) const {
     d.hostelFee = ReadLenientAmount(hostelFee->text());
     d.registrationFee = ReadLenientAmount(registrationFee->text());
     return d;
+}
+
+void StudentBoxes::showStoredPicture(const QByteArray& bytes) {
+    if (!picture->take(bytes))
+        picture->showMissingKeeping(bytes);
+    picture->setSource(ProgramFolder::file(QStringLiteral("sp")));
 }
 
 void StudentBoxes::showBirthDateWords() {

@@ -7,18 +7,18 @@
 #include <QStringList>
 
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 
 namespace qm {
 
 class DayPicker;
+class HeldPicture;
 class StyledButton;
 
 namespace studentparts {
 
-// A frame of one colour with its caption.
-QGroupBox* group(QWidget* parent, const QString& title, const QColor& color, const QString& name);
 // The first column of every row of a query, as text; a failure is logged and
 // gives what was read before it.
 QStringList listColumn(const QString& sql);
@@ -26,58 +26,26 @@ QStringList listColumn(const QString& sql);
 QString rollNoLabel();
 // The session's name the windows work on.
 QString session();
+// The student's values the drop and certificate windows show, read-only.
+struct ShownStudent {
+    QLabel* numberCaption = nullptr;
+    QLineEdit* number = nullptr;
+    QLineEdit* name = nullptr;
+    QLineEdit* className = nullptr;
+    QLineEdit* fname = nullptr;
+    QLineEdit* route = nullptr;
+    QLineEdit* location = nullptr;
+};
+// Puts a caption in column 0 and a control in column 1 of the grid's `row`,
+// then moves `row` on.
+void gridRow(QGridLayout* grid, int& row, QLabel* caption, QWidget* control);
+// The shown values, a row each from `row` on.
+ShownStudent addShownStudent(QWidget* parent, QGridLayout* grid, int& row,
+                             const QString& numberCaption);
+// The photograph box of the student windows, named `Image1`.
+HeldPicture* photoBox(QWidget* parent);
 
 } // namespace studentparts
-
-// A picture box that stretches its picture to its own size and reports clicks.
-class PictureBox : public QLabel {
-    Q_OBJECT
-public:
-    explicit PictureBox(const QString& name, QWidget* parent = nullptr);
-    // Shows the picture the bytes hold; false (and nothing shown) when they hold none.
-    bool showBytes(const QByteArray& bytes);
-    void showNothing();
-    QImage image() const { return m_image; }
-
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void redraw();
-    QImage m_image;
-};
-
-// A window's photograph: the bytes it shows and will save, the box showing
-// them and the hidden box naming where they came from.  A window keeps its
-// own bytes, so a picture written to the scratch file by another window never
-// reaches its save.
-class StudentPicture : public QObject {
-    Q_OBJECT
-public:
-    StudentPicture(QWidget* parent, PictureBox* box, QLineEdit* pathBox);
-
-    // The missing-picture file `np`: shown, and held as the bytes to save
-    // when `holdIt` (a new student without a photograph gets `np`'s bytes).
-    void showNoPicture(bool holdIt);
-    // A stored photograph; an empty one shows `np` and holds nothing.
-    void showStored(const QByteArray& bytes);
-    // Asks for a file: a cancel changes nothing; a file that holds no picture
-    // says "Unable to load file." and keeps the previous picture.
-    void chooseFile();
-    // A picture handed over by the camera.
-    bool receive(const QByteArray& bytes, const QString& path);
-
-    QByteArray bytes() const { return m_bytes; }
-
-private:
-    PictureBox* m_box;
-    QLineEdit* m_path;
-    QByteArray m_bytes;
-};
 
 // The boxes the admission and record windows share.
 struct StudentBoxes {
@@ -107,8 +75,8 @@ struct StudentBoxes {
     QComboBox* religion = nullptr;
     QLineEdit* previousSchool = nullptr;
     QLineEdit* yearsAttended = nullptr;
-    PictureBox* pictureBox = nullptr;
-    QLineEdit* picturePath = nullptr;
+    HeldPicture* picture = nullptr;
+    QLineEdit* picturePath = nullptr; // hidden: where the picture came from
     StyledButton* addPic = nullptr;
     StyledButton* takePic = nullptr;
     QLineEdit* admissionFee = nullptr;
@@ -120,7 +88,6 @@ struct StudentBoxes {
     QLineEdit* hostelAdmission = nullptr;
     QLineEdit* registrationFee = nullptr;
     QComboBox* startingMonth = nullptr; // the admission window's only
-    StudentPicture* picture = nullptr;
 
     // Builds both frames into `window`; `admission` adds the starting month.
     void build(QWidget* window, bool admission);
@@ -128,6 +95,9 @@ struct StudentBoxes {
     void fillLists();
     // The boxes as the save writes them, the amounts read once.
     StudentDetails details(const QString& guardians) const;
+    // A stored photograph; one that is empty or no picture shows `np` and is
+    // kept as it was.
+    void showStoredPicture(const QByteArray& bytes);
     // The date of birth in words into the words box.
     void showBirthDateWords();
 };

@@ -12,6 +12,7 @@
 #include "ui/ChildWindow.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
+#include "ui/HeldPicture.h"
 #include "ui/MainFrame.h"
 #include "ui/MultiLineBox.h"
 #include "ui/StudentPicker.h"
@@ -38,8 +39,8 @@ StudentRecordWindow::StudentRecordWindow(QWidget* parent) : QWidget(parent) {
     m_boxes.build(this, false);
     m_boxes.number->setObjectName(QStringLiteral("Label1(1)")); // its design name
 
-    QGroupBox* search = studentparts::group(this, QStringLiteral("Search Records"),
-                                            QColor(0xFF, 0xFF, 0xC0), QStringLiteral("Frame5"));
+    QGroupBox* search = parts::colouredGroup(this, QStringLiteral("Search Records"),
+                                             QColor(0xFF, 0xFF, 0xC0), QStringLiteral("Frame5"));
     search->setFont(m_boxes.basic->font());
     auto* searchRow = new QHBoxLayout(search);
     m_pickerCaption = new QLabel(QStringLiteral("VNO:"), search);
@@ -51,15 +52,15 @@ StudentRecordWindow::StudentRecordWindow(QWidget* parent) : QWidget(parent) {
     searchRow->addWidget(m_picker, 1);
     searchRow->addWidget(find);
 
-    QGroupBox* guardians = studentparts::group(this, QStringLiteral("Authorized Guardians:"),
-                                               QColor(0xC0, 0xC0, 0xFF), QStringLiteral("Frame3"));
+    QGroupBox* guardians = parts::colouredGroup(this, QStringLiteral("Authorized Guardians:"),
+                                                QColor(0xC0, 0xC0, 0xFF), QStringLiteral("Frame3"));
     auto* guardiansLayout = new QVBoxLayout(guardians);
     m_guardians = new QPlainTextEdit(guardians);
     m_guardians->setObjectName(QStringLiteral("Text33"));
     guardiansLayout->addWidget(m_guardians);
 
     QGroupBox* control =
-        studentparts::group(this, QString(), QColor(0xFF, 0xC0, 0xFF), QStringLiteral("Frame4"));
+        parts::colouredGroup(this, QString(), QColor(0xFF, 0xC0, 0xFF), QStringLiteral("Frame4"));
     auto* buttons = new QHBoxLayout(control);
     auto* update = new StyledButton(QStringLiteral("Update Records"), control);
     auto* print = new StyledButton(QStringLiteral("Print Form"), control);
@@ -92,16 +93,12 @@ StudentRecordWindow::StudentRecordWindow(QWidget* parent) : QWidget(parent) {
     connect(update, &QPushButton::clicked, this, &StudentRecordWindow::SaveStudentRecord);
     connect(print, &QPushButton::clicked, this, &StudentRecordWindow::PrintAdmissionForm);
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
-    connect(m_boxes.takePic, &QPushButton::clicked, this,
-            [] { RequestCapture(CaptureStudentRecord); });
-    CaptureHandOver::registerReceiver(CaptureStudentRecord, this);
+    ConnectPictureButtons(m_boxes.picture, m_boxes.addPic, m_boxes.takePic, CaptureStudentRecord);
 
     fill();
 }
 
-StudentRecordWindow::~StudentRecordWindow() {
-    CaptureHandOver::unregisterReceiver(this);
-}
+StudentRecordWindow::~StudentRecordWindow() = default;
 
 void StudentRecordWindow::fill() {
     m_boxes.admissionDate->setDate(Clock::today());
@@ -146,7 +143,7 @@ void StudentRecordWindow::ClearStudentFields() {
     m_guardians->document()->setModified(false);
     for (QLineEdit* edit : {m_boxes.registrationFee, m_boxes.hostelAdmission, m_boxes.hostelFee})
         edit->setText(QStringLiteral("0"));
-    m_boxes.picture->showNoPicture(false);
+    m_boxes.picture->showMissingKeeping(QByteArray());
 }
 
 void StudentRecordWindow::LoadStudentRecord() {
@@ -220,7 +217,7 @@ void StudentRecordWindow::LoadStudentRecord() {
         m_guardians->setPlainText(shown);
         m_guardians->document()->setModified(false);
     }
-    m_boxes.picture->showStored(row->value(QStringLiteral("picture")).toByteArray());
+    m_boxes.showStoredPicture(row->value(QStringLiteral("picture")).toByteArray());
     m_boxes.tuitionFee->setText(text("tuition_fee"));
     m_boxes.transportFee->setText(text("transport_fee"));
     m_boxes.religion->setEditText(text("religion"));
@@ -264,10 +261,6 @@ void StudentRecordWindow::PrintAdmissionForm() {
         return;
     if (MainFrame* frame = MainFrame::current())
         qm::PrintAdmissionForm(frame->reports().Adm_form, *m_loaded);
-}
-
-void StudentRecordWindow::receiveCapturedPicture(const QByteArray& bytes, const QString& path) {
-    m_boxes.picture->receive(bytes, path);
 }
 
 } // namespace qm

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/CaptureHandOver.h"
 #include "students/StudentParts.h"
 #include "ui/DataReloadable.h"
 
@@ -15,7 +14,7 @@ class StudentPicker;
 class StyledButton;
 
 // Modstud: one student's master record, corrected and saved.
-class StudentRecordWindow : public QWidget, public DataReloadable, public PictureReceiver {
+class StudentRecordWindow : public QWidget, public DataReloadable {
     Q_OBJECT
 public:
     explicit StudentRecordWindow(QWidget* parent = nullptr);
@@ -28,7 +27,6 @@ public:
     void PrintAdmissionForm();
 
     void reloadData() override;
-    void receiveCapturedPicture(const QByteArray& bytes, const QString& path) override;
 
     std::optional<qint64> loaded() const { return m_loaded; }
 

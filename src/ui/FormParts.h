@@ -7,7 +7,15 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 #include <initializer_list>
+
+class QComboBox;
+class QGroupBox;
+
+namespace qm {
+class StyledButton;
+}
 
 namespace qm::parts {
 
@@ -36,6 +44,10 @@ inline QFrame* colouredFrame(QWidget* parent, const QColor& color, const QString
     fillBackground(frame, color);
     return frame;
 }
+
+// A frame of one colour with its title.
+QGroupBox* colouredGroup(QWidget* parent, const QString& title, const QColor& color,
+                         const QString& name);
 
 // A transparent label in the given font and colour.
 inline QLabel* label(QWidget* parent, const QString& text, const QFont& font,
@@ -66,6 +78,27 @@ inline QLineEdit* passwordBox(QWidget* parent, const QString& name, const QFont&
     return box;
 }
 
+// A drop-down that also takes typing; what is typed stays as typed (nothing
+// added to the list, nothing completed).  Nothing chosen at first.
+QComboBox* typingList(QWidget* parent, const QString& name, const QStringList& items = {});
+
+// A button of the windows at its design place.
+StyledButton* button(QWidget* parent, const QString& caption, int left, int top, int width = 1215,
+                     int height = 495);
+
+// Where a row's caption and its control stand across the form, in twips.
+struct RowColumns {
+    int captionLeft;
+    int captionWidth;
+    int controlLeft;
+    int controlWidth;
+};
+
+// A caption and its control on one row from `top`; the caption sits 60 twips
+// lower so its text lines up with the control's, and the control is its buddy.
+QLabel* captionedRow(QWidget* parent, QWidget* control, const QString& caption, const QFont& font,
+                     const RowColumns& columns, int top, int height = 330);
+
 // A caption and its text box, the box kept in *box.
 struct BoxRow {
     const char* caption;
@@ -78,12 +111,10 @@ struct BoxRow {
 inline void boxRows(QWidget* parent, const QFont& font, std::initializer_list<BoxRow> rows, int top,
                     int captionWidth, int boxLeft, int boxWidth) {
     for (const BoxRow& row : rows) {
-        QLabel* caption = label(parent, QString::fromLatin1(row.caption), font);
-        placeAt(caption, 240, top + 60, captionWidth, 255);
         const QString name = QString::fromLatin1(row.name);
         *row.box = row.hidden ? passwordBox(parent, name, font) : textBox(parent, name, font);
-        placeAt(*row.box, boxLeft, top, boxWidth, 330);
-        caption->setBuddy(*row.box);
+        captionedRow(parent, *row.box, QString::fromLatin1(row.caption), font,
+                     {240, captionWidth, boxLeft, boxWidth}, top);
         top += 480;
     }
 }

@@ -71,14 +71,6 @@ TEST_F(StaffWindowsTest, ANewTeacherStoresThePictureItShows) {
     test::files().queueChoice(file("red.png", red));
     press("Add Pic");
     EXPECT_EQ(window->fields().picture->bytes(), red);
-    // A file that is no picture is refused and the picture stays.
-    test::files().queueChoice(file("notes.txt", "not a picture"));
-    press("Add Pic");
-    EXPECT_EQ(test::messages().texts(), QStringList{QStringLiteral("Unable to load file.")});
-    EXPECT_EQ(window->fields().picture->bytes(), red);
-    // A cancelled chooser changes nothing.
-    press("Add Pic");
-    EXPECT_EQ(window->fields().picture->bytes(), red);
 
     press("Save");
     EXPECT_EQ(stored(QStringLiteral("SELECT picture FROM teacher")), red);

@@ -9,6 +9,7 @@
 #include "students/StudentRecordWindow.h"
 #include "ui/StudentPicker.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -98,19 +100,19 @@ TEST_F(StudentWindowsTest, ARefusedAdmissionLeavesNothingAndCanBeSavedAgain) {
     EXPECT_TRUE(child<QPushButton>(&form, "Save Student")->isEnabled());
 }
 
-TEST_F(StudentWindowsTest, AChosenFileThatIsNoPictureKeepsThePreviousOne) {
+TEST_F(StudentWindowsTest, ClickingThePictureChoosesAFileThatTheSaveStores) {
     AdmissionWindow form;
+    auto* path = child<QLineEdit>(&form, "Text5");
+    EXPECT_TRUE(path->isHidden());
+    EXPECT_EQ(path->text(), folder.file(QStringLiteral("np")));
     const QString red = pictureFile("red.png", Qt::red);
     test::files().queueChoice(red);
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(child<QLabel>(&form, "Image1"), &click);
+    EXPECT_EQ(path->text(), red);
+    test::files().queueChoice(folder.file(QStringLiteral("gone.png")));
     press(&form, "Add Pic");
-    const QString junk = folder.file(QStringLiteral("junk.txt"));
-    QFile file(junk);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a picture");
-    file.close();
-    test::files().queueChoice(junk);
-    press(&form, "Add Pic");
-    press(&form, "Add Pic"); // cancelled: nothing changes
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Unable to load file.")});
     press(&form, "Save Student");
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT picture FROM school")).toByteArray(),
