@@ -172,10 +172,25 @@ Money TeacherRecord::netSalary() const {
     return baseSalary + increments + allowance - transportCharges;
 }
 
-TeacherLists ReadTeacherLists(Connection& connection) {
-    TeacherLists lists;
+namespace {
+
+// A table of people with an account each: teachers or non-teaching staff.
+struct PeopleTable {
+    const char* table;
+    const char* keyColumns[3]; // id, name, account, as the table spells them
+    qint64 accountType;
+};
+
+constexpr PeopleTable kTeacherTable{"teacher", {"id", "name", "account"}, kTeacherAccountType};
+constexpr PeopleTable kStaffTable{"nteach", {"id", "name", "Account"}, kStaffAccountType};
+
+PeopleLists readLists(Connection& connection, const PeopleTable& people) {
+    PeopleLists lists;
     RowSet rows = RowSet::openQuery(
-        connection, QStringLiteral("SELECT id, name, account FROM teacher ORDER BY id ASC"));
+        connection,
+        QStringLiteral("SELECT %1, %2, %3 FROM %4 ORDER BY id ASC")
+            .arg(QLatin1String(people.keyColumns[0]), QLatin1String(people.keyColumns[1]),
+                 QLatin1String(people.keyColumns[2]), QLatin1String(people.table)));
     for (; !rows.eof(); rows.moveNext()) {
         lists.ids.append(rows.text(0));
         lists.names.append(rows.text(1));
@@ -184,45 +199,71 @@ TeacherLists ReadTeacherLists(Connection& connection) {
     return lists;
 }
 
-std::optional<TeacherRecord> FindTeacher(Connection& connection, TeacherKey key,
-                                         const QString& value) {
-    static const char* const columns[] = {"id", "name", "account"};
-    const std::optional<QVariant> bound = keyValue(key != TeacherKey::Name, value);
+// The first row whose key column holds the value; nullopt for none, or for
+// a number key given text that is no number.
+template <class Record, class Read>
+std::optional<Record> findRecord(Connection& connection, const PeopleTable& people, int key,
+                                 const QString& value, Read read) {
+    const std::optional<QVariant> bound = keyValue(key != 1, value);
     if (!bound)
         return std::nullopt;
     RowSet rows = RowSet::openTable(
-        connection, QStringLiteral("teacher"),
-        QStringLiteral("WHERE %1 = ? ORDER BY id").arg(QLatin1String(columns[int(key)])), {*bound});
+        connection, QLatin1String(people.table),
+        QStringLiteral("WHERE %1 = ? ORDER BY id").arg(QLatin1String(people.keyColumns[key])),
+        {*bound});
     if (rows.eof())
         return std::nullopt;
-    return readTeacher(rows);
+    return read(rows);
 }
 
-void AddTeacher(Connection& connection, TeacherRecord& teacher) {
+// The account and the row in one unit of work; the record gets its stored
+// id and account number only once both are committed.
+template <class Record, class Write>
+void addRecord(Connection& connection, const PeopleTable& people, Record& record, Record stored,
+               Write write) {
     Transaction unit(connection);
-    const qint64 account = AddAccount(connection, teacher.name, kTeacherAccountType);
-    TeacherRecord stored = teacher;
-    stored.account = account;
+    stored.account = AddAccount(connection, stored.name, people.accountType);
     RowSet rows =
-        RowSet::openTable(connection, QStringLiteral("teacher"), QStringLiteral("WHERE 0"));
+        RowSet::openTable(connection, QLatin1String(people.table), QStringLiteral("WHERE 0"));
     rows.addNew();
-    writeTeacher(rows, stored);
+    write(rows, stored);
     rows.update();
     stored.id = rows.whole(0);
     unit.commit();
-    teacher = stored;
+    record = stored;
 }
 
-bool UpdateTeacher(Connection& connection, const TeacherRecord& teacher) {
+template <class Record, class Write>
+bool updateRecord(Connection& connection, const PeopleTable& people, const Record& record,
+                  Write write) {
     Transaction unit(connection);
-    RowSet rows = RowSet::openTable(connection, QStringLiteral("teacher"),
-                                    QStringLiteral("WHERE id = ?"), {teacher.id});
+    RowSet rows = RowSet::openTable(connection, QLatin1String(people.table),
+                                    QStringLiteral("WHERE id = ?"), {record.id});
     if (rows.eof())
         return false;
-    writeTeacher(rows, teacher);
+    write(rows, record);
     rows.update();
     unit.commit();
     return true;
+}
+
+} // namespace
+
+TeacherLists ReadTeacherLists(Connection& connection) {
+    return readLists(connection, kTeacherTable);
+}
+
+std::optional<TeacherRecord> FindTeacher(Connection& connection, TeacherKey key,
+                                         const QString& value) {
+    return findRecord<TeacherRecord>(connection, kTeacherTable, int(key), value, readTeacher);
+}
+
+void AddTeacher(Connection& connection, TeacherRecord& teacher) {
+    addRecord(connection, kTeacherTable, teacher, teacher, writeTeacher);
+}
+
+bool UpdateTeacher(Connection& connection, const TeacherRecord& teacher) {
+    return updateRecord(connection, kTeacherTable, teacher, writeTeacher);
 }
 
 QList<NamedRow> TeachersByStatus(Connection& connection, bool serving) {
@@ -245,56 +286,21 @@ QString StaffAmountRefusal(const StaffRecord& member) {
 }
 
 StaffLists ReadStaffLists(Connection& connection) {
-    StaffLists lists;
-    RowSet rows = RowSet::openQuery(
-        connection, QStringLiteral("SELECT id, name, Account FROM nteach ORDER BY id ASC"));
-    for (; !rows.eof(); rows.moveNext()) {
-        lists.ids.append(rows.text(0));
-        lists.names.append(rows.text(1));
-        lists.accounts.append(rows.text(2));
-    }
-    return lists;
+    return readLists(connection, kStaffTable);
 }
 
 std::optional<StaffRecord> FindStaff(Connection& connection, StaffKey key, const QString& value) {
-    static const char* const columns[] = {"id", "name", "Account"};
-    const std::optional<QVariant> bound = keyValue(key != StaffKey::Name, value);
-    if (!bound)
-        return std::nullopt;
-    RowSet rows = RowSet::openTable(
-        connection, QStringLiteral("nteach"),
-        QStringLiteral("WHERE %1 = ? ORDER BY id").arg(QLatin1String(columns[int(key)])), {*bound});
-    if (rows.eof())
-        return std::nullopt;
-    return readStaff(rows);
+    return findRecord<StaffRecord>(connection, kStaffTable, int(key), value, readStaff);
 }
 
 void AddStaff(Connection& connection, StaffRecord& member) {
-    Transaction unit(connection);
-    const qint64 account = AddAccount(connection, member.name, kStaffAccountType);
     StaffRecord stored = member;
-    stored.account = account;
-    stored.serving = true;
-    RowSet rows =
-        RowSet::openTable(connection, QStringLiteral("nteach"), QStringLiteral("WHERE 0"));
-    rows.addNew();
-    writeStaff(rows, stored);
-    rows.update();
-    stored.id = rows.whole(0);
-    unit.commit();
-    member = stored;
+    stored.serving = true; // a new member is serving
+    addRecord(connection, kStaffTable, member, stored, writeStaff);
 }
 
 bool UpdateStaff(Connection& connection, const StaffRecord& member) {
-    Transaction unit(connection);
-    RowSet rows = RowSet::openTable(connection, QStringLiteral("nteach"),
-                                    QStringLiteral("WHERE id = ?"), {member.id});
-    if (rows.eof())
-        return false;
-    writeStaff(rows, member);
-    rows.update();
-    unit.commit();
-    return true;
+    return updateRecord(connection, kStaffTable, member, writeStaff);
 }
 
 } // namespace qm

@@ -60,11 +60,13 @@ struct TeacherRecord {
 
 // The three lookup lists of the teacher record window, one entry per teacher
 // in ascending id.
-struct TeacherLists {
+// The three lookup lists of a record window, in id order.
+struct PeopleLists {
     QStringList ids;
     QStringList names;
     QStringList accounts;
 };
+using TeacherLists = PeopleLists;
 TeacherLists ReadTeacherLists(Connection& connection);
 
 enum class TeacherKey { Id, Name, Account };
@@ -114,11 +116,7 @@ struct StaffRecord {
 // each box must hold a number as a whole.
 QString StaffAmountRefusal(const StaffRecord& member);
 
-struct StaffLists {
-    QStringList ids;
-    QStringList names;
-    QStringList accounts;
-};
+using StaffLists = PeopleLists;
 StaffLists ReadStaffLists(Connection& connection);
 
 enum class StaffKey { Id, Name, Account };
