@@ -54,16 +54,18 @@ void seedSchool() {
             "'Male', '2022-04-04', '2026-03-31', 1500, 3000, 0, '', '', 1077, '', '', 'Islam', "
             "2000, 0, '', NULL)",
             {picturePng(Qt::darkCyan), picturePng(Qt::darkYellow)});
-    db.exec("INSERT INTO tmpRecipt (ReceiptNo, Amount, AmountWords, AprPaid, Maypaid, "
-            "ApriltrPaid, Maytrpaid, vno, name, fname, class, location, Transport_Code) VALUES "
-            "(1234, 7400, 'Seven Thousand Four Hundred', 2500, 2500, 1200, 1200, 12, "
-            "'Ayesha Khan', 'Tariq Mehmood Khan', 'Five', 'House 4, Street 7, Model Town', 'R1')");
+    db.exec(
+        "INSERT INTO tmpRecipt (ReceiptNo, Amount, AmountWords, AprPaid, Maypaid, "
+        "ApriltrPaid, Maytrpaid, HAprP, vno, name, fname, class, location, Transport_Code) VALUES "
+        "(1234, 7850.5, 'Seven Thousand Eight Hundred Fifty', 2500, 2500, 1200, 1200, "
+        "450.5, 12, 'Ayesha Khan', 'Tariq Mehmood Khan', 'Five', 'House 4, Street 7, Model Town', "
+        "'R1')");
     db.exec("INSERT INTO tmpvreceipt (ReceiptNo, Amount, AmountWords, name, vno, class, FeeType) "
             "VALUES (1235, 3000, 'Three Thousand', 'Ayesha Khan', 12, 'Five', 'Annual Fee')");
-    db.exec("INSERT INTO dues (vno, AdmDue, AnnualDue, RegDue, AprDue, AprtrDue, MayDue, "
-            "MaytrDue, tot, TotWords) VALUES "
-            "(12, 0, 3000, 0, 2500, 1200, 2500, 1200, 10400, 'Ten Thousand Four Hundred'), "
-            "(15, 1500, 0, 0, 2500, 0, 0, 0, 4000, 'Four Thousand')");
+    db.exec("INSERT INTO dues (vno, AdmDue, AnnualDue, RegDue, AprDue, AprtrDue, AprHDue, "
+            "MayDue, MaytrDue, tot, TotWords) VALUES "
+            "(12, 0, 3000, 0, 2500, 1200, 450.5, 2500, 1200, 10850, 'Ten Thousand Eight Hundred "
+            "Fifty'), (15, 1500, 0, 0, 2500, 0, 0, 0, 0, 4000, 'Four Thousand')");
     db.exec("INSERT INTO exam (ecode, name, \"From\", \"To\", sess) VALUES "
             "('T1', 'First Term', '2026-09-01', '2026-09-12', '2026'), "
             "('T2', 'Second Term', '2026-12-01', '2026-12-12', '2026')");
@@ -185,7 +187,26 @@ protected:
     test::TempProgramFolder m_folder;
 };
 
-TEST_F(OfficeReports, Print) {
+// The texts printed right after each occurrence of a label.
+QStringList after(const QStringList& texts, const QString& label) {
+    QStringList out;
+    for (int i = 0; i + 1 < texts.size(); ++i) {
+        if (texts.at(i) == label)
+            out << texts.at(i + 1);
+    }
+    return out;
+}
+
+// The right edges of every text printed as `text` on the first page.
+QList<double> rightEdges(const ReportDocument& document, const QString& text) {
+    QList<double> out;
+    for (const Primitive& p : document.pages.value(0).items)
+        if (p.kind == Primitive::Kind::Text && p.text == text)
+            out << p.rect.right();
+    return out;
+}
+
+TEST_F(OfficeReports, EveryReportPrintsWithinItsBoxes) {
     const QList<QStringList> runs = {
         {"adm.rpt", "{school.vno} = 12", ""},
         {"slc.rpt", "{school.vno} = 7", ""},
@@ -265,6 +286,41 @@ TEST(OfficeReportTemplates, TheirOwnWordsFitTheirBoxes) {
                 }
             }
         }
+    }
+}
+
+// A month paid or owed in part prints as paid, not rounded to the rupee.
+TEST_F(OfficeReports, ReceiptAndDuesSlipShowPartAmountsOfAMonthExactly) {
+    const Printed receipt = print(QStringLiteral("receipt.rpt"), {});
+    EXPECT_EQ(after(receipt.texts, "Hostel"), QStringList{"450.5"});
+    EXPECT_EQ(after(receipt.texts, "Tuition"), QStringList{"2500"});
+    EXPECT_EQ(after(receipt.texts, "Amount received"), QStringList{"7,850.50"});
+    const Printed slips = print(QStringLiteral("dues.rpt"), {});
+    EXPECT_EQ(after(slips.texts, "Hostel"), (QStringList{"450.5", "0"}));
+    EXPECT_EQ(after(slips.texts, "Transport"), (QStringList{"1200", "0"}));
+}
+
+TEST_F(OfficeReports, CharacterCertificateNamesTheConductRightAfterItsSentence) {
+    const Printed printed = print(QStringLiteral("chr_cert.rpt"), "{school.vno} = 12", "Good");
+    EXPECT_EQ(after(printed.texts, "has been a student of this school, and that the conduct "
+                                   "shown during that time was"),
+              QStringList{"Good"});
+    EXPECT_EQ(after(printed.texts, "Admitted on"), QStringList{"01/04/2021"});
+}
+
+// Each amount column's heading, rows and totals end at one right edge.
+TEST_F(OfficeReports, DuesListAmountsLineUpUnderTheirHeadings) {
+    const Printed printed = print(QStringLiteral("dueslist.rpt"), {});
+    const QList<QPair<QString, QString>> columns = {
+        {"Admission", "1,500"}, {"Annual", "3,000"}, {"Total", "14,850"}};
+    for (const auto& [heading, amount] : columns) {
+        SCOPED_TRACE(heading.toStdString());
+        const QList<double> heads = rightEdges(printed.document, heading);
+        ASSERT_EQ(heads.size(), 1);
+        const QList<double> amounts = rightEdges(printed.document, amount);
+        ASSERT_GE(amounts.size(), 2); // the class total and the grand total at least
+        for (double edge : amounts)
+            EXPECT_DOUBLE_EQ(edge, heads.first());
     }
 }
 
