@@ -45,7 +45,8 @@ void seedSchool() {
             "'0300-1234567', '2015-03-05', 'Fifth March Two Thousand Fifteen', 'Female', "
             "'2021-04-01', NULL, 1500, 3000, 2000, 'Beaconhouse Junior', '2', 1041, 'B+', "
             "'Punjab', 'Islam', 2500, 1200, 'Tariq Khan     35202-1234567-1     0300-1234567', ?),"
-            "(15, 'Bilal Ahmed', 'Naveed Ahmed', 'Trader', '', 'Five', 1, 'House 9, Canal View', "
+            "(15, 'Muhammad Bilal Ahmed Siddiqui', 'Chaudhry Naveed Ahmed Siddiqui', 'Trader', '', "
+            "'Five', 1, 'House 118-B, Street 17, Canal View Housing Scheme', "
             "'', 'R1', '', '0321-7654321', '2014-11-21', 'Twenty-First November Two Thousand "
             "Fourteen', 'Male', '2020-04-01', NULL, 1500, 3000, 0, '', '', 1002, 'O+', '', "
             "'Islam', 2500, 1200, '', ?),"
@@ -159,7 +160,8 @@ Printed print(const QString& fileName, const QString& selection, const QString& 
     return out;
 }
 
-// The printed texts of the first page wider or taller than their boxes.
+// The printed texts of the first page that do not fit their boxes as printed:
+// too tall, or too wide even at the smaller size a long line is printed at.
 QStringList overflowing(const ReportDocument& document) {
     QImage device(1, 1, QImage::Format_RGB32);
     device.setDotsPerMeterX(10000); // ten dots a millimetre
@@ -172,10 +174,13 @@ QStringList overflowing(const ReportDocument& document) {
         font.setPointSizeF(p.font.size);
         font.setBold(p.font.bold);
         font.setItalic(p.font.italic);
+        const QRectF box(0, 0, p.rect.width() * 10, p.rect.height() * 10);
+        if (!p.wrap)
+            font = ReportPainter::fittedFont(font, p.text, box.width(), &device);
         const QRectF needed = QFontMetricsF(font, &device)
-                                  .boundingRect(QRectF(0, 0, p.rect.width() * 10, 1e6),
+                                  .boundingRect(QRectF(0, 0, box.width(), 1e6),
                                                 p.wrap ? int(Qt::TextWordWrap) : 0, p.text);
-        if (needed.width() > p.rect.width() * 10 + 5 || needed.height() > p.rect.height() * 10 + 5)
+        if (needed.width() > box.width() + 5 || needed.height() > box.height() + 5)
             out << p.text;
     }
     return out;
@@ -235,7 +240,7 @@ TEST_F(OfficeReports, EveryReportPrintsWithinItsBoxes) {
     for (const QStringList& run : runs) {
         const Printed printed = print(run[0], run[1], run[2]);
         SCOPED_TRACE(run[0].toStdString());
-        EXPECT_EQ(overflowing(printed.document), QStringList{});
+        EXPECT_EQ(overflowing(printed.document).join(" | ").toStdString(), "");
     }
 }
 
