@@ -110,16 +110,16 @@ struct Printed {
 
 void savePicture(const ReportDocument& document, const QString& name) {
     const QString folder = qEnvironmentVariable("QUILLMERE_REPORT_SHOTS");
-    if (folder.isEmpty() || document.pages.isEmpty())
-        return;
     const double dotsPerMm = 5;
-    QImage image(int(document.pageSize.width() * dotsPerMm),
-                 int(document.pageSize.height() * dotsPerMm), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    ReportPainter::paintPage(painter, document.pages.first(), dotsPerMm);
-    painter.end();
-    image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    for (int i = 0; !folder.isEmpty() && i < std::min<int>(2, int(document.pages.size())); ++i) {
+        QImage image(int(document.pageSize.width() * dotsPerMm),
+                     int(document.pageSize.height() * dotsPerMm), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        ReportPainter::paintPage(painter, document.pages.at(i), dotsPerMm);
+        painter.end();
+        image.save(QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(name).arg(i + 1)));
+    }
 }
 
 // Prints a default template from the open database, as a report run would.
@@ -292,6 +292,71 @@ TEST(OfficeReportTemplates, TheirOwnWordsFitTheirBoxes) {
             }
         }
     }
+}
+
+// A class of fifty: the lists run on to a second page with their column
+// headings and page numbers, the cards and slips fill each page.
+TEST_F(OfficeReports, LongClassesRunOnToMorePages) {
+    Connection& db = DbConnection();
+    for (int vno = 101; vno <= 150; ++vno) {
+        db.exec("INSERT INTO school (vno, name, fname, class, inschool, mobile, Transport_Code) "
+                "VALUES (?, ?, ?, 'Six', 1, '0300-0000000', 'R2')",
+                {vno, QStringLiteral("Student %1").arg(vno), QStringLiteral("Father %1").arg(vno)});
+        db.exec("INSERT INTO dues (vno, AdmDue, AnnualDue, RegDue, AprDue, tot, TotWords) VALUES "
+                "(?, 0, 0, 0, 1000, 1000, 'One Thousand')",
+                {vno});
+        db.exec("INSERT INTO result (vno, English, EnglishTM, totobt, Position) VALUES "
+                "(?, 50, 100, 50, 1)",
+                {vno});
+    }
+    struct Case {
+        const char* file;
+        const char* selection;
+        const char* heading;
+        const char* columnHeading; // repeated on every page; empty: none
+        int pages;
+    };
+    const QList<Case> cases = {
+        {"F1.rpt", "{School.class} = 'Six' and {School.inschool} = 1", "Six", "Father", 2},
+        {"dueslist.rpt", "{school.class} = 'Six'", "", "Father", 2},
+        {"classResult.rpt", "{school.class} = 'Six'", "Result for Six", "Eng", 4},
+        {"t1.rpt", "{school.Transport_Code} = 'R2'", "Transport Report for R2", "Father", 2},
+        {"stud_ID.rpt", "{school.class} = 'Six' AND {school.inschool} = 1", "ID Cards for Six", "",
+         7},
+        {"dues.rpt", "{school.class} = 'Six'", "", "", 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Printed printed =
+            print(QLatin1String(c.file), QLatin1String(c.selection), QLatin1String(c.heading));
+        EXPECT_EQ(printed.document.pages.size(), c.pages);
+        EXPECT_EQ(overflowing(printed.document).join(" | ").toStdString(), "");
+        if (*c.columnHeading != 0) {
+            for (const ReportPage& page : printed.document.pages)
+                EXPECT_TRUE(page.texts().contains(QLatin1String(c.columnHeading)));
+        }
+    }
+}
+
+// Cards are cut apart: a page's cards stand apart down the page as across it.
+TEST_F(OfficeReports, StudentCardsLeaveRoomToCutBetweenThem) {
+    for (int vno = 101; vno <= 108; ++vno)
+        DbConnection().exec(
+            "INSERT INTO school (vno, name, class, inschool) VALUES (?, 'S', 'Six', 1)", {vno});
+    const Printed page =
+        print(QStringLiteral("stud_ID.rpt"), "{school.class} = 'Six' AND {school.inschool} = 1");
+    ASSERT_EQ(page.document.pages.size(), 1);
+    QList<QRectF> cards;
+    for (const Primitive& p : page.document.pages.first().items) {
+        if (p.kind == Primitive::Kind::Box && qFuzzyCompare(p.rect.width(), 85.6))
+            cards << p.rect;
+    }
+    ASSERT_EQ(cards.size(), 8);
+    for (int i = 0; i < cards.size(); ++i) {
+        for (int j = i + 1; j < cards.size(); ++j)
+            EXPECT_FALSE(cards[i].adjusted(-2, -2, 2, 2).intersects(cards[j])) << i << " " << j;
+    }
+    EXPECT_LE(cards.last().bottom(), 297 - 8);
 }
 
 // A month paid or owed in part prints as paid, not rounded to the rupee.
