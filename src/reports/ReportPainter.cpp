@@ -1,6 +1,7 @@
 #include "reports/ReportPainter.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageSize>
 #include <QPaintDevice>
@@ -44,9 +45,13 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, double 
             font.setBold(p.font.bold);
             font.setItalic(p.font.italic);
             font.setUnderline(p.font.underline);
-            painter.setFont(font);
             painter.setPen(Qt::black);
             QRectF r = scaled(p.rect, dotsPerMm);
+            // A long name or address on one line is printed smaller rather
+            // than cut at its box's edge.
+            if (!p.wrap && r.width() > 0)
+                font = fittedFont(font, p.text, r.width(), painter.device());
+            painter.setFont(font);
             // Items without a width run on from their left edge.
             if (r.width() <= 0)
                 r.setWidth(10000);
@@ -90,6 +95,20 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, double 
         }
     });
     painter.restore();
+}
+
+QFont ReportPainter::fittedFont(const QFont& font, const QString& text, double width,
+                                QPaintDevice* device) {
+    const QFontMetricsF metrics(font, device);
+    double widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    if (widest <= width || widest <= 0)
+        return font;
+    QFont smaller = font;
+    // A little under the exact ratio: glyph widths do not scale exactly with the size.
+    smaller.setPointSizeF(font.pointSizeF() * std::max(0.5, width / widest * 0.97));
+    return smaller;
 }
 
 bool ReportPainter::writePdf(const ReportDocument& document, const QString& path, QString* error) {

@@ -2,7 +2,10 @@
 
 #include "reports/ReportLayout.h"
 
+class QFont;
+class QPaintDevice;
 class QPainter;
+class QString;
 
 namespace qm {
 
@@ -13,6 +16,10 @@ public:
     static void paintPage(QPainter& painter, const ReportPage& page, double dotsPerMm);
     // Writes every page to a PDF file; false with `error` set when it cannot.
     static bool writePdf(const ReportDocument& document, const QString& path, QString* error);
+    // `font` made smaller so that every line of `text` fits `width` dots of
+    // `device`, down to half its size; as given when the text fits.
+    static QFont fittedFont(const QFont& font, const QString& text, double width,
+                            QPaintDevice* device);
 };
 
 } // namespace qm

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -369,6 +370,35 @@ TEST(ReportData, SelectsJoinsAndSortsFromTheDatabase) {
     EXPECT_FALSE(
         SelectReportRows(db, t, *SelectionFormula::parse("{school.vno} = 1", nullptr), {}, &error));
     EXPECT_TRUE(error.contains("does not read the field {school.vno}"));
+}
+
+// A line too long for its box is printed smaller, never below half its size.
+TEST(ReportPainter, FitsALongLineIntoItsBoxBySize) {
+    QImage device(1, 1, QImage::Format_RGB32);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(10);
+    const QString name = QStringLiteral("Muhammad Bilal Ahmed Siddiqui");
+    const double width = QFontMetricsF(font, &device).horizontalAdvance(name);
+    struct Case {
+        QString text;
+        double room; // the box's width over the text's width at its own size
+        double size; // 0: smaller than 10, fitting the box
+    };
+    const QList<Case> cases = {
+        {name, 1.2, 10}, {name, 1.0, 10},
+        {name, 0.7, 0},  {QStringLiteral("Short\n") + name, 0.8, 0}, // the longest line counts
+        {name, 0.3, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        const QFont fitted = ReportPainter::fittedFont(font, c.text, width * c.room, &device);
+        if (c.size > 0) {
+            EXPECT_DOUBLE_EQ(fitted.pointSizeF(), c.size);
+        } else {
+            EXPECT_LT(fitted.pointSizeF(), 10);
+            EXPECT_LE(QFontMetricsF(fitted, &device).horizontalAdvance(name), width * c.room);
+        }
+    }
 }
 
 TEST(ReportPainter, DrawsOnAnImageAndWritesAPdf) {

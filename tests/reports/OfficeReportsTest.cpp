@@ -1,0 +1,398 @@
+// The reports the office hands out, printed from a small school as the
+// windows print them: what each shows and where.  Set
+// QUILLMERE_REPORT_SHOTS to a folder to get each report's first page as PNG.
+#include "TempProgramFolder.h"
+#include "db/Database.h"
+#include "reports/DefaultTemplates.h"
+#include "reports/ReportData.h"
+#include "reports/ReportPainter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+const QDate kToday(2026, 4, 15);
+
+QByteArray picturePng(QColor colour) {
+    QImage image(60, 75, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void seedSchool() {
+    Connection& db = DbConnection();
+    db.exec("UPDATE basic SET SchoolName = 'Green Field Public School', "
+            "SchoolAddress = '12 College Road, Model Town, Lahore', Phone1 = '042-35761234', "
+            "CurrentSession = '2026', Logo = ?",
+            {picturePng(Qt::darkGreen)});
+    db.exec("INSERT INTO school (vno, name, fname, designation, father_nic_number, class, "
+            "inschool, location, permanent_address, Transport_Code, phone, mobile, birth_date, "
+            "birth_date_words, gender, admission_date, leaving_date, admission_fee, annual_fee, "
+            "security_deposit, previous_school, years_attended, awrno, blood_type, domicile, "
+            "religion, tuition_fee, transport_fee, guardians, picture) VALUES "
+            "(12, 'Ayesha Khan', 'Tariq Mehmood Khan', 'Engineer', '35202-1234567-1', 'Five', 1, "
+            "'House 4, Street 7, Model Town', 'Village Kot Abdullah, Kasur', 'R1', '042-111222', "
+            "'0300-1234567', '2015-03-05', 'Fifth March Two Thousand Fifteen', 'Female', "
+            "'2021-04-01', NULL, 1500, 3000, 2000, 'Beaconhouse Junior', '2', 1041, 'B+', "
+            "'Punjab', 'Islam', 2500, 1200, 'Tariq Khan     35202-1234567-1     0300-1234567', ?),"
+            "(15, 'Muhammad Bilal Ahmed Siddiqui', 'Chaudhry Naveed Ahmed Siddiqui', 'Trader', '', "
+            "'Five', 1, 'House 118-B, Street 17, Canal View Housing Scheme', "
+            "'', 'R1', '', '0321-7654321', '2014-11-21', 'Twenty-First November Two Thousand "
+            "Fourteen', 'Male', '2020-04-01', NULL, 1500, 3000, 0, '', '', 1002, 'O+', '', "
+            "'Islam', 2500, 1200, '', ?),"
+            "(7, 'Usman Farooq', 'Farooq Azam', 'Teacher', '', 'Three', 0, 'Flat 2, Gulberg III', "
+            "'', '', '', '0333-5550001', '2016-06-30', 'Thirtieth June Two Thousand Sixteen', "
+            "'Male', '2022-04-04', '2026-03-31', 1500, 3000, 0, '', '', 1077, '', '', 'Islam', "
+            "2000, 0, '', NULL)",
+            {picturePng(Qt::darkCyan), picturePng(Qt::darkYellow)});
+    db.exec(
+        "INSERT INTO tmpRecipt (ReceiptNo, Amount, AmountWords, AprPaid, Maypaid, "
+        "ApriltrPaid, Maytrpaid, HAprP, vno, name, fname, class, location, Transport_Code) VALUES "
+        "(1234, 7850.5, 'Seven Thousand Eight Hundred Fifty', 2500, 2500, 1200, 1200, "
+        "450.5, 12, 'Ayesha Khan', 'Tariq Mehmood Khan', 'Five', 'House 4, Street 7, Model Town', "
+        "'R1')");
+    db.exec("INSERT INTO tmpvreceipt (ReceiptNo, Amount, AmountWords, name, vno, class, FeeType) "
+            "VALUES (1235, 3000, 'Three Thousand', 'Ayesha Khan', 12, 'Five', 'Annual Fee')");
+    db.exec("INSERT INTO dues (vno, AdmDue, AnnualDue, RegDue, AprDue, AprtrDue, AprHDue, "
+            "MayDue, MaytrDue, tot, TotWords) VALUES "
+            "(12, 0, 3000, 0, 2500, 1200, 450.5, 2500, 1200, 10850, 'Ten Thousand Eight Hundred "
+            "Fifty'), (15, 1500, 0, 0, 2500, 0, 0, 0, 0, 4000, 'Four Thousand')");
+    db.exec("INSERT INTO exam (ecode, name, \"From\", \"To\", sess) VALUES "
+            "('T1', 'First Term', '2026-09-01', '2026-09-12', '2026'), "
+            "('T2', 'Second Term', '2026-12-01', '2026-12-12', '2026')");
+    db.exec("INSERT INTO marks (vno, ecode, Marks, Subject, Level, TM) VALUES "
+            "(12, 'T1', 88, 'English', 'Five', 100), (12, 'T1', 92.5, 'Maths', 'Five', 100), "
+            "(12, 'T1', 71, 'Urdu', 'Five', 100), (15, 'T1', 64, 'English', 'Five', 100)");
+    db.exec("INSERT INTO TmpMarks SELECT vno, ecode, Marks, Subject, Level, TM FROM marks "
+            "WHERE Subject = 'English'");
+    db.exec("INSERT INTO result (vno, English, EnglishTM, Urdu, UrduTM, Maths, MathsTM, totobt, "
+            "Position) VALUES (12, 88, 100, 71, 100, 92.5, 100, 251.5, 1), "
+            "(15, 64, 100, 58, 100, 77, 100, 199, 2)");
+    db.exec("INSERT INTO tmpresult (ExamName, ecode, \"From\", \"To\", Level) VALUES "
+            "('First Term', 'T1', '2026-09-01', '2026-09-12', 'Five')");
+    db.exec("INSERT INTO acdresult (vno, ecode, PCent, TotMarks) VALUES "
+            "(12, 'T1', 83.83, 300), (12, 'T2', 79.5, 300), (15, 'T1', 66.33, 300)");
+    db.exec("INSERT INTO teacher (name, gender, nic_number, address, experience, birth_date, "
+            "contract_signing_date, contract_expiry_date, transport_code, mobile, status, "
+            "base_salary, increments, allowance, transport_charges, net_salary, account, "
+            "picture) VALUES ('Saima Rashid', 'Female', '35202-7654321-2', "
+            "'House 18, Block C, Johar Town', 'Eight years of teaching English and Urdu', "
+            "'1988-02-14', '2018-08-01', '2025-07-31', 'R1', '0302-9876543', 1, 45000, 5000, "
+            "3000, 1500, 51500, 31, ?)",
+            {picturePng(Qt::darkMagenta)});
+    db.exec("INSERT INTO nteach (name, designation, gender, nic_number, address, "
+            "appointment_date, mobile, status, picture) VALUES ('Muhammad Aslam', 'Accountant', "
+            "'Male', '35202-5555555-3', 'House 3, Samanabad', '2019-01-15', '0345-1112223', 1, ?)",
+            {picturePng(Qt::darkBlue)});
+}
+
+struct Printed {
+    ReportDocument document;
+    QStringList texts;
+    // The first text item equal to `text` on the first page.
+    std::optional<Primitive> item(const QString& text) const {
+        for (const Primitive& p : document.pages.value(0).items)
+            if (p.kind == Primitive::Kind::Text && p.text == text)
+                return p;
+        return std::nullopt;
+    }
+};
+
+void savePicture(const ReportDocument& document, const QString& name) {
+    const QString folder = qEnvironmentVariable("QUILLMERE_REPORT_SHOTS");
+    const double dotsPerMm = 5;
+    for (int i = 0; !folder.isEmpty() && i < std::min<int>(2, int(document.pages.size())); ++i) {
+        QImage image(int(document.pageSize.width() * dotsPerMm),
+                     int(document.pageSize.height() * dotsPerMm), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        ReportPainter::paintPage(painter, document.pages.at(i), dotsPerMm);
+        painter.end();
+        image.save(QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(name).arg(i + 1)));
+    }
+}
+
+// Prints a default template from the open database, as a report run would.
+Printed print(const QString& fileName, const QString& selection, const QString& heading = {}) {
+    Printed out;
+    std::optional<ReportTemplate> report;
+    for (const ReportTemplateRow& row : DefaultReportTemplates()) {
+        if (row.isDefault && row.fileName == fileName) {
+            QString error;
+            report = ReportTemplate::parse(row.file, &error);
+        }
+    }
+    if (!report) {
+        ADD_FAILURE() << "no default template for " << fileName.toStdString();
+        return out;
+    }
+    FormulaError formulaError;
+    const auto formula = SelectionFormula::parse(selection, &formulaError);
+    if (!formula) {
+        ADD_FAILURE() << formulaError.message.toStdString();
+        return out;
+    }
+    QString error;
+    auto rows = SelectReportRows(DbConnection(), *report, *formula, kToday, &error);
+    if (!rows) {
+        ADD_FAILURE() << error.toStdString();
+        return out;
+    }
+    LayoutContext context;
+    context.heading = heading;
+    context.printDate = kToday;
+    context.basic = ReadBasicRow(DbConnection());
+    for (const QString& table : report->sideTables)
+        context.side.insert(ReadOneRow(DbConnection(), table));
+    out.document = LayoutReport(*report, std::move(*rows), context);
+    out.texts = out.document.texts();
+    savePicture(out.document, QString(fileName).remove(QStringLiteral(".rpt")));
+    return out;
+}
+
+// The printed texts of the first page that do not fit their boxes as printed:
+// too tall, or too wide even at the smaller size a long line is printed at.
+QStringList overflowing(const ReportDocument& document) {
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(10000); // ten dots a millimetre
+    device.setDotsPerMeterY(10000);
+    QStringList out;
+    for (const Primitive& p : document.pages.value(0).items) {
+        if (p.kind != Primitive::Kind::Text || p.rect.width() <= 0 || p.rect.height() <= 0)
+            continue;
+        QFont font(p.font.family);
+        font.setPointSizeF(p.font.size);
+        font.setBold(p.font.bold);
+        font.setItalic(p.font.italic);
+        const QRectF box(0, 0, p.rect.width() * 10, p.rect.height() * 10);
+        if (!p.wrap)
+            font = ReportPainter::fittedFont(font, p.text, box.width(), &device);
+        const QRectF needed = QFontMetricsF(font, &device)
+                                  .boundingRect(QRectF(0, 0, box.width(), 1e6),
+                                                p.wrap ? int(Qt::TextWordWrap) : 0, p.text);
+        if (needed.width() > box.width() + 5 || needed.height() > box.height() + 5)
+            out << p.text;
+    }
+    return out;
+}
+
+class OfficeReports : public ::testing::Test {
+protected:
+    void SetUp() override { seedSchool(); }
+    test::TempProgramFolder m_folder;
+};
+
+// The texts printed right after each occurrence of a label.
+QStringList after(const QStringList& texts, const QString& label) {
+    QStringList out;
+    for (int i = 0; i + 1 < texts.size(); ++i) {
+        if (texts.at(i) == label)
+            out << texts.at(i + 1);
+    }
+    return out;
+}
+
+// The right edges of every text printed as `text` on the first page.
+QList<double> rightEdges(const ReportDocument& document, const QString& text) {
+    QList<double> out;
+    for (const Primitive& p : document.pages.value(0).items)
+        if (p.kind == Primitive::Kind::Text && p.text == text)
+            out << p.rect.right();
+    return out;
+}
+
+TEST_F(OfficeReports, EveryReportPrintsWithinItsBoxes) {
+    const QList<QStringList> runs = {
+        {"adm.rpt", "{school.vno} = 12", ""},
+        {"slc.rpt", "{school.vno} = 7", ""},
+        {"cert.rpt", "{school.vno} = 12", "For Securing 1st Position in Academic Session 2026"},
+        {"gen_cert.rpt", "{school.vno} = 12", "For her good conduct and regular attendance"},
+        {"sport_cert.rpt", "{school.vno} = 12", "Participant in Hockey"},
+        {"birth_cert.rpt", "{school.vno} = 12", "Issued on the request of her father"},
+        {"chr_cert.rpt", "{school.vno} = 12", "Good"},
+        {"stud_ID.rpt", "{school.class} = 'Five' AND {school.inschool} = 1", "ID Cards for Five"},
+        {"receipt.rpt", "", ""},
+        {"VReciept.rpt", "", ""},
+        {"dues.rpt", "", ""},
+        {"dueslist.rpt", "", ""},
+        {"classResult.rpt", "", "Result for Five"},
+        {"subjResult.rpt", "{exam.sess} = '2026'", ""},
+        {"stud_Result.rpt", "{Marks.vno} = 12 and {marks.ecode} = 'T1' and {exam.sess} = '2026'",
+         ""},
+        {"Stud_Result_Aca.rpt", "{exam.sess} = '2026'", ""},
+        {"F1.rpt", "{School.class} = 'Five' and {School.inschool} = 1", "Five"},
+        {"teach_id.rpt", "{teacher.id} = 1", ""},
+        {"staff_id.rpt", "{nteach.id} = 1", ""},
+        {"teach_exp.rpt", "{teacher.id} = 1", ""},
+        {"teach_exp_ex.rpt", "{teacher.id} = 1", ""},
+        {"t1.rpt", "{school.Transport_Code} = 'R1'", "Transport Report for R1"},
+    };
+    for (const QStringList& run : runs) {
+        const Printed printed = print(run[0], run[1], run[2]);
+        SCOPED_TRACE(run[0].toStdString());
+        EXPECT_EQ(overflowing(printed.document).join(" | ").toStdString(), "");
+    }
+}
+
+// A template's own words fit the box they stand in, at their font: a caption
+// cut at its box's edge or bottom prints cut on paper.
+TEST(OfficeReportTemplates, TheirOwnWordsFitTheirBoxes) {
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(10000); // ten dots a millimetre
+    device.setDotsPerMeterY(10000);
+    for (const ReportTemplateRow& row : DefaultReportTemplates()) {
+        QString error;
+        const auto report = ReportTemplate::parse(row.file, &error);
+        ASSERT_TRUE(report) << error.toStdString();
+        for (const Band* band : report->bands()) {
+            for (const TemplateItem& item : band->items) {
+                if (item.kind != ItemKind::Text || item.rect.width() <= 0 ||
+                    item.rect.height() <= 0)
+                    continue;
+                QFont font(item.font.family);
+                font.setPointSizeF(item.font.size);
+                font.setBold(item.font.bold);
+                font.setItalic(item.font.italic);
+                const QFontMetricsF metrics(font, &device);
+                const QRectF box(0, 0, item.rect.width() * 10, item.rect.height() * 10);
+                const QRectF needed =
+                    metrics.boundingRect(QRectF(0, 0, box.width(), 1e6),
+                                         item.wrap ? int(Qt::TextWordWrap) : 0, item.text);
+                EXPECT_LE(needed.width(), box.width() + 5)
+                    << row.fileName.toStdString() << " " << row.name.toStdString() << ": \""
+                    << item.text.toStdString() << "\" is wider than its box";
+                EXPECT_LE(needed.height(), box.height() + 5)
+                    << row.fileName.toStdString() << " " << row.name.toStdString() << ": \""
+                    << item.text.toStdString() << "\" is taller than its box";
+                // Where the words stand on paper, in millimetres.
+                const double width = std::min(needed.width(), box.width()) / 10;
+                double left = item.rect.left();
+                if (item.align == TextAlign::Center)
+                    left += (item.rect.width() - width) / 2;
+                else if (item.align == TextAlign::Right)
+                    left += item.rect.width() - width;
+                const QRectF inked(left, item.rect.top(), width, needed.height() / 10);
+                for (const TemplateItem& other : band->items) {
+                    if (other.kind != ItemKind::Box && other.kind != ItemKind::Picture)
+                        continue;
+                    EXPECT_TRUE(!other.rect.intersects(inked) || other.rect.contains(inked))
+                        << row.fileName.toStdString() << " " << row.name.toStdString() << ": \""
+                        << item.text.toStdString() << "\" runs into a box or picture";
+                }
+            }
+        }
+    }
+}
+
+// A class of fifty: the lists run on to a second page with their column
+// headings and page numbers, the cards and slips fill each page.
+TEST_F(OfficeReports, LongClassesRunOnToMorePages) {
+    Connection& db = DbConnection();
+    for (int vno = 101; vno <= 150; ++vno) {
+        db.exec("INSERT INTO school (vno, name, fname, class, inschool, mobile, Transport_Code) "
+                "VALUES (?, ?, ?, 'Six', 1, '0300-0000000', 'R2')",
+                {vno, QStringLiteral("Student %1").arg(vno), QStringLiteral("Father %1").arg(vno)});
+        db.exec("INSERT INTO dues (vno, AdmDue, AnnualDue, RegDue, AprDue, tot, TotWords) VALUES "
+                "(?, 0, 0, 0, 1000, 1000, 'One Thousand')",
+                {vno});
+        db.exec("INSERT INTO result (vno, English, EnglishTM, totobt, Position) VALUES "
+                "(?, 50, 100, 50, 1)",
+                {vno});
+    }
+    struct Case {
+        const char* file;
+        const char* selection;
+        const char* heading;
+        const char* columnHeading; // repeated on every page; empty: none
+        int pages;
+    };
+    const QList<Case> cases = {
+        {"F1.rpt", "{School.class} = 'Six' and {School.inschool} = 1", "Six", "Father", 2},
+        {"dueslist.rpt", "{school.class} = 'Six'", "", "Father", 2},
+        {"classResult.rpt", "{school.class} = 'Six'", "Result for Six", "Eng", 4},
+        {"t1.rpt", "{school.Transport_Code} = 'R2'", "Transport Report for R2", "Father", 2},
+        {"stud_ID.rpt", "{school.class} = 'Six' AND {school.inschool} = 1", "ID Cards for Six", "",
+         7},
+        {"dues.rpt", "{school.class} = 'Six'", "", "", 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Printed printed =
+            print(QLatin1String(c.file), QLatin1String(c.selection), QLatin1String(c.heading));
+        EXPECT_EQ(printed.document.pages.size(), c.pages);
+        EXPECT_EQ(overflowing(printed.document).join(" | ").toStdString(), "");
+        if (*c.columnHeading != 0) {
+            for (const ReportPage& page : printed.document.pages)
+                EXPECT_TRUE(page.texts().contains(QLatin1String(c.columnHeading)));
+        }
+    }
+}
+
+// Cards are cut apart: a page's cards stand apart down the page as across it.
+TEST_F(OfficeReports, StudentCardsLeaveRoomToCutBetweenThem) {
+    for (int vno = 101; vno <= 108; ++vno)
+        DbConnection().exec(
+            "INSERT INTO school (vno, name, class, inschool) VALUES (?, 'S', 'Six', 1)", {vno});
+    const Printed page =
+        print(QStringLiteral("stud_ID.rpt"), "{school.class} = 'Six' AND {school.inschool} = 1");
+    ASSERT_EQ(page.document.pages.size(), 1);
+    QList<QRectF> cards;
+    for (const Primitive& p : page.document.pages.first().items) {
+        if (p.kind == Primitive::Kind::Box && qFuzzyCompare(p.rect.width(), 85.6))
+            cards << p.rect;
+    }
+    ASSERT_EQ(cards.size(), 8);
+    for (int i = 0; i < cards.size(); ++i) {
+        for (int j = i + 1; j < cards.size(); ++j)
+            EXPECT_FALSE(cards[i].adjusted(-2, -2, 2, 2).intersects(cards[j])) << i << " " << j;
+    }
+    EXPECT_LE(cards.last().bottom(), 297 - 8);
+}
+
+// A month paid or owed in part prints as paid, not rounded to the rupee.
+TEST_F(OfficeReports, ReceiptAndDuesSlipShowPartAmountsOfAMonthExactly) {
+    const Printed receipt = print(QStringLiteral("receipt.rpt"), {});
+    EXPECT_EQ(after(receipt.texts, "Hostel"), QStringList{"450.5"});
+    EXPECT_EQ(after(receipt.texts, "Tuition"), QStringList{"2500"});
+    EXPECT_EQ(after(receipt.texts, "Amount received"), QStringList{"7,850.50"});
+    const Printed slips = print(QStringLiteral("dues.rpt"), {});
+    EXPECT_EQ(after(slips.texts, "Hostel"), (QStringList{"450.5", "0"}));
+    EXPECT_EQ(after(slips.texts, "Transport"), (QStringList{"1200", "0"}));
+}
+
+TEST_F(OfficeReports, CharacterCertificateNamesTheConductRightAfterItsSentence) {
+    const Printed printed = print(QStringLiteral("chr_cert.rpt"), "{school.vno} = 12", "Good");
+    EXPECT_EQ(after(printed.texts, "has been a student of this school, and that the conduct "
+                                   "shown during that time was"),
+              QStringList{"Good"});
+    EXPECT_EQ(after(printed.texts, "Admitted on"), QStringList{"01/04/2021"});
+}
+
+// Each amount column's heading, rows and totals end at one right edge.
+TEST_F(OfficeReports, DuesListAmountsLineUpUnderTheirHeadings) {
+    const Printed printed = print(QStringLiteral("dueslist.rpt"), {});
+    const QList<QPair<QString, QString>> columns = {
+        {"Admission", "1,500"}, {"Annual", "3,000"}, {"Total", "14,850"}};
+    for (const auto& [heading, amount] : columns) {
+        SCOPED_TRACE(heading.toStdString());
+        const QList<double> heads = rightEdges(printed.document, heading);
+        ASSERT_EQ(heads.size(), 1);
+        const QList<double> amounts = rightEdges(printed.document, amount);
+        ASSERT_GE(amounts.size(), 2); // the class total and the grand total at least
+        for (double edge : amounts)
+            EXPECT_DOUBLE_EQ(edge, heads.first());
+    }
+}
+
+} // namespace
+} // namespace qm
