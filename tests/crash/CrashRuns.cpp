@@ -315,7 +315,21 @@ int childMain(int argc, char** argv) {
             lines << (started ? QStringLiteral("started") : QStringLiteral("start failed"));
             if (started) {
                 CloseDatabase();
-                lines << QStringLiteral("main ") + stateOf(ProgramFolder::database());
+                const QString main = stateOf(ProgramFolder::database());
+                // A journal a killed run left must have been played back by
+                // the start: what stays of it (an empty or unfinished one)
+                // changes nothing, so main.mdb read alone is the same.
+                QString journal = QStringLiteral("none");
+                if (QFile::exists(ProgramFolder::database() + QLatin1String("-journal"))) {
+                    const QString alone = ProgramFolder::file(QStringLiteral("alone.mdb"));
+                    QFile::remove(alone);
+                    QFile::copy(ProgramFolder::database(), alone);
+                    journal = stateOf(alone) == main ? QStringLiteral("settled")
+                                                     : QStringLiteral("unsettled");
+                    QFile::remove(alone);
+                }
+                lines << QStringLiteral("journal ") + journal;
+                lines << QStringLiteral("main ") + main;
                 // Only a backup checks its file: the others never write one.
                 const QString backup =
                     argc > 5 && std::strcmp(argv[5], "backup") == 0 ? onlyBackupFile() : QString();
@@ -556,6 +570,8 @@ public:
                 else if (!o.start.contains(QStringLiteral("started")))
                     problem = QStringLiteral("the program did not start: ") +
                               o.start.value(QStringLiteral("messages:"));
+                else if (o.start.value(QStringLiteral("journal")) == QLatin1String("unsettled"))
+                    problem = QStringLiteral("the start left main.mdb's journal unsettled");
                 else if (o.start.contains(QStringLiteral("fresh")))
                     problem = QStringLiteral("main.mdb was gone; a fresh database took its place");
                 else if (main != oldMain && main != newMain)
