@@ -4,7 +4,10 @@
 // started as it starts for the user, and main.mdb must open with the key, pass
 // the integrity check and hold either the whole state before the operation or
 // the whole state after it; an operation that reported success must have left
-// the state after it, one that reported failure the state before it.
+// the state after it, one that reported failure the state before it.  A
+// journal the start leaves must hold nothing main.mdb still needs.  The saves
+// of daily work (SaveOperations.cpp) must also change only their own tables,
+// by their own rows, and show their failure message whenever they fail.
 //
 // Steps are counted and faulted by StepFaults.cpp.  CI runs an even sample of
 // the steps; by hand, QUILLMERE_CRASH_FULL=1 runs them all (QUILLMERE_CRASH_STRIDE,
