@@ -4,15 +4,20 @@
 // started as it starts for the user, and main.mdb must open with the key, pass
 // the integrity check and hold either the whole state before the operation or
 // the whole state after it; an operation that reported success must have left
-// the state after it, one that reported failure the state before it.
+// the state after it, one that reported failure the state before it.  A
+// journal the start leaves must hold nothing main.mdb still needs.  The saves
+// of daily work (SaveOperations.cpp) must also change only their own tables,
+// by their own rows, and show their failure message whenever they fail.
 //
 // Steps are counted and faulted by StepFaults.cpp.  CI runs an even sample of
 // the steps; by hand, QUILLMERE_CRASH_FULL=1 runs them all (QUILLMERE_CRASH_STRIDE,
 // QUILLMERE_CRASH_SHARD and QUILLMERE_CRASH_FAULTS thin or split that sweep, see
 // stepsToRun and Sweep::run), and QUILLMERE_CRASH_TRACE=1 names each step of a
 // child on standard error.
+#include "SaveOperations.h"
 #include "StepFaults.h"
 #include "app/Startup.h"
+#include "core/Clock.h"
 #include "core/Messages.h"
 #include "core/Passwords.h"
 #include "db/Database.h"
@@ -183,6 +188,8 @@ void prepare(const QString& op) {
         return;
     }
     setUpSchool();
+    if (FindSaveOperation(op))
+        PrepareSave(op);
     if (op == QLatin1String("restore")) {
         // The backup holds this state; the database then moves on from it.
         makeBackupHere();
@@ -273,6 +280,9 @@ int childMain(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     SetPasswordIterationsForTests(1000);
+    // One day for every child, so that a sweep that runs past midnight saves
+    // the same rows in every run.
+    Clock::setToday(QDate(2009, 5, 12));
     LoggedMessages messages;
     Messages::setSink(&messages);
     const QString mode = QString::fromLocal8Bit(argv[2]);
@@ -286,11 +296,14 @@ int childMain(int argc, char** argv) {
             const QString op = QString::fromLocal8Bit(argv[5]);
             if (op != QLatin1String("startup"))
                 OpenDatabase();
+            // A save reads what it needs before the steps are counted.
+            const std::function<bool()> save =
+                FindSaveOperation(op) ? SaveAction(op, messages.texts) : nullptr;
             armFault(std::atol(argv[6]),
                      std::strcmp(argv[7], "kill") == 0 ? Fault::Kill : Fault::Fail);
             bool reported = false;
             try {
-                reported = runOperation(op, messages);
+                reported = save ? save() : runOperation(op, messages);
             } catch (...) {
                 // An error that escapes the operation is a failure it reported.
                 messages.texts << QStringLiteral("(escaped error)");
@@ -305,7 +318,21 @@ int childMain(int argc, char** argv) {
             lines << (started ? QStringLiteral("started") : QStringLiteral("start failed"));
             if (started) {
                 CloseDatabase();
-                lines << QStringLiteral("main ") + stateOf(ProgramFolder::database());
+                const QString main = stateOf(ProgramFolder::database());
+                // A journal a killed run left must have been played back by
+                // the start: what stays of it (an empty or unfinished one)
+                // changes nothing, so main.mdb read alone is the same.
+                QString journal = QStringLiteral("none");
+                if (QFile::exists(ProgramFolder::database() + QLatin1String("-journal"))) {
+                    const QString alone = ProgramFolder::file(QStringLiteral("alone.mdb"));
+                    QFile::remove(alone);
+                    QFile::copy(ProgramFolder::database(), alone);
+                    journal = stateOf(alone) == main ? QStringLiteral("settled")
+                                                     : QStringLiteral("unsettled");
+                    QFile::remove(alone);
+                }
+                lines << QStringLiteral("journal ") + journal;
+                lines << QStringLiteral("main ") + main;
                 // Only a backup checks its file: the others never write one.
                 const QString backup =
                     argc > 5 && std::strcmp(argv[5], "backup") == 0 ? onlyBackupFile() : QString();
@@ -402,11 +429,56 @@ QString difference(const QString& found, const QString& expected) {
     return out.join(QStringLiteral(", "));
 }
 
+// A state's tables by name: "rows/digest".
+QMap<QString, QString> tablesOf(const QString& state) {
+    QMap<QString, QString> tables;
+    for (const QString& table : state.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype equals = table.indexOf(QLatin1Char('='));
+        tables.insert(table.left(equals), table.mid(equals + 1));
+    }
+    return tables;
+}
+
+int rowsOf(const QString& table) {
+    return table.section(QLatin1Char('/'), 0, 0).toInt();
+}
+
+// How a whole save's state differs from what it should write, empty when it
+// changes exactly its tables by exactly their rows.
+QString unexpectedWrites(const SaveOperation& save, const QString& before, const QString& after) {
+    const QMap<QString, QString> old = tablesOf(before);
+    const QMap<QString, QString> now = tablesOf(after);
+    QStringList wrong;
+    QStringList expected;
+    for (const auto& [table, added] : save.writes) {
+        expected << table;
+        if (!old.contains(table) || !now.contains(table))
+            wrong << table + QStringLiteral(" is missing");
+        else if (old.value(table) == now.value(table))
+            wrong << table + QStringLiteral(" is unchanged");
+        else if (rowsOf(now.value(table)) - rowsOf(old.value(table)) != added)
+            wrong << QStringLiteral("%1 goes from %2 to %3 rows, not by %4")
+                         .arg(table)
+                         .arg(rowsOf(old.value(table)))
+                         .arg(rowsOf(now.value(table)))
+                         .arg(added);
+    }
+    QStringList names = old.keys() + now.keys();
+    names.removeDuplicates();
+    for (const QString& table : names) {
+        if (!expected.contains(table) && old.value(table) != now.value(table))
+            wrong << table + QStringLiteral(" changes as well");
+    }
+    return wrong.join(QStringLiteral(", "));
+}
+
 struct Outcome {
     bool killed = false;
     bool crashed = false; // ended by itself without reporting
     bool reportedSuccess = false;
     long steps = 0;
+    QString shown; // the messages the operation showed
+
     QMap<QString, QString> start; // what the next start found
 };
 
@@ -474,6 +546,13 @@ public:
         const bool isBackup = m_op == QLatin1String("backup");
         if (isBackup && newBackup != oldMain)
             return {QStringLiteral("the backup does not hold the database")};
+        // A save must write all of its rows, and only its own.
+        const SaveOperation* save = FindSaveOperation(m_op);
+        if (save) {
+            const QString wrong = unexpectedWrites(*save, oldMain, newMain);
+            if (!wrong.isEmpty())
+                return {QStringLiteral("the whole save does not write what it should: ") + wrong};
+        }
 
         QStringList problems;
         long runs = 0;
@@ -494,6 +573,8 @@ public:
                 else if (!o.start.contains(QStringLiteral("started")))
                     problem = QStringLiteral("the program did not start: ") +
                               o.start.value(QStringLiteral("messages:"));
+                else if (o.start.value(QStringLiteral("journal")) == QLatin1String("unsettled"))
+                    problem = QStringLiteral("the start left main.mdb's journal unsettled");
                 else if (o.start.contains(QStringLiteral("fresh")))
                     problem = QStringLiteral("main.mdb was gone; a fresh database took its place");
                 else if (main != oldMain && main != newMain)
@@ -507,6 +588,13 @@ public:
                     problem = QStringLiteral("a damaged backup file was left: ") + backup.left(200);
                 else if (isBackup && !o.killed && o.reportedSuccess && backup != newBackup)
                     problem = QStringLiteral("success reported, yet no backup file");
+                else if (save && !o.killed && o.reportedSuccess &&
+                         o.shown.contains(QLatin1String(save->failureText)))
+                    problem =
+                        QStringLiteral("success reported after a failure was shown: ") + o.shown;
+                else if (save && !o.killed && !o.reportedSuccess &&
+                         !o.shown.contains(QLatin1String(save->failureText)))
+                    problem = QStringLiteral("the failure was not shown: ") + o.shown;
                 if (full && runs % 100 == 0)
                     std::printf("%s: %ld runs, %lld failures so far\n", qPrintable(m_op), runs,
                                 qlonglong(problems.size() + (problem.isEmpty() ? 0 : 1)));
@@ -548,6 +636,7 @@ private:
         const auto r = readResult(result);
         o.steps = r.value(QStringLiteral("steps")).toLong();
         o.reportedSuccess = r.value(QStringLiteral("reported")) == QLatin1String("success");
+        o.shown = r.value(QStringLiteral("messages:"));
         o.crashed = o.crashed || (!o.killed && !r.contains(QStringLiteral("reported")));
         o.start = startIn(folder);
         return o;
@@ -586,7 +675,10 @@ TEST_P(CrashRun, LosesNothingAndNeverReportsAFailureAsSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashRun,
                          ::testing::Values("startup", "compact", "backup", "restore",
-                                           "wizard-restore", "new-session", "wizard-finish"),
+                                           "wizard-restore", "new-session", "wizard-finish",
+                                           "admission", "monthly-receipt", "one-time-receipt",
+                                           "dues-run", "marks-save", "class-result", "new-teacher",
+                                           "route-change"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');
