@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -292,6 +293,23 @@ QString ControlDriver::shownText() const {
     if (const auto* view = qobject_cast<const QAbstractItemView*>(m_control))
         return view->currentIndex().data().toString();
     fail(QStringLiteral("is a %1, which shows no text").arg(kind()));
+}
+
+QString ControlDriver::listedEntries() const {
+    const QAbstractItemModel* model = nullptr;
+    int column = 0;
+    if (const auto* combo = qobject_cast<const QComboBox*>(m_control)) {
+        model = combo->model();
+        column = combo->modelColumn();
+    } else if (const auto* view = qobject_cast<const QAbstractItemView*>(m_control)) {
+        model = view->model();
+    }
+    if (!model)
+        fail(QStringLiteral("is a %1, which lists no entries").arg(kind()));
+    QStringList entries;
+    for (int row = 0; row < model->rowCount(); ++row)
+        entries << model->index(row, column).data().toString();
+    return entries.join(QStringLiteral(", "));
 }
 
 bool ControlDriver::isTicked() const {

@@ -29,6 +29,8 @@ public:
     // The text the user sees; a date box also matches its date as yyyy-mm-dd.
     bool shows(const QString& text) const;
     QString shownText() const;
+    // A combo box's or list's entries in order, joined by ", ".
+    QString listedEntries() const;
     bool isTicked() const;
     bool isShown() const;
 

@@ -220,6 +220,7 @@ TEST(ScenarioParser, ReportsTheFirstLineItCannotRead) {
         {"expect sql \"SELECT 1\"", 1, "expected `is`"},
         {"expect Save is pressed", 1, "expected enabled, disabled"},
         {"expect Save shows", 1, "the expected text in quotes"},
+        {"expect Class lists One", 1, "the expected entries in quotes"},
         {"expect report", 1, "a report field"},
         {"expect report footer \"x\"", 1, "no report field"},
         {"expect no report now", 1, "unexpected `now`"},
@@ -268,6 +269,8 @@ type "Ali" into "&Name"
 
 choose "Two" from Class
 expect lblClass shows "Two"
+expect Class lists "One, Two, Three"
+expect lstSubjects lists "English, Maths"
 choose "12" from "Student number"
 expect lblLoaded shows "12"
 type "7" into "Student number"

@@ -320,6 +320,11 @@ StepAction readExpect(Words& words) {
         finishControl(words, shows.control);
         return shows;
     }
+    if (words.take("lists")) {
+        step::ExpectLists lists{control, words.quoted("the expected entries")};
+        finishControl(words, lists.control);
+        return lists;
+    }
     words.expect("is");
     step::ExpectState state{control, readState(words)};
     finishControl(words, state.control);

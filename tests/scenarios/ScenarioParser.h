@@ -69,6 +69,11 @@ struct ExpectShows {
     ControlRef control;
     QString text;
 };
+// A combo box's or list's entries in order, joined by ", ".
+struct ExpectLists {
+    ControlRef control;
+    QString entries;
+};
 enum class State { Enabled, Disabled, Ticked, Unticked, Visible, Hidden };
 struct ExpectState {
     ControlRef control;
@@ -154,13 +159,15 @@ struct Click {
 
 } // namespace step
 
-using StepAction = std::variant<
-    step::FreshDatabase, step::Sql, step::Today, step::Open, step::Type, step::Choose, step::Tick,
-    step::Press, step::Key, step::Answer, step::ExpectMessage, step::ExpectSql, step::ExpectShows,
-    step::ExpectState, step::ExpectReport, step::Menu, step::ToolBar, step::ExpectTitle,
-    step::ExpectWindow, step::LogOut, step::LogIn, step::StartProgram, step::ChooseFile,
-    step::CopyFile, step::CompressFile, step::WriteFile, step::DamageFile, step::TruncateFile,
-    step::ExpectFile, step::RefreshDashboard, step::ExpectDashboard, step::Camera, step::Click>;
+using StepAction =
+    std::variant<step::FreshDatabase, step::Sql, step::Today, step::Open, step::Type, step::Choose,
+                 step::Tick, step::Press, step::Key, step::Answer, step::ExpectMessage,
+                 step::ExpectSql, step::ExpectShows, step::ExpectState, step::ExpectReport,
+                 step::Menu, step::ToolBar, step::ExpectTitle, step::ExpectWindow, step::LogOut,
+                 step::LogIn, step::StartProgram, step::ChooseFile, step::CopyFile,
+                 step::CompressFile, step::WriteFile, step::DamageFile, step::TruncateFile,
+                 step::ExpectFile, step::RefreshDashboard, step::ExpectDashboard, step::Camera,
+                 step::Click, step::ExpectLists>;
 
 struct Step {
     int line = 0;

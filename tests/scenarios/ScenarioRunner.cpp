@@ -199,6 +199,13 @@ private:
                                   .arg(shows.control.name, control.shownText(), shows.text)};
     }
 
+    void perform(const step::ExpectLists& lists) {
+        const QString got = driver(lists.control).listedEntries();
+        if (got != lists.entries)
+            throw StepFailure{QStringLiteral("\"%1\" lists \"%2\", expected \"%3\"")
+                                  .arg(lists.control.name, got, lists.entries)};
+    }
+
     void perform(const step::ExpectState& expected) {
         QWidget* widget = controlOf(expected.control);
         const ControlDriver control(widget, expected.control.name);
