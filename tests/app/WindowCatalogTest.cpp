@@ -92,6 +92,8 @@ const std::vector<Case>& cases() {
          path({"Tools", "Print ID Cards", "Single Student"}), nullptr},
         {"ID_Class", "Print Classwise ID Cards", Shown::Fixed,
          path({"Tools", "Print ID Cards", "Classwise"}), nullptr},
+        {"Modstud", nullptr, Shown::Work,
+         path({"Modify", "Students Basic", "Current Students Records"}), "Student Records"},
         // Fees
         {"Stud_fee", "Receive Student Fees", Shown::Work,
          path({"Cash Management", "Income", "Monthly Dues"}), "Monthly Fee"},
@@ -219,6 +221,19 @@ TEST_F(WindowCatalogTest, EveryEntryAndButtonOpensItsWindowAsDesigned) {
     EXPECT_TRUE(registry.knows(QStringLiteral("frmImageCapture")));
     EXPECT_TRUE(registry.knows(QStringLiteral("Modstud")));
     EXPECT_TRUE(registry.knows(QStringLiteral("info")));
+}
+
+TEST_F(WindowCatalogTest, EntriesOfFeaturesNotBuiltAreHiddenAndOpenNothing) {
+    for (const QStringList& captions :
+         {path({"Cash Management", "Withdraw From Bank"}), path({"Add", "New Task"}),
+          path({"Modify", "Tasks"}), path({"Modify", "Stock Item"})}) {
+        SCOPED_TRACE(captions.join(QLatin1Char('/')).toStdString());
+        const MenuEntry* entry = menuEntry(captions);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->hidden);
+        EXPECT_EQ(entry->command, Command::nothing());
+    }
+    EXPECT_EQ(menuEntry(path({"Add", "New Student"}))->shortcut, QStringLiteral("F5"));
 }
 
 TEST_F(WindowCatalogTest, DuesSlipsAndListsHaveTheirHandlers) {
