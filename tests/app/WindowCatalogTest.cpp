@@ -236,6 +236,38 @@ TEST_F(WindowCatalogTest, EntriesOfFeaturesNotBuiltAreHiddenAndOpenNothing) {
     EXPECT_EQ(menuEntry(path({"Add", "New Student"}))->shortcut, QStringLiteral("F5"));
 }
 
+struct MenuCounts {
+    int sideBars = 0;
+    int separators = 0;
+    QStringList shortcuts;
+    int pictures = 0;
+};
+
+void count(const QList<MenuEntry>& entries, MenuCounts& counts) {
+    for (const MenuEntry& entry : entries) {
+        if (entry.kind == MenuEntry::Kind::SideBar)
+            ++counts.sideBars;
+        if (entry.kind == MenuEntry::Kind::Separator && entry.caption == QStringLiteral("-"))
+            ++counts.separators;
+        if (!entry.shortcut.isEmpty())
+            counts.shortcuts << entry.shortcut;
+        if (entry.caption.startsWith(QStringLiteral("{IMG:")))
+            ++counts.pictures;
+        count(entry.entries, counts);
+    }
+}
+
+// What the owner-drawn menus are handed: side bars, separators, four keys, no pictures.
+TEST(MenuTree, AsTheOwnerDrawnMenusReceiveIt) {
+    MenuCounts counts;
+    count(CommandTable::menus(), counts);
+    EXPECT_EQ(counts.sideBars, 22);
+    EXPECT_EQ(counts.separators, 62);
+    counts.shortcuts.sort();
+    EXPECT_EQ(counts.shortcuts, path({"F2", "F3", "F5", "F6"}));
+    EXPECT_EQ(counts.pictures, 0);
+}
+
 TEST_F(WindowCatalogTest, DuesSlipsAndListsHaveTheirHandlers) {
     MainCommands commands;
     RegisterMainCommands(commands);
