@@ -6,14 +6,12 @@
 #include "cashbook/Posting.h"
 #include "cashbook/PostingParts.h"
 #include "core/Failures.h"
-#include "core/Messages.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "ui/CenterFrame.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
 #include "ui/FormParts.h"
-#include "ui/MultiLineBox.h"
 #include "ui/StyledButton.h"
 
 #include <QComboBox>
@@ -36,15 +34,11 @@ CashToBankWindow::CashToBankWindow(QWidget* parent) : QWidget(parent) {
     m_frame = parts::colouredGroup(this, QStringLiteral("Send Cash to Bank"), colors::kWhite,
                                    QStringLiteral("Frame1"));
     parts::placeAt(m_frame, 120, 120, 5040, 6600);
-    QGroupBox* details = parts::colouredGroup(m_frame, QStringLiteral("Transaction Details:"),
-                                              colors::kFrameLightBlue, QStringLiteral("Frame2"));
-    parts::placeAt(details, 120, 360, 4800, 5400);
-    const posting::Details boxes = posting::detailBoxes(details);
-    m_date = boxes.date;
-    m_description = boxes.description;
-    m_amount = boxes.amount;
-    parts::setPaletteColor(m_description, QPalette::Text, colors::kTextNavy);
-    m_description->setPlainText(kStartingDescription);
+    m_details = posting::detailsFrame(m_frame, colors::kFrameLightBlue, QStringLiteral("Frame2"),
+                                      {120, 360, 4800, 5400});
+    QWidget* details = m_details.description->parentWidget();
+    parts::setPaletteColor(m_details.description, QPalette::Text, colors::kTextNavy);
+    m_details.description->setPlainText(kStartingDescription);
 
     m_names = posting::listBox(details, QStringLiteral("Combo3"));
     posting::captioned(details, m_names, QStringLiteral("Account Name:"), 3360, 330);
@@ -92,21 +86,18 @@ void CashToBankWindow::fill() {
 
 void CashToBankWindow::SendCash() {
     const bool chosen = m_numbers->currentIndex() >= 0 && m_names->currentIndex() >= 0;
-    const QString refusal = PostingRefusal(m_description->toPlainText(), m_amount->text(), chosen);
-    if (!refusal.isEmpty()) {
-        Messages::show(refusal);
+    const std::optional<BookEntry> sent = posting::readEntry(
+        m_details,
+        chosen ? std::optional<qint64>(m_numbers->currentData().toLongLong()) : std::nullopt,
+        MoneyWay::Withdrawal);
+    if (!sent)
         return;
-    }
-    const BookEntry sent{m_date->date(), boxText(m_description),
-                         m_numbers->currentData().toLongLong(), *AmountFromBox(m_amount->text()),
-                         MoneyWay::Withdrawal};
     const QString voucher = m_voucher->text();
     const QString bankAccount = m_names->currentText();
     if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The cash sent to the bank was not saved."),
-                        [&](Connection& db) { PostCashToBank(db, sent, voucher, bankAccount); }))
+                        [&](Connection& db) { PostCashToBank(db, *sent, voucher, bankAccount); }))
         return;
-    m_description->clear();
-    m_amount->setText(QStringLiteral("0"));
+    posting::clearEntry(m_details);
 }
 
 } // namespace qm

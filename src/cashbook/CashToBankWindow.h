@@ -1,15 +1,14 @@
 #pragma once
 
+#include "cashbook/PostingParts.h"
+
 #include <QWidget>
 
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace qm {
-
-class DayPicker;
 
 // Bank_Send: cash the office takes to one of the school's bank accounts.
 class CashToBankWindow : public QWidget {
@@ -27,9 +26,7 @@ protected:
 
 private:
     QGroupBox* m_frame = nullptr;
-    DayPicker* m_date = nullptr;
-    QPlainTextEdit* m_description = nullptr;
-    QLineEdit* m_amount = nullptr;
+    posting::Details m_details;
     QComboBox* m_names = nullptr;
     QComboBox* m_numbers = nullptr;
     QLineEdit* m_voucher = nullptr;

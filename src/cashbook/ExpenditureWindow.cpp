@@ -6,7 +6,6 @@
 #include "cashbook/Posting.h"
 #include "cashbook/PostingParts.h"
 #include "core/Failures.h"
-#include "core/Messages.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "ui/CenterFrame.h"
@@ -14,12 +13,10 @@
 #include "ui/Colors.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
-#include "ui/MultiLineBox.h"
 #include "ui/StyledButton.h"
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 
 namespace qm {
@@ -39,13 +36,8 @@ ExpenditureWindow::ExpenditureWindow(QWidget* parent) : QWidget(parent) {
                                    QStringLiteral("Frame1"));
     parts::placeAt(m_frame, 120, 120, 9600, 8040);
 
-    QGroupBox* details = parts::colouredGroup(m_frame, QStringLiteral("Transaction Details:"),
-                                              kFrameLightOrange, QStringLiteral("Frame4"));
-    parts::placeAt(details, 120, 360, 9360, 3480);
-    const posting::Details boxes = posting::detailBoxes(details);
-    m_date = boxes.date;
-    m_description = boxes.description;
-    m_amount = boxes.amount;
+    m_details = posting::detailsFrame(m_frame, kFrameLightOrange, QStringLiteral("Frame4"),
+                                      {120, 360, 9360, 3480});
 
     QGroupBox* account = parts::colouredGroup(m_frame, QStringLiteral("Account:"),
                                               colors::kFrameLightBlue, QStringLiteral("Frame3"));
@@ -98,7 +90,7 @@ ExpenditureWindow::ExpenditureWindow(QWidget* parent) : QWidget(parent) {
     connect(newAccount, &QPushButton::clicked, this,
             [this] { openInstead(QStringLiteral("NewAcNm")); });
 
-    m_date->showToday();
+    m_details.date->showToday();
     fill();
 }
 
@@ -129,25 +121,19 @@ void ExpenditureWindow::openInstead(const QString& window) {
 }
 
 void ExpenditureWindow::AddExpense() {
-    const std::optional<qint64> account = m_chooser->account();
-    const QString refusal =
-        PostingRefusal(m_description->toPlainText(), m_amount->text(), account.has_value());
-    if (!refusal.isEmpty()) {
-        Messages::show(refusal);
+    const std::optional<BookEntry> expense =
+        posting::readEntry(m_details, m_chooser->account(), MoneyWay::Withdrawal);
+    if (!expense)
         return;
-    }
     const PaymentMode mode = m_cash->isChecked()       ? PaymentMode::Cash
                              : m_fromBank->isChecked() ? PaymentMode::FromBank
                                                        : PaymentMode::Credit;
-    const BookEntry expense{m_date->date(), boxText(m_description), *account,
-                            *AmountFromBox(m_amount->text()), MoneyWay::Withdrawal};
     const QString cheque = m_cheque->text();
     const QString bank = m_bank->currentText();
     if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The expense was not saved."),
-                        [&](Connection& db) { PostExpense(db, mode, expense, cheque, bank); }))
+                        [&](Connection& db) { PostExpense(db, mode, *expense, cheque, bank); }))
         return;
-    m_description->clear();
-    m_amount->setText(QStringLiteral("0"));
+    posting::clearEntry(m_details);
 }
 
 } // namespace qm

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "cashbook/PostingParts.h"
+
 #include <QWidget>
 
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QRadioButton;
 
 namespace qm {
 
 class AccountChooser;
-class DayPicker;
 
 // Exp: money the school spends, paid in cash, from a bank account or on credit.
 class ExpenditureWindow : public QWidget {
@@ -31,9 +31,7 @@ private:
     void openInstead(const QString& window);
 
     QGroupBox* m_frame = nullptr;
-    DayPicker* m_date = nullptr;
-    QPlainTextEdit* m_description = nullptr;
-    QLineEdit* m_amount = nullptr;
+    posting::Details m_details;
     AccountChooser* m_chooser = nullptr;
     QRadioButton* m_cash = nullptr;
     QRadioButton* m_fromBank = nullptr;

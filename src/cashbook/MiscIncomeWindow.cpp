@@ -10,12 +10,10 @@
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
 #include "ui/FormParts.h"
-#include "ui/MultiLineBox.h"
 #include "ui/StyledButton.h"
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QPlainTextEdit>
 
 namespace qm {
 
@@ -31,13 +29,8 @@ MiscIncomeWindow::MiscIncomeWindow(QWidget* parent) : QWidget(parent) {
                                    QStringLiteral("Frame1"));
     parts::placeAt(m_frame, 120, 120, 9600, 4800);
 
-    QGroupBox* details = parts::colouredGroup(m_frame, QStringLiteral("Transaction Details:"),
-                                              colors::kFrameLightGreen, QStringLiteral("Frame4"));
-    parts::placeAt(details, 120, 360, 4560, 3600);
-    const posting::Details boxes = posting::detailBoxes(details);
-    m_date = boxes.date;
-    m_description = boxes.description;
-    m_amount = boxes.amount;
+    m_details = posting::detailsFrame(m_frame, colors::kFrameLightGreen, QStringLiteral("Frame4"),
+                                      {120, 360, 4560, 3600});
 
     QGroupBox* account = parts::colouredGroup(m_frame, QStringLiteral("Account Details:"),
                                               colors::kFrameLightBlue, QStringLiteral("Frame3"));
@@ -65,28 +58,22 @@ void MiscIncomeWindow::showEvent(QShowEvent* event) {
 
 void MiscIncomeWindow::fill() {
     m_chooser->fill();
-    m_date->showToday();
+    m_details.date->showToday();
 }
 
 void MiscIncomeWindow::AddIncome() {
-    const std::optional<qint64> account = m_chooser->account();
-    const QString refusal =
-        PostingRefusal(m_description->toPlainText(), m_amount->text(), account.has_value());
-    if (!refusal.isEmpty()) {
-        Messages::show(refusal);
+    const std::optional<BookEntry> income =
+        posting::readEntry(m_details, m_chooser->account(), MoneyWay::Deposit);
+    if (!income)
         return;
-    }
-    const BookEntry income{m_date->date(), boxText(m_description), *account,
-                           *AmountFromBox(m_amount->text()), MoneyWay::Deposit};
     if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The income was not saved."),
-                        [&](Connection& db) { PostIncome(db, income); }))
+                        [&](Connection& db) { PostIncome(db, *income); }))
         return;
     Messages::show(MessageRequest{QStringLiteral("Transaction Saved"),
                                   QString::fromLatin1(Messages::kAppTitle),
                                   MessageIcon::Information});
     fill();
-    m_description->clear();
-    m_amount->setText(QStringLiteral("0"));
+    posting::clearEntry(m_details);
 }
 
 } // namespace qm

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "cashbook/PostingParts.h"
+
 #include <QWidget>
 
 class QComboBox;
 class QGroupBox;
-class QLineEdit;
-class QPlainTextEdit;
 
 namespace qm {
 
 class AccountChooser;
-class DayPicker;
 
 // frmMiscIncome: income other than fees, into the cash book and the ledger.
 class MiscIncomeWindow : public QWidget {
@@ -27,9 +26,7 @@ protected:
 
 private:
     QGroupBox* m_frame = nullptr;
-    DayPicker* m_date = nullptr;
-    QPlainTextEdit* m_description = nullptr;
-    QLineEdit* m_amount = nullptr;
+    posting::Details m_details;
     AccountChooser* m_chooser = nullptr;
     bool m_centred = false;
 };

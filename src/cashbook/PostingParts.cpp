@@ -2,11 +2,15 @@
 
 #include "cashbook/AccountChooser.h"
 #include "cashbook/DayPicker.h"
+#include "core/Messages.h"
 #include "ui/Colors.h"
 #include "ui/DigitsOnly.h"
 #include "ui/FormParts.h"
+#include "ui/MultiLineBox.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace qm::posting {
@@ -38,6 +42,31 @@ Details detailBoxes(QWidget* frame) {
     boxes.amount->setText(QStringLiteral("0"));
     DigitsOnly(boxes.amount);
     return boxes;
+}
+
+Details detailsFrame(QWidget* parent, const QColor& colour, const QString& name,
+                     const QRect& twips) {
+    QGroupBox* frame =
+        parts::colouredGroup(parent, QStringLiteral("Transaction Details:"), colour, name);
+    parts::placeAt(frame, twips.x(), twips.y(), twips.width(), twips.height());
+    return detailBoxes(frame);
+}
+
+std::optional<BookEntry> readEntry(const Details& boxes, std::optional<qint64> account,
+                                   MoneyWay way) {
+    const QString refusal =
+        PostingRefusal(boxes.description->toPlainText(), boxes.amount->text(), account.has_value());
+    if (!refusal.isEmpty()) {
+        Messages::show(refusal);
+        return std::nullopt;
+    }
+    return BookEntry{boxes.date->date(), boxText(boxes.description), *account,
+                     *AmountFromBox(boxes.amount->text()), way};
+}
+
+void clearEntry(const Details& boxes) {
+    boxes.description->clear();
+    boxes.amount->setText(QStringLiteral("0"));
 }
 
 AccountChooser* accountBoxes(QWidget* frame, QObject* owner) {

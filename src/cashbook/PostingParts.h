@@ -1,7 +1,11 @@
 #pragma once
 
+#include "cashbook/Posting.h"
+
 #include <QColor>
+#include <QRect>
 #include <QString>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -32,6 +36,14 @@ struct Details {
     QLineEdit* amount = nullptr;
 };
 Details detailBoxes(QWidget* frame);
+// The "Transaction Details:" frame, placed at `twips` in `parent`, with its boxes.
+Details detailsFrame(QWidget* parent, const QColor& colour, const QString& name,
+                     const QRect& twips);
+// The entry the boxes hold, or nothing once the refusal is shown.
+std::optional<BookEntry> readEntry(const Details& boxes, std::optional<qint64> account,
+                                   MoneyWay way);
+// After a saved entry: the description emptied and the amount back to "0".
+void clearEntry(const Details& boxes);
 
 // The type, name and number boxes, chosen through the chooser returned.
 AccountChooser* accountBoxes(QWidget* frame, QObject* owner);
