@@ -14,10 +14,8 @@
 #include "academics/ClassResult.h"
 #include "academics/ResultFeeds.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <stdexcept>
@@ -81,13 +79,7 @@ struct Pair {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        std::printf("no temporary folder\n");
-        return 1;
-    }
-    try {
+    return bench::runInTemporaryFolder(argc, argv, [](const QTemporaryDir& folder) {
         const QString path = folder.filePath(QStringLiteral("school.mdb"));
         SampleSchoolSize size;
         size.students = 5000;
@@ -186,12 +178,6 @@ int main(int argc, char** argv) {
                           year.ours / year.query, 3.0);
         goals.ratioAtMost(QStringLiteral("class result per student, 200 students against 20"),
                           (big / double(bigRows)) / (small / double(smallRows)), 1.5);
-        std::printf("%d goal(s) missed\n", goals.missed());
-        return goals.missed() == 0 ? 0 : 1;
-    } catch (const DbError& error) {
-        std::printf("benchmark stopped: %s\n", qPrintable(error.message()));
-    } catch (const std::exception& error) {
-        std::printf("benchmark stopped: %s\n", error.what());
-    }
-    return 1;
+        return goals.finish();
+    });
 }

@@ -1,6 +1,12 @@
 #include "BenchSupport.h"
 
+#include "SampleSchool.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -51,6 +57,36 @@ void syncFile(const QString& path) {
         throw std::runtime_error("sync: cannot open a file");
     ::fsync(fd);
     ::close(fd);
+}
+
+QString openSampleSchool(Connection& db, const QString& path, const QString& key,
+                         const SampleSchoolSize& size) {
+    WriteSampleSchool(path, key, size);
+    db.open(path, key);
+    return db.scalar(QStringLiteral("SELECT CurrentSession FROM basic")).toString();
+}
+
+int runInTemporaryFolder(int argc, char** argv,
+                         const std::function<int(const QTemporaryDir&)>& body) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::printf("no temporary folder\n");
+        return 1;
+    }
+    try {
+        return body(folder);
+    } catch (const DbError& error) {
+        std::printf("benchmark stopped: %s\n", qPrintable(error.message()));
+    } catch (const std::exception& error) {
+        std::printf("benchmark stopped: %s\n", error.what());
+    }
+    return 1;
+}
+
+int Goals::finish() const {
+    std::printf("%d goal(s) missed\n", m_missed);
+    return m_missed == 0 ? 0 : 1;
 }
 
 void Goals::judge(const QString& goal, bool met, const QString& detail) {

@@ -5,6 +5,13 @@
 #include <QString>
 #include <functional>
 
+class QTemporaryDir;
+
+namespace qm {
+class Connection;
+struct SampleSchoolSize;
+} // namespace qm
+
 namespace qm::bench {
 
 double secondsOf(const std::function<void()>& work);
@@ -15,6 +22,16 @@ double bestOf(int repeats, const std::function<void()>& work);
 // makes it (copy_file_range inside the kernel), synced to disk.
 void copyLikeCp(const QString& from, const QString& to);
 void syncFile(const QString& path);
+
+// Writes a generated school of `size` at `path`, opens it on `db` and
+// returns its current session.
+QString openSampleSchool(Connection& db, const QString& path, const QString& key,
+                         const SampleSchoolSize& size);
+
+// A benchmark's main: the application and a temporary folder for its files
+// around `body`, whose result is the exit code; a failure is printed and exits 1.
+int runInTemporaryFolder(int argc, char** argv,
+                         const std::function<int(const QTemporaryDir&)>& body);
 
 // Answers every message box and keeps the last text, so a failure can be printed.
 class RecordingMessages : public MessageSink {
@@ -33,6 +50,8 @@ public:
     // "<measured>x" against a limit: met when at most `limit`.
     void ratioAtMost(const QString& goal, double ratio, double limit);
     int missed() const { return m_missed; }
+    // Prints how many goals were missed; the program's exit code.
+    int finish() const;
 
 private:
     int m_missed = 0;

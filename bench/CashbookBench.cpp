@@ -12,13 +12,11 @@
 #include "cashbook/Posting.h"
 #include "cashbook/TransactionReports.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "reports/DefaultTemplates.h"
 #include "reports/ReportData.h"
 #include "reports/ReportLayout.h"
 #include "reports/SelectionFormula.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -133,13 +131,7 @@ double ledgerCost(School& school) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        std::printf("no temporary folder\n");
-        return 1;
-    }
-    try {
+    return bench::runInTemporaryFolder(argc, argv, [](const QTemporaryDir& folder) {
         School small, middle, large;
         openSchool(small, folder, 3000);
         openSchool(middle, folder, 30000);
@@ -160,12 +152,6 @@ int main(int argc, char** argv) {
         goals.ratioAtMost(
             QStringLiteral("ledger of one account, 100,000 ledger rows against 10,000"),
             ledgerLarge / ledgerMiddle, 2.0);
-        std::printf("%d goal(s) missed\n", goals.missed());
-        return goals.missed() == 0 ? 0 : 1;
-    } catch (const DbError& error) {
-        std::printf("benchmark stopped: %s\n", qPrintable(error.message()));
-    } catch (const std::exception& error) {
-        std::printf("benchmark stopped: %s\n", error.what());
-    }
-    return 1;
+        return goals.finish();
+    });
 }

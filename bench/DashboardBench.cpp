@@ -59,13 +59,9 @@ Timing measure(const QTemporaryDir& folder, int cashBookRows) {
     SampleSchoolSize size;
     size.students = kStudents;
     size.cashBookRows = cashBookRows;
-    WriteSampleSchool(path, kKey, size);
-
     Connection db;
-    db.open(path, kKey);
+    const QString session = bench::openSampleSchool(db, path, kKey, size);
     CreateMissingIndexes(db); // as start-up does
-    const QString session =
-        db.scalar(QStringLiteral("SELECT CurrentSession FROM basic")).toString();
     const QDate today = QDate::fromString(
         db.scalar(QStringLiteral("SELECT MAX(TransactionDate) FROM transactions")).toString(),
         Qt::ISODate);

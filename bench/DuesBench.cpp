@@ -121,12 +121,8 @@ Timing measure(const QTemporaryDir& folder, int students) {
     size.students = students;
     size.sessions = 1;
     size.cashBookRows = 3000;
-    WriteSampleSchool(path, kKey, size);
-
     Connection db;
-    db.open(path, kKey);
-    const QString session =
-        db.scalar(QStringLiteral("SELECT CurrentSession FROM basic")).toString();
+    const QString session = bench::openSampleSchool(db, path, kKey, size);
     Timing timing;
     int baselineRows = 0;
     timing.baseline =

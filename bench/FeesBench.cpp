@@ -13,13 +13,11 @@
 #include "BenchSupport.h"
 #include "SampleSchool.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "fees/FeeStudent.h"
 #include "fees/MonthlyReceipt.h"
 #include "fees/OneTimeReceipt.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -48,10 +46,7 @@ void openSchool(School& school, const QTemporaryDir& folder, int cashBookRows) {
     size.students = kStudents;
     size.sessions = 1;
     size.cashBookRows = cashBookRows;
-    WriteSampleSchool(path, kKey, size);
-    school.db.open(path, kKey);
-    school.session =
-        school.db.scalar(QStringLiteral("SELECT CurrentSession FROM basic")).toString();
+    school.session = bench::openSampleSchool(school.db, path, kKey, size);
     school.ledgerRows =
         school.db.scalar(QStringLiteral("SELECT count(*) FROM Ledger")).toLongLong();
 }
@@ -324,13 +319,7 @@ double studentLoadRaw(School& school) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        std::printf("no temporary folder\n");
-        return 1;
-    }
-    try {
+    return bench::runInTemporaryFolder(argc, argv, [](const QTemporaryDir& folder) {
         School small, large;
         openSchool(small, folder, 30000);
         openSchool(large, folder, 300000);
@@ -394,12 +383,6 @@ int main(int argc, char** argv) {
                     kStudents, 1e6 * load, 1e6 * loadRaw);
         goals.ratioAtMost(QStringLiteral("student load against a raw read of the two rows"),
                           load / loadRaw, 2.0);
-        std::printf("%d goal(s) missed\n", goals.missed());
-        return goals.missed() == 0 ? 0 : 1;
-    } catch (const DbError& error) {
-        std::printf("benchmark stopped: %s\n", qPrintable(error.message()));
-    } catch (const std::exception& error) {
-        std::printf("benchmark stopped: %s\n", error.what());
-    }
-    return 1;
+        return goals.finish();
+    });
 }

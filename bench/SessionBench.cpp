@@ -7,12 +7,10 @@
 #include "SampleSchool.h"
 #include "core/SharedValues.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/TableCopy.h"
 #include "setup/Sessions.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -56,12 +54,8 @@ Timing measure(const QTemporaryDir& folder, int students) {
     size.students = students;
     size.sessions = 2;
     size.cashBookRows = 3000;
-    WriteSampleSchool(path, kKey, size);
-
     Connection db;
-    db.open(path, kKey);
-    const QString current =
-        db.scalar(QStringLiteral("SELECT CurrentSession FROM basic")).toString();
+    const QString current = bench::openSampleSchool(db, path, kKey, size);
     Shared().CurrentSession = current;
     Timing timing{students, 0, 0};
     timing.copy = bestOf([&] { SelectInto(db, kCopy, current); },
@@ -97,13 +91,7 @@ Timing measure(const QTemporaryDir& folder, int students) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        std::printf("no temporary folder\n");
-        return 1;
-    }
-    try {
+    return bench::runInTemporaryFolder(argc, argv, [](const QTemporaryDir& folder) {
         const Timing small = measure(folder, 400);
         const Timing large = measure(folder, 4000);
         const double perStudent =
@@ -113,12 +101,6 @@ int main(int argc, char** argv) {
                           1.5);
         goals.ratioAtMost(QStringLiteral("new session of 4,000 students against a plain copy"),
                           large.session / large.copy, 3.0);
-        std::printf("%d goal(s) missed\n", goals.missed());
-        return goals.missed() == 0 ? 0 : 1;
-    } catch (const DbError& error) {
-        std::printf("benchmark stopped: %s\n", qPrintable(error.message()));
-    } catch (const std::exception& error) {
-        std::printf("benchmark stopped: %s\n", error.what());
-    }
-    return 1;
+        return goals.finish();
+    });
 }

@@ -10,12 +10,10 @@
 #include "BenchSupport.h"
 #include "SampleSchool.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/StudentNumbers.h"
 #include "students/StudentRecords.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -45,11 +43,8 @@ void openSchool(School& school, const QTemporaryDir& folder, int students) {
     size.students = students;
     size.sessions = 1;
     size.cashBookRows = 3000;
-    WriteSampleSchool(path, kKey, size);
-    school.db.open(path, kKey);
+    school.session = bench::openSampleSchool(school.db, path, kKey, size);
     school.students = students;
-    school.session =
-        school.db.scalar(QStringLiteral("SELECT CurrentSession FROM basic")).toString();
 }
 
 // Seconds per student loaded, as the record window loads one.
@@ -138,13 +133,7 @@ double rawSearchCost(School& school, qsizetype* found) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        std::printf("no temporary folder\n");
-        return 1;
-    }
-    try {
+    return bench::runInTemporaryFolder(argc, argv, [](const QTemporaryDir& folder) {
         School small, large;
         openSchool(small, folder, 500);
         openSchool(large, folder, 5000);
@@ -174,12 +163,6 @@ int main(int argc, char** argv) {
                           searchLarge / rawSearch, 1.5);
         // Last: admissions add rows.
         compare("admitting a student", "us", 1e6, admissionCost(small), admissionCost(large));
-        std::printf("%d goal(s) missed\n", goals.missed());
-        return goals.missed() == 0 ? 0 : 1;
-    } catch (const DbError& error) {
-        std::printf("benchmark stopped: %s\n", qPrintable(error.message()));
-    } catch (const std::exception& error) {
-        std::printf("benchmark stopped: %s\n", error.what());
-    }
-    return 1;
+        return goals.finish();
+    });
 }
