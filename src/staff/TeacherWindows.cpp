@@ -174,10 +174,6 @@ std::optional<Money> amount(const QLineEdit* box) {
     return value;
 }
 
-QString plainNumber(const Money& money) {
-    return money.toString();
-}
-
 } // namespace
 
 std::optional<TeacherRecord> TeacherFields::read() const {
@@ -231,12 +227,12 @@ void TeacherFields::show(const TeacherRecord& t) {
         birthDate->setDate(t.birthDate);
     if (t.contractSigning.isValid())
         contractSigning->setDate(t.contractSigning);
-    transportCharges->setText(plainNumber(t.transportCharges));
+    transportCharges->setText(t.transportCharges.toString());
     transportCode->setEditText(t.transportCode);
-    basicSalary->setText(plainNumber(t.baseSalary));
-    increments->setText(plainNumber(t.increments));
+    basicSalary->setText(t.baseSalary.toString());
+    increments->setText(t.increments.toString());
     mobile->setText(t.mobile);
-    allowance->setText(plainNumber(t.allowance));
+    allowance->setText(t.allowance.toString());
     status->setChecked(t.serving);
     if (t.contractExpiry.isValid())
         contractExpiry->setDate(t.contractExpiry);
