@@ -43,10 +43,6 @@ QStringList posts() {
             QStringLiteral("Security Staff")};
 }
 
-QDate birthStart() {
-    return QDate(2007, 11, 13);
-}
-
 // The two frames of the member's boxes from `top` down; `modify` adds the
 // status and leaving date.
 StaffFields buildFields(QWidget* outer, int top, bool modify) {

@@ -62,10 +62,6 @@ constexpr std::array<Degree, 10> kDegrees = {{
     {"PTC", "Check10", 0, 3},
 }};
 
-QDate birthStart() {
-    return QDate(2007, 11, 13);
-}
-
 // The frames of the teacher's boxes, from `top` down; `modify` gives the
 // record window's captions and kinds.
 TeacherFields buildFields(QWidget* outer, int top, bool modify) {
@@ -385,7 +381,7 @@ void TeacherRecordWindow::clearToOpened() {
         degree->setChecked(false);
     f.status->setChecked(true);
     const QDate today = Clock::today();
-    f.birthDate->setDate(QDate(2007, 11, 13));
+    f.birthDate->setDate(birthStart());
     f.contractSigning->setDate(today);
     f.contractExpiry->setDate(today.addDays(730));
     f.remarks->clear();
