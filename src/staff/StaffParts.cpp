@@ -18,6 +18,10 @@ QFont windowFont() {
     return designFont(QStringLiteral("Verdana"), 8.25, true);
 }
 
+QDate birthStart() {
+    return QDate(2007, 11, 13);
+}
+
 QGroupBox* frame(QWidget* parent, const QString& title, const QColor& color, const QString& name,
                  int left, int top, int width, int height) {
     QGroupBox* box = parts::colouredGroup(parent, title, color, name);

@@ -21,6 +21,8 @@ namespace qm {
 namespace staffparts {
 
 QFont windowFont(); // Verdana 8.25 bold
+// The date the birth-date and leaving-date pickers show before a record is loaded.
+QDate birthStart();
 
 QGroupBox* frame(QWidget* parent, const QString& title, const QColor& color, const QString& name,
                  int left, int top, int width, int height);

@@ -138,14 +138,6 @@ void writeStaff(RowSet& rows, const StaffRecord& s) {
     set(rows, "picture", s.picture);
 }
 
-bool isNumberAsAWhole(const QString& text) {
-    try {
-        return Money::parse(text.trimmed()).has_value();
-    } catch (const std::overflow_error&) {
-        return false;
-    }
-}
-
 } // namespace
 
 Money StoredAmount(const QVariant& value) {
@@ -277,10 +269,18 @@ QList<NamedRow> TeachersByStatus(Connection& connection, bool serving) {
     return teachers;
 }
 
+std::optional<Money> AmountAsAWhole(const QString& text) {
+    try {
+        return Money::parse(text.trimmed());
+    } catch (const std::overflow_error&) {
+        return std::nullopt;
+    }
+}
+
 QString StaffAmountRefusal(const StaffRecord& member) {
-    if (!isNumberAsAWhole(member.monthlySalary))
+    if (!AmountAsAWhole(member.monthlySalary))
         return QStringLiteral("The monthly salary must be a number.");
-    if (!isNumberAsAWhole(member.transportCharges))
+    if (!AmountAsAWhole(member.transportCharges))
         return QStringLiteral("The transport charges must be a number.");
     return QString();
 }

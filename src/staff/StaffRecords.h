@@ -58,8 +58,6 @@ struct TeacherRecord {
     Money netSalary() const;
 };
 
-// The three lookup lists of the teacher record window, one entry per teacher
-// in ascending id.
 // The three lookup lists of a record window, in id order.
 struct PeopleLists {
     QStringList ids;
@@ -111,6 +109,9 @@ struct StaffRecord {
     qint64 account = 0;
     QByteArray picture;
 };
+
+// A box's text as an amount when it is a number as a whole, else none.
+std::optional<Money> AmountAsAWhole(const QString& text);
 
 // Why the amounts of a staff member cannot be stored, empty when they can:
 // each box must hold a number as a whole.

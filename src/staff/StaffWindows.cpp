@@ -43,10 +43,6 @@ QStringList posts() {
             QStringLiteral("Security Staff")};
 }
 
-QDate birthStart() {
-    return QDate(2007, 11, 13);
-}
-
 // The two frames of the member's boxes from `top` down; `modify` adds the
 // status and leaving date.
 StaffFields buildFields(QWidget* outer, int top, bool modify) {
@@ -135,10 +131,6 @@ void colourFrameTexts(QWidget* frame, const QColor& caption, const QColor& text)
         parts::setPaletteColor(list, QPalette::Text, text);
 }
 
-QString refusalOf(const StaffRecord& member) {
-    return StaffAmountRefusal(member);
-}
-
 } // namespace
 
 std::optional<StaffRecord> StaffFields::read() const {
@@ -161,7 +153,7 @@ std::optional<StaffRecord> StaffFields::read() const {
     s.contractExpiry = contractExpiry->date();
     s.remarks = staffparts::text(remarks);
     s.picture = picture->bytes().isEmpty() ? MissingPictureBytes() : picture->bytes();
-    const QString refusal = refusalOf(s);
+    const QString refusal = StaffAmountRefusal(s);
     if (!refusal.isEmpty()) {
         Messages::show(refusal);
         return std::nullopt;

@@ -62,10 +62,6 @@ constexpr std::array<Degree, 10> kDegrees = {{
     {"PTC", "Check10", 0, 3},
 }};
 
-QDate birthStart() {
-    return QDate(2007, 11, 13);
-}
-
 // The frames of the teacher's boxes, from `top` down; `modify` gives the
 // record window's captions and kinds.
 TeacherFields buildFields(QWidget* outer, int top, bool modify) {
@@ -174,10 +170,6 @@ std::optional<Money> amount(const QLineEdit* box) {
     return value;
 }
 
-QString plainNumber(const Money& money) {
-    return money.toString();
-}
-
 } // namespace
 
 std::optional<TeacherRecord> TeacherFields::read() const {
@@ -231,12 +223,12 @@ void TeacherFields::show(const TeacherRecord& t) {
         birthDate->setDate(t.birthDate);
     if (t.contractSigning.isValid())
         contractSigning->setDate(t.contractSigning);
-    transportCharges->setText(plainNumber(t.transportCharges));
+    transportCharges->setText(t.transportCharges.toString());
     transportCode->setEditText(t.transportCode);
-    basicSalary->setText(plainNumber(t.baseSalary));
-    increments->setText(plainNumber(t.increments));
+    basicSalary->setText(t.baseSalary.toString());
+    increments->setText(t.increments.toString());
     mobile->setText(t.mobile);
-    allowance->setText(plainNumber(t.allowance));
+    allowance->setText(t.allowance.toString());
     status->setChecked(t.serving);
     if (t.contractExpiry.isValid())
         contractExpiry->setDate(t.contractExpiry);
@@ -389,7 +381,7 @@ void TeacherRecordWindow::clearToOpened() {
         degree->setChecked(false);
     f.status->setChecked(true);
     const QDate today = Clock::today();
-    f.birthDate->setDate(QDate(2007, 11, 13));
+    f.birthDate->setDate(birthStart());
     f.contractSigning->setDate(today);
     f.contractExpiry->setDate(today.addDays(730));
     f.remarks->clear();

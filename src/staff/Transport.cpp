@@ -6,8 +6,6 @@
 #include "db/RowSet.h"
 #include "staff/StaffRecords.h"
 
-#include <stdexcept>
-
 namespace qm {
 
 namespace {
@@ -156,11 +154,7 @@ QString RouteCodeRefusal(Connection& connection, const QString& code) {
 }
 
 std::optional<Money> MonthlyCostFromBox(const QString& text) {
-    try {
-        return Money::parse(text.trimmed());
-    } catch (const std::overflow_error&) {
-        return std::nullopt;
-    }
+    return AmountAsAWhole(text);
 }
 
 QString MonthlyCostRefusalText() {

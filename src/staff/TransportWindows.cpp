@@ -37,10 +37,6 @@ const QColor kCyan(192, 255, 255);
 const QColor kLavender(192, 192, 255);
 const QColor kGreen(192, 255, 192);
 
-QString moneyText(const Money& money) {
-    return money.toString();
-}
-
 void greenText(QWidget* box) {
     parts::setPaletteColor(box, QPalette::Text, colors::kTextGreen);
 }
@@ -327,7 +323,7 @@ void ModifyDriverWindow::UpdateDriver() {
 }
 
 void RouteBoxes::showDriver(const DriverRecord& d) {
-    monthlyCost->setText(moneyText(d.monthlyCost));
+    monthlyCost->setText(d.monthlyCost.toString());
     account->setText(QString::number(d.accountNo));
     driverName->setText(d.name);
     nicNumber->setText(d.nicNumber);
