@@ -1,6 +1,7 @@
 #include "academics/MarksCorrection.h"
 
 #include "academics/ExamLists.h"
+#include "academics/MarksSheet.h"
 #include "core/Failures.h"
 #include "core/Money.h"
 #include "db/Connection.h"
@@ -11,8 +12,6 @@
 namespace qm {
 
 namespace {
-
-constexpr const char* kColumns[] = {"vno", "ecode", "Marks", "Subject", "Level", "TM"};
 
 bool editable(int column) {
     return column == 0 || column == 2 || column == 5;
@@ -54,7 +53,7 @@ int MarksCorrection::rowCount(const QModelIndex& parent) const {
 }
 
 int MarksCorrection::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(std::size(kColumns));
+    return parent.isValid() ? 0 : int(std::size(kMarkColumns));
 }
 
 QVariant MarksCorrection::data(const QModelIndex& index, int role) const {
@@ -64,11 +63,7 @@ QVariant MarksCorrection::data(const QModelIndex& index, int role) const {
 }
 
 QVariant MarksCorrection::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Horizontal)
-        return QString::fromLatin1(kColumns[section]);
-    return section + 1;
+    return MarkGridHeader(section, orientation, role);
 }
 
 Qt::ItemFlags MarksCorrection::flags(const QModelIndex& index) const {
@@ -82,7 +77,7 @@ bool MarksCorrection::setData(const QModelIndex& index, const QVariant& value, i
     if (!index.isValid() || role != Qt::EditRole || !editable(index.column()))
         return false;
     const QString text = value.toString().trimmed();
-    const char* column = kColumns[index.column()];
+    const char* column = kMarkColumns[index.column()];
     QVariant stored;
     if (index.column() == 0) {
         const int vno = StudentNumberFromText(text);

@@ -87,12 +87,9 @@ MarksCorrectionWindow::MarksCorrectionWindow(QWidget* parent) : QWidget(parent) 
     parts::placeAt(m_grid, 240, 360, 10080, 4800);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
-    m_exam->addItems(academic::SessionExams());
-    m_exam->setCurrentIndex(-1);
-    m_subject->addItems(academic::Subjects());
-    m_subject->setCurrentIndex(-1);
-    m_class->addItems(academic::Classes());
-    m_class->setCurrentIndex(-1);
+    academic::setEntries(m_exam, academic::SessionExams());
+    academic::setEntries(m_subject, academic::Subjects());
+    academic::setEntries(m_class, academic::Classes());
     setEditing(false);
 
     connect(m_show, &QPushButton::clicked, this, &MarksCorrectionWindow::ShowResult);

@@ -13,29 +13,18 @@
 #include "ui/Colors.h"
 #include "ui/DigitsOnly.h"
 #include "ui/FormParts.h"
+#include "ui/Keys.h"
 #include "ui/MainFrame.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
 namespace qm {
-
-namespace {
-
-bool isEnter(QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-} // namespace
 
 MarksEntryWindow::MarksEntryWindow(QWidget* parent) : QWidget(parent) {
     academic::setUp(this, QStringLiteral("MarksEntry"), QStringLiteral("Marks Entry Form"),
@@ -79,12 +68,9 @@ MarksEntryWindow::MarksEntryWindow(QWidget* parent) : QWidget(parent) {
     QPushButton* save = academic::button(m_frame, QStringLiteral("Save Result"), 8280, 7260, 1800);
     QPushButton* cancel = academic::button(m_frame, QStringLiteral("Cancel"), 10200, 7260, 1800);
 
-    m_exam->addItems(academic::SessionExams());
-    m_exam->setCurrentIndex(-1);
-    m_subject->addItems(academic::Subjects());
-    m_subject->setCurrentIndex(-1);
-    m_class->addItems(academic::Classes());
-    m_class->setCurrentIndex(-1);
+    academic::setEntries(m_exam, academic::SessionExams());
+    academic::setEntries(m_subject, academic::Subjects());
+    academic::setEntries(m_class, academic::Classes());
     m_total->addItems({QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("75"),
                        QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("200")});
     m_total->setEditText(QStringLiteral("25"));
@@ -98,8 +84,9 @@ MarksEntryWindow::MarksEntryWindow(QWidget* parent) : QWidget(parent) {
     DigitsOnly(m_total->lineEdit());
     DigitsOnly(m_obtained);
 
-    m_vno->installEventFilter(this);
-    m_obtained->installEventFilter(this);
+    EnterMovesFocus(m_vno, m_obtained, true);
+    EnterRuns(
+        m_obtained, [this] { AddMark(); }, true);
     connect(addExam, &QPushButton::clicked, this, [] {
         if (MainFrame* main = MainFrame::current())
             main->openWindow(QStringLiteral("NewExam"));
@@ -117,22 +104,6 @@ void MarksEntryWindow::showEvent(QShowEvent* event) {
 void MarksEntryWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     CenterFrame(this, m_frame, false);
-}
-
-bool MarksEntryWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (isEnter(event)) {
-        if (watched == m_vno) {
-            if (!m_vno->text().isEmpty())
-                m_obtained->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
-        if (watched == m_obtained) {
-            if (!m_obtained->text().isEmpty())
-                AddMark();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void MarksEntryWindow::AddMark() {

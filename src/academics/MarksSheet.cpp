@@ -7,8 +7,6 @@ namespace qm {
 
 namespace {
 
-constexpr const char* kColumns[] = {"vno", "ecode", "Marks", "Subject", "Level", "TM"};
-
 bool sameText(const QString& a, const QString& b) {
     // As the database compares its text columns.
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -38,7 +36,7 @@ int MarksSheet::rowCount(const QModelIndex& parent) const {
 }
 
 int MarksSheet::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(std::size(kColumns));
+    return parent.isValid() ? 0 : int(std::size(kMarkColumns));
 }
 
 QVariant MarksSheet::data(const QModelIndex& index, int role) const {
@@ -64,11 +62,7 @@ QVariant MarksSheet::data(const QModelIndex& index, int role) const {
 }
 
 QVariant MarksSheet::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Horizontal)
-        return QString::fromLatin1(kColumns[section]);
-    return section + 1;
+    return MarkGridHeader(section, orientation, role);
 }
 
 bool MarksSheet::holds(qint64 vno, const QString& ecode, const QString& subject,
@@ -124,6 +118,14 @@ std::optional<QString> MarksSheet::save(Connection& connection) const {
     }
     work.commit();
     return std::nullopt;
+}
+
+QVariant MarkGridHeader(int section, Qt::Orientation orientation, int role) {
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return QString::fromLatin1(kMarkColumns[section]);
+    return section + 1;
 }
 
 bool MarkStored(Connection& connection, qint64 vno, const QString& ecode, const QString& subject,

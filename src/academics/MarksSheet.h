@@ -9,6 +9,12 @@ namespace qm {
 
 class Connection;
 
+// The columns of `marks`, in their order; the marks grids show them all.
+inline constexpr const char* kMarkColumns[] = {"vno", "ecode", "Marks", "Subject", "Level", "TM"};
+
+// A marks grid's header: the column names across, row numbers down.
+QVariant MarkGridHeader(int section, Qt::Orientation orientation, int role);
+
 // One mark as marks entry takes it: the columns of `marks`, in their order.
 struct MarkRow {
     qint64 vno = 0;
