@@ -6,7 +6,6 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
-#include "db/RowSet.h"
 #include "setup/LogoChooser.h"
 #include "setup/SchoolSettings.h"
 #include "setup/WizardFinish.h"
@@ -241,16 +240,7 @@ SetupPage2::SetupPage2(QWidget* parent) : SetupPage(2, QSize(7365, 4785), parent
                    std::min(2415, buttonsTop() - 120 - agreementTop));
     addButtons(true);
 
-    QString text;
-    try {
-        RowSet agreement = RowSet::openTable(DbConnection(), QStringLiteral("agreement"));
-        if (!agreement.eof())
-            text = agreement.text(0);
-        agreement.close();
-    } catch (const DbError&) {
-        // No stored agreement: the box stays empty.
-    }
-    m_agreement->setPlainText(text);
+    m_agreement->setPlainText(StoredAgreementText(DbConnection()));
     m_agreement->selectAll();
     m_agreement->setAlignment(Qt::AlignHCenter);
     m_agreement->moveCursor(QTextCursor::Start);
