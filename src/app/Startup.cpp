@@ -173,9 +173,11 @@ void ForgetDatabaseBeforeRestore() {
         return;
     try {
         removeDatabaseFile(before);
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
         // Harmless where it is: the next restore replaces it, and it must not
         // keep the school from working.
+        LogFailure(QStringLiteral("The database kept from before a restore could not be removed."),
+                   error);
     }
 }
 
