@@ -1,7 +1,7 @@
 #include "app/AgreementWindow.h"
 
 #include "db/Database.h"
-#include "db/DbError.h"
+#include "setup/SchoolSettings.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
 #include "ui/FormParts.h"
@@ -9,17 +9,6 @@
 #include <QPushButton>
 
 namespace qm {
-
-QString StoredAgreementText(Connection& db) {
-    try {
-        return db
-            .scalar(QStringLiteral("SELECT AgreementText FROM agreement ORDER BY rowid LIMIT 1"))
-            .toString();
-    } catch (const DbError&) {
-        // The window only informs: an unreadable table shows as no agreement.
-        return {};
-    }
-}
 
 AgreementWindow::AgreementWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmAgree"));

@@ -5,6 +5,7 @@
 #include "app/ToolBarPictures.h"
 #include "core/CaptureHandOver.h"
 #include "core/Failures.h"
+#include "core/Log.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
@@ -112,10 +113,32 @@ void MainWindow::RefreshMainCaption() {
                         Shared().CurrentSession);
 }
 
+namespace {
+
+// Menu entries, buttons and subsystems' own slots reach windows and handlers
+// through here: nothing they throw may leave the signal that started them.
+template <class Work> void guarded(const QString& what, const Work& work) {
+    try {
+        work();
+    } catch (const DbError& error) {
+        ShowFailure(what, error);
+    } catch (const std::exception& error) {
+        Log::write(what + QLatin1Char(' ') + QString::fromUtf8(error.what()));
+        Messages::showError(what);
+    }
+}
+
+} // namespace
+
 void MainWindow::run(const Command& command) {
     // A backup or restore is reading or replacing the database.
     if (CommandHold::active())
         return;
+    guarded(QStringLiteral("The command could not be carried out."),
+            [this, &command] { dispatch(command); });
+}
+
+void MainWindow::dispatch(const Command& command) {
     switch (command.kind) {
     case Command::Kind::Nothing:
         return;
@@ -155,7 +178,8 @@ void MainWindow::openWindow(const QString& name) {
         ShowNotAvailable();
         return;
     }
-    m_registry->open(name);
+    guarded(QStringLiteral("The window could not be opened."),
+            [this, &name] { m_registry->open(name); });
 }
 
 void MainWindow::logOut() {
@@ -193,7 +217,7 @@ void MainWindow::load() {
     // The dashboard is optional: without one registered the frame stays empty.
     const QString dashboard = QStringLiteral("info");
     if (m_registry->knows(dashboard))
-        m_registry->open(dashboard);
+        openWindow(dashboard);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

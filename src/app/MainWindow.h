@@ -77,6 +77,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void dispatch(const Command& command);
     void load();
     void buildMenus();
     void addEntries(QMenu* menu, const QList<MenuEntry>& entries);

@@ -173,9 +173,11 @@ void ForgetDatabaseBeforeRestore() {
         return;
     try {
         removeDatabaseFile(before);
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
         // Harmless where it is: the next restore replaces it, and it must not
         // keep the school from working.
+        LogFailure(QStringLiteral("The database kept from before a restore could not be removed."),
+                   error);
     }
 }
 
@@ -194,11 +196,8 @@ bool PutBackDatabaseBeforeRestore() {
                                  "the restored one was kept as \"%1\".")
                       .arg(shownPath(kept)));
     } catch (const DbError& error) {
-        LogFailure(QStringLiteral("The database from before the restore could not be put back."),
-                   error);
-        Messages::show(
-            QStringLiteral("The database from before the restore could not be put back.\r\n%1")
-                .arg(error.message()));
+        ShowFailure(QStringLiteral("The database from before the restore could not be put back."),
+                    error);
         return false;
     }
     return true;

@@ -51,7 +51,9 @@ bool ReportOptions::writePreviewFile(const QByteArray& bytes) {
     try {
         writeFileAtomically(previewFilePath(), bytes);
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
+        // The window then shows no picture; the reason is kept for whoever looks into it.
+        LogFailure(QStringLiteral("The report's picture could not be written."), error);
         return false;
     }
 }

@@ -108,8 +108,9 @@ void removeIfPresent(const QString& path) {
         return;
     try {
         removeDatabaseFile(path);
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
         // A leftover is overwritten by the next restore.
+        LogFailure(QStringLiteral("A file left by a restore could not be removed."), error);
     }
 }
 

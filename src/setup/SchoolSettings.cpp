@@ -52,4 +52,16 @@ bool StoreWizardLogo(Connection& connection, const QString& pictureFile) {
     return true;
 }
 
+QString StoredAgreementText(Connection& connection) {
+    try {
+        return connection
+            .scalar(QStringLiteral("SELECT AgreementText FROM agreement ORDER BY rowid LIMIT 1"))
+            .toString();
+    } catch (const DbError& error) {
+        // Only shown for reading: an unreadable table shows as no agreement.
+        LogFailure(QStringLiteral("The usage agreement could not be read."), error);
+        return {};
+    }
+}
+
 } // namespace qm

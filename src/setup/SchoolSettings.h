@@ -45,4 +45,9 @@ std::optional<QByteArray> ReadWholeFile(const QString& path);
 // settings row could not be written (nothing was changed in it then).
 bool StoreWizardLogo(Connection& connection, const QString& pictureFile);
 
+// The usage agreement as stored: the text of the first row of `agreement`,
+// empty when there is no row, the text is Null or the table cannot be read
+// (that failure is logged).
+QString StoredAgreementText(Connection& connection);
+
 } // namespace qm

@@ -6,7 +6,6 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
-#include "db/RowSet.h"
 #include "setup/LogoChooser.h"
 #include "setup/SchoolSettings.h"
 #include "setup/WizardFinish.h"
@@ -241,16 +240,7 @@ SetupPage2::SetupPage2(QWidget* parent) : SetupPage(2, QSize(7365, 4785), parent
                    std::min(2415, buttonsTop() - 120 - agreementTop));
     addButtons(true);
 
-    QString text;
-    try {
-        RowSet agreement = RowSet::openTable(DbConnection(), QStringLiteral("agreement"));
-        if (!agreement.eof())
-            text = agreement.text(0);
-        agreement.close();
-    } catch (const DbError&) {
-        // No stored agreement: the box stays empty.
-    }
-    m_agreement->setPlainText(text);
+    m_agreement->setPlainText(StoredAgreementText(DbConnection()));
     m_agreement->selectAll();
     m_agreement->setAlignment(Qt::AlignHCenter);
     m_agreement->moveCursor(QTextCursor::Start);
@@ -261,11 +251,14 @@ SetupPage2::SetupPage2(QWidget* parent) : SetupPage(2, QSize(7365, 4785), parent
 SchoolDetailsPage::SchoolDetailsPage(int number, QSize innerTwips, QWidget* parent)
     : SetupPage(number, innerTwips, parent) {}
 
-QLineEdit* SchoolDetailsPage::addDetail(const QString& caption, const QString& name, int column,
-                                        int top) {
-    QLineEdit* box = addBox(caption, name, top);
-    m_details.append({box, column});
-    return box;
+int SchoolDetailsPage::addDetails(std::initializer_list<DetailRow> rows, int top) {
+    for (const DetailRow& row : rows) {
+        QLineEdit* box =
+            addBox(QString::fromLatin1(row.caption), QString::fromLatin1(row.name), top);
+        m_details.append({box, row.column});
+        top = below(box, 30);
+    }
+    return top;
 }
 
 void SchoolDetailsPage::next() {
@@ -285,23 +278,14 @@ void SchoolDetailsPage::next() {
 SetupPage3::SetupPage3(QWidget* parent) : SchoolDetailsPage(3, QSize(7320, 4815), parent) {
     QLabel* heading = addText(QStringLiteral("Please Provide your Institute name and Address"), 120,
                               375, headingFont(), Qt::black, Align::Centre);
-    struct Row {
-        const char* caption;
-        const char* name;
-        int column;
-    };
-    const Row rows[] = {
-        {"School / Institute Title:", "txtTitle", basic_column::SchoolName},
-        {"Mailing Address:", "txtAddress", basic_column::SchoolAddress},
-        {"Registration Number:", "txtRegNumber", basic_column::RegNumber},
-        {"Registration Autority:", "txtRegAuthority", basic_column::RegAuthority},
-    };
-    int top = below(heading, 120);
-    for (const Row& row : rows) {
-        QLineEdit* box = addDetail(QString::fromLatin1(row.caption), QString::fromLatin1(row.name),
-                                   row.column, top);
-        top = below(box, 30);
-    }
+    const int top = addDetails(
+        {
+            {"School / Institute Title:", "txtTitle", basic_column::SchoolName},
+            {"Mailing Address:", "txtAddress", basic_column::SchoolAddress},
+            {"Registration Number:", "txtRegNumber", basic_column::RegNumber},
+            {"Registration Autority:", "txtRegAuthority", basic_column::RegAuthority},
+        },
+        below(heading, 120));
     addText(QStringLiteral("Click on 'Next' to continue."), top + 60, 255, verdana(8.25), Qt::black,
             Align::Centre);
     addButtons(true);
@@ -310,24 +294,15 @@ SetupPage3::SetupPage3(QWidget* parent) : SchoolDetailsPage(3, QSize(7320, 4815)
 SetupPage4::SetupPage4(QWidget* parent) : SchoolDetailsPage(4, QSize(7335, 4965), parent) {
     QLabel* heading = addText(QStringLiteral("Please Provide your Institute's Contact information"),
                               120, 375, headingFont());
-    struct Row {
-        const char* caption;
-        const char* name;
-        int column;
-    };
-    const Row rows[] = {
-        {"Phone 1:", "txtPhone1", basic_column::Phone1},
-        {"Phone 2:", "txtPhone2", basic_column::Phone2},
-        {"Phone 3:", "txtPhone3", basic_column::Phone3},
-        {"E-Mail:", "txtEMail", basic_column::EMail},
-        {"Website:", "txtWebsite", basic_column::Website},
-    };
-    int top = below(heading, 120);
-    for (const Row& row : rows) {
-        QLineEdit* box = addDetail(QString::fromLatin1(row.caption), QString::fromLatin1(row.name),
-                                   row.column, top);
-        top = below(box, 30);
-    }
+    const int top = addDetails(
+        {
+            {"Phone 1:", "txtPhone1", basic_column::Phone1},
+            {"Phone 2:", "txtPhone2", basic_column::Phone2},
+            {"Phone 3:", "txtPhone3", basic_column::Phone3},
+            {"E-Mail:", "txtEMail", basic_column::EMail},
+            {"Website:", "txtWebsite", basic_column::Website},
+        },
+        below(heading, 120));
     addText(QStringLiteral("Click on 'Next' to continue."), top + 60, 255, verdana(8.25));
     addButtons(true);
 }

@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <initializer_list>
 
 class QImage;
 class QLabel;
@@ -94,7 +95,13 @@ public:
 
 protected:
     SchoolDetailsPage(int number, QSize innerTwips, QWidget* parent);
-    QLineEdit* addDetail(const QString& caption, const QString& name, int column, int top);
+    struct DetailRow {
+        const char* caption;
+        const char* name;
+        int column; // of the settings row
+    };
+    // One captioned box a row, each below the last; returns the top below them.
+    int addDetails(std::initializer_list<DetailRow> rows, int top);
 
 private:
     struct Detail {

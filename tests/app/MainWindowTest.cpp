@@ -5,6 +5,7 @@
 #include "UiTestUtil.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "ui/Colors.h"
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"
@@ -26,6 +27,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <stdexcept>
 
 // Readable failures: texts as texts, not as bytes.
 static void PrintTo(const QStringList& texts, std::ostream* out) {
@@ -534,6 +536,30 @@ TEST_F(MainWindowTest, OwnCommandsGoToTheirHandlers) {
                                         Command::run(MainCommand::DuesList, 2),
                                         Command::run(MainCommand::TodaysTransactions)}));
     EXPECT_EQ(test::messages().texts(), QStringList{NotAvailableText()});
+}
+
+// A window or a handler that fails is said so; the failure never leaves the menu's signal.
+TEST_F(MainWindowTest, FailingWindowsAndHandlersAreShownNotThrown) {
+    const MainWindow::WindowRegistration failing = [](WindowRegistry& registry) {
+        registry.add(QStringLiteral("frmFailing"), WindowKind::Work, []() -> QWidget* {
+            throw DbError(DbError::FileError, QStringLiteral("disk gone"));
+        });
+    };
+    MainWindow window(failing, [](MainCommands& commands) {
+        commands.set(MainCommand::DuesList, [](MainFrame&, const Command&) {
+            throw std::overflow_error("amount too large");
+        });
+    });
+    window.show();
+    window.openWindow(QStringLiteral("frmFailing"));
+    window.menuAction(path({"Reports", "Print Dues List", "Febuary"}))->trigger();
+
+    EXPECT_TRUE(openNames(window).isEmpty());
+    const QStringList texts = test::messages().texts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The window could not be opened.")));
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("disk gone")));
+    EXPECT_EQ(texts[1], QStringLiteral("The command could not be carried out."));
 }
 
 TEST_F(MainWindowTest, SevenReportControlsByName) {
