@@ -147,26 +147,46 @@ void DropStudentWindow::showOnRoll(bool onRoll) {
     m_print->setEnabled(!onRoll);
 }
 
+namespace {
+
+// What the master row asks for, for a student without a row in this session.
+Money masterRowDue(const StudentRow& row) {
+    Money fees;
+    for (const char* column : {"admission_fee", "annual_fee", "hostel_admission_fee"})
+        fees += ReadLenientAmount(ShownValue(row.value(QString::fromLatin1(column))));
+    return fees;
+}
+
+} // namespace
+
 void DropStudentWindow::LoadStudent() {
     if (m_picker->currentText().isEmpty())
         return;
     const std::optional<int> vno = WholeStudentNumber(m_picker->currentText());
     std::optional<StudentRow> row;
-    std::optional<Money> due;
     try {
-        if (vno) {
+        if (vno)
             row = ReadStudent(DbConnection(), *vno);
-            if (row)
-                due = AmountDue(DbConnection(), studentparts::session(), *vno);
-        }
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The student could not be read."), error);
-    } catch (const std::overflow_error&) {
-        due.reset();
     }
     if (!row) {
         clear();
         return;
+    }
+    std::optional<Money> due;
+    try {
+        try {
+            due = AmountDue(DbConnection(), studentparts::session(), *vno);
+        } catch (const DbError& error) {
+            LogFailure(QStringLiteral("The amount due could not be read."), error);
+        }
+        if (!due)
+            due = masterRowDue(*row);
+    } catch (const std::overflow_error& error) {
+        // Left blank: Drop! works it out again and says why it cannot.
+        LogFailure(QStringLiteral("The amount due is too large to add up."),
+                   DbError(DbError::ConversionFailed, QString::fromUtf8(error.what())));
     }
     const auto text = [&](const char* column) {
         return ShownValue(row->value(QString::fromLatin1(column)));
@@ -178,14 +198,7 @@ void DropStudentWindow::LoadStudent() {
     m_route->setText(text("Transport_Code"));
     m_location->setText(text("location"));
     m_number->setText(text("vno"));
-    if (!due) {
-        // No row in this session: what the master row asks for.
-        Money fees;
-        for (const char* column : {"admission_fee", "annual_fee", "hostel_admission_fee"})
-            fees += ReadLenientAmount(text(column));
-        due = fees;
-    }
-    m_due->setText(due->toString());
+    m_due->setText(due ? due->toString() : QString());
     const bool onRoll = row->value(QStringLiteral("inschool")).toLongLong() != 0;
     if (onRoll) {
         m_date->setDate(Clock::today());
