@@ -274,30 +274,21 @@ void CertificateWindow::clearStudent() {
 }
 
 void CertificateWindow::LookUp() {
-    const std::optional<int> vno = WholeStudentNumber(m_picker->currentText());
-    std::optional<StudentRow> row;
-    if (vno) {
-        try {
-            row = ReadStudent(DbConnection(), *vno);
-        } catch (const DbError& error) {
-            LogFailure(QStringLiteral("The student could not be read."), error);
-        }
-    }
-    if (!row) {
+    const std::optional<studentparts::PickedStudent> picked =
+        studentparts::pickedStudent(m_picker->currentText());
+    if (!picked) {
         clearStudent();
         return;
     }
-    const auto text = [&](const char* column) {
-        return ShownValue(row->value(QString::fromLatin1(column)));
-    };
-    m_loaded = *vno;
+    const auto text = [&](const char* column) { return picked->text(column); };
+    m_loaded = picked->vno;
     m_number->setText(text("vno"));
     m_name->setText(text("name"));
     m_fname->setText(text("fname"));
     m_location->setText(text("location"));
     m_route->setText(text("Transport_Code"));
     m_class->setText(text("class"));
-    if (!m_photo->take(row->value(QStringLiteral("picture")).toByteArray()))
+    if (!m_photo->take(picked->row.value(QStringLiteral("picture")).toByteArray()))
         m_photo->clearPicture();
 }
 

@@ -162,36 +162,29 @@ Money masterRowDue(const StudentRow& row) {
 void DropStudentWindow::LoadStudent() {
     if (m_picker->currentText().isEmpty())
         return;
-    const std::optional<int> vno = WholeStudentNumber(m_picker->currentText());
-    std::optional<StudentRow> row;
-    try {
-        if (vno)
-            row = ReadStudent(DbConnection(), *vno);
-    } catch (const DbError& error) {
-        LogFailure(QStringLiteral("The student could not be read."), error);
-    }
-    if (!row) {
+    const std::optional<studentparts::PickedStudent> picked =
+        studentparts::pickedStudent(m_picker->currentText());
+    if (!picked) {
         clear();
         return;
     }
+    const qint64 vno = picked->vno;
     std::optional<Money> due;
     try {
         try {
-            due = AmountDue(DbConnection(), studentparts::session(), *vno);
+            due = AmountDue(DbConnection(), studentparts::session(), vno);
         } catch (const DbError& error) {
             LogFailure(QStringLiteral("The amount due could not be read."), error);
         }
         if (!due)
-            due = masterRowDue(*row);
+            due = masterRowDue(picked->row);
     } catch (const std::overflow_error& error) {
         // Left blank: Drop! works it out again and says why it cannot.
         LogFailure(QStringLiteral("The amount due is too large to add up."),
                    DbError(DbError::ConversionFailed, QString::fromUtf8(error.what())));
     }
-    const auto text = [&](const char* column) {
-        return ShownValue(row->value(QString::fromLatin1(column)));
-    };
-    m_loaded = *vno;
+    const auto text = [&](const char* column) { return picked->text(column); };
+    m_loaded = vno;
     m_name->setText(text("name"));
     m_class->setText(text("class"));
     m_fname->setText(text("fname"));
@@ -199,7 +192,7 @@ void DropStudentWindow::LoadStudent() {
     m_location->setText(text("location"));
     m_number->setText(text("vno"));
     m_due->setText(due ? due->toString() : QString());
-    const bool onRoll = row->value(QStringLiteral("inschool")).toLongLong() != 0;
+    const bool onRoll = picked->row.value(QStringLiteral("inschool")).toLongLong() != 0;
     if (onRoll) {
         m_date->setDate(Clock::today());
     } else {

@@ -52,6 +52,24 @@ QString session() {
     return Shared().CurrentSession;
 }
 
+QString PickedStudent::text(const char* column) const {
+    return ShownValue(row.value(QString::fromLatin1(column)));
+}
+
+std::optional<PickedStudent> pickedStudent(const QString& pickerText) {
+    const std::optional<int> vno = WholeStudentNumber(pickerText);
+    if (!vno)
+        return std::nullopt;
+    try {
+        std::optional<StudentRow> row = ReadStudent(DbConnection(), *vno);
+        if (row)
+            return PickedStudent{*vno, std::move(*row)};
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("The student could not be read."), error);
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // A read-only box showing a student's value in green.
