@@ -60,15 +60,7 @@ DropStudentWindow::DropStudentWindow(QWidget* parent) : QWidget(parent) {
     const auto put = [&](QLabel* caption, QWidget* control) {
         studentparts::gridRow(grid, row, caption, control);
     };
-    const studentparts::ShownStudent shown =
-        studentparts::addShownStudent(m_frame, grid, row, QStringLiteral("VNO:"));
-    m_numberCaption = shown.numberCaption;
-    m_number = shown.number;
-    m_name = shown.name;
-    m_class = shown.className;
-    m_fname = shown.fname;
-    m_route = shown.route;
-    m_location = shown.location;
+    m_shown = studentparts::addShownStudent(m_frame, grid, row, QStringLiteral("VNO:"));
     m_date = new DayPicker(QStringLiteral("DTPicker1"), m_frame);
     put(new QLabel(QStringLiteral("SLC Issue Date:"), m_frame), m_date);
 
@@ -108,7 +100,7 @@ void DropStudentWindow::reloadData() {
     m_picker->fill(StudentList::Session);
     // The word as loaded with the settings; only the admission and record
     // windows read it afresh.
-    m_numberCaption->setText(Shared().RollNoLabel);
+    m_shown.numberCaption->setText(Shared().RollNoLabel);
     clear();
     if (shown) {
         m_picker->setEditText(QString::number(*shown));
@@ -128,8 +120,7 @@ void DropStudentWindow::resizeEvent(QResizeEvent* event) {
 
 void DropStudentWindow::clear() {
     m_loaded.reset();
-    for (QLineEdit* box : {m_number, m_name, m_class, m_fname, m_route, m_location})
-        box->clear();
+    m_shown.clear();
     m_status->setText(QStringLiteral("Status:"));
     m_due->setText(QStringLiteral("0"));
     m_date->setEnabled(true);
@@ -183,20 +174,15 @@ void DropStudentWindow::LoadStudent() {
         LogFailure(QStringLiteral("The amount due is too large to add up."),
                    DbError(DbError::ConversionFailed, QString::fromUtf8(error.what())));
     }
-    const auto text = [&](const char* column) { return picked->text(column); };
     m_loaded = vno;
-    m_name->setText(text("name"));
-    m_class->setText(text("class"));
-    m_fname->setText(text("fname"));
-    m_route->setText(text("Transport_Code"));
-    m_location->setText(text("location"));
-    m_number->setText(text("vno"));
+    m_shown.show(*picked);
     m_due->setText(due ? due->toString() : QString());
     const bool onRoll = picked->row.value(QStringLiteral("inschool")).toLongLong() != 0;
     if (onRoll) {
         m_date->setDate(Clock::today());
     } else {
-        const QDate left = QDate::fromString(text("leaving_date"), QStringLiteral("yyyy-MM-dd"));
+        const QDate left =
+            QDate::fromString(picked->text("leaving_date"), QStringLiteral("yyyy-MM-dd"));
         if (left.isValid())
             m_date->setDate(left);
     }

@@ -82,6 +82,20 @@ QLineEdit* shownBox(QWidget* parent, const char* name) {
 
 } // namespace
 
+void ShownStudent::show(const PickedStudent& student) const {
+    number->setText(student.text("vno"));
+    name->setText(student.text("name"));
+    className->setText(student.text("class"));
+    fname->setText(student.text("fname"));
+    route->setText(student.text("Transport_Code"));
+    location->setText(student.text("location"));
+}
+
+void ShownStudent::clear() const {
+    for (QLineEdit* box : {number, name, className, fname, route, location})
+        box->clear();
+}
+
 void gridRow(QGridLayout* grid, int& row, QLabel* caption, QWidget* control) {
     caption->setBuddy(control);
     grid->addWidget(caption, row, 0);

@@ -44,6 +44,9 @@ struct ShownStudent {
     QLineEdit* fname = nullptr;
     QLineEdit* route = nullptr;
     QLineEdit* location = nullptr;
+
+    void show(const PickedStudent& student) const;
+    void clear() const;
 };
 // Puts a caption in column 0 and a control in column 1 of the grid's `row`,
 // then moves `row` on.
