@@ -149,15 +149,7 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
 
     auto* shown = new QGridLayout;
     int row = 0;
-    const studentparts::ShownStudent values =
-        studentparts::addShownStudent(student, shown, row, QStringLiteral("Vendle No:"));
-    m_numberCaption = values.numberCaption;
-    m_number = values.number;
-    m_name = values.name;
-    m_class = values.className;
-    m_fname = values.fname;
-    m_route = values.route;
-    m_location = values.location;
+    m_shown = studentparts::addShownStudent(student, shown, row, QStringLiteral("Vendle No:"));
     studentRow->addLayout(shown, 1);
     m_photo = studentparts::photoBox(student);
     studentRow->addWidget(m_photo);
@@ -257,7 +249,7 @@ void CertificateWindow::reloadData() {
     }
     const QString word = Shared().RollNoLabel; // as loaded with the settings
     m_pickerCaption->setText(word);
-    m_numberCaption->setText(word);
+    m_shown.numberCaption->setText(word);
     const std::optional<qint64> shown = m_loaded;
     clearStudent();
     if (shown) {
@@ -268,36 +260,20 @@ void CertificateWindow::reloadData() {
 
 void CertificateWindow::clearStudent() {
     m_loaded.reset();
-    for (QLineEdit* box : {m_number, m_name, m_class, m_fname, m_route, m_location})
-        box->clear();
+    m_shown.clear();
     m_photo->clearPicture();
 }
 
 void CertificateWindow::LookUp() {
-    const std::optional<int> vno = WholeStudentNumber(m_picker->currentText());
-    std::optional<StudentRow> row;
-    if (vno) {
-        try {
-            row = ReadStudent(DbConnection(), *vno);
-        } catch (const DbError& error) {
-            LogFailure(QStringLiteral("The student could not be read."), error);
-        }
-    }
-    if (!row) {
+    const std::optional<studentparts::PickedStudent> picked =
+        studentparts::pickedStudent(m_picker->currentText());
+    if (!picked) {
         clearStudent();
         return;
     }
-    const auto text = [&](const char* column) {
-        return ShownValue(row->value(QString::fromLatin1(column)));
-    };
-    m_loaded = *vno;
-    m_number->setText(text("vno"));
-    m_name->setText(text("name"));
-    m_fname->setText(text("fname"));
-    m_location->setText(text("location"));
-    m_route->setText(text("Transport_Code"));
-    m_class->setText(text("class"));
-    if (!m_photo->take(row->value(QStringLiteral("picture")).toByteArray()))
+    m_loaded = picked->vno;
+    m_shown.show(*picked);
+    if (!m_photo->take(picked->row.value(QStringLiteral("picture")).toByteArray()))
         m_photo->clearPicture();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "students/StudentParts.h"
 #include "ui/DataReloadable.h"
 
 #include <QWidget>
@@ -50,13 +51,7 @@ private:
     CertificateKind m_kind;
     StudentPicker* m_picker = nullptr;
     QLabel* m_pickerCaption = nullptr;
-    QLabel* m_numberCaption = nullptr;
-    QLineEdit* m_number = nullptr;
-    QLineEdit* m_name = nullptr;
-    QLineEdit* m_class = nullptr;
-    QLineEdit* m_fname = nullptr;
-    QLineEdit* m_route = nullptr;
-    QLineEdit* m_location = nullptr;
+    studentparts::ShownStudent m_shown;
     HeldPicture* m_photo = nullptr;
     QComboBox* m_type = nullptr;  // Combo1
     QComboBox* m_event = nullptr; // Combo2

@@ -60,15 +60,7 @@ DropStudentWindow::DropStudentWindow(QWidget* parent) : QWidget(parent) {
     const auto put = [&](QLabel* caption, QWidget* control) {
         studentparts::gridRow(grid, row, caption, control);
     };
-    const studentparts::ShownStudent shown =
-        studentparts::addShownStudent(m_frame, grid, row, QStringLiteral("VNO:"));
-    m_numberCaption = shown.numberCaption;
-    m_number = shown.number;
-    m_name = shown.name;
-    m_class = shown.className;
-    m_fname = shown.fname;
-    m_route = shown.route;
-    m_location = shown.location;
+    m_shown = studentparts::addShownStudent(m_frame, grid, row, QStringLiteral("VNO:"));
     m_date = new DayPicker(QStringLiteral("DTPicker1"), m_frame);
     put(new QLabel(QStringLiteral("SLC Issue Date:"), m_frame), m_date);
 
@@ -108,7 +100,7 @@ void DropStudentWindow::reloadData() {
     m_picker->fill(StudentList::Session);
     // The word as loaded with the settings; only the admission and record
     // windows read it afresh.
-    m_numberCaption->setText(Shared().RollNoLabel);
+    m_shown.numberCaption->setText(Shared().RollNoLabel);
     clear();
     if (shown) {
         m_picker->setEditText(QString::number(*shown));
@@ -128,8 +120,7 @@ void DropStudentWindow::resizeEvent(QResizeEvent* event) {
 
 void DropStudentWindow::clear() {
     m_loaded.reset();
-    for (QLineEdit* box : {m_number, m_name, m_class, m_fname, m_route, m_location})
-        box->clear();
+    m_shown.clear();
     m_status->setText(QStringLiteral("Status:"));
     m_due->setText(QStringLiteral("0"));
     m_date->setEnabled(true);
@@ -147,50 +138,51 @@ void DropStudentWindow::showOnRoll(bool onRoll) {
     m_print->setEnabled(!onRoll);
 }
 
+namespace {
+
+// What the master row asks for, for a student without a row in this session.
+Money masterRowDue(const StudentRow& row) {
+    Money fees;
+    for (const char* column : {"admission_fee", "annual_fee", "hostel_admission_fee"})
+        fees += ReadLenientAmount(ShownValue(row.value(QString::fromLatin1(column))));
+    return fees;
+}
+
+} // namespace
+
 void DropStudentWindow::LoadStudent() {
     if (m_picker->currentText().isEmpty())
         return;
-    const std::optional<int> vno = WholeStudentNumber(m_picker->currentText());
-    std::optional<StudentRow> row;
-    std::optional<Money> due;
-    try {
-        if (vno) {
-            row = ReadStudent(DbConnection(), *vno);
-            if (row)
-                due = AmountDue(DbConnection(), studentparts::session(), *vno);
-        }
-    } catch (const DbError& error) {
-        LogFailure(QStringLiteral("The student could not be read."), error);
-    } catch (const std::overflow_error&) {
-        due.reset();
-    }
-    if (!row) {
+    const std::optional<studentparts::PickedStudent> picked =
+        studentparts::pickedStudent(m_picker->currentText());
+    if (!picked) {
         clear();
         return;
     }
-    const auto text = [&](const char* column) {
-        return ShownValue(row->value(QString::fromLatin1(column)));
-    };
-    m_loaded = *vno;
-    m_name->setText(text("name"));
-    m_class->setText(text("class"));
-    m_fname->setText(text("fname"));
-    m_route->setText(text("Transport_Code"));
-    m_location->setText(text("location"));
-    m_number->setText(text("vno"));
-    if (!due) {
-        // No row in this session: what the master row asks for.
-        Money fees;
-        for (const char* column : {"admission_fee", "annual_fee", "hostel_admission_fee"})
-            fees += ReadLenientAmount(text(column));
-        due = fees;
+    const qint64 vno = picked->vno;
+    std::optional<Money> due;
+    try {
+        try {
+            due = AmountDue(DbConnection(), studentparts::session(), vno);
+        } catch (const DbError& error) {
+            LogFailure(QStringLiteral("The amount due could not be read."), error);
+        }
+        if (!due)
+            due = masterRowDue(picked->row);
+    } catch (const std::overflow_error& error) {
+        // Left blank: Drop! works it out again and says why it cannot.
+        LogFailure(QStringLiteral("The amount due is too large to add up."),
+                   DbError(DbError::ConversionFailed, QString::fromUtf8(error.what())));
     }
-    m_due->setText(due->toString());
-    const bool onRoll = row->value(QStringLiteral("inschool")).toLongLong() != 0;
+    m_loaded = vno;
+    m_shown.show(*picked);
+    m_due->setText(due ? due->toString() : QString());
+    const bool onRoll = picked->row.value(QStringLiteral("inschool")).toLongLong() != 0;
     if (onRoll) {
         m_date->setDate(Clock::today());
     } else {
-        const QDate left = QDate::fromString(text("leaving_date"), QStringLiteral("yyyy-MM-dd"));
+        const QDate left =
+            QDate::fromString(picked->text("leaving_date"), QStringLiteral("yyyy-MM-dd"));
         if (left.isValid())
             m_date->setDate(left);
     }

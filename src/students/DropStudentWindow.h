@@ -1,5 +1,6 @@
 #pragma once
 
+#include "students/StudentParts.h"
 #include "ui/DataReloadable.h"
 
 #include <QWidget>
@@ -40,13 +41,7 @@ private:
 
     QGroupBox* m_frame = nullptr;
     StudentPicker* m_picker = nullptr;
-    QLabel* m_numberCaption = nullptr;
-    QLineEdit* m_number = nullptr;
-    QLineEdit* m_name = nullptr;
-    QLineEdit* m_class = nullptr;
-    QLineEdit* m_fname = nullptr;
-    QLineEdit* m_route = nullptr;
-    QLineEdit* m_location = nullptr;
+    studentparts::ShownStudent m_shown;
     DayPicker* m_date = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_due = nullptr;

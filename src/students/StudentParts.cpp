@@ -52,6 +52,24 @@ QString session() {
     return Shared().CurrentSession;
 }
 
+QString PickedStudent::text(const char* column) const {
+    return ShownValue(row.value(QString::fromLatin1(column)));
+}
+
+std::optional<PickedStudent> pickedStudent(const QString& pickerText) {
+    const std::optional<int> vno = WholeStudentNumber(pickerText);
+    if (!vno)
+        return std::nullopt;
+    try {
+        std::optional<StudentRow> row = ReadStudent(DbConnection(), *vno);
+        if (row)
+            return PickedStudent{*vno, std::move(*row)};
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("The student could not be read."), error);
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // A read-only box showing a student's value in green.
@@ -63,6 +81,20 @@ QLineEdit* shownBox(QWidget* parent, const char* name) {
 }
 
 } // namespace
+
+void ShownStudent::show(const PickedStudent& student) const {
+    number->setText(student.text("vno"));
+    name->setText(student.text("name"));
+    className->setText(student.text("class"));
+    fname->setText(student.text("fname"));
+    route->setText(student.text("Transport_Code"));
+    location->setText(student.text("location"));
+}
+
+void ShownStudent::clear() const {
+    for (QLineEdit* box : {number, name, className, fname, route, location})
+        box->clear();
+}
 
 void gridRow(QGridLayout* grid, int& row, QLabel* caption, QWidget* control) {
     caption->setBuddy(control);

@@ -26,6 +26,15 @@ QStringList listColumn(const QString& sql);
 QString rollNoLabel();
 // The session's name the windows work on.
 QString session();
+// The student a picker's text names by its leading digits.
+struct PickedStudent {
+    int vno = 0;
+    StudentRow row;
+    // A column as a box shows it.
+    QString text(const char* column) const;
+};
+// nullopt when the text names no stored student or the read fails (logged).
+std::optional<PickedStudent> pickedStudent(const QString& pickerText);
 // The student's values the drop and certificate windows show, read-only.
 struct ShownStudent {
     QLabel* numberCaption = nullptr;
@@ -35,6 +44,9 @@ struct ShownStudent {
     QLineEdit* fname = nullptr;
     QLineEdit* route = nullptr;
     QLineEdit* location = nullptr;
+
+    void show(const PickedStudent& student) const;
+    void clear() const;
 };
 // Puts a caption in column 0 and a control in column 1 of the grid's `row`,
 // then moves `row` on.

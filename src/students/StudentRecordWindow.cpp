@@ -3,10 +3,8 @@
 #include "cashbook/DayPicker.h"
 #include "cashbook/Posting.h"
 #include "core/Clock.h"
-#include "core/Failures.h"
 #include "core/Messages.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "reports/MainReportControls.h"
 #include "students/StudentPrints.h"
 #include "ui/ChildWindow.h"
@@ -148,16 +146,9 @@ void StudentRecordWindow::ClearStudentFields() {
 
 void StudentRecordWindow::LoadStudentRecord() {
     ClearStudentFields();
-    const std::optional<int> vno = WholeStudentNumber(m_picker->currentText());
-    std::optional<StudentRow> row;
-    if (vno) {
-        try {
-            row = ReadStudent(DbConnection(), *vno);
-        } catch (const DbError& error) {
-            LogFailure(QStringLiteral("The student could not be read."), error);
-        }
-    }
-    if (!row) {
+    const std::optional<studentparts::PickedStudent> picked =
+        studentparts::pickedStudent(m_picker->currentText());
+    if (!picked) {
         // Nothing of the last student may stay where a save would take it.
         m_loaded.reset();
         m_boxes.number->setText(QString());
@@ -166,9 +157,8 @@ void StudentRecordWindow::LoadStudentRecord() {
         m_boxes.religion->setEditText(QString());
         return;
     }
-    const auto text = [&](const char* column) {
-        return ShownValue(row->value(QString::fromLatin1(column)));
-    };
+    const StudentRow* row = &picked->row;
+    const auto text = [&](const char* column) { return picked->text(column); };
     const auto fillBox = [&](QLineEdit* box, const char* column) {
         if (row->contains(QString::fromLatin1(column))) {
             box->setText(text(column));
@@ -184,7 +174,7 @@ void StudentRecordWindow::LoadStudentRecord() {
         if (date.isValid())
             picker->setDate(date);
     };
-    m_loaded = *vno;
+    m_loaded = picked->vno;
     m_boxes.number->setText(text("vno"));
     fillBox(m_boxes.name, "name");
     fillBox(m_boxes.fname, "fname");

@@ -202,6 +202,26 @@ TEST_F(StudentWindowsTest, TheDropWindowRefusesWithDuesAndDropsWhenPaid) {
     EXPECT_EQ(child<QLabel>(&form, "Label4")->text(), QStringLiteral("Active"));
 }
 
+TEST_F(StudentWindowsTest, ADueTooLargeToAddUpLeavesTheAmountBlankAndDropRefuses) {
+    addStudent(5, QStringLiteral("Omar"), 1e18, 0); // beyond what an amount can hold
+    db().exec(QStringLiteral("INSERT INTO school (vno, name, inschool, admission_fee) "
+                             "VALUES (6, 'Zaid', 1, 1e18)")); // no session row
+    DropStudentWindow form;
+    auto* picker = child<StudentPicker>(&form, "Combo3");
+    for (const char* vno : {"5", "6"}) {
+        picker->setEditText(QString::fromLatin1(vno));
+        press(&form, "Search");
+        EXPECT_EQ(child<QLineEdit>(&form, "Text1")->text(), QString::fromLatin1(vno));
+        EXPECT_EQ(child<QLabel>(&form, "Label3")->text(), QString()) << vno;
+    }
+    EXPECT_TRUE(shown().isEmpty());
+    picker->setEditText(QStringLiteral("5"));
+    press(&form, "Search");
+    press(&form, "Drop!");
+    EXPECT_EQ(shown().size(), 1);
+    EXPECT_EQ(value("SELECT inschool FROM school WHERE vno = 5"), QStringLiteral("1"));
+}
+
 TEST_F(StudentWindowsTest, TheSearchCountsWhatItFoundAndOpensOnlyANumber) {
     addStudent(1, QStringLiteral("Ali O'Brien"));
     addStudent(2, QStringLiteral("Alia"));
