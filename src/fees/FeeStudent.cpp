@@ -1,8 +1,13 @@
 #include "fees/FeeStudent.h"
 
 #include "cashbook/Posting.h"
+#include "core/Failures.h"
 #include "core/LenientNumber.h"
+#include "core/Messages.h"
+#include "core/SharedValues.h"
 #include "db/Connection.h"
+#include "db/Database.h"
+#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/SessionMonths.h"
 #include "db/StudentNumbers.h"
@@ -134,6 +139,18 @@ std::optional<FeeStudent> ReadFeeStudent(Connection& connection, const QString& 
             student.months.at(gridRow, month) = AmountAt(row, column++);
     student.inSession = !row.value(column).isNull();
     return student;
+}
+
+std::optional<FeeStudent> LoadFeeStudent(qint64 vno) {
+    try {
+        return ReadFeeStudent(DbConnection(), Shared().CurrentSession, vno);
+    } catch (const DbError& error) {
+        ShowFailure(QStringLiteral("The student could not be loaded."), error);
+    } catch (const std::overflow_error&) {
+        Messages::show(QStringLiteral("The student could not be loaded: an amount stored for "
+                                      "the student is too large to be one."));
+    }
+    return std::nullopt;
 }
 
 QString NotInSessionText(const QString& vnoText) {

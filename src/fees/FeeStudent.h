@@ -68,6 +68,10 @@ std::optional<qint64> ExactStudentNumber(const QString& text);
 std::optional<FeeStudent> ReadFeeStudent(Connection& connection, const QString& sessionName,
                                          qint64 vno);
 
+// ReadFeeStudent on the program's connection and the current session, for a
+// window: a failed read is shown and gives nullopt, as a missing student does.
+std::optional<FeeStudent> LoadFeeStudent(qint64 vno);
+
 // Why nothing is saved for a student who has no row in the session.
 QString NotInSessionText(const QString& vnoText);
 

@@ -4,11 +4,9 @@
 #include "cashbook/Posting.h"
 #include "cashbook/PostingParts.h"
 #include "cashbook/TransactionReports.h"
-#include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "fees/OneTimeReceipt.h"
 #include "reports/MainReportControls.h"
 #include "ui/CenterFrame.h"
@@ -145,16 +143,8 @@ void OneTimeFeeWindow::loadStudent() {
         return;
     m_loaded.reset();
     std::optional<FeeStudent> found;
-    if (const std::optional<qint64> vno = ExactStudentNumber(text)) {
-        try {
-            found = ReadFeeStudent(DbConnection(), Shared().CurrentSession, *vno);
-        } catch (const DbError& error) {
-            ShowFailure(QStringLiteral("The student could not be loaded."), error);
-        } catch (const std::overflow_error&) {
-            Messages::show(QStringLiteral("The student could not be loaded: an amount stored for "
-                                          "the student is too large to be one."));
-        }
-    }
+    if (const std::optional<qint64> vno = ExactStudentNumber(text))
+        found = LoadFeeStudent(*vno);
     const std::pair<QLineEdit*, QString> shown[] = {
         {m_name, found ? found->name : QString()},
         {m_class, found ? found->className : QString()},

@@ -1,11 +1,8 @@
 #include "fees/StudentGridWindow.h"
 
 #include "cashbook/PostingParts.h"
-#include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
-#include "db/Database.h"
-#include "db/DbError.h"
 #include "fees/MonthGrid.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
@@ -16,7 +13,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <stdexcept>
 
 namespace qm {
 
@@ -119,16 +115,8 @@ void StudentGridWindow::loadStudent() {
     m_grid->clearBoxes();
     m_loaded.reset();
     std::optional<FeeStudent> found;
-    if (const std::optional<qint64> vno = LeadingStudentNumber(m_picker->currentText())) {
-        try {
-            found = ReadFeeStudent(DbConnection(), Shared().CurrentSession, *vno);
-        } catch (const DbError& error) {
-            ShowFailure(QStringLiteral("The student could not be loaded."), error);
-        } catch (const std::overflow_error&) {
-            Messages::show(QStringLiteral("The student could not be loaded: an amount stored for "
-                                          "the student is too large to be one."));
-        }
-    }
+    if (const std::optional<qint64> vno = LeadingStudentNumber(m_picker->currentText()))
+        found = LoadFeeStudent(*vno);
     if (found) {
         info("Text1")->setText(found->vnoText);
         info("Text2")->setText(found->name);
