@@ -108,6 +108,12 @@ QString selectOfStudent(const QString& sessionName) {
         .arg(OneTimeDues::selectList(), grid.join(QStringLiteral(", ")), sessionTable(sessionName));
 }
 
+// Why nothing is saved for a student who has no row in the session.
+QString notInSessionText(const QString& vnoText) {
+    return QStringLiteral("Student %1 has no fee record in this session: nothing was saved.")
+        .arg(vnoText);
+}
+
 } // namespace
 
 std::optional<FeeStudent> ReadFeeStudent(Connection& connection, const QString& sessionName,
@@ -153,9 +159,16 @@ std::optional<FeeStudent> LoadFeeStudent(qint64 vno) {
     return std::nullopt;
 }
 
-QString NotInSessionText(const QString& vnoText) {
-    return QStringLiteral("Student %1 has no fee record in this session: nothing was saved.")
-        .arg(vnoText);
+QString SaveRefusal(const FeeStudent* loaded, std::optional<qint64> named) {
+    if (!loaded)
+        return QStringLiteral("No student is loaded: nothing was saved.");
+    if (named != loaded->vno)
+        return QStringLiteral("The student number was changed after student %1 was loaded: "
+                              "nothing was saved. Press Search to load the student.")
+            .arg(loaded->vnoText);
+    if (!loaded->inSession)
+        return notInSessionText(loaded->vnoText);
+    return QString();
 }
 
 QString LeavingCheck(GridRow left, const QString& leftText, const QString& otherText) {

@@ -175,19 +175,10 @@ void OneTimeFeeWindow::chooseFeeType() {
 }
 
 void OneTimeFeeWindow::SaveAndPrint() {
-    if (!m_loaded) {
-        Messages::show(QStringLiteral("No student is loaded: nothing was saved."));
-        return;
-    }
-    if (ExactStudentNumber(m_picker->currentText()) != m_loaded->vno) {
-        Messages::show(QStringLiteral("The student number was changed after student %1 was "
-                                      "loaded: nothing was saved. Press Search to load the "
-                                      "student.")
-                           .arg(m_loaded->vnoText));
-        return;
-    }
-    if (!m_loaded->inSession) {
-        Messages::show(NotInSessionText(m_loaded->vnoText));
+    const QString refusal =
+        SaveRefusal(m_loaded ? &*m_loaded : nullptr, ExactStudentNumber(m_picker->currentText()));
+    if (!refusal.isEmpty()) {
+        Messages::show(refusal);
         return;
     }
     const std::optional<OneTimeFeeType> type = OneTimeFeeTypeOf(m_feeType->currentText());

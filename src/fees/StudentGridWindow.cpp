@@ -137,22 +137,13 @@ void StudentGridWindow::loadStudent() {
 }
 
 const FeeStudent* StudentGridWindow::studentForSave() {
-    if (!m_loaded) {
-        Messages::show(QStringLiteral("No student is loaded: nothing was saved."));
+    const FeeStudent* loaded = m_loaded ? &*m_loaded : nullptr;
+    const QString refusal = SaveRefusal(loaded, LeadingStudentNumber(m_picker->currentText()));
+    if (!refusal.isEmpty()) {
+        Messages::show(refusal);
         return nullptr;
     }
-    if (LeadingStudentNumber(m_picker->currentText()) != m_loaded->vno) {
-        Messages::show(QStringLiteral("The student number was changed after student %1 was "
-                                      "loaded: nothing was saved. Press Search to load the "
-                                      "student.")
-                           .arg(m_loaded->vnoText));
-        return nullptr;
-    }
-    if (!m_loaded->inSession) {
-        Messages::show(NotInSessionText(m_loaded->vnoText));
-        return nullptr;
-    }
-    return &*m_loaded;
+    return loaded;
 }
 
 void StudentGridWindow::handOver(QWidget* (*open)(const QString& vno)) {
