@@ -171,6 +171,8 @@ void OneTimeFeeWindow::chooseFeeType() {
         m_due->setText(DueOf(m_loaded->dues, *type).toString());
     } catch (const std::overflow_error&) {
         m_due->setText(QString());
+        Messages::show(QStringLiteral("The due could not be shown: the amount stored for the "
+                                      "student is too large to be one."));
     }
 }
 
