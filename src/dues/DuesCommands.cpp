@@ -12,6 +12,8 @@
 #include "reports/PrepareReport.h"
 #include "reports/ReportControl.h"
 
+#include <functional>
+
 namespace qm {
 
 namespace {
@@ -21,10 +23,11 @@ constexpr int kApril = 0;
 const QString kNotBuilt =
     QStringLiteral("The dues could not be worked out, so nothing was printed.");
 
-// True when the dues are in the table; otherwise the user has been told why not.
-bool built(const DuesRun& run) {
+// True when `build` has put the dues in the table; otherwise the user has been
+// told why not.
+bool built(const std::function<void()>& build) {
     try {
-        BuildDuesTable(run.lastMonth, run.hostel);
+        build();
         return true;
     } catch (const DbError& error) {
         ShowFailure(kNotBuilt, error);
@@ -77,7 +80,7 @@ void RunDuesSlips(MainReportControls& reports, const Command& command) {
         ShowNotAvailable();
         return;
     }
-    if (built(*run))
+    if (built([&] { BuildDuesTable(run->lastMonth, run->hostel); }))
         PrintDuesSlips(reports.cr1);
 }
 
@@ -87,8 +90,9 @@ void RunDuesList(MainReportControls& reports, const Command& command) {
         ShowNotAvailable();
         return;
     }
-    if (built(*run))
-        PrintDuesList(reports.due_list, run->lastMonth == kApril);
+    const int lastMonth = *run->lastMonth;
+    if (built([lastMonth] { FillDuesList(lastMonth); }))
+        PrintDuesList(reports.due_list, lastMonth == kApril);
 }
 
 } // namespace qm

@@ -17,6 +17,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <stdexcept>
 
 namespace qm {
 
@@ -89,10 +90,19 @@ void FeeCollectionWindow::SaveAndPrintReceipt() {
                      student->fname,    student->className, student->transportCode,
                      student->location, student->accountNo};
     order.paid = *paid;
-    const ReceiptHeads now = paid->totals();
-    order.received = {now.tuition - student->months.total(GridRow::TuitionPaid),
-                      now.transport - student->months.total(GridRow::TransportPaid),
-                      now.hostel - student->months.total(GridRow::HostelPaid)};
+    Money total;
+    try {
+        // The loaded sums come from stored amounts, which may add up beyond Money.
+        const ReceiptHeads now = paid->totals();
+        order.received = {now.tuition - student->months.total(GridRow::TuitionPaid),
+                          now.transport - student->months.total(GridRow::TransportPaid),
+                          now.hostel - student->months.total(GridRow::HostelPaid)};
+        total = order.received.total();
+    } catch (const std::overflow_error&) {
+        Messages::show(QStringLiteral("The receipt was not saved: the amounts paid by the student "
+                                      "add up to more than an amount can hold."));
+        return;
+    }
     order.day = Clock::today();
     const ReceiptKind kind = KindOf(order.received);
     if (kind == ReceiptKind::Mixed) {
@@ -106,7 +116,7 @@ void FeeCollectionWindow::SaveAndPrintReceipt() {
                                .arg(student->vnoText));
             return;
         }
-        order.words = NumberToWords(order.received.total().wholePart());
+        order.words = NumberToWords(total.wholePart());
     }
     const QString session = Shared().CurrentSession;
     if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The receipt was not saved."),

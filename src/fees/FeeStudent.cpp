@@ -1,8 +1,13 @@
 #include "fees/FeeStudent.h"
 
 #include "cashbook/Posting.h"
+#include "core/Failures.h"
 #include "core/LenientNumber.h"
+#include "core/Messages.h"
+#include "core/SharedValues.h"
 #include "db/Connection.h"
+#include "db/Database.h"
+#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/SessionMonths.h"
 #include "db/StudentNumbers.h"
@@ -103,6 +108,12 @@ QString selectOfStudent(const QString& sessionName) {
         .arg(OneTimeDues::selectList(), grid.join(QStringLiteral(", ")), sessionTable(sessionName));
 }
 
+// Why nothing is saved for a student who has no row in the session.
+QString notInSessionText(const QString& vnoText) {
+    return QStringLiteral("Student %1 has no fee record in this session: nothing was saved.")
+        .arg(vnoText);
+}
+
 } // namespace
 
 std::optional<FeeStudent> ReadFeeStudent(Connection& connection, const QString& sessionName,
@@ -136,9 +147,28 @@ std::optional<FeeStudent> ReadFeeStudent(Connection& connection, const QString& 
     return student;
 }
 
-QString NotInSessionText(const QString& vnoText) {
-    return QStringLiteral("Student %1 has no fee record in this session: nothing was saved.")
-        .arg(vnoText);
+std::optional<FeeStudent> LoadFeeStudent(qint64 vno) {
+    try {
+        return ReadFeeStudent(DbConnection(), Shared().CurrentSession, vno);
+    } catch (const DbError& error) {
+        ShowFailure(QStringLiteral("The student could not be loaded."), error);
+    } catch (const std::overflow_error&) {
+        Messages::show(QStringLiteral("The student could not be loaded: an amount stored for "
+                                      "the student is too large to be one."));
+    }
+    return std::nullopt;
+}
+
+QString SaveRefusal(const FeeStudent* loaded, std::optional<qint64> named) {
+    if (!loaded)
+        return QStringLiteral("No student is loaded: nothing was saved.");
+    if (named != loaded->vno)
+        return QStringLiteral("The student number was changed after student %1 was loaded: "
+                              "nothing was saved. Press Search to load the student.")
+            .arg(loaded->vnoText);
+    if (!loaded->inSession)
+        return notInSessionText(loaded->vnoText);
+    return QString();
 }
 
 QString LeavingCheck(GridRow left, const QString& leftText, const QString& otherText) {

@@ -68,8 +68,13 @@ std::optional<qint64> ExactStudentNumber(const QString& text);
 std::optional<FeeStudent> ReadFeeStudent(Connection& connection, const QString& sessionName,
                                          qint64 vno);
 
-// Why nothing is saved for a student who has no row in the session.
-QString NotInSessionText(const QString& vnoText);
+// ReadFeeStudent on the program's connection and the current session, for a
+// window: a failed read is shown and gives nullopt, as a missing student does.
+std::optional<FeeStudent> LoadFeeStudent(qint64 vno);
+
+// Why a fee window's save writes nothing for the student loaded (null: none),
+// the picker now naming `named`; empty when it may save.
+QString SaveRefusal(const FeeStudent* loaded, std::optional<qint64> named);
 
 // The check made when a box of the grid is left: the box's amount against the
 // other box of its month and head.  The message to show, or empty when it passes.

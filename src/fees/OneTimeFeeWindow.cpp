@@ -4,11 +4,9 @@
 #include "cashbook/Posting.h"
 #include "cashbook/PostingParts.h"
 #include "cashbook/TransactionReports.h"
-#include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "fees/OneTimeReceipt.h"
 #include "reports/MainReportControls.h"
 #include "ui/CenterFrame.h"
@@ -145,16 +143,8 @@ void OneTimeFeeWindow::loadStudent() {
         return;
     m_loaded.reset();
     std::optional<FeeStudent> found;
-    if (const std::optional<qint64> vno = ExactStudentNumber(text)) {
-        try {
-            found = ReadFeeStudent(DbConnection(), Shared().CurrentSession, *vno);
-        } catch (const DbError& error) {
-            ShowFailure(QStringLiteral("The student could not be loaded."), error);
-        } catch (const std::overflow_error&) {
-            Messages::show(QStringLiteral("The student could not be loaded: an amount stored for "
-                                          "the student is too large to be one."));
-        }
-    }
+    if (const std::optional<qint64> vno = ExactStudentNumber(text))
+        found = LoadFeeStudent(*vno);
     const std::pair<QLineEdit*, QString> shown[] = {
         {m_name, found ? found->name : QString()},
         {m_class, found ? found->className : QString()},
@@ -181,23 +171,16 @@ void OneTimeFeeWindow::chooseFeeType() {
         m_due->setText(DueOf(m_loaded->dues, *type).toString());
     } catch (const std::overflow_error&) {
         m_due->setText(QString());
+        Messages::show(QStringLiteral("The due could not be shown: the amount stored for the "
+                                      "student is too large to be one."));
     }
 }
 
 void OneTimeFeeWindow::SaveAndPrint() {
-    if (!m_loaded) {
-        Messages::show(QStringLiteral("No student is loaded: nothing was saved."));
-        return;
-    }
-    if (ExactStudentNumber(m_picker->currentText()) != m_loaded->vno) {
-        Messages::show(QStringLiteral("The student number was changed after student %1 was "
-                                      "loaded: nothing was saved. Press Search to load the "
-                                      "student.")
-                           .arg(m_loaded->vnoText));
-        return;
-    }
-    if (!m_loaded->inSession) {
-        Messages::show(NotInSessionText(m_loaded->vnoText));
+    const QString refusal =
+        SaveRefusal(m_loaded ? &*m_loaded : nullptr, ExactStudentNumber(m_picker->currentText()));
+    if (!refusal.isEmpty()) {
+        Messages::show(refusal);
         return;
     }
     const std::optional<OneTimeFeeType> type = OneTimeFeeTypeOf(m_feeType->currentText());

@@ -1,11 +1,8 @@
 #include "fees/StudentGridWindow.h"
 
 #include "cashbook/PostingParts.h"
-#include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
-#include "db/Database.h"
-#include "db/DbError.h"
 #include "fees/MonthGrid.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
@@ -16,7 +13,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <stdexcept>
 
 namespace qm {
 
@@ -119,16 +115,8 @@ void StudentGridWindow::loadStudent() {
     m_grid->clearBoxes();
     m_loaded.reset();
     std::optional<FeeStudent> found;
-    if (const std::optional<qint64> vno = LeadingStudentNumber(m_picker->currentText())) {
-        try {
-            found = ReadFeeStudent(DbConnection(), Shared().CurrentSession, *vno);
-        } catch (const DbError& error) {
-            ShowFailure(QStringLiteral("The student could not be loaded."), error);
-        } catch (const std::overflow_error&) {
-            Messages::show(QStringLiteral("The student could not be loaded: an amount stored for "
-                                          "the student is too large to be one."));
-        }
-    }
+    if (const std::optional<qint64> vno = LeadingStudentNumber(m_picker->currentText()))
+        found = LoadFeeStudent(*vno);
     if (found) {
         info("Text1")->setText(found->vnoText);
         info("Text2")->setText(found->name);
@@ -149,22 +137,13 @@ void StudentGridWindow::loadStudent() {
 }
 
 const FeeStudent* StudentGridWindow::studentForSave() {
-    if (!m_loaded) {
-        Messages::show(QStringLiteral("No student is loaded: nothing was saved."));
+    const FeeStudent* loaded = m_loaded ? &*m_loaded : nullptr;
+    const QString refusal = SaveRefusal(loaded, LeadingStudentNumber(m_picker->currentText()));
+    if (!refusal.isEmpty()) {
+        Messages::show(refusal);
         return nullptr;
     }
-    if (LeadingStudentNumber(m_picker->currentText()) != m_loaded->vno) {
-        Messages::show(QStringLiteral("The student number was changed after student %1 was "
-                                      "loaded: nothing was saved. Press Search to load the "
-                                      "student.")
-                           .arg(m_loaded->vnoText));
-        return nullptr;
-    }
-    if (!m_loaded->inSession) {
-        Messages::show(NotInSessionText(m_loaded->vnoText));
-        return nullptr;
-    }
-    return &*m_loaded;
+    return loaded;
 }
 
 void StudentGridWindow::handOver(QWidget* (*open)(const QString& vno)) {

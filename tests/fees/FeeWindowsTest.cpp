@@ -112,6 +112,24 @@ TEST_F(FeeWindowsTest, AFailedReceiptKeepsTheTypedAmountsAndPrintsNothing) {
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Ledger")).toInt(), 0);
 }
 
+TEST_F(FeeWindowsTest, StoredPaidAmountsTooLargeToAddUpRefuseTheReceipt) {
+    // Each month fits an amount; their sum does not.
+    db().exec(QStringLiteral(
+        "UPDATE \"2025\" SET April = 5e14, AprPaid = 5e14, May = 5e14, MayPaid = 5e14 "
+        "WHERE vno = 12"));
+    FeeCollectionWindow form;
+    ASSERT_TRUE(form.loaded().has_value());
+    // Typed down to amounts the boxes take, the loaded sums still overflow.
+    form.grid()->box(GridRow::TuitionPaid, 0)->setText(QStringLiteral("0"));
+    form.grid()->box(GridRow::TuitionPaid, 1)->setText(QStringLiteral("0"));
+    form.SaveAndPrintReceipt();
+    EXPECT_EQ(test::messages().texts(),
+              (QStringList{"The receipt was not saved: the amounts paid by the student add up "
+                           "to more than an amount can hold."}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT AprPaid FROM \"2025\" WHERE vno = 12")).toDouble(),
+              5e14);
+}
+
 TEST_F(FeeWindowsTest, WithNoStudentOnRollTheWindowsStartEmpty) {
     db().exec(QStringLiteral("UPDATE \"2025\" SET inschool = 0"));
     FeeCollectionWindow monthly;
@@ -163,6 +181,22 @@ TEST_F(FeeWindowsTest, AStudentWithoutASessionRowIsShownButNothingIsSavedForHim)
     EXPECT_EQ(
         db().scalar(QStringLiteral("SELECT security_deposit FROM school WHERE vno = 30")).toInt(),
         0);
+}
+
+TEST_F(FeeWindowsTest, ADueTooLargeToRoundIsToldNotLeftBlankSilently) {
+    // Fits an amount, but rounds up past the largest one.
+    db().exec(
+        QStringLiteral("UPDATE school SET registration_fee = 922337203685477.5 WHERE vno = 12"));
+    OneTimeFeeWindow form;
+    form.findChild<StudentPicker*>()->setEditText(QStringLiteral("12"));
+    ASSERT_TRUE(form.loaded());
+    auto* type = child<QComboBox>(&form, "Combo1");
+    type->setCurrentIndex(4); // Registration Fee
+    Q_EMIT type->activated(4);
+    EXPECT_EQ(text(&form, "Text2"), QString());
+    EXPECT_EQ(test::messages().texts(),
+              (QStringList{"The due could not be shown: the amount stored for the student is too "
+                           "large to be one."}));
 }
 
 TEST_F(FeeWindowsTest, OneOneTimeReceiptPerLoad) {
