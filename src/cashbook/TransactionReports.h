@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "reports/PrepareReport.h"
 
 #include <QDate>
 #include <QString>
@@ -10,14 +11,6 @@ namespace qm {
 
 class Connection;
 class ReportControl;
-
-// What a cash-book report window hands the report control.
-struct ReportOrder {
-    QString file; // a report file of the program folder
-    QString selection;
-    QString caption;
-    QString heading; // empty: none
-};
 
 // "Date (2009,04,01)": a day inside a record-selection formula.
 QString FormulaDate(const QDate& day);
@@ -40,8 +33,5 @@ Money BalanceBroughtForward(Connection& connection, qint64 account, const QDate&
 // Sets every member of the ledger's own control that a print needs, the
 // open database and the opening balance included, and prints.
 void PrintLedger(ReportControl& cr3, const ReportOrder& order, const Money& openingBalance);
-
-// Resets the control and prints the order on it.
-void PrintOnCr1(ReportControl& cr1, const ReportOrder& order);
 
 } // namespace qm

@@ -57,9 +57,7 @@ std::optional<DuesRun> DuesListRun(const Command& command) {
 }
 
 void PrintDuesSlips(ReportControl& cr1) {
-    PrepareReport(cr1);
-    cr1.setReportFile(ProgramFolder::file(QStringLiteral("dues.rpt")));
-    cr1.setRunAction(1);
+    PrintOnCr1(cr1, ReportOrder{QStringLiteral("dues.rpt"), {}, {}, {}});
 }
 
 void PrintDuesList(ReportControl& dueList, bool clearSelection) {

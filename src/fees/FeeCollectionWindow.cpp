@@ -1,7 +1,6 @@
 #include "fees/FeeCollectionWindow.h"
 
 #include "cashbook/Posting.h"
-#include "cashbook/TransactionReports.h"
 #include "core/Clock.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
@@ -9,6 +8,7 @@
 #include "fees/MonthGrid.h"
 #include "fees/MonthlyReceipt.h"
 #include "reports/MainReportControls.h"
+#include "reports/PrepareReport.h"
 #include "ui/ChildWindow.h"
 #include "ui/MainFrame.h"
 #include "ui/OpenOnStudent.h"

@@ -19,4 +19,14 @@ void PrepareReport(ReportControl& cr1) {
     cr1.setPreviewWindowState(2);
 }
 
+void PrintOnCr1(ReportControl& cr1, const ReportOrder& order) {
+    PrepareReport(cr1);
+    cr1.setReportFile(ProgramFolder::file(order.file));
+    cr1.setRecordSelection(order.selection);
+    cr1.setWindowCaption(order.caption);
+    if (!order.heading.isEmpty())
+        cr1.setReportHeading(order.heading);
+    cr1.setRunAction(1);
+}
+
 } // namespace qm
