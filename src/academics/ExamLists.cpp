@@ -80,11 +80,6 @@ bool AddExam(Connection& connection, const NewExamination& exam) {
     return true;
 }
 
-QString StudentNumberWord(Connection& connection) {
-    return connection.scalar(QStringLiteral("SELECT RollNoLabel FROM basic ORDER BY rowid LIMIT 1"))
-        .toString();
-}
-
 int StudentNumberFromText(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty() || t.size() > 5)

@@ -37,9 +37,6 @@ struct NewExamination {
 // False, writing nothing, when any examination already has the code.
 bool AddExam(Connection& connection, const NewExamination& exam);
 
-// The school's word for the student number, as the settings row holds it now.
-QString StudentNumberWord(Connection& connection);
-
 // A student number typed by the user: digits only, 1 to 32767; 0 otherwise.
 int StudentNumberFromText(const QString& text);
 

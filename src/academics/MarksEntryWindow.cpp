@@ -15,6 +15,7 @@
 #include "ui/FormParts.h"
 #include "ui/Keys.h"
 #include "ui/MainFrame.h"
+#include "ui/RollNoWord.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -74,12 +75,7 @@ MarksEntryWindow::MarksEntryWindow(QWidget* parent) : QWidget(parent) {
     m_total->addItems({QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("75"),
                        QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("200")});
     m_total->setEditText(QStringLiteral("25"));
-    try {
-        m_vnoLabel->setText(StudentNumberWord(DbConnection()));
-    } catch (const DbError& error) {
-        LogFailure(QStringLiteral("The word for the student number could not be read."), error);
-        m_vnoLabel->setText(Shared().RollNoLabel);
-    }
+    m_vnoLabel->setText(StoredRollNoLabel());
     DigitsOnly(m_vno);
     DigitsOnly(m_total->lineEdit());
     DigitsOnly(m_obtained);

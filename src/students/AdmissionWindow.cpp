@@ -14,6 +14,7 @@
 #include "ui/FormParts.h"
 #include "ui/HeldPicture.h"
 #include "ui/MainFrame.h"
+#include "ui/RollNoWord.h"
 #include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
 
@@ -125,7 +126,7 @@ AdmissionWindow::AdmissionWindow(QWidget* parent) : QWidget(parent) {
 AdmissionWindow::~AdmissionWindow() = default;
 
 void AdmissionWindow::propose() {
-    m_boxes.rollNoCaption->setText(studentparts::rollNoLabel() + u':');
+    m_boxes.rollNoCaption->setText(StoredRollNoLabel() + u':');
     if (m_saved != 0)
         return;
     try {

@@ -36,18 +36,6 @@ QStringList listColumn(const QString& sql) {
     return out;
 }
 
-QString rollNoLabel() {
-    try {
-        const QVariant word =
-            DbConnection().scalar(QStringLiteral("SELECT RollNoLabel FROM basic LIMIT 1"));
-        if (!word.isNull())
-            return word.toString();
-    } catch (const DbError& error) {
-        LogFailure(QStringLiteral("The word for the student number could not be read."), error);
-    }
-    return Shared().RollNoLabel;
-}
-
 QString session() {
     return Shared().CurrentSession;
 }

@@ -22,8 +22,6 @@ namespace studentparts {
 // The first column of every row of a query, as text; a failure is logged and
 // gives what was read before it.
 QStringList listColumn(const QString& sql);
-// The school's word for the student number, read from the settings row.
-QString rollNoLabel();
 // The session's name the windows work on.
 QString session();
 // The student a picker's text names by its leading digits.

@@ -13,6 +13,7 @@
 #include "ui/HeldPicture.h"
 #include "ui/MainFrame.h"
 #include "ui/MultiLineBox.h"
+#include "ui/RollNoWord.h"
 #include "ui/StudentPicker.h"
 #include "ui/StyledButton.h"
 
@@ -101,7 +102,7 @@ StudentRecordWindow::~StudentRecordWindow() = default;
 void StudentRecordWindow::fill() {
     m_boxes.admissionDate->setDate(Clock::today());
     m_boxes.fillLists();
-    const QString word = studentparts::rollNoLabel() + u':';
+    const QString word = StoredRollNoLabel() + u':';
     m_boxes.rollNoCaption->setText(word);
     m_pickerCaption->setText(word);
     m_picker->fill(StudentList::Session);
