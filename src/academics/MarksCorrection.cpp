@@ -56,10 +56,16 @@ int MarksCorrection::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(std::size(kMarkColumns));
 }
 
+QVariant MarksCorrection::shown(int row, int column) const {
+    if (row == m_pendingRow && m_changed.at(column))
+        return m_pending.at(column);
+    return m_values.at(row).at(column);
+}
+
 QVariant MarksCorrection::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return MarkText(m_values.at(index.row()).at(index.column()));
+    return MarkText(shown(index.row(), index.column()));
 }
 
 QVariant MarksCorrection::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -76,6 +82,7 @@ Qt::ItemFlags MarksCorrection::flags(const QModelIndex& index) const {
 bool MarksCorrection::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || !editable(index.column()))
         return false;
+    const int row = index.row();
     const QString text = value.toString().trimmed();
     const char* column = kMarkColumns[index.column()];
     QVariant stored;
@@ -89,12 +96,12 @@ bool MarksCorrection::setData(const QModelIndex& index, const QVariant& value, i
             return false;
         }
         stored = QVariant::fromValue<qint64>(vno);
-        const QVector<QVariant>& row = m_values.at(index.row());
+        const QVector<QVariant>& values = m_values.at(row);
         try {
             if (m_connection
                     .scalar(QStringLiteral("SELECT 1 FROM marks WHERE vno = ? AND ecode = ? AND "
                                            "Subject = ? AND Level = ? AND rowid <> ? LIMIT 1"),
-                            {stored, row.at(1), row.at(3), row.at(4), m_rowIds.at(index.row())})
+                            {stored, values.at(1), values.at(3), values.at(4), m_rowIds.at(row)})
                     .isValid()) {
                 m_lastError = QStringLiteral("The marks of student %1 in this paper are already "
                                              "stored; the number was not changed.")
@@ -120,25 +127,87 @@ bool MarksCorrection::setData(const QModelIndex& index, const QVariant& value, i
         }
         stored = number->toDouble();
     }
-    try {
-        m_connection.exec(QStringLiteral("UPDATE marks SET \"%1\" = ? WHERE rowid = ?")
-                              .arg(QLatin1String(column)),
-                          {stored, m_rowIds.at(index.row())});
-    } catch (const DbError& error) {
-        // Called from the grid's editor: the failure is reported by the window.
-        const QString what = QStringLiteral("The correction was not saved.");
-        LogFailure(what, error);
-        m_lastError = FailureText(what, error);
+    // Only one row is held at a time: another row's changes are written first.
+    if (m_pendingRow >= 0 && m_pendingRow != row && !writePending())
         return false;
+    if (m_pendingRow != row) {
+        m_pendingRow = row;
+        m_pending = m_values.at(row);
+        m_changed = QVector<bool>(m_pending.size(), false);
     }
-    m_values[index.row()][index.column()] = stored;
+    m_pending[index.column()] = stored;
+    m_changed[index.column()] = true;
     m_lastError.clear();
     Q_EMIT dataChanged(index, index);
     return true;
 }
 
+bool MarksCorrection::writePending() {
+    if (m_pendingRow < 0)
+        return true;
+    const int row = m_pendingRow;
+    QStringList assignments;
+    QVariantList values;
+    for (int c = 0; c < m_pending.size(); ++c) {
+        if (!m_changed.at(c))
+            continue;
+        assignments << QStringLiteral("\"%1\" = ?").arg(QLatin1String(kMarkColumns[c]));
+        values << m_pending.at(c);
+    }
+    values << m_rowIds.at(row);
+    try {
+        m_connection.exec(QStringLiteral("UPDATE marks SET %1 WHERE rowid = ?")
+                              .arg(assignments.join(QStringLiteral(", "))),
+                          values);
+    } catch (const DbError& error) {
+        // Called when the grid leaves the row: the failure is reported by the window.
+        const QString what = QStringLiteral("The correction was not saved.");
+        LogFailure(what, error);
+        m_lastError = FailureText(what, error);
+        dropPending();
+        return false;
+    }
+    for (int c = 0; c < m_pending.size(); ++c) {
+        if (m_changed.at(c))
+            m_values[row][c] = m_pending.at(c);
+    }
+    m_pendingRow = -1;
+    m_lastError.clear();
+    return true;
+}
+
+void MarksCorrection::dropPending() {
+    if (m_pendingRow < 0)
+        return;
+    const int row = m_pendingRow;
+    m_pendingRow = -1;
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+QString MarksCorrection::deleteQuestion(int row) const {
+    const QVector<QVariant>& values = m_values.at(row);
+    QString name;
+    try {
+        name = m_connection
+                   .scalar(QStringLiteral("SELECT name FROM school WHERE vno = ? LIMIT 1"),
+                           {values.at(0)})
+                   .toString()
+                   .trimmed();
+    } catch (const DbError& error) {
+        // The question still names the student by number.
+        LogFailure(QStringLiteral("The student's name could not be read."), error);
+    }
+    return QStringLiteral("Delete the marks of student %1%2 in the paper %3, %4, %5?")
+        .arg(MarkText(values.at(0)), name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name),
+             values.at(1).toString(), values.at(4).toString(), values.at(3).toString());
+}
+
 void MarksCorrection::deleteRow(int row) {
     m_connection.exec(QStringLiteral("DELETE FROM marks WHERE rowid = ?"), {m_rowIds.at(row)});
+    if (m_pendingRow == row)
+        m_pendingRow = -1;
+    else if (m_pendingRow > row)
+        --m_pendingRow;
     beginRemoveRows({}, row, row);
     m_rowIds.remove(row);
     m_values.remove(row);

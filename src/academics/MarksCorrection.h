@@ -10,9 +10,10 @@ class Connection;
 
 // The stored marks of one paper (examination, class and subject), ordered by
 // student number, for correction in a grid.  The student number, the marks
-// and the paper's total can be changed; every change is written to its row of
-// `marks` at once.  A value the column cannot hold is refused, the cell keeps
-// its stored value and the refusal's message is kept.
+// and the paper's total can be changed.  The changes of one row are held until
+// the user leaves the row (writePending) or drops them (dropPending); a change
+// to another row writes the held row first.  A value the column cannot hold
+// is refused, the cell keeps its value and the refusal's message is kept.
 class MarksCorrection : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -27,16 +28,31 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    // Deletes the row from `marks` and from the grid; throws DbError.
+    // Writes the changes held for a row to `marks`; nothing when none are held.
+    // On failure the changes are dropped and false returned, with lastError.
+    bool writePending();
+    // Forgets the changes held; the cells show the stored values again.
+    void dropPending();
+    bool hasPending() const { return m_pendingRow >= 0; }
+
+    // The question asked before a row is deleted: it names the student and the paper.
+    QString deleteQuestion(int row) const;
+    // Deletes the row from `marks` and from the grid, with any change held
+    // for it; throws DbError.
     void deleteRow(int row);
 
     // Why the last change was refused; empty when it was written.
     QString lastError() const { return m_lastError; }
 
 private:
+    QVariant shown(int row, int column) const;
+
     Connection& m_connection;
     QVector<qint64> m_rowIds;
     QVector<QVector<QVariant>> m_values; // vno, ecode, Marks, Subject, Level, TM as stored
+    int m_pendingRow = -1;
+    QVector<QVariant> m_pending; // the held row's values, as they will be stored
+    QVector<bool> m_changed;     // which of them were changed
     QString m_lastError;
 };
 

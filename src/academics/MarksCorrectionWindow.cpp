@@ -13,11 +13,13 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 namespace qm {
@@ -78,12 +80,10 @@ MarksCorrectionWindow::MarksCorrectionWindow(QWidget* parent) : QWidget(parent) 
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setItemDelegate(new CorrectionDelegate(
-        &m_discarding,
-        [this](const QString& why) {
-            // After the editor has gone, so the message box does not close it again.
-            QTimer::singleShot(0, this, [why] { Messages::show(why); });
-        },
-        m_grid));
+        &m_discarding, [this](const QString& why) { reportRefusal(why); }, m_grid));
+    // A row chosen by its number is the current row, as a cell of it would be.
+    connect(m_grid->verticalHeader(), &QHeaderView::sectionPressed, this,
+            &MarksCorrectionWindow::selectRow);
     parts::placeAt(m_grid, 240, 360, 10080, 4800);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
@@ -131,9 +131,31 @@ void MarksCorrectionWindow::ShowResult() {
     }
     m_rows = rows;
     m_grid->setModel(m_rows);
+    // A row's changes are written when the user leaves it.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &MarksCorrectionWindow::leaveRow);
     m_grid->setEnabled(true);
     m_gridFrame->setTitle(QString::number(m_rows->rowCount()) + QStringLiteral(" Records found."));
     setEditing(true);
+}
+
+void MarksCorrectionWindow::reportRefusal(const QString& why) {
+    // After the editor has gone, so the message box does not close it again.
+    QTimer::singleShot(0, this, [why] { Messages::show(why); });
+}
+
+void MarksCorrectionWindow::leaveRow() {
+    if (m_rows && !m_discarding && !m_rows->writePending())
+        reportRefusal(m_rows->lastError());
+}
+
+void MarksCorrectionWindow::selectRow(int row) {
+    if (!m_rows || m_grid->model() != m_rows || row < 0 || row >= m_rows->rowCount())
+        return;
+    const int column = std::max(m_grid->currentIndex().column(), 0);
+    m_grid->selectionModel()->setCurrentIndex(m_rows->index(row, column),
+                                              QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
 }
 
 void MarksCorrectionWindow::SaveChanges() {
@@ -141,19 +163,28 @@ void MarksCorrectionWindow::SaveChanges() {
         Messages::show(QStringLiteral("Nothing to Modify!"));
         return;
     }
-    // Leaving the cell writes what is being typed in it.
+    // Leaving the cell ends the typing; the row still being edited is written.
     m_grid->setCurrentIndex(QModelIndex());
+    if (!m_rows->writePending()) {
+        Messages::show(m_rows->lastError());
+        return;
+    }
     endEditing();
 }
 
 void MarksCorrectionWindow::CancelChanges() {
-    // Detaching the grid would otherwise write the value still being typed.
+    // Neither the value still being typed nor the row's held changes are written.
     m_discarding = true;
+    m_grid->setCurrentIndex(QModelIndex());
+    if (m_rows)
+        m_rows->dropPending();
     endEditing();
     m_discarding = false;
 }
 
 void MarksCorrectionWindow::endEditing() {
+    if (m_grid->selectionModel())
+        disconnect(m_grid->selectionModel(), nullptr, this, nullptr);
     m_grid->setModel(nullptr);
     m_grid->setEnabled(true);
     m_gridFrame->setTitle(QString());
@@ -166,8 +197,17 @@ void MarksCorrectionWindow::DeleteRow() {
     const QModelIndex current = m_grid->currentIndex();
     if (!current.isValid())
         return;
+    const int row = current.row();
+    if (Messages::show({m_rows->deleteQuestion(row), QString(), MessageIcon::Question,
+                        MessageButtons::YesNo}) != MessageAnswer::Yes)
+        return;
+    // The row goes with what was typed into it.
+    m_rows->dropPending();
+    m_discarding = true;
+    m_grid->setCurrentIndex(QModelIndex());
+    m_discarding = false;
     try {
-        m_rows->deleteRow(current.row());
+        m_rows->deleteRow(row);
     } catch (const DbError& error) {
         ShowFailure(QStringLiteral("The row was not deleted."), error);
         return;

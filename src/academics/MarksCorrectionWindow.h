@@ -25,6 +25,9 @@ public:
 
 private:
     void endEditing();
+    void leaveRow();
+    void selectRow(int row);
+    void reportRefusal(const QString& why);
     void setEditing(bool editing);
 
     QComboBox* m_exam = nullptr;

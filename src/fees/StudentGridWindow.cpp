@@ -153,6 +153,10 @@ void StudentGridWindow::handOver(QWidget* (*open)(const QString& vno)) {
 }
 
 void StudentGridWindow::checkLeaving(GridRow row, int month) {
+    // Without a student's session row there is no fee to check against; the
+    // save says why nothing can be stored.
+    if (!m_loaded || !m_loaded->inSession)
+        return;
     const QString message =
         LeavingCheck(row, m_grid->text(row, month), m_grid->text(PartnerRow(row), month));
     if (message.isEmpty())

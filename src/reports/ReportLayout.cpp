@@ -34,7 +34,10 @@ QString formatMoney(const Money& money, const NumberFormat& format) {
             magnitude /= 10;
             --decimals;
         }
-    } else if (decimals < 4) {
+    } else {
+        decimals += format.optional;
+    }
+    if (format.decimals >= 0 && decimals < 4) {
         quint64 scale = 1;
         for (int i = decimals; i < 4; ++i)
             scale *= 10;
@@ -50,6 +53,10 @@ QString formatMoney(const Money& money, const NumberFormat& format) {
                  : QString();
     if (decimals > 4)
         fraction += QString(decimals - 4, QLatin1Char('0'));
+    if (format.decimals >= 0) {
+        while (fraction.size() > format.decimals && fraction.endsWith(QLatin1Char('0')))
+            fraction.chop(1);
+    }
     if (format.thousands)
         whole = groupThousands(whole);
     QString text = whole;

@@ -175,13 +175,15 @@ private:
 };
 
 NumberFormat parseNumberFormat(const QString& text, const QString& where) {
-    static const QRegularExpression pattern(QStringLiteral("^(#,##)?0(\\.(0+))?$"));
+    // "0", "#,##0", "0.00", "#,##0.00##": a "#" place shows only when it is not 0.
+    static const QRegularExpression pattern(QStringLiteral("^(#,##)?0(\\.(0*)(#*))?$"));
     const auto m = pattern.match(text);
-    if (!m.hasMatch())
+    if (!m.hasMatch() || m.captured(2) == QLatin1String("."))
         fail(where, QStringLiteral("\"%1\" is not a number format").arg(text));
     NumberFormat f;
     f.thousands = !m.captured(1).isEmpty();
     f.decimals = int(m.captured(3).size());
+    f.optional = int(m.captured(4).size());
     return f;
 }
 

@@ -112,6 +112,7 @@ enum class SpecialField { PageNumber, PageCount, PrintDate, Heading, SchoolName,
 struct NumberFormat {
     int decimals = -1; // -1: as stored, shortest
     bool thousands = false;
+    int optional = 0; // places after `decimals` shown only when not 0 ("#")
 };
 
 struct TemplateItem {

@@ -61,7 +61,8 @@ TeacherRecord readTeacher(RowSet& rows) {
     t.allowance = moneyAt(rows, "allowance");
     t.serving = rows.field(QStringLiteral("status")).toBool();
     t.contractExpiry = rows.field(QStringLiteral("contract_expiry_date")).toDate();
-    t.remarks = textAt(rows, "remarks");
+    const QVariant remarks = rows.field(QStringLiteral("remarks"));
+    t.remarks = remarks.isValid() ? remarks.toString() : QString(); // Null stays null
     t.account = rows.field(QStringLiteral("account")).toLongLong();
     t.picture = rows.field(QStringLiteral("picture")).toByteArray();
     return t;
@@ -87,8 +88,8 @@ void writeTeacher(RowSet& rows, const TeacherRecord& t) {
     set(rows, "allowance", t.allowance.toDouble());
     set(rows, "status", t.serving);
     set(rows, "contract_expiry_date", dateOrNull(t.contractExpiry));
-    set(rows, "remarks", t.remarks);
-    set(rows, "account", t.account);
+    // A remark never written stays Null.
+    set(rows, "remarks", t.remarks.isNull() ? QVariant() : QVariant(t.remarks));
     set(rows, "picture", t.picture);
 }
 
@@ -134,7 +135,6 @@ void writeStaff(RowSet& rows, const StaffRecord& s) {
         set(rows, "leaving_date", dateOrNull(s.leavingDate));
     set(rows, "contract_expiry_date", dateOrNull(s.contractExpiry));
     set(rows, "remarks", s.remarks);
-    set(rows, "Account", s.account);
     set(rows, "picture", s.picture);
 }
 
@@ -219,6 +219,8 @@ void addRecord(Connection& connection, const PeopleTable& people, Record& record
         RowSet::openTable(connection, QLatin1String(people.table), QStringLiteral("WHERE 0"));
     rows.addNew();
     write(rows, stored);
+    // Written only here: an update leaves the account number as it is stored.
+    set(rows, people.keyColumns[2], stored.account);
     rows.update();
     stored.id = rows.whole(0);
     unit.commit();

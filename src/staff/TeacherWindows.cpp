@@ -389,6 +389,7 @@ void TeacherRecordWindow::clearToOpened() {
     m_printId->setEnabled(false);
     m_loaded.reset();
     m_loadedAccount = 0;
+    m_remarksNull = false;
 }
 
 void TeacherRecordWindow::LoadTeacherRecord(TeacherKey key, const QString& value) {
@@ -406,6 +407,7 @@ void TeacherRecordWindow::LoadTeacherRecord(TeacherKey key, const QString& value
     m_printId->setEnabled(teacher->serving);
     m_loaded = teacher->id;
     m_loadedAccount = teacher->account;
+    m_remarksNull = teacher->remarks.isNull();
 }
 
 void TeacherRecordWindow::UpdateTeacher() {
@@ -420,6 +422,9 @@ void TeacherRecordWindow::UpdateTeacher() {
         return;
     teacher->id = *m_loaded;
     teacher->account = m_loadedAccount;
+    // A Null remark shows as an empty box; left empty, it stays Null.
+    if (m_remarksNull && teacher->remarks.isEmpty())
+        teacher->remarks = QString();
     bool written = false;
     try {
         written = qm::UpdateTeacher(DbConnection(), *teacher);

@@ -85,6 +85,7 @@ private:
     QPushButton* m_printId = nullptr;
     std::optional<qint64> m_loaded;
     qint64 m_loadedAccount = 0;
+    bool m_remarksNull = false;
 };
 
 } // namespace qm

@@ -377,23 +377,11 @@ NewRouteWindow::NewRouteWindow(QWidget* parent) : QWidget(parent) {
     auto* close = button(m_boxes.controls, QStringLiteral("Close"), 2760, 240, 1215, 495);
     resize(twipsToPixels(QSize(10800, 7680)));
 
-    EmptyPlaceholder::start(m_code);
-    SelectAllOnFocus(m_code);
-    for (QLineEdit* box : {m_boxes.name, m_boxes.startingPoint}) {
-        EmptyPlaceholder::start(box);
+    for (QLineEdit* box : {m_code, m_boxes.name, m_boxes.startingPoint})
         SelectAllOnFocus(box);
-    }
-    for (QLineEdit* box : {m_boxes.startingTime, m_boxes.arrivalTime, m_boxes.departureTime,
-                           m_boxes.endTime, m_boxes.monthlyCost})
-        EmptyPlaceholder::startMoney(box);
-    for (QLineEdit* box :
-         {m_boxes.driverName, m_boxes.nicNumber, m_boxes.licenceNumber, m_boxes.mobile})
-        EmptyPlaceholder::start(box);
-    EmptyPlaceholder::start(m_boxes.address);
-    EmptyPlaceholder::start(m_boxes.remarks);
 
     fillDrivers(m_boxes.drivers);
-    m_boxes.drivers->setCurrentIndex(-1);
+    startAfresh();
     try {
         m_existing->addItems(RouteCodes(DbConnection()));
     } catch (const DbError& error) {
@@ -402,6 +390,24 @@ NewRouteWindow::NewRouteWindow(QWidget* parent) : QWidget(parent) {
     connect(m_boxes.drivers, &QComboBox::activated, this, &NewRouteWindow::pickDriver);
     connect(save, &QPushButton::clicked, this, &NewRouteWindow::SaveRoute);
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
+}
+
+void NewRouteWindow::startAfresh() {
+    EmptyPlaceholder::start(m_code);
+    for (QLineEdit* box : {m_boxes.name, m_boxes.startingPoint})
+        EmptyPlaceholder::start(box);
+    for (QLineEdit* box : {m_boxes.startingTime, m_boxes.arrivalTime, m_boxes.departureTime,
+                           m_boxes.endTime, m_boxes.monthlyCost})
+        EmptyPlaceholder::startMoney(box);
+    for (QLineEdit* box :
+         {m_boxes.driverName, m_boxes.nicNumber, m_boxes.licenceNumber, m_boxes.mobile})
+        EmptyPlaceholder::start(box);
+    EmptyPlaceholder::start(m_boxes.address);
+    EmptyPlaceholder::start(m_boxes.remarks);
+    m_boxes.account->clear();
+    m_boxes.hiringDate->setDate(Clock::today());
+    m_boxes.drivers->setCurrentIndex(-1);
+    m_shownDriver.reset();
 }
 
 void NewRouteWindow::pickDriver(int index) {
@@ -439,6 +445,10 @@ void NewRouteWindow::SaveRoute() {
         return;
     }
     Messages::show(QStringLiteral("New Transport Route Created."));
+    // Ready for the next route: a second Save would only try this one again.
+    m_existing->addItem(route.code);
+    startAfresh();
+    m_code->setFocus();
 }
 
 ModifyRouteWindow::ModifyRouteWindow(QWidget* parent) : QWidget(parent) {

@@ -90,6 +90,9 @@ public:
     void SaveRoute();
 
 private:
+    // The boxes as the window opens: placeholders, no driver.
+    void startAfresh();
+
     QLineEdit* m_code = nullptr;
     QListWidget* m_existing = nullptr;
     RouteBoxes m_boxes;

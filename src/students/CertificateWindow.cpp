@@ -278,8 +278,11 @@ void CertificateWindow::LookUp() {
 }
 
 void CertificateWindow::BuildText() {
-    if (m_type && m_event)
-        m_text->setText(m_type->currentText() + QStringLiteral(" in ") + m_event->currentText());
+    if (m_type && m_event) {
+        m_builtType = m_type->currentText();
+        m_builtEvent = m_event->currentText();
+        m_text->setText(m_builtType + QStringLiteral(" in ") + m_builtEvent);
+    }
 }
 
 QString CertificateWindow::certificateText() const {
@@ -298,8 +301,10 @@ void CertificateWindow::Print() {
         return;
     }
     const QString text = certificateText();
-    if (!CertificateTextReady(m_kind, m_type ? m_type->currentText() : QString(),
-                              m_event ? m_event->currentText() : QString(), text))
+    // The text is judged by the choices it was built from, not by what the
+    // lists hold now: an event typed after the last click is not in the text.
+    const QString type = m_event ? m_builtType : m_type ? m_type->currentText() : QString();
+    if (!CertificateTextReady(m_kind, type, m_builtEvent, text))
         return;
     if (MainFrame* frame = MainFrame::current())
         PrintCertificate(frame->reports().StudCer,

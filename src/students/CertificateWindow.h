@@ -56,6 +56,8 @@ private:
     QComboBox* m_type = nullptr;  // Combo1
     QComboBox* m_event = nullptr; // Combo2
     QLineEdit* m_text = nullptr;  // Text2
+    QString m_builtType;          // the choices Text2 was last built from
+    QString m_builtEvent;
     std::optional<qint64> m_loaded;
 };
 

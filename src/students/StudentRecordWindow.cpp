@@ -12,7 +12,6 @@
 #include "ui/FormParts.h"
 #include "ui/HeldPicture.h"
 #include "ui/MainFrame.h"
-#include "ui/MultiLineBox.h"
 #include "ui/RollNoWord.h"
 #include "ui/StudentPicker.h"
 #include "ui/StyledButton.h"
@@ -227,9 +226,11 @@ bool StudentRecordWindow::refuseWithoutStudent() const {
 void StudentRecordWindow::SaveStudentRecord() {
     if (refuseWithoutStudent())
         return;
-    // An unedited box gives back the stored text byte for byte.
-    const QString guardians =
-        m_guardians->document()->isModified() ? boxText(m_guardians) : m_loadedGuardians;
+    // An unedited box gives back the stored text byte for byte; an edited one
+    // ends its lines with a bare CR, as the admission stores them.
+    QString guardians = m_loadedGuardians;
+    if (m_guardians->document()->isModified())
+        guardians = m_guardians->toPlainText().replace(u'\n', u'\r');
     StudentDetails details;
     try {
         details = m_boxes.details(guardians);

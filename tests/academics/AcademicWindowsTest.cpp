@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -188,6 +189,122 @@ TEST_F(AcademicWindowsTest, CorrectionEditsChecksTypesAndDeletesARow) {
     press(&form, "Cancel");
     EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(Marks) FROM marks")),
               QStringLiteral("40.0,31.0"));
+}
+
+// A mark typed in the grid: the editor opened on the cell by F2, as a user does.
+void typeMark(QTableView* grid, int row, int column, const char* text) {
+    const QModelIndex cell = grid->model()->index(row, column);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->hasFocus());
+    QTest::keyClicks(editor, QLatin1String(text));
+}
+
+TEST_F(AcademicWindowsTest, CorrectionWritesARowWhenLeftAndCancelDropsIt) {
+    mark(1, "T1", "30", "Urdu", "Five", "50");
+    mark(2, "T1", "40", "Urdu", "Five", "50");
+    MarksCorrectionWindow form;
+    test::showActive(&form);
+    pick(&form, "Combo1", "T1");
+    pick(&form, "Combo2", "Five");
+    pick(&form, "Combo3", "Urdu");
+    auto* grid = child<QTableView>(&form, "DataGrid1");
+    auto clickButton = [&](const char* name) {
+        QTest::mouseClick(child<QPushButton>(&form, name), Qt::LeftButton);
+        test::settle();
+    };
+    enum class End { Cancel, EnterThenCancel, EnterThenOtherRow, Save };
+    const struct {
+        End end;
+        const char* stored; // student 1's mark afterwards
+    } cases[] = {
+        {End::Cancel, "30"},
+        {End::EnterThenCancel, "30"},
+        {End::EnterThenOtherRow, "9"},
+        {End::Save, "9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.end));
+        db().exec(QStringLiteral("UPDATE marks SET Marks = 30 WHERE vno = 1"));
+        clickButton("Show Result");
+        ASSERT_EQ(grid->model()->rowCount(), 2);
+        typeMark(grid, 0, 2, "9");
+        if (c.end != End::Cancel && c.end != End::Save) {
+            QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+            test::settle();
+            // A finished cell waits for the row to be left.
+            EXPECT_EQ(scalar(QStringLiteral("SELECT Marks FROM marks WHERE vno = 1")),
+                      QStringLiteral("30"));
+            EXPECT_EQ(grid->model()->index(0, 2).data().toString(), QStringLiteral("9"));
+        }
+        if (c.end == End::EnterThenOtherRow) {
+            const QModelIndex other = grid->model()->index(1, 2);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(other).center());
+        }
+        clickButton(c.end == End::Save ? "Save Changes" : "Cancel");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Marks FROM marks WHERE vno = 1")),
+                  QLatin1String(c.stored));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Marks FROM marks WHERE vno = 2")),
+                  QStringLiteral("40"));
+        EXPECT_TRUE(child<QPushButton>(&form, "Show Result")->isEnabled());
+    }
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+TEST_F(AcademicWindowsTest, DeleteRowAsksAndDeletesTheRowOfTheCurrentCell) {
+    mark(1, "T1", "30", "Urdu", "Five", "50");
+    mark(2, "T1", "40", "Urdu", "Five", "50");
+    mark(9, "T1", "20", "Urdu", "Five", "50");
+    MarksCorrectionWindow form;
+    test::showActive(&form);
+    pick(&form, "Combo1", "T1");
+    pick(&form, "Combo2", "Five");
+    pick(&form, "Combo3", "Urdu");
+    press(&form, "Show Result");
+    auto* grid = child<QTableView>(&form, "DataGrid1");
+    auto* frame = child<QGroupBox>(&form, "Frame3");
+    QHeaderView* numbers = grid->verticalHeader();
+    auto chooseRowByNumber = [&](int row) {
+        const QPoint at(numbers->width() / 2,
+                        numbers->sectionViewportPosition(row) + numbers->sectionSize(row) / 2);
+        QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, at);
+    };
+    auto chooseCell = [&](int row, int column) {
+        const QModelIndex cell = grid->model()->index(row, column);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    };
+    auto deleteRow = [&](MessageAnswer answer) {
+        test::messages().queueAnswer(answer);
+        QTest::mouseClick(child<QPushButton>(&form, "Delete Row"), Qt::LeftButton);
+        test::settle();
+    };
+    const auto stored = [] { return rows(QStringLiteral("SELECT vno FROM marks ORDER BY vno")); };
+
+    chooseRowByNumber(1);
+    deleteRow(MessageAnswer::No);
+    EXPECT_EQ(texts(), QStringList{"Delete the marks of student 2 (Bilal) in the paper T1, "
+                                   "Five, Urdu?"});
+    EXPECT_EQ(test::messages().shown().last().buttons, MessageButtons::YesNo);
+    EXPECT_EQ(stored(), (QStringList{"1", "2", "9"}));
+    deleteRow(MessageAnswer::Yes);
+    EXPECT_EQ(stored(), (QStringList{"1", "9"}));
+    EXPECT_EQ(frame->title(), QStringLiteral("2 Records found."));
+
+    // A student with no master row is named by number; a change typed into the row goes with it.
+    test::messages().clear();
+    typeMark(grid, 1, 2, "7");
+    QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+    test::settle();
+    chooseCell(1, 5);
+    deleteRow(MessageAnswer::Yes);
+    EXPECT_EQ(texts(), QStringList{"Delete the marks of student 9 in the paper T1, Five, Urdu?"});
+    EXPECT_EQ(stored(), QStringList{"1"});
+    EXPECT_EQ(frame->title(), QStringLiteral("1 Records found."));
+    press(&form, "Save Changes");
+    EXPECT_EQ(rows(QStringLiteral("SELECT vno, Marks FROM marks")), QStringList{"1|30"});
 }
 
 TEST_F(AcademicWindowsTest, AStudentTextThatIsNoStudentNumberPrintsNothing) {

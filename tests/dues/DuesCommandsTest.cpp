@@ -164,5 +164,53 @@ TEST_F(DuesCommandsTest, AFailedRunSaysWhatFailedAndPrintsNothing) {
     EXPECT_EQ(messages().texts(), (QStringList{text, text}));
 }
 
+// Dues with fractions print as stored on the slip and the list; the total is
+// the stored whole number.
+class FractionDuesTest : public DuesFixture {
+protected:
+    void SetUp() override {
+        DuesFixture::SetUp();
+        WriteDefaultTemplates();
+        PrintLog::clear();
+        sql("INSERT INTO school (vno, name, inschool, admission_fee, annual_fee, registration_fee) "
+            "VALUES (3, 'Chand', 1, 2500.50, 1200.25, 300.75), (4, 'Dania', 1, 0.50, 0, 0)");
+        sql("INSERT INTO \"2026\" (vno, inschool, AdmPaid, AnnualPaid, RegPaid, Apriltr) "
+            "VALUES (3, 1, 0, 0, 0, 0), (4, 1, 0, 0, 0, 99.75)");
+    }
+    void TearDown() override { PrintLog::clear(); }
+
+    MainReportControls reports;
+};
+
+TEST_F(FractionDuesTest, SlipsAndListPrintTheAmountsAsStored) {
+    RunDuesSlips(reports, Command::run(MainCommand::DuesSlips, 4)); // April
+    RunDuesList(reports, Command::run(MainCommand::DuesList, 4));
+    ASSERT_EQ(PrintLog::all().size(), 2) << messages().texts().join(u'\n').toStdString();
+    const struct {
+        const char* report;
+        QStringList printed;
+        QStringList notPrinted;
+    } cases[] = {
+        // 2,500.5 + 1,200.25 + 300.75 is 4,001.5, stored as 4,002; 0.5 + 99.75 as 100.
+        {"dues.rpt",
+         {"2,500.5", "1,200.25", "300.75", "4,002", "0.5", "99.75", "100"},
+         {"2,501", "1,200", "301"}},
+        // The list shows no months; its totals: 2,500.5 + 0.5 is 2,501 exactly.
+        {"dueslist.rpt",
+         {"2,500.5", "1,200.25", "300.75", "4,002", "0.5", "100", "2,501", "4,102"},
+         {"1,200", "301"}},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const auto& c = cases[i];
+        const PrintedReport& report = PrintLog::all().at(i);
+        ASSERT_EQ(report.reportFile, QLatin1String(c.report));
+        for (const QString& text : c.printed)
+            EXPECT_TRUE(report.texts.contains(text)) << c.report << " lacks " << text.toStdString();
+        for (const QString& text : c.notPrinted)
+            EXPECT_FALSE(report.texts.contains(text)) << c.report << " has " << text.toStdString();
+    }
+    EXPECT_TRUE(messages().shown().isEmpty());
+}
+
 } // namespace
 } // namespace qm::test

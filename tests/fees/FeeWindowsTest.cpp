@@ -147,6 +147,45 @@ TEST_F(FeeWindowsTest, WithNoStudentOnRollTheWindowsStartEmpty) {
     EXPECT_TRUE(test::messages().texts().isEmpty());
 }
 
+TEST_F(FeeWindowsTest, WithoutASessionRowTheSaveGivesOnlyItsOwnReason) {
+    db().exec(QStringLiteral("INSERT INTO school (vno, name, account_no, inschool) VALUES "
+                             "(30, 'Left', 43, 1)"));
+    const struct {
+        bool nobodyOnRoll;
+        const char* picked;
+        const char* reason;
+    } cases[] = {
+        {true, "", "No student is loaded: nothing was saved."},
+        {false, "30", "Student 30 has no fee record in this session: nothing was saved."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        test::messages().clear();
+        db().exec(QStringLiteral("UPDATE \"2025\" SET inschool = %1").arg(c.nobodyOnRoll ? 0 : 1));
+        FeeCollectionWindow form;
+        form.resize(1200, 800);
+        test::showActive(&form);
+        if (*c.picked)
+            form.picker()->setEditText(QLatin1String(c.picked));
+        ASSERT_EQ(form.loaded().has_value(), !c.nobodyOnRoll);
+        // Typed as a user does, then the button clicked: the box is left for it.
+        QLineEdit* april = form.grid()->box(GridRow::TuitionPaid, 0);
+        QTest::mouseClick(april, Qt::LeftButton);
+        april->selectAll();
+        QTest::keyClicks(april, QStringLiteral("500"));
+        QPushButton* save = nullptr;
+        for (QPushButton* button : form.findChildren<QPushButton*>()) {
+            if (button->text() == QLatin1String("Save n Print Receipt"))
+                save = button;
+        }
+        ASSERT_NE(save, nullptr);
+        QTest::mouseClick(save, Qt::LeftButton);
+        test::settle();
+        EXPECT_EQ(test::messages().texts(), QStringList{QString::fromLatin1(c.reason)});
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Ledger")).toInt(), 0);
+}
+
 TEST_F(FeeWindowsTest, AStudentWithoutASessionRowIsShownButNothingIsSavedForHim) {
     db().exec(QStringLiteral("INSERT INTO school (vno, name, account_no, inschool, "
                              "admission_fee, annual_fee, hostel_admission_fee, "

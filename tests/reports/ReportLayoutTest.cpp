@@ -258,6 +258,7 @@ TEST(ReportLayout, NumbersFormatExactly) {
         int decimals;
         bool thousands;
         const char* text;
+        int optional = 0;
     } cases[] = {
         {12.5, -1, false, "12.5"},
         {qint64(1234567), -1, true, "1,234,567"},
@@ -269,9 +270,23 @@ TEST(ReportLayout, NumbersFormatExactly) {
         {2.5, 0, false, "3"},
         {0.1 + 0.2, 6, false, "0.300000"},
         {QVariant(), 2, false, ""},
+        // "#" places: shown only when not 0, so an amount prints as stored.
+        {2500.5, 0, true, "2,500.5", 4},
+        {1200.25, 0, true, "1,200.25", 4},
+        {0.5, 0, true, "0.5", 4},
+        {qint64(1500), 0, true, "1,500", 4},
+        {12.1234, 0, false, "12.1234", 4},
+        {-300.75, 0, true, "-300.75", 4},
+        {12.5, 2, true, "12.50", 2},
+        {12.125, 2, true, "12.125", 2},
+        {1234.0001, 2, true, "1,234.0001", 2},
+        {qint64(40), 2, false, "40.00", 2},
+        {12.1234, 2, false, "12.123", 1},
+        {12.10, 0, false, "12.1", 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormatNumber(c.value, {c.decimals, c.thousands}), QLatin1String(c.text))
+        EXPECT_EQ(FormatNumber(c.value, {c.decimals, c.thousands, c.optional}),
+                  QLatin1String(c.text))
             << c.value.toString().toStdString();
 }
 

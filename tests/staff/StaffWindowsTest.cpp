@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -134,6 +135,38 @@ TEST_F(StaffWindowsTest, TheRecordWindowsKeepTheLoadedPictureAndTakeTheirOwnCapt
     EXPECT_EQ(stored(QStringLiteral("SELECT picture FROM teacher")), blue);
     EXPECT_EQ(test::messages().texts(), QStringList({QStringLiteral("Teacher Data Updated."),
                                                      QStringLiteral("Teacher Data Updated.")}));
+}
+
+TEST_F(StaffWindowsTest, AnUpdateKeepsANullAccountNumberAndRemarkAsLoaded) {
+    db().exec(QStringLiteral("INSERT INTO teacher (id, name, status, account, remarks) VALUES "
+                             "(1, 'Sara', 1, NULL, NULL), (2, 'Omar', 1, 12, 'Punctual')"));
+    const struct {
+        int entry;
+        const char* remark; // typed into the box; null: left as loaded
+        const char* stored; // account and remark afterwards
+    } cases[] = {
+        {0, nullptr, "<null>|<null>"},
+        {0, "Late", "<null>|Late"},
+        {1, nullptr, "12|Punctual"},
+        {1, "", "12|"},
+    };
+    for (const auto& c : cases) {
+        db().exec(QStringLiteral("UPDATE teacher SET remarks = NULL WHERE id = 1"));
+        db().exec(QStringLiteral("UPDATE teacher SET remarks = 'Punctual' WHERE id = 2"));
+        auto* window = open<TeacherRecordWindow>();
+        choose("Combo1", c.entry);
+        ASSERT_EQ(window->loadedId(), c.entry + 1);
+        if (c.remark)
+            window->fields().remarks->setPlainText(QString::fromLatin1(c.remark));
+        press("Update");
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT ifnull(account, '<null>') || '|' || "
+                                             "ifnull(remarks, '<null>') FROM teacher WHERE id = ?"),
+                              {c.entry + 1})
+                      .toString(),
+                  QLatin1String(c.stored))
+            << c.entry << " " << (c.remark ? c.remark : "(untouched)");
+    }
+    EXPECT_EQ(test::messages().texts(), QStringList(4, QStringLiteral("Teacher Data Updated.")));
 }
 
 TEST_F(StaffWindowsTest, AStoredAmountNoBoxCanHoldIsReportedAndLoadsNothing) {

@@ -156,6 +156,26 @@ TEST_F(StudentWindowsTest, TheRecordWindowLoadsUpdatesAndRefusesWithoutAStudent)
     EXPECT_EQ(value("SELECT count(*) FROM school WHERE name = '-empty-'"), QStringLiteral("0"));
 }
 
+TEST_F(StudentWindowsTest, EditedGuardiansAreSavedWithTheAdmissionsLineEnds) {
+    addStudent(12, QStringLiteral("Zain"));
+    db().exec(QStringLiteral("UPDATE school SET guardians = ? WHERE vno = 12"),
+              {QStringLiteral("A     B \rC      D")});
+    StudentRecordWindow form;
+    test::showActive(&form);
+    child<StudentPicker>(&form, "Combo5")->setEditText(QStringLiteral("12"));
+    auto* guardians = child<QPlainTextEdit>(&form, "Text33");
+    EXPECT_EQ(guardians->toPlainText(), QStringLiteral("A     B \nC      D"));
+    // Typed as a user types: a new line at the end and one more guardian.
+    guardians->setFocus();
+    QTest::keyClick(guardians, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(guardians, Qt::Key_Return);
+    QTest::keyClicks(guardians, QStringLiteral("E"));
+    press(&form, "Update Records");
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Saved")});
+    EXPECT_EQ(value("SELECT guardians FROM school WHERE vno = 12"),
+              QStringLiteral("A     B \rC      D\rE"));
+}
+
 TEST_F(StudentWindowsTest, APictureChosenInTheRecordWindowIsSavedAndAnotherLoadDropsIt) {
     addStudent(1, QStringLiteral("Ali"));
     addStudent(2, QStringLiteral("Sara"));
