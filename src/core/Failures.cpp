@@ -18,10 +18,29 @@ QString reasonOf(const DbError& error) {
     return reason + QLatin1Char('.');
 }
 
+// What the user can do about a failure of the files themselves; empty when
+// the reason says enough.  The engine's primary result codes, by number.
+QString adviceFor(const DbError& error) {
+    const int code = error.code() < DbError::ConversionFailed ? error.code() & 0xff : error.code();
+    switch (code) {
+    case 3:  // no permission
+    case 8:  // read-only
+    case 10: // input or output failed
+    case 14: // the file cannot be opened
+    case DbError::FileError:
+        return QStringLiteral(" The program's folder is gone or cannot be written to: check that "
+                              "it is there and that you may write in it, then try again.");
+    case 13: // full
+        return QStringLiteral(" The disk is full: make room on it, then try again.");
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
 QString FailureText(const QString& what, const DbError& error) {
-    return what + QStringLiteral(" Reason: ") + reasonOf(error);
+    return what + QStringLiteral(" Reason: ") + reasonOf(error) + adviceFor(error);
 }
 
 void LogFailure(const QString& what, const DbError& error) {

@@ -186,8 +186,18 @@ void clsHuffman::EncodeFile(const QString& SourceFile, const QString& DestFile) 
                                 error.description(),
                             QString::fromLatin1(Messages::kAppTitle), MessageIcon::Warning});
         } else {
-            Messages::show(QString::number(error.number()) + QStringLiteral("\r\n") +
-                           error.description());
+            // What failed, the reason with its number, and what to do about it.
+            QString text = QStringLiteral("The backup was not made.\r\n") +
+                           QString::number(error.number()) + QStringLiteral("\r\n") +
+                           error.description();
+            if (error.kind() == HuffmanError::Kind::MissingSource)
+                text += QStringLiteral("\r\nThe database file is gone from the program's "
+                                       "folder: check that the folder is there, then try again.");
+            else if (error.kind() == HuffmanError::Kind::File)
+                text += QStringLiteral("\r\nThe backup folder is gone or cannot be written to: "
+                                       "check that it is there and that you may write in it, "
+                                       "then try again.");
+            Messages::show(text);
         }
     } catch (const std::bad_alloc&) {
         Messages::show(QString::number(int(HuffmanError::OutOfMemory)) +

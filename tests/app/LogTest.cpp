@@ -90,9 +90,39 @@ TEST_F(LogTest, FailureTextIsWhatFailedAndTheReasonOnOneLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        const DbError error(8, QString::fromUtf8(c.reason), QStringLiteral("UPDATE t SET a = 1"));
+        const DbError error(1, QString::fromUtf8(c.reason), QStringLiteral("UPDATE t SET a = 1"));
         EXPECT_EQ(FailureText(QStringLiteral("It was not saved."), error),
                   QString::fromUtf8(c.text));
+    }
+}
+
+TEST_F(LogTest, AFailureOfTheFilesSaysWhatToDo) {
+    const QString folder = QStringLiteral(" The program's folder is gone or cannot be written to: "
+                                          "check that it is there and that you may write in it, "
+                                          "then try again.");
+    const struct {
+        int code;
+        const char* reason;
+        QString advice;
+    } cases[] = {
+        {8, "attempt to write a readonly database", folder},
+        {1032, "attempt to write a readonly database", folder}, // an extended code
+        {14, "unable to open database file", folder},
+        {3, "access permission denied", folder},
+        {10, "disk I/O error", folder},
+        {DbError::FileError, "The file \"x\" could not be renamed.", folder},
+        {13, "database or disk is full", " The disk is full: make room on it, then try again."},
+        {19, "UNIQUE constraint failed: login.user", QString()},
+        {DbError::NumberExhausted, "No new number can be issued.", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        QString reason = QString::fromUtf8(c.reason);
+        if (!reason.endsWith(u'.'))
+            reason += u'.';
+        EXPECT_EQ(FailureText(QStringLiteral("It was not saved."),
+                              DbError(c.code, QString::fromUtf8(c.reason))),
+                  QStringLiteral("It was not saved. Reason: ") + reason + c.advice);
     }
 }
 

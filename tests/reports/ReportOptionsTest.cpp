@@ -266,7 +266,9 @@ TEST_F(ReportOptionsTest, ARefusedWriteSaysWhatAndWhyWithNothingChanged) {
     DbConnection().exec("PRAGMA query_only = 0");
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.error, QStringLiteral("The default report was not changed. Reason: attempt "
-                                            "to write a readonly database."));
+                                            "to write a readonly database. The program's folder "
+                                            "is gone or cannot be written to: check that it is "
+                                            "there and that you may write in it, then try again."));
     EXPECT_EQ(defaults(1), QStringList{"Plain receipt"});
     EXPECT_FALSE(QFile::exists(folder.file("receipt.rpt")));
 }

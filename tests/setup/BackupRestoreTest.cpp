@@ -195,7 +195,10 @@ TEST_F(BackupRestoreTest, FailedBackupKeepsTheEarlierFileOfThatDay) {
 
     ASSERT_TRUE(QFile::rename(aside, database));
     EXPECT_EQ(readFile(backupFile()), "earlier");
-    EXPECT_EQ(test::messages().texts(), QStringList{"-2147221504\r\nSource file does not exist"});
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{"The backup was not made.\r\n-2147221504\r\nSource file does not "
+                          "exist\r\nThe database file is gone from the program's folder: check "
+                          "that the folder is there, then try again."});
 }
 
 TEST_F(BackupRestoreTest, BackupWindowNeedsAFolderThenWritesAndCloses) {

@@ -125,7 +125,10 @@ TEST_F(FailedSaveTest, EverySaveThatFailsSaysWhyAndKeepsItsWindow) {
 
         EXPECT_EQ(test::messages().texts(),
                   QStringList{QString::fromLatin1(c.what) +
-                              QStringLiteral(" Reason: attempt to write a readonly database.")});
+                              QStringLiteral(" Reason: attempt to write a readonly database. The "
+                                             "program's folder is gone or cannot be written to: "
+                                             "check that it is there and that you may write in "
+                                             "it, then try again.")});
         ASSERT_EQ(main.registry().find(name), form);
         EXPECT_TRUE(form->isVisible());
         if (c.kept) {

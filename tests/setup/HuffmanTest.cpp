@@ -541,9 +541,17 @@ TEST(HuffmanTest, BackupFailuresShowTheErrorAndWriteNothing) {
         const char* text;
     } cases[] = {
         {dir.filePath(QStringLiteral("missing.mdb")), existing,
-         "-2147221504\r\nSource file does not exist"},
-        {dir.path(), existing, "-2147221504\r\nSource file does not exist"}, // a folder
-        {source, dir.filePath(QStringLiteral("no/such/folder/b.qbk")), "76\r\nPath not found"},
+         "The backup was not made.\r\n-2147221504\r\nSource file does not exist\r\nThe "
+         "database file is gone from the program's folder: check that the folder is there, then "
+         "try again."},
+        {dir.path(), existing, // a folder
+         "The backup was not made.\r\n-2147221504\r\nSource file does not exist\r\nThe "
+         "database file is gone from the program's folder: check that the folder is there, then "
+         "try again."},
+        {source, dir.filePath(QStringLiteral("no/such/folder/b.qbk")),
+         "The backup was not made.\r\n76\r\nPath not found\r\nThe backup folder is gone or "
+         "cannot be written to: check that it is there and that you may write in it, then try "
+         "again."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

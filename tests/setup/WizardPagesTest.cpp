@@ -288,7 +288,9 @@ TEST_F(WizardPagesTest, LogoPageThatCannotSaveSaysWhyAndStays) {
     DbConnection().exec(QStringLiteral("PRAGMA query_only = 0"));
     EXPECT_EQ(test::messages().texts(),
               QStringList{QStringLiteral("The insignia was not saved. Reason: attempt to write a "
-                                         "readonly database.")});
+                                         "readonly database. The program's folder is gone or "
+                                         "cannot be written to: check that it is there and that "
+                                         "you may write in it, then try again.")});
     EXPECT_EQ(pageNumber(), 5);
     // The chosen picture is still the one shown.
     EXPECT_EQ(
