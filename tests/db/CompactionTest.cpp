@@ -146,7 +146,7 @@ TEST_F(CompactionTest, RefusesAnOpenSourceOrAnExistingTarget) {
 TEST_F(CompactionTest, ReportsItsProgressAndStopsWhenTheDisplayFails) {
     // Enough pages that the copy takes a while and reports on its way.
     DbConnection().exec(QStringLiteral(
-        "CREATE TABLE filler (x BLOB); INSERT INTO filler SELECT randomblob(8000) FROM "
+        "INSERT INTO Bank (bank_name, address) SELECT 'Filler', hex(randomblob(4000)) FROM "
         "(WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 2000) "
         "SELECT n FROM c)"));
     CloseDatabase();
