@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
+#include "core/TypedAmount.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/NextNumber.h"
@@ -340,11 +341,10 @@ bool RouteBoxes::assignment(std::optional<qint64> shown,
     out->reset();
     if (!shown)
         return true;
-    const std::optional<Money> cost = MonthlyCostFromBox(monthlyCost->text());
-    if (!cost) {
-        Messages::show(MonthlyCostRefusalText());
+    const std::optional<Money> cost =
+        AmountOfBox(monthlyCost->text(), QStringLiteral("Per Month Cost"));
+    if (!cost)
         return false;
-    }
     *out = DriverAssignment{*shown, *cost, hiringDate->date()};
     return true;
 }

@@ -155,13 +155,17 @@ void AdmissionWindow::SaveStudent() {
         typed[i] = m_guardians[i]->text();
     const QString guardians = JoinGuardians(typed);
     m_guardiansText->setText(guardians);
-    StudentDetails details;
+    std::optional<StudentDetails> read;
     try {
-        details = m_boxes.details(guardians);
+        read = m_boxes.details(guardians);
     } catch (const std::overflow_error&) {
-        Messages::show(QStringLiteral("An amount is too large. The student was not saved."));
+        Messages::show(QStringLiteral("The admission register number is too large. The student "
+                                      "was not saved."));
         return;
     }
+    if (!read)
+        return;
+    const StudentDetails& details = *read;
     AdmittedNumbers numbers;
     if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The student was not saved."),
                         [&](Connection& db) {
