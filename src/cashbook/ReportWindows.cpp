@@ -1,7 +1,6 @@
 #include "cashbook/ReportWindows.h"
 
 #include "cashbook/ChartOfAccounts.h"
-#include "cashbook/DayPicker.h"
 #include "cashbook/PostingParts.h"
 #include "cashbook/TransactionReports.h"
 #include "core/Clock.h"
@@ -14,6 +13,7 @@
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
 #include "ui/DataReplaced.h"
+#include "ui/DayPicker.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
 #include "ui/StyledButton.h"
