@@ -12,6 +12,7 @@
 #include "staff/StaffPrints.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DataReplaced.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
@@ -247,6 +248,7 @@ void NewStaffWindow::SaveStaff() {
     }
     m_fields.account->setText(QString::number(member->account));
     m_fields.id->setText(QString::number(member->id));
+    AnnounceRowsAdded(ListedRows::Accounts);
     Messages::show(QStringLiteral("New Staff Member Created."));
     closeWindow(this);
 }

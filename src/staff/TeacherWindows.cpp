@@ -12,6 +12,7 @@
 #include "staff/StaffPrints.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DataReplaced.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
@@ -295,6 +296,7 @@ void NewTeacherWindow::SaveTeacher() {
     }
     m_fields.account->setText(QString::number(teacher->account));
     m_fields.id->setText(QString::number(teacher->id));
+    AnnounceRowsAdded(ListedRows::Accounts);
     Messages::show(QStringLiteral("Teacher Added to Database."));
     closeWindow(this);
 }

@@ -13,6 +13,7 @@
 #include "staff/StaffRecords.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DataReplaced.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
@@ -254,6 +255,7 @@ void NewDriverWindow::SaveDriver() {
         return;
     }
     m_boxes.account->setText(QString::number(driver.accountNo));
+    AnnounceRowsAdded(ListedRows::Accounts);
     Messages::show(QStringLiteral("New Driver Created."));
     closeWindow(this);
 }

@@ -9,6 +9,7 @@
 #include "reports/MainReportControls.h"
 #include "students/StudentPrints.h"
 #include "ui/ChildWindow.h"
+#include "ui/DataReplaced.h"
 #include "ui/DayPicker.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
@@ -174,6 +175,7 @@ void AdmissionWindow::SaveStudent() {
         return;
     m_saved = numbers.vno;
     m_boxes.number->setText(QString::number(numbers.vno));
+    AnnounceRowsAdded(ListedRows::Accounts);
     Messages::show(
         QStringLiteral("Student Added to Database. Click on 'Print' to print Admission Form."));
     m_save->setEnabled(false);
