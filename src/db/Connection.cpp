@@ -1,6 +1,6 @@
 #include "db/Connection.h"
 
-#include "db/DbError.h"
+#include "core/DbError.h"
 #include "db/Identifiers.h"
 #include "db/VariantAccess.h"
 

@@ -1,9 +1,9 @@
 #include "db/TableCopy.h"
 
 #include "TempProgramFolder.h"
+#include "core/DbError.h"
 #include "db/ColumnType.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/Schema.h"
 
