@@ -204,6 +204,8 @@ NewStaffWindow::NewStaffWindow(QWidget* parent) : QWidget(parent) {
     }
     EmptyPlaceholder::start(f.address);
     EmptyPlaceholder::start(f.remarks);
+    SelectAllOnFocus(f.address);
+    SelectAllOnFocus(f.remarks);
     EmptyPlaceholder::startMoney(f.monthlySalary);
     EmptyPlaceholder::startMoney(f.transportCharges);
     f.picture->showMissing();

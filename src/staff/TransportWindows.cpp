@@ -226,6 +226,8 @@ NewDriverWindow::NewDriverWindow(QWidget* parent) : QWidget(parent) {
     }
     EmptyPlaceholder::start(m_boxes.address);
     EmptyPlaceholder::start(m_boxes.remarks);
+    SelectAllOnFocus(m_boxes.address);
+    SelectAllOnFocus(m_boxes.remarks);
     try {
         Connection& db = DbConnection();
         // A proposal: the account number is taken again when saving.
