@@ -16,6 +16,7 @@
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
 #include "ui/StyledButton.h"
+#include "ui/Twips.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -44,6 +45,13 @@ std::pair<DayPicker*, DayPicker*> datePickers(QWidget* frame, int top) {
     from->setDate(Clock::today().addDays(-30));
     posting::captioned(frame, from, QStringLiteral("From:"), top, 330);
     posting::captioned(frame, to, QStringLiteral("To:"), top + 480, 330);
+    // In the narrower date-range frames the pickers end inside the frame, so
+    // their calendar buttons show whole.
+    for (DayPicker* picker : {from, to}) {
+        const int room = frame->width() - twipsToPixels(120) - picker->x();
+        if (picker->width() > room)
+            picker->resize(room, picker->height());
+    }
     return {from, to};
 }
 

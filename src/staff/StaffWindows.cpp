@@ -86,7 +86,8 @@ StaffFields buildFields(QWidget* outer, int top, bool modify) {
         placeRow(personal, control, QString::fromLatin1(caption), 120, y, 1560, 2400, 330);
     };
     auto right = [personal](QWidget* control, const char* caption, int y) {
-        placeRow(personal, control, QString::fromLatin1(caption), 4320, y, 1800, 1920, 330);
+        // "Transport Charges:" needs the wider caption in the Linux fonts.
+        placeRow(personal, control, QString::fromLatin1(caption), 4320, y, 1980, 1740, 330);
     };
     f.name = lineBox(personal, QStringLiteral("txtName"));
     left(f.name, "Name:", 360);
