@@ -25,6 +25,8 @@ const std::vector<TableDef>& schemaTables();
 const TableDef& schemaTable(const QString& name); // throws std::out_of_range
 
 QString createTableSql(const TableDef& table);
+// The `totals` view: the fee sums and the count of the students on roll.
+QString createTotalsViewSql();
 // Creates every table, the `totals` view and the indexes on an empty database.
 void createSchema(Connection& connection);
 
