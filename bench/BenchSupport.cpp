@@ -1,8 +1,8 @@
 #include "BenchSupport.h"
 
 #include "SampleSchool.h"
+#include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -17,9 +17,9 @@
 // Usage: report_rows_bench [school database]; without a path a sample
 // school is written into a temporary folder first.
 #include "SampleSchool.h"
+#include "core/DbError.h"
+#include "core/ProgramFolder.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
-#include "db/ProgramFolder.h"
 #include "reports/DefaultTemplates.h"
 #include "reports/ReportData.h"
 #include "reports/ReportLayout.h"

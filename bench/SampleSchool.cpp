@@ -7,6 +7,7 @@
 #include "db/Indexes.h"
 #include "db/Schema.h"
 #include "db/TableCopy.h"
+#include "reports/DefaultTemplates.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -158,7 +159,7 @@ void AddSampleOffice(const QString& path, const QString& key) {
 }
 
 void WriteSampleSchool(const QString& path, const QString& key, const SampleSchoolSize& size) {
-    CreateFreshDatabase(path, key);
+    CreateFreshDatabase(path, key, AddDefaultTemplates);
     Connection db;
     db.open(path, key);
     std::mt19937_64 random(20241214);

@@ -1,8 +1,8 @@
 // Writes a generated school database, keyed like the program's own, for trying
 // backups, restores and reports on realistic data: sample_school <path>.
 #include "SampleSchool.h"
-#include "db/DbError.h"
-#include "db/ProgramFolder.h"
+#include "core/DbError.h"
+#include "core/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

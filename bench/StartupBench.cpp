@@ -7,8 +7,8 @@
 #include "SampleSchool.h"
 #include "app/Shell.h"
 #include "core/Messages.h"
+#include "core/ProgramFolder.h"
 #include "db/Database.h"
-#include "db/ProgramFolder.h"
 #include "ui/DesktopConventions.h"
 #include "ui/Twips.h"
 

@@ -1,10 +1,59 @@
 #!/bin/sh
-# The shell (src/app) sits on top: no other folder of src may include it, and
-# a subsystem folder reaches the main window only through ui/MainFrame.h.
+# The folders of src stand in layers, listed here from the bottom up (the
+# README's Layout lists them in the same order).  A folder may include its own
+# files and those of the layers below it; never a folder of its own layer or
+# of one above.  So the shell (src/app) sits on top, and a subsystem folder
+# reaches the main window only through ui/MainFrame.h.  A folder of src that
+# is not listed here fails the check until it is given its place.
 src="$1"
-found=$(grep -rn '#include "app/' "$src" --include='*.h' --include='*.cpp' | grep -v "^$src/app/")
+layers='
+core
+db
+words
+ui
+reports
+menus dashboard setup cashbook academics dues
+fees staff students
+app
+'
+
+status=0
+for dir in "$src"/*/; do
+  name=$(basename "$dir")
+  if ! printf '%s\n' $layers | grep -qx "$name"; then
+    echo "src/$name has no place in the layers of tests/layering_check.sh"
+    status=1
+  fi
+done
+
+found=$(grep -rnoE '#include "[A-Za-z_]+/' "$src" --include='*.h' --include='*.cpp' |
+  awk -v src="$src/" -v layers="$layers" '
+    BEGIN {
+      n = split(layers, rows, "\n")
+      level = 0
+      for (i = 1; i <= n; ++i) {
+        if (rows[i] == "") continue
+        ++level
+        m = split(rows[i], names, " ")
+        for (j = 1; j <= m; ++j) layer[names[j]] = level
+      }
+    }
+    {
+      # file:line:#include "folder/
+      file = $0
+      sub(/:[0-9]+:#include ".*$/, "", file)
+      own = substr(file, length(src) + 1)
+      sub(/\/.*$/, "", own)
+      target = $0
+      sub(/^.*#include "/, "", target)
+      sub(/\/$/, "", target)
+      if (target == own || !(target in layer) || !(own in layer)) next
+      if (layer[target] >= layer[own])
+        print substr(file, length(src) + 1) " includes " target "/ (" own " may include only the layers below it)"
+    }')
 if [ -n "$found" ]; then
-  echo "These files include the shell:"
+  echo "These files include a folder of their own layer or of one above:"
   echo "$found"
-  exit 1
+  status=1
 fi
+exit $status

@@ -1,11 +1,11 @@
 #include "academics/AcademicParts.h"
 
 #include "academics/ExamLists.h"
+#include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
-#include "db/DbError.h"
-#include "db/ProgramFolder.h"
 #include "reports/MainReportControls.h"
 #include "reports/PrepareReport.h"
 #include "ui/FormParts.h"

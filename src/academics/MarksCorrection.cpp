@@ -2,10 +2,10 @@
 
 #include "academics/ExamLists.h"
 #include "academics/MarksSheet.h"
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Money.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 
 #include <stdexcept>
 

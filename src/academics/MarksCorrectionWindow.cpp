@@ -2,10 +2,10 @@
 
 #include "academics/AcademicParts.h"
 #include "academics/MarksCorrection.h"
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
 #include "ui/FormParts.h"

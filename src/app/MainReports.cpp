@@ -1,6 +1,6 @@
 #include "app/MainReports.h"
 
-#include "db/ProgramFolder.h"
+#include "core/ProgramFolder.h"
 #include "reports/PrepareReport.h"
 #include "reports/ReportControl.h"
 

@@ -4,8 +4,8 @@
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
 #include "core/Messages.h"
+#include "core/ProgramFolder.h"
 #include "db/Database.h"
-#include "db/ProgramFolder.h"
 #include "setup/SetupWizard.h"
 #include "setup/WizardRestoreWindow.h"
 

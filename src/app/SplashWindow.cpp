@@ -2,9 +2,9 @@
 
 #include "app/ProgramVersion.h"
 #include "app/Startup.h"
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
-#include "db/DbError.h"
 #include "ui/CenterFrame.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"

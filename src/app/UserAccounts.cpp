@@ -1,11 +1,11 @@
 #include "app/UserAccounts.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/Passwords.h"
 #include "core/SharedValues.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 
 namespace qm {
 

@@ -1,6 +1,6 @@
 // Quillmere: the office system of one school.
 #include "app/Shell.h"
-#include "db/DbError.h"
+#include "core/DbError.h"
 #include "db/FreshDatabase.h"
 #include "ui/DesktopConventions.h"
 #include "ui/QtFileChooser.h"

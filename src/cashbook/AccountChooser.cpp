@@ -1,9 +1,9 @@
 #include "cashbook/AccountChooser.h"
 
 #include "cashbook/ChartOfAccounts.h"
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "ui/DataReplaced.h"
 
 #include <QComboBox>

@@ -2,9 +2,9 @@
 
 #include "cashbook/ChartOfAccounts.h"
 #include "cashbook/ChartParts.h"
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "ui/ChildWindow.h"
 #include "ui/DataReplaced.h"
 #include "ui/EmptyPlaceholder.h"

@@ -1,11 +1,11 @@
 #include "cashbook/Posting.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/TypedAmount.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #include "cashbook/TransactionReports.h"
 
+#include "core/ProgramFolder.h"
 #include "db/Connection.h"
-#include "db/ProgramFolder.h"
 #include "reports/PrepareReport.h"
 #include "reports/ReportControl.h"
 

@@ -1,7 +1,7 @@
 #include "core/CaptureHandOver.h"
 
+#include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
-#include "db/ProgramFolder.h"
 
 #include <QHash>
 

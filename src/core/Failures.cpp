@@ -1,8 +1,8 @@
 #include "core/Failures.h"
 
+#include "core/DbError.h"
 #include "core/Log.h"
 #include "core/Messages.h"
-#include "db/DbError.h"
 
 namespace qm {
 

@@ -1,6 +1,6 @@
 #include "core/Log.h"
 
-#include "db/ProgramFolder.h"
+#include "core/ProgramFolder.h"
 
 #include <QDateTime>
 #include <QFile>

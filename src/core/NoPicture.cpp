@@ -1,7 +1,7 @@
 #include "core/NoPicture.h"
 
-#include "db/FileReplace.h"
-#include "db/ProgramFolder.h"
+#include "core/FileReplace.h"
+#include "core/ProgramFolder.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "dashboard/DashboardFigures.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Log.h"
 #include "db/ColumnType.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/SessionMonths.h"
 

@@ -2,9 +2,9 @@
 
 #include "core/Clock.h"
 #include "core/Log.h"
+#include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "dashboard/StripPictures.h"
-#include "db/ProgramFolder.h"
 #include "ui/CenterFrame.h"
 #include "ui/Fonts.h"
 #include "ui/Twips.h"

@@ -1,7 +1,7 @@
 #include "db/CipherFile.h"
 
+#include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "db/Compaction.h"
 
+#include "core/DbError.h"
+#include "core/FileReplace.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
-#include "db/FileReplace.h"
 #include "db/ProgramSchema.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "db/Connection.h"
 
+#include "core/DbError.h"
 #include "db/CipherFile.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/VariantAccess.h"
 

@@ -1,13 +1,13 @@
 #include "db/Database.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/FileReplace.h"
 #include "core/Log.h"
+#include "core/ProgramFolder.h"
 #include "db/Compaction.h"
-#include "db/DbError.h"
-#include "db/FileReplace.h"
 #include "db/Indexes.h"
 #include "db/LeftoverFiles.h"
-#include "db/ProgramFolder.h"
 #include "db/ProgramSchema.h"
 #include "db/RowSet.h"
 

@@ -1,10 +1,9 @@
 #include "db/FreshDatabase.h"
 
+#include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/RowSet.h"
 #include "db/Schema.h"
-#include "reports/DefaultTemplates.h"
 
 #include <QFile>
 
@@ -31,7 +30,7 @@ struct Named {
     const char* name;
 };
 
-void addRows(Connection& connection) {
+void addFixedRows(Connection& connection) {
     RowSet basic = RowSet::openTable(connection, QStringLiteral("basic"));
     basic.addNew();
     basic.setField(7, QStringLiteral("logo"));
@@ -65,39 +64,21 @@ void addRows(Connection& connection) {
     agreement.addNew();
     agreement.setField(0, QString::fromUtf8(kAgreement));
     agreement.update();
-
-    RowSet reportTypes = RowSet::openTable(connection, QStringLiteral("rpttyp"));
-    for (const ReportTypeRow& type : DefaultReportTypes()) {
-        reportTypes.addNew();
-        reportTypes.setField(0, type.id);
-        reportTypes.setField(1, type.name);
-        reportTypes.update();
-    }
-    RowSet templates = RowSet::openTable(connection, QStringLiteral("rpt"));
-    int id = 0;
-    for (const ReportTemplateRow& row : DefaultReportTemplates()) {
-        templates.addNew();
-        templates.setField(0, ++id);
-        templates.setField(1, row.typeId);
-        templates.setField(2, row.name);
-        templates.setField(3, row.file);
-        templates.setField(4, row.isDefault);
-        templates.setField(5, row.preview);
-        templates.setField(6, row.fileName);
-        templates.update();
-    }
 }
 
 } // namespace
 
-void CreateFreshDatabase(const QString& path, const QString& key) {
+void CreateFreshDatabase(const QString& path, const QString& key,
+                         const std::function<void(Connection&)>& addRows) {
     if (QFile::exists(path))
         throw DbError(DbError::FileError, QStringLiteral("\"%1\" already exists.").arg(path));
     Connection connection;
     connection.open(path, key, true);
     Transaction unit(connection);
     createSchema(connection);
-    addRows(connection);
+    addFixedRows(connection);
+    if (addRows)
+        addRows(connection);
     unit.commit();
 }
 

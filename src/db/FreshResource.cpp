@@ -1,7 +1,7 @@
-#include "db/DbError.h"
-#include "db/FileReplace.h"
+#include "core/DbError.h"
+#include "core/FileReplace.h"
+#include "core/ProgramFolder.h"
 #include "db/FreshDatabase.h"
-#include "db/ProgramFolder.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "db/Identifiers.h"
 
-#include "db/DbError.h"
+#include "core/DbError.h"
 
 namespace qm {
 

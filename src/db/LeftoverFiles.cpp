@@ -1,9 +1,9 @@
 #include "db/LeftoverFiles.h"
 
+#include "core/DbError.h"
+#include "core/FileReplace.h"
 #include "db/CipherFile.h"
 #include "db/Compaction.h"
-#include "db/DbError.h"
-#include "db/FileReplace.h"
 
 #include <QDateTime>
 #include <QDir>

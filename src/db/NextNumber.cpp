@@ -1,7 +1,7 @@
 #include "db/NextNumber.h"
 
+#include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 
 namespace qm {

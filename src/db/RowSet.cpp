@@ -1,6 +1,6 @@
 #include "db/RowSet.h"
 
-#include "db/DbError.h"
+#include "core/DbError.h"
 #include "db/Identifiers.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "db/RowSetModel.h"
 
-#include "db/DbError.h"
+#include "core/DbError.h"
 
 namespace qm {
 

@@ -1,7 +1,7 @@
 #include "db/TableCopy.h"
 
+#include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/Schema.h"
 

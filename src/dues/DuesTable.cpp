@@ -1,10 +1,10 @@
 #include "dues/DuesTable.h"
 
+#include "core/DbError.h"
 #include "core/Money.h"
 #include "core/SharedValues.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/OneTimeDues.h"
 #include "db/Schema.h"

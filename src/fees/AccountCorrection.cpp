@@ -1,8 +1,9 @@
 #include "fees/AccountCorrection.h"
 
+#include "cashbook/Posting.h"
+#include "core/DbError.h"
 #include "core/TypedAmount.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/SessionMonths.h"
 

@@ -1,5 +1,7 @@
 #include "fees/FeeStudent.h"
 
+#include "cashbook/Posting.h"
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/LenientNumber.h"
 #include "core/Messages.h"
@@ -7,7 +9,6 @@
 #include "core/TypedAmount.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/SessionMonths.h"
 #include "db/StudentNumbers.h"

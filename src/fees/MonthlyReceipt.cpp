@@ -1,8 +1,8 @@
 #include "fees/MonthlyReceipt.h"
 
 #include "cashbook/Posting.h"
+#include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/NextNumber.h"
 #include "db/SessionMonths.h"

@@ -1,8 +1,8 @@
 #include "fees/OneTimeReceipt.h"
 
 #include "cashbook/Posting.h"
+#include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/NextNumber.h"
 

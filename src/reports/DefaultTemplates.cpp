@@ -1,5 +1,7 @@
 #include "reports/DefaultTemplates.h"
 
+#include "db/RowSet.h"
+
 #include <QFile>
 #include <stdexcept>
 
@@ -111,6 +113,29 @@ QList<ReportTemplateRow> DefaultReportTemplates() {
         }
     }
     return rows;
+}
+
+void AddDefaultTemplates(Connection& connection) {
+    RowSet reportTypes = RowSet::openTable(connection, QStringLiteral("rpttyp"));
+    for (const ReportTypeRow& type : DefaultReportTypes()) {
+        reportTypes.addNew();
+        reportTypes.setField(0, type.id);
+        reportTypes.setField(1, type.name);
+        reportTypes.update();
+    }
+    RowSet templates = RowSet::openTable(connection, QStringLiteral("rpt"));
+    int id = 0;
+    for (const ReportTemplateRow& row : DefaultReportTemplates()) {
+        templates.addNew();
+        templates.setField(0, ++id);
+        templates.setField(1, row.typeId);
+        templates.setField(2, row.name);
+        templates.setField(3, row.file);
+        templates.setField(4, row.isDefault);
+        templates.setField(5, row.preview);
+        templates.setField(6, row.fileName);
+        templates.update();
+    }
 }
 
 } // namespace qm

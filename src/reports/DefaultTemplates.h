@@ -7,6 +7,8 @@
 
 namespace qm {
 
+class Connection;
+
 // The report types and templates a fresh database carries.  The fresh
 // database tool writes these rows; the report engine supplies them.
 struct ReportTypeRow {
@@ -27,5 +29,7 @@ QList<ReportTypeRow> DefaultReportTypes();
 // The report files the program prints, one per report type, in type order.
 QStringList DefaultReportFileNames();
 QList<ReportTemplateRow> DefaultReportTemplates();
+// Writes the report types and the default templates into a fresh database.
+void AddDefaultTemplates(Connection& connection);
 
 } // namespace qm

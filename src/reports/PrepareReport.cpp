@@ -1,6 +1,6 @@
 #include "reports/PrepareReport.h"
 
-#include "db/ProgramFolder.h"
+#include "core/ProgramFolder.h"
 #include "reports/ReportControl.h"
 
 namespace qm {

@@ -1,11 +1,11 @@
 #include "reports/ReportControl.h"
 
 #include "core/Clock.h"
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
+#include "core/ProgramFolder.h"
 #include "db/Database.h"
-#include "db/DbError.h"
-#include "db/ProgramFolder.h"
 #include "reports/DefaultTemplates.h"
 #include "reports/PrintLog.h"
 #include "reports/ReportData.h"

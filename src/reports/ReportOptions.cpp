@@ -1,9 +1,9 @@
 #include "reports/ReportOptions.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
-#include "db/DbError.h"
-#include "db/FileReplace.h"
-#include "db/ProgramFolder.h"
+#include "core/FileReplace.h"
+#include "core/ProgramFolder.h"
 #include "db/RowSet.h"
 #include "reports/ReportControl.h"
 

@@ -1,9 +1,9 @@
 #include "reports/ReportOptionsWindow.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "reports/ReportOptions.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"

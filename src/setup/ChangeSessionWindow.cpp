@@ -1,9 +1,9 @@
 #include "setup/ChangeSessionWindow.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "setup/NewSessionWindow.h"
 #include "setup/Sessions.h"
 #include "ui/CenterFrame.h"

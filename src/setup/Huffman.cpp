@@ -1,9 +1,9 @@
 #include "setup/Huffman.h"
 
+#include "core/DbError.h"
+#include "core/FileReplace.h"
 #include "core/Messages.h"
-#include "db/DbError.h"
-#include "db/FileReplace.h"
-#include "db/ProgramFolder.h"
+#include "core/ProgramFolder.h"
 #include "ui/FileExists.h"
 
 #include <QFile>

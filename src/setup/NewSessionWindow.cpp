@@ -1,10 +1,10 @@
 #include "setup/NewSessionWindow.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "setup/Sessions.h"
 #include "ui/ChildWindow.h"
 #include "ui/DataReplaced.h"

@@ -1,11 +1,11 @@
 #include "setup/SchoolSettings.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/FileReplace.h"
+#include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/DbError.h"
-#include "db/FileReplace.h"
-#include "db/ProgramFolder.h"
 #include "db/RowSet.h"
 
 #include <QFile>

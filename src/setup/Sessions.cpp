@@ -1,10 +1,10 @@
 #include "setup/Sessions.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/Schema.h"
 #include "db/SessionMonths.h"

@@ -1,11 +1,11 @@
 #include "setup/SetupWizardPages.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/FileChooser.h"
 #include "core/Messages.h"
+#include "core/ProgramFolder.h"
 #include "db/Database.h"
-#include "db/DbError.h"
-#include "db/ProgramFolder.h"
 #include "setup/LogoChooser.h"
 #include "setup/SchoolSettings.h"
 #include "setup/WizardFinish.h"

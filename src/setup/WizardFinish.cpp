@@ -1,12 +1,12 @@
 #include "setup/WizardFinish.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/Passwords.h"
 #include "core/SharedValues.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/RowSet.h"
 #include "db/TableCopy.h"

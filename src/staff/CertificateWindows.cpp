@@ -1,8 +1,8 @@
 #include "staff/CertificateWindows.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "reports/MainReportControls.h"
 #include "staff/StaffParts.h"
 #include "staff/StaffPrints.h"

@@ -1,7 +1,7 @@
 #include "staff/StaffPrints.h"
 
+#include "core/ProgramFolder.h"
 #include "db/Identifiers.h"
-#include "db/ProgramFolder.h"
 #include "reports/ReportControl.h"
 
 namespace qm {

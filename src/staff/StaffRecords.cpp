@@ -1,8 +1,8 @@
 #include "staff/StaffRecords.h"
 
 #include "cashbook/ChartOfAccounts.h"
+#include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/RowSet.h"
 
 #include <stdexcept>

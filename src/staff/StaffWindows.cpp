@@ -1,12 +1,12 @@
 #include "staff/StaffWindows.h"
 
 #include "core/Clock.h"
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/NoPicture.h"
 #include "core/TypedAmount.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "db/NextNumber.h"
 #include "reports/MainReportControls.h"
 #include "staff/StaffPrints.h"

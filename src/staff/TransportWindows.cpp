@@ -1,11 +1,11 @@
 #include "staff/TransportWindows.h"
 
 #include "core/Clock.h"
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/TypedAmount.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "db/NextNumber.h"
 #include "reports/MainReportControls.h"
 #include "staff/StaffParts.h"

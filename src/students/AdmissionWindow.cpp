@@ -2,10 +2,10 @@
 
 #include "cashbook/Posting.h"
 #include "core/Clock.h"
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "reports/MainReportControls.h"
 #include "students/StudentPrints.h"
 #include "ui/ChildWindow.h"

@@ -1,10 +1,10 @@
 #include "students/CertificateWindow.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "reports/MainReportControls.h"
 #include "students/StudentParts.h"

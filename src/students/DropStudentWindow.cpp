@@ -2,12 +2,12 @@
 
 #include "cashbook/Posting.h"
 #include "core/Clock.h"
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/LenientNumber.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "reports/MainReportControls.h"
 #include "students/StudentParts.h"
 #include "students/StudentPrints.h"

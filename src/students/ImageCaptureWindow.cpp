@@ -2,8 +2,8 @@
 
 #include "core/Camera.h"
 #include "core/CaptureHandOver.h"
+#include "core/FileReplace.h"
 #include "core/Log.h"
-#include "db/FileReplace.h"
 #include "students/CapturedPicture.h"
 #include "ui/CenterFrame.h"
 #include "ui/ChildWindow.h"

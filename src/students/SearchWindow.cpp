@@ -1,8 +1,8 @@
 #include "students/SearchWindow.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "students/StudentRecords.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"

@@ -1,7 +1,7 @@
 #include "students/StudentPrints.h"
 
+#include "core/ProgramFolder.h"
 #include "db/Identifiers.h"
-#include "db/ProgramFolder.h"
 #include "reports/PrepareReport.h"
 #include "reports/ReportControl.h"
 

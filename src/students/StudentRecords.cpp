@@ -1,8 +1,8 @@
 #include "students/StudentRecords.h"
 
+#include "core/DbError.h"
 #include "db/ColumnType.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/NextNumber.h"
 #include "db/OneTimeDues.h"

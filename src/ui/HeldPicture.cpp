@@ -4,7 +4,7 @@
 #include "core/FileChooser.h"
 #include "core/Messages.h"
 #include "core/NoPicture.h"
-#include "db/ProgramFolder.h"
+#include "core/ProgramFolder.h"
 #include "ui/PictureFiles.h"
 
 #include <QAbstractButton>

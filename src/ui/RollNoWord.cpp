@@ -1,9 +1,9 @@
 #include "ui/RollNoWord.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 
 #include <QVariant>
 

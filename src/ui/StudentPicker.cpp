@@ -1,9 +1,9 @@
 #include "ui/StudentPicker.h"
 
+#include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

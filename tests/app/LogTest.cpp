@@ -4,10 +4,10 @@
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "UiTestUtil.h"
+#include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/ProgramFolder.h"
 #include "db/Database.h"
-#include "db/DbError.h"
-#include "db/ProgramFolder.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

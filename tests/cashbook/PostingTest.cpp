@@ -3,9 +3,9 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "UiTestUtil.h"
+#include "core/DbError.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "TempProgramFolder.h"
 #include "core/Log.h"
+#include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/ProgramFolder.h"
 #include "db/TableCopy.h"
 
 #include <QFile>

@@ -3,10 +3,10 @@
 #include "CraftedPages.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
+#include "core/DbError.h"
+#include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/DbError.h"
-#include "db/ProgramFolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "db/ColumnType.h"
 
-#include "db/DbError.h"
+#include "core/DbError.h"
 #include "db/Identifiers.h"
 #include "db/NextNumber.h"
 

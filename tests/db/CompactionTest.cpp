@@ -1,9 +1,9 @@
 #include "db/Compaction.h"
 
 #include "TempProgramFolder.h"
+#include "core/DbError.h"
+#include "core/ProgramFolder.h"
 #include "db/Database.h"
-#include "db/DbError.h"
-#include "db/ProgramFolder.h"
 #include "db/RowSet.h"
 
 #include <QCryptographicHash>

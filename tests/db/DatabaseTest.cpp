@@ -2,8 +2,8 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
-#include "db/DbError.h"
-#include "db/ProgramFolder.h"
+#include "core/DbError.h"
+#include "core/ProgramFolder.h"
 #include "db/RowSet.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "db/NextNumber.h"
 
 #include "TempProgramFolder.h"
+#include "core/DbError.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "db/RowSet.h"
 
 #include "TempProgramFolder.h"
+#include "core/DbError.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "db/RowSetModel.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "TempProgramFolder.h"
+#include "core/DbError.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "db/RowSet.h"
 #include "db/TableCopy.h"
 

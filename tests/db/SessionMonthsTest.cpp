@@ -1,8 +1,8 @@
 #include "db/SessionMonths.h"
 
 #include "TempProgramFolder.h"
+#include "core/DbError.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "db/OneTimeDues.h"
 #include "db/StudentNumbers.h"
 #include "db/TableCopy.h"

@@ -1,11 +1,11 @@
 #include "db/TableCopy.h"
 
 #include "TempProgramFolder.h"
+#include "core/DbError.h"
+#include "core/ProgramFolder.h"
 #include "db/ColumnType.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "db/Identifiers.h"
-#include "db/ProgramFolder.h"
 #include "db/Schema.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "DuesFixture.h"
 #include "app/Startup.h"
 #include "core/CommandTable.h"
-#include "db/ProgramFolder.h"
+#include "core/ProgramFolder.h"
 #include "reports/MainReportControls.h"
 #include "reports/PrintLog.h"
 

@@ -1,7 +1,7 @@
 #include "dues/DuesTable.h"
 
 #include "DuesFixture.h"
-#include "db/DbError.h"
+#include "core/DbError.h"
 
 namespace qm::test {
 namespace {

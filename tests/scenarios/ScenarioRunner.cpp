@@ -12,9 +12,9 @@
 #include "app/MainWindow.h"
 #include "core/Camera.h"
 #include "core/Clock.h"
+#include "core/DbError.h"
 #include "dashboard/DashboardWindow.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "reports/PrintLog.h"
 #include "ui/WindowRegistry.h"
 

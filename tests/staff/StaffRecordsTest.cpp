@@ -1,9 +1,9 @@
 #include "staff/StaffRecords.h"
 
 #include "TempProgramFolder.h"
+#include "core/DbError.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "staff/StaffPrints.h"
 
 #include <gtest/gtest.h>

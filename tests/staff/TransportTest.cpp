@@ -1,9 +1,9 @@
 #include "staff/Transport.h"
 
 #include "TempProgramFolder.h"
+#include "core/DbError.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 
 #include <gtest/gtest.h>
 

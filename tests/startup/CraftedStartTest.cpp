@@ -4,9 +4,9 @@
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "app/Startup.h"
+#include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
-#include "db/ProgramFolder.h"
 #include "db/Schema.h"
 
 #include <QDir>

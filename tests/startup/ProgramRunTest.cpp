@@ -1,9 +1,9 @@
 // Runs the built program itself, as a user starts it, on a data folder of its own.
 #include "TestFiles.h"
 #include "app/ProgramLock.h"
+#include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/FreshDatabase.h"
-#include "db/ProgramFolder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "TestFiles.h"
 #include "app/Startup.h"
 #include "core/Clock.h"
+#include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
-#include "db/ProgramFolder.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
 

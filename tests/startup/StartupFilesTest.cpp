@@ -3,10 +3,10 @@
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "app/Startup.h"
+#include "core/DbError.h"
+#include "core/ProgramFolder.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/LeftoverFiles.h"
-#include "db/ProgramFolder.h"
 #include "setup/Huffman.h"
 
 #include <QDir>

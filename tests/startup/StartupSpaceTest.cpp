@@ -3,11 +3,11 @@
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "app/Startup.h"
+#include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/FreshDatabase.h"
-#include "db/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>

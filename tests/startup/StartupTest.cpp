@@ -5,11 +5,11 @@
 #include "TestFiles.h"
 #include "app/DisplaySwitch.h"
 #include "app/SplashWindow.h"
+#include "core/DbError.h"
+#include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "db/Compaction.h"
 #include "db/Database.h"
-#include "db/DbError.h"
-#include "db/ProgramFolder.h"
 #include "setup/Sessions.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "students/StudentRecords.h"
 
 #include "StudentsFixture.h"
-#include "db/DbError.h"
+#include "core/DbError.h"
 #include "students/CapturedPicture.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/ProgramFolder.h"
 #include "db/CipherFile.h"
-#include "db/ProgramFolder.h"
 
 #include <QFile>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "TempProgramFolder.h"
 
+#include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/FreshDatabase.h"
-#include "db/ProgramFolder.h"
 
 #include <QDir>
 #include <stdexcept>

@@ -1,9 +1,10 @@
 // Writes the fresh main.mdb the program is installed with.
+#include "core/DbError.h"
+#include "core/ProgramFolder.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/FreshDatabase.h"
-#include "db/ProgramFolder.h"
 #include "db/RowSet.h"
+#include "reports/DefaultTemplates.h"
 #include "reports/TemplatePreview.h"
 
 #include <QFile>
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     const QString path = QString::fromLocal8Bit(argv[1]);
     QFile::remove(path);
     try {
-        qm::CreateFreshDatabase(path, qm::DatabaseKey());
+        qm::CreateFreshDatabase(path, qm::DatabaseKey(), qm::AddDefaultTemplates);
         addPreviews(path);
     } catch (const std::exception& error) {
         QFile::remove(path);

@@ -3,11 +3,11 @@
 // picture of the whole screen as PNG.
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "core/DbError.h"
+#include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
-#include "db/DbError.h"
 #include "db/FreshDatabase.h"
-#include "db/ProgramFolder.h"
 #include "ui/DesktopConventions.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "db/ProgramFolder.h"
+#include "core/ProgramFolder.h"
 
 #include <QDir>
 #include <QSettings>

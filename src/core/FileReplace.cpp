@@ -1,6 +1,6 @@
-#include "db/FileReplace.h"
+#include "core/FileReplace.h"
 
-#include "db/DbError.h"
+#include "core/DbError.h"
 
 #include <QFile>
 #include <QFileInfo>
