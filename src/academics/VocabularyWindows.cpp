@@ -10,6 +10,7 @@
 #include "db/Database.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DateTyping.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/SelectAllOnFocus.h"
@@ -35,7 +36,7 @@ QDateTimeEdit* datePicker(QWidget* parent, const QString& name) {
     auto* picker = new QDateTimeEdit(parent);
     picker->setObjectName(name);
     picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("dd-MMM-yyyy"));
+    TypedDates(picker);
     picker->setDateTime(QDateTime(Clock::today(), QTime::currentTime()));
     return picker;
 }

@@ -123,6 +123,7 @@ NewBankWindow::NewBankWindow(QWidget* parent) : QWidget(parent) {
     }
     static_cast<QLineEdit*>(m_boxes.phone)->setText(EmptyPlaceholder::multiLineText());
     EmptyPlaceholder::start(m_boxes.operators);
+    SelectAllOnFocus(m_boxes.operators);
     m_boxes.balance->setText(QStringLiteral("0"));
     DigitsOnly(m_boxes.balance);
 

@@ -63,7 +63,7 @@ ExpenditureWindow::ExpenditureWindow(QWidget* parent) : QWidget(parent) {
     parts::placeAt(m_fromBank, 120, 720, 3600, 255);
     m_bank = posting::listBox(mode, QStringLiteral("Combo4"));
     QLabel* bankLabel = parts::label(mode, QStringLiteral("Bank Account:"), font());
-    parts::placeAt(bankLabel, 360, 1080, 1320, 255);
+    parts::placeAt(bankLabel, 120, 1080, 1560, 255); // room for the caption in the Linux fonts
     parts::placeAt(m_bank, 1680, 1020, 2160, 330);
     bankLabel->setBuddy(m_bank);
     m_cheque = parts::textBox(mode, QStringLiteral("Text3"), font());

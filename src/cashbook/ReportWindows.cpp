@@ -17,6 +17,7 @@
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
 #include "ui/StyledButton.h"
+#include "ui/Twips.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -36,15 +37,20 @@ void setUp(QWidget* form, const QString& name, const QString& caption, const QCo
     form->resize(twipsToPixels(twips));
 }
 
-// From today minus 30 days to today, shown as "dd-MMM-yyyy".
+// From today minus 30 days to today.
 std::pair<DayPicker*, DayPicker*> datePickers(QWidget* frame, int top) {
     auto* from = new DayPicker(QStringLiteral("DTPicker1"), frame);
     auto* to = new DayPicker(QStringLiteral("DTPicker2"), frame);
-    for (DayPicker* picker : {from, to})
-        picker->setDisplayFormat(QStringLiteral("dd-MMM-yyyy"));
     from->setDate(Clock::today().addDays(-30));
     posting::captioned(frame, from, QStringLiteral("From:"), top, 330);
     posting::captioned(frame, to, QStringLiteral("To:"), top + 480, 330);
+    // In the narrower date-range frames the pickers end inside the frame, so
+    // their calendar buttons show whole.
+    for (DayPicker* picker : {from, to}) {
+        const int room = frame->width() - twipsToPixels(120) - picker->x();
+        if (picker->width() > room)
+            picker->resize(room, picker->height());
+    }
     return {from, to};
 }
 

@@ -1,5 +1,6 @@
 #include "staff/StaffParts.h"
 
+#include "ui/DateTyping.h"
 #include "ui/FormParts.h"
 #include "ui/MultiLineBox.h"
 
@@ -60,7 +61,7 @@ QDateEdit* datePicker(QWidget* parent, const QString& name, const QDate& date) {
     picker->setObjectName(name);
     picker->setFont(windowFont());
     picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    TypedDates(picker);
     picker->setDate(date);
     return picker;
 }

@@ -88,7 +88,8 @@ StaffFields buildFields(QWidget* outer, int top, bool modify) {
         placeRow(personal, control, QString::fromLatin1(caption), 120, y, 1560, 2400, 330);
     };
     auto right = [personal](QWidget* control, const char* caption, int y) {
-        placeRow(personal, control, QString::fromLatin1(caption), 4320, y, 1800, 1920, 330);
+        // "Transport Charges:" needs the wider caption in the Linux fonts.
+        placeRow(personal, control, QString::fromLatin1(caption), 4320, y, 1980, 1740, 330);
     };
     f.name = lineBox(personal, QStringLiteral("txtName"));
     left(f.name, "Name:", 360);
@@ -209,6 +210,8 @@ NewStaffWindow::NewStaffWindow(QWidget* parent) : QWidget(parent) {
     }
     EmptyPlaceholder::start(f.address);
     EmptyPlaceholder::start(f.remarks);
+    SelectAllOnFocus(f.address);
+    SelectAllOnFocus(f.remarks);
     EmptyPlaceholder::startMoney(f.monthlySalary);
     EmptyPlaceholder::startMoney(f.transportCharges);
     f.picture->showMissing();

@@ -248,8 +248,9 @@ NewTeacherWindow::NewTeacherWindow(QWidget* parent) : QWidget(parent) {
     m_fields = buildFields(outer, 360, false);
     TeacherFields& f = m_fields;
     f.status->setEnabled(false);
-    auto* save = button(f.controls, QStringLiteral("Save"), 240, 360, 1215, 735);
-    auto* cancel = button(f.controls, QStringLiteral("Cancel"), 240, 1200, 1215, 735);
+    // Square, as "Add Pic" and "Take Pic".
+    auto* save = button(f.controls, QStringLiteral("Save"), 472, 360, 735, 735);
+    auto* cancel = button(f.controls, QStringLiteral("Cancel"), 472, 1200, 735, 735);
 
     for (QLineEdit* box : {f.name, f.nicNumber, f.address, f.landline, f.mobile}) {
         EmptyPlaceholder::start(box);

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -43,39 +44,62 @@ void greenText(QWidget* box) {
     parts::setPaletteColor(box, QPalette::Text, colors::kTextGreen);
 }
 
-// The driver rows of the new and modify driver windows, in `frame`.
+// The driver fields of the new and modify driver windows, in `frame`'s left
+// 4920 twips: five rows, each caption above its box: "Account No:" and
+// "Name:"; "CNIC No:" and "Driving Licence No:"; "Mobile No:" and "Address:"
+// (two lines high); "Hiring Date:"; "Comments:" across both columns.
 DriverBoxes buildDriverBoxes(QWidget* frame) {
-    DriverBoxes b;
-    int y = 360;
-    auto next = [&y](int height = 330) {
-        const int at = y;
-        y += height + 90;
-        return at;
+    constexpr int kLeft = 120, kColumn = 2340, kGap = 120, kCaption = 255, kLine = 330;
+    constexpr int kTwoLines = 660;
+    auto field = [frame](QWidget* box, const QString& caption, int column, int top, int width,
+                         int height) {
+        const int left = kLeft + column * (kColumn + kGap);
+        QLabel* label = parts::label(frame, caption, windowFont());
+        parts::placeAt(label, left, top, width, kCaption);
+        parts::placeAt(box, left, top + kCaption, width, height);
+        label->setBuddy(box);
     };
-    b.account = row(frame, lineBox(frame, QStringLiteral("txtAccount")),
-                    QStringLiteral("Account No:"), 120, next(), 1920, 2880);
+    DriverBoxes b;
+    b.account = lineBox(frame, QStringLiteral("txtAccount"));
+    b.name = lineBox(frame, QStringLiteral("txtName"));
+    b.nicNumber = lineBox(frame, QStringLiteral("txtNic"));
+    b.licenceNumber = lineBox(frame, QStringLiteral("txtLicence"));
+    b.mobile = lineBox(frame, QStringLiteral("txtMobile"));
+    b.address = multiBox(frame, QStringLiteral("txtAddress"));
+    b.hiringDate = datePicker(frame, QStringLiteral("dtHiring"), Clock::today());
+    b.remarks = multiBox(frame, QStringLiteral("txtComments"));
+    int top = 300;
+    const int step = kCaption + kLine + 90;
+    field(b.account, QStringLiteral("Account No:"), 0, top, kColumn, kLine);
+    field(b.name, QStringLiteral("Name:"), 1, top, kColumn, kLine);
+    top += step;
+    field(b.nicNumber, QStringLiteral("CNIC No:"), 0, top, kColumn, kLine);
+    field(b.licenceNumber, QStringLiteral("Driving Licence No:"), 1, top, kColumn, kLine);
+    top += step;
+    field(b.mobile, QStringLiteral("Mobile No:"), 0, top, kColumn, kLine);
+    field(b.address, QStringLiteral("Address:"), 1, top, kColumn, kTwoLines);
+    top += kCaption + kTwoLines + 90;
+    field(b.hiringDate, QStringLiteral("Hiring Date:"), 0, top, kColumn, kLine);
+    top += step;
+    field(b.remarks, QStringLiteral("Comments:"), 0, top, 2 * kColumn + kGap, kTwoLines);
     b.account->setReadOnly(true);
     b.account->setEnabled(false);
-    b.name = row(frame, lineBox(frame, QStringLiteral("txtName")), QStringLiteral("Name:"), 120,
-                 next(), 1920, 2880);
-    b.nicNumber = row(frame, lineBox(frame, QStringLiteral("txtNic")), QStringLiteral("CNIC No:"),
-                      120, next(), 1920, 2880);
-    b.licenceNumber = row(frame, lineBox(frame, QStringLiteral("txtLicence")),
-                          QStringLiteral("Driving Licence No:"), 120, next(), 1920, 2880);
-    b.mobile = row(frame, lineBox(frame, QStringLiteral("txtMobile")), QStringLiteral("Mobile No:"),
-                   120, next(), 1920, 2880);
-    b.address = row(frame, multiBox(frame, QStringLiteral("txtAddress")),
-                    QStringLiteral("Address:"), 120, next(660), 1920, 2880, 660);
-    b.hiringDate = row(frame, datePicker(frame, QStringLiteral("dtHiring"), Clock::today()),
-                       QStringLiteral("Hiring Date:"), 120, next(), 1920, 2880);
-    b.remarks = row(frame, multiBox(frame, QStringLiteral("txtComments")),
-                    QStringLiteral("Comments:"), 120, next(660), 1920, 2880, 660);
     for (QWidget* box : {static_cast<QWidget*>(b.account), static_cast<QWidget*>(b.name),
                          static_cast<QWidget*>(b.nicNumber), static_cast<QWidget*>(b.licenceNumber),
                          static_cast<QWidget*>(b.mobile), static_cast<QWidget*>(b.address),
                          static_cast<QWidget*>(b.remarks)})
         greenText(box);
     return b;
+}
+
+// Tab visits the controls in this order.
+void tabOrder(std::initializer_list<QWidget*> controls) {
+    QWidget* before = nullptr;
+    for (QWidget* control : controls) {
+        if (before)
+            QWidget::setTabOrder(before, control);
+        before = control;
+    }
 }
 
 // Lists the drivers in `list`, each entry carrying its row.
@@ -228,6 +252,8 @@ NewDriverWindow::NewDriverWindow(QWidget* parent) : QWidget(parent) {
     }
     EmptyPlaceholder::start(m_boxes.address);
     EmptyPlaceholder::start(m_boxes.remarks);
+    SelectAllOnFocus(m_boxes.address);
+    SelectAllOnFocus(m_boxes.remarks);
     try {
         Connection& db = DbConnection();
         // A proposal: the account number is taken again when saving.
@@ -237,6 +263,8 @@ NewDriverWindow::NewDriverWindow(QWidget* parent) : QWidget(parent) {
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The drivers could not be listed."), error);
     }
+    tabOrder({save, cancel, m_boxes.name, m_boxes.nicNumber, m_boxes.licenceNumber, m_boxes.mobile,
+              m_boxes.address, m_boxes.remarks, m_boxes.hiringDate, existing});
     connect(save, &QPushButton::clicked, this, &NewDriverWindow::SaveDriver);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWindow(this); });
 }
@@ -282,6 +310,8 @@ ModifyDriverWindow::ModifyDriverWindow(QWidget* parent) : QWidget(parent) {
 
     fillDrivers(m_drivers);
     m_drivers->setCurrentIndex(-1);
+    tabOrder({m_boxes.remarks, m_boxes.address, m_boxes.mobile, m_boxes.licenceNumber,
+              m_boxes.nicNumber, m_boxes.name, m_boxes.hiringDate, m_drivers, update, cancel});
     connect(m_drivers, &QComboBox::activated, this, &ModifyDriverWindow::pickDriver);
     connect(update, &QPushButton::clicked, this, &ModifyDriverWindow::UpdateDriver);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWindow(this); });

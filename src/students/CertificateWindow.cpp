@@ -20,12 +20,17 @@
 #include "ui/StyledButton.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPolygonF>
 #include <QVBoxLayout>
+#include <cmath>
+#include <numbers>
 
 namespace qm {
 
@@ -103,6 +108,53 @@ const QStringList& sportEvents() {
     return events;
 }
 
+// The decorative band above a certificate window's frame: a navy ribbon with
+// gold stars between two laurel sprigs, drawn here.
+class Ornament final : public QWidget {
+public:
+    explicit Ornament(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("Image2"));
+        setFixedHeight(56);
+        setMinimumWidth(200);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor gold(212, 175, 55);
+        const QRectF band(width() * 0.2, 14, width() * 0.6, 28);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors::kTextNavy);
+        painter.drawRoundedRect(band, 6, 6);
+        painter.setBrush(gold);
+        const int stars = 5;
+        for (int i = 0; i < stars; ++i) {
+            const QPointF centre(band.left() + band.width() * (i + 0.5) / stars, band.center().y());
+            QPolygonF star;
+            for (int point = 0; point < 10; ++point) {
+                const double radius = point % 2 == 0 ? 10.0 : 4.0;
+                const double angle = std::numbers::pi / 2 + point * std::numbers::pi / 5;
+                star << centre + QPointF(radius * std::cos(angle), -radius * std::sin(angle));
+            }
+            painter.drawPolygon(star);
+        }
+        // A sprig of leaves each side, mirrored.
+        painter.setPen(QPen(QColor(0, 128, 0), 2));
+        for (const int side : {-1, 1}) {
+            const double x0 = side < 0 ? band.left() - 8 : band.right() + 8;
+            painter.drawLine(QPointF(x0, band.center().y()),
+                             QPointF(x0 + side * 60, band.center().y()));
+            painter.setBrush(QColor(0, 128, 0));
+            for (int leaf = 0; leaf < 4; ++leaf) {
+                const double x = x0 + side * (10 + leaf * 14);
+                painter.drawEllipse(QPointF(x, band.center().y() - 6), 5, 3);
+                painter.drawEllipse(QPointF(x, band.center().y() + 6), 5, 3);
+            }
+        }
+    }
+};
+
 QComboBox* choiceList(QWidget* parent, const char* name, bool typing, const QStringList& items) {
     auto* list = new QComboBox(parent);
     list->setObjectName(QString::fromLatin1(name));
@@ -130,8 +182,12 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
     QGroupBox* main = parts::colouredGroup(this, QString::fromLatin1(design.frameCaption),
                                            Qt::white, QStringLiteral("Frame1"));
     auto* mainColumn = new QVBoxLayout(main);
+    // The light-green panel holds the student panel and, below it, the choices.
+    QFrame* panel = parts::colouredFrame(main, colors::kFrameLightGreen, QStringLiteral("Frame5"));
+    auto* panelColumn = new QVBoxLayout(panel);
+    mainColumn->addWidget(panel);
     QGroupBox* student =
-        parts::colouredGroup(main, QString(), colors::kFrameLightBlue, QStringLiteral("Frame2"));
+        parts::colouredGroup(panel, QString(), colors::kFrameLightBlue, QStringLiteral("Frame2"));
     auto* studentRow = new QHBoxLayout(student);
     QGroupBox* select = parts::colouredGroup(student, QStringLiteral("Select Student"),
                                              colors::kFrameLightRed, QStringLiteral("Frame3"));
@@ -153,10 +209,10 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
     studentRow->addLayout(shown, 1);
     m_photo = studentparts::photoBox(student);
     studentRow->addWidget(m_photo);
-    mainColumn->addWidget(student);
+    panelColumn->addWidget(student);
 
     QGroupBox* choices =
-        parts::colouredGroup(main, QString(), colors::kFrameLightGreen, QStringLiteral("Frame4"));
+        parts::colouredGroup(panel, QString(), colors::kFrameLightGreen, QStringLiteral("Frame4"));
     auto* choiceGrid = new QGridLayout(choices);
     switch (kind) {
     case CertificateKind::Academic:
@@ -207,7 +263,9 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
     }
     // The lists and the text take the width; the captions keep to theirs.
     choiceGrid->setColumnStretch(choiceGrid->columnCount() - 1, 1);
-    mainColumn->addWidget(choices);
+    panelColumn->addWidget(choices);
+    for (QLabel* label : main->findChildren<QLabel*>())
+        parts::setPaletteColor(label, QPalette::WindowText, colors::kTextNavy);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -218,6 +276,8 @@ CertificateWindow::CertificateWindow(CertificateKind kind, QWidget* parent)
     mainColumn->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
+    if (kind != CertificateKind::Character)
+        layout->addWidget(new Ornament(this));
     layout->addWidget(main);
 
     connect(m_picker, &StudentPicker::loadRequested, this, [this] { LookUp(); });

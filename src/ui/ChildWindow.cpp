@@ -1,5 +1,7 @@
 #include "ui/ChildWindow.h"
 
+#include "ui/SelectAllOnFocus.h"
+
 #include <QCloseEvent>
 
 namespace qm {
@@ -8,6 +10,7 @@ ChildWindow::ChildWindow(QWidget* form, QWidget* parent) : QMdiSubWindow(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(form->objectName());
     setWidget(form);
+    SelectPlaceholdersOnFocus(form);
     setWindowTitle(form->windowTitle());
     if (!form->windowIcon().isNull())
         setWindowIcon(form->windowIcon());

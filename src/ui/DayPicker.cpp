@@ -1,12 +1,13 @@
 #include "ui/DayPicker.h"
 
 #include "core/Clock.h"
+#include "ui/DateTyping.h"
 
 namespace qm {
 
 DayPicker::DayPicker(const QString& name, QWidget* parent) : QDateEdit(parent) {
     setObjectName(name);
-    setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    TypedDates(this);
     setCalendarPopup(true);
     showToday();
 }

@@ -8,8 +8,9 @@ class QTextEdit;
 
 namespace qm {
 
-// The text the boxes of new-record windows start with.  Nothing treats it
-// specially: a box left as it is saves "-empty-".
+// The text the boxes of new-record windows start with.  A box left as it is
+// saves "-empty-"; a box started with it selects it whenever it gets the
+// focus, so what is typed replaces it.
 struct EmptyPlaceholder {
     static constexpr char16_t kText[] = u"-empty-";
 

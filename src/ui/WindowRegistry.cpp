@@ -114,6 +114,12 @@ QMdiSubWindow* WindowRegistry::subWindow(const QString& name) const {
     return openEntry(name);
 }
 
+QStringList WindowRegistry::names() const {
+    QStringList names = m_kinds.keys();
+    names.sort();
+    return names;
+}
+
 QStringList WindowRegistry::openWindows() const {
     QStringList names;
     for (const Open& entry : m_open) {

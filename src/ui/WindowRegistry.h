@@ -58,6 +58,8 @@ public:
     }
     QMdiSubWindow* subWindow(const QString& name) const;
 
+    // Names of every window that can be opened, sorted.
+    QStringList names() const;
     // Names of the open windows, in the order they were opened.
     QStringList openWindows() const;
     // Whether the window belongs in the main window's list of open windows.

@@ -8,6 +8,7 @@
 #include "setup/SetupWizard.h"
 #include "ui/PictureFiles.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +111,31 @@ TEST_F(WizardPagesTest, AgreementPageShowsTheStoredText) {
     EXPECT_FALSE(text->isReadOnly());
     for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next())
         EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+}
+
+TEST_F(WizardPagesTest, TheFirstBoxOfEachPageOpensWithItsPlaceholderSelected) {
+    int pages = 0;
+    for (int number = 2; number <= 6; ++number) {
+        nextTo(number);
+        SCOPED_TRACE(number);
+        page()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page()));
+        QCoreApplication::processEvents();
+        auto* first = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!first || first->text() != QStringLiteral("-empty-"))
+            continue;
+        ++pages;
+        EXPECT_EQ(first->selectedText(), QStringLiteral("-empty-"));
+        QTest::keyClicks(first, QStringLiteral("Quill"));
+        EXPECT_EQ(first->text(), QStringLiteral("Quill"));
+        // Back by Tab after the next box: selected again once it holds the placeholder.
+        first->setText(QStringLiteral("-empty-"));
+        QTest::keyClick(first, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(first->selectedText(), QStringLiteral("-empty-"));
+    }
+    EXPECT_GE(pages, 2);
 }
 
 TEST_F(WizardPagesTest, DetailPagesStoreTheirBoxesAgainOnEveryNext) {

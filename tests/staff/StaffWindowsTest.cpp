@@ -13,6 +13,7 @@
 #include "staff/TeacherWindows.h"
 #include "staff/TransportWindows.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -204,6 +205,61 @@ TEST_F(StaffWindowsTest, TheSecondOfTwoDriversOfOneNameIsLoadedByItsEntry) {
     EXPECT_EQ(
         db().scalar(QStringLiteral("SELECT group_concat(nic_number) FROM trn_data")).toString(),
         QStringLiteral("n1,n2b"));
+}
+
+TEST_F(StaffWindowsTest, TheDriverWindowsTabInTheirOrderOverFiveRowsOfFields) {
+    struct Case {
+        bool modify;
+        QStringList order; // from the first control on, once round
+    };
+    const Case cases[] = {
+        {false,
+         {"Save", "Cancel", "txtName", "txtNic", "txtLicence", "txtMobile", "txtAddress",
+          "txtComments", "dtHiring", "lstDrivers", "Save"}},
+        {true,
+         {"txtComments", "txtAddress", "txtMobile", "txtLicence", "txtNic", "txtName", "dtHiring",
+          "cboDriver", "Update", "Cancel", "txtComments"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modify ? "ModDriver" : "NewDriver");
+        QWidget* window = c.modify ? static_cast<QWidget*>(open<ModifyDriverWindow>())
+                                   : static_cast<QWidget*>(open<NewDriverWindow>());
+        test::showActive(window);
+        auto* first = window->findChild<QWidget*>(c.order.front());
+        first->setFocus(Qt::TabFocusReason);
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        for (int i = 1; i < c.order.size() + 2 && visited.size() < c.order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            // A date box's focus sits in its inner line edit.
+            while (now && now->objectName().isEmpty())
+                now = now->parentWidget();
+            // Tab steps through a date box's day, month and year first.
+            const QString reached = now ? now->objectName() : QString();
+            if (visited.back() != reached)
+                visited << reached;
+        }
+        EXPECT_EQ(visited, c.order);
+
+        // Rows of two: each pair starts at one height, the left one first.
+        const auto at = [this](const char* name) { return child<QWidget>(name)->geometry(); };
+        const std::pair<const char*, const char*> pairs[] = {
+            {"txtAccount", "txtName"}, {"txtNic", "txtLicence"}, {"txtMobile", "txtAddress"}};
+        int lastTop = -1;
+        for (const auto& [left, right] : pairs) {
+            EXPECT_EQ(at(left).top(), at(right).top()) << left;
+            EXPECT_LT(at(left).right(), at(right).left()) << left;
+            EXPECT_GT(at(left).top(), lastTop) << left;
+            lastTop = at(left).top();
+        }
+        EXPECT_GE(at("txtAddress").height(), 2 * at("txtMobile").height() - 2);
+        EXPECT_GT(at("dtHiring").top(), at("txtAddress").bottom());
+        EXPECT_GT(at("txtComments").top(), at("dtHiring").bottom());
+        EXPECT_EQ(at("txtComments").left(), at("txtAccount").left());
+        EXPECT_EQ(at("txtComments").right(), at("txtName").right());
+        EXPECT_LE(at("txtComments").bottom(),
+                  child<QWidget>("txtComments")->parentWidget()->height());
+    }
 }
 
 TEST_F(StaffWindowsTest, ACertificateOfATypedListedNameSelectsItsId) {

@@ -321,6 +321,33 @@ TEST_F(StudentWindowsTest, OnlyTheAdmissionAndRecordWindowsReadTheNumberWordAfre
     EXPECT_EQ(card.control().windowCaption(), QStringLiteral("ID Card for Roll No 25"));
 }
 
+TEST_F(StudentWindowsTest, CertificateWindowsHoldTheStudentAndChoicesOnOneGreenPanel) {
+    const std::pair<CertificateKind, bool> cases[] = {
+        {CertificateKind::Academic, true},   {CertificateKind::General, true},
+        {CertificateKind::Sports, true},     {CertificateKind::Birth, true},
+        {CertificateKind::Character, false}, // the one without pictures
+    };
+    for (const auto& [kind, pictures] : cases) {
+        CertificateWindow form(kind);
+        SCOPED_TRACE(form.objectName().toStdString());
+        auto* panel = child<QWidget>(&form, "Frame5");
+        EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(192, 255, 192));
+        EXPECT_TRUE(panel->autoFillBackground());
+        EXPECT_EQ(child<QWidget>(&form, "Frame2")->parentWidget(), panel); // the student
+        EXPECT_EQ(child<QWidget>(&form, "Frame4")->parentWidget(), panel); // the choices
+        EXPECT_EQ(child<QWidget>(&form, "Frame3")->palette().color(QPalette::Window),
+                  QColor(255, 192, 192));
+        const QList<QLabel*> labels = panel->findChildren<QLabel*>();
+        EXPECT_FALSE(labels.isEmpty());
+        for (const QLabel* label : labels)
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 0, 128))
+                << label->text().toStdString();
+        EXPECT_EQ(child<QLineEdit>(&form, "Text3")->palette().color(QPalette::Text),
+                  QColor(0, 128, 0));
+        EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("Image2")) != nullptr, pictures);
+    }
+}
+
 TEST(CertificateText, EachWindowHasItsMinimum) {
     const QString position = QStringLiteral("For Securing 1st Position");
     EXPECT_FALSE(CertificateTextReady(CertificateKind::Academic, position, {}, position + " in "));

@@ -76,6 +76,45 @@ TEST_F(TwoBoxes, FirstKeyAfterFocusReplacesTheWholeText) {
     }
 }
 
+TEST_F(TwoBoxes, MultiLineBoxesSelectTheirWholeTextOnFocus) {
+    struct Case {
+        bool placeholderOnly;
+        QString start;
+        Qt::FocusReason how;
+        QString after; // the text once "A" is typed
+    };
+    const Case cases[] = {
+        {false, EmptyPlaceholder::multiLineText(), Qt::MouseFocusReason, QStringLiteral("A")},
+        {false, QStringLiteral("12 Hill Road\nShimla"), Qt::TabFocusReason, QStringLiteral("A")},
+        {true, EmptyPlaceholder::multiLineText(), Qt::MouseFocusReason, QStringLiteral("A")},
+        {true, EmptyPlaceholder::text(), Qt::TabFocusReason, QStringLiteral("A")},
+        // Only the placeholder: a typed address is not thrown away.
+        {true, QStringLiteral("12 Hill Road"), Qt::TabFocusReason, QStringLiteral("12 Hill RoadA")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.toStdString());
+        auto* plain = new QPlainTextEdit(&window);
+        window.layout()->addWidget(plain);
+        plain->show();
+        if (c.placeholderOnly)
+            SelectPlaceholderOnFocus(plain);
+        else
+            SelectAllOnFocus(plain);
+        plain->setPlainText(c.start);
+        other->setFocus();
+        plain->moveCursor(QTextCursor::End);
+        test::settle();
+        if (c.how == Qt::MouseFocusReason)
+            QTest::mouseClick(plain->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        else
+            plain->setFocus(c.how);
+        test::settle();
+        QTest::keyClicks(plain, QStringLiteral("A"));
+        EXPECT_EQ(plain->toPlainText(), c.after);
+        delete plain;
+    }
+}
+
 TEST_F(TwoBoxes, WithoutTheHelperTypingAppends) {
     box->setText(QStringLiteral("-empty-"));
     box->setFocus(Qt::OtherFocusReason);
