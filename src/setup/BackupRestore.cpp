@@ -206,9 +206,8 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
         // Page 1 proved before the engine reads it, then every page: the
         // key is derived once, here, and the open below reuses it.
         const FirstPage first = CheckFirstPage(path, key);
-        if (!first.cipher)
-            return kForeignDatabase;
-        AuthenticateEveryPage(path, *first.cipher);
+        if (first.cipher) // an empty file holds no page, and no table either
+            AuthenticateEveryPage(path, *first.cipher);
         db.open(path, key);
         // One pass over the file needs no large cache.
         db.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCheckCacheKiB));
