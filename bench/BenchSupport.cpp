@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +30,29 @@ double bestOf(int repeats, const std::function<void()>& work) {
     for (int i = 0; i < repeats; ++i)
         best = std::min(best, secondsOf(work));
     return best;
+}
+
+double medianOf(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double secondsOfProcess(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto start = std::chrono::steady_clock::now();
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        throw std::runtime_error("a measured process did not run: " + program.toStdString());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (process.exitCode() != 0)
+        throw std::runtime_error("a measured process failed: " + program.toStdString() + " " +
+                                 process.readAllStandardOutput().toStdString());
+    return seconds;
 }
 
 void copyLikeCp(const QString& from, const QString& to) {

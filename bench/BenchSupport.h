@@ -3,7 +3,9 @@
 #include "core/Messages.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <vector>
 
 class QTemporaryDir;
 
@@ -17,6 +19,13 @@ namespace qm::bench {
 double secondsOf(const std::function<void()>& work);
 // The fastest of several runs: the least disturbed by the rest of the machine.
 double bestOf(int repeats, const std::function<void()>& work);
+
+// The middle of the measured values (the mean of the two middle ones for an
+// even count).
+double medianOf(std::vector<double> values);
+// Seconds from starting `program` with `arguments` to its end, as a user waits
+// for a whole process; throws when it fails or exits non-zero.
+double secondsOfProcess(const QString& program, const QStringList& arguments);
 
 // The floor for anything that writes a whole database file: a copy as `cp`
 // makes it (copy_file_range inside the kernel), synced to disk.
