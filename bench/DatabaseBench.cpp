@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <random>
@@ -201,16 +202,23 @@ void backupAndRestore(const QString& database, const QString& folder) {
     clsHuffman codec;
     OpenDatabase();
     copyLikeCp(database, copy); // the first read of the file is nobody's cost
-    double copySeconds = 1e300, backupSeconds = 1e300, restoreSeconds = 1e300;
+    double backupSeconds = 1e300;
+    std::vector<double> copies, restores;
     bool restored = true;
     for (int i = 0; i < kRepeats; ++i) {
-        copySeconds = std::min(copySeconds, secondsOf([&] { copyLikeCp(database, copy); }));
+        copies.push_back(secondsOf([&] { copyLikeCp(database, copy); }));
         backupSeconds =
             std::min(backupSeconds, secondsOf([&] { codec.EncodeFile(database, backup); }));
-        restoreSeconds =
-            std::min(restoreSeconds,
-                     secondsOf([&] { restored = RestoreDatabase(codec, backup) && restored; }));
+        restores.push_back(
+            secondsOf([&] { restored = RestoreDatabase(codec, backup) && restored; }));
     }
+    // The restore against the copy as medians of the same runs.
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double copySeconds = median(copies);
+    const double restoreSeconds = median(restores);
     CloseDatabase();
     // Where the restore's time goes.
     const QString decoded = folder + QStringLiteral("/decoded.mdb");
@@ -233,7 +241,8 @@ void backupAndRestore(const QString& database, const QString& folder) {
                 static_cast<long long>(QFileInfo(database).size()));
     std::printf("  backup                     %7.3f s  (%lld bytes)\n", backupSeconds,
                 static_cast<long long>(QFileInfo(backup).size()));
-    std::printf("  restore, checked, reopened %7.3f s\n", restoreSeconds);
+    std::printf("  restore, checked, reopened %7.3f s  (median of %d, as the copy)\n",
+                restoreSeconds, kRepeats);
     std::printf("    of which decoding %.3f s, the check %.3f s (open and quick_check alone: "
                 "%.3f s)\n",
                 decodeSeconds, checkSeconds, quickCheckSeconds);

@@ -90,6 +90,7 @@ QString LoadDatabase(const StartupDisplay& display) {
         CompactAtStartup([&](int percent) { progress(percent * kCompactedShare / 100); });
         status(QStringLiteral("Opening Database."));
         OpenDatabase();
+        CheckRestoredDatabase();
         progress(kOpenedShare);
         WarnOfInvalidCurrentSession();
         status(QStringLiteral("Writing Report Templates."));
@@ -235,11 +236,38 @@ void WarnOfInvalidCurrentSession() {
                        .arg(current));
 }
 
+void CheckRestoredDatabase() {
+    if (!QFile::exists(DatabaseBeforeRestore()) || QFile::exists(StartedAfterRestoreMarker()))
+        return;
+    const QString integrity =
+        DbConnection().scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    if (integrity != QLatin1String("ok")) {
+        Log::write(
+            QStringLiteral("The restored database failed its integrity check: %1").arg(integrity));
+        throw DbError(DbError::NotADatabase,
+                      QStringLiteral("The restored database is damaged: its indexes do not "
+                                     "match its tables."));
+    }
+}
+
 void ForgetDatabaseBeforeRestore() {
     const QString before = DatabaseBeforeRestore();
-    if (!QFile::exists(before))
+    const QString marker = StartedAfterRestoreMarker();
+    if (!QFile::exists(before)) {
+        QFile::remove(marker);
         return;
+    }
+    if (!QFile::exists(marker)) {
+        // The first start on the restored database: the one from before stays
+        // until the school has worked in this one, so it can still be put back.
+        QFile started(marker);
+        if (!started.open(QIODevice::WriteOnly))
+            Log::write(QStringLiteral("\"%1\" could not be written: %2")
+                           .arg(marker, started.errorString()));
+        return;
+    }
     try {
+        QFile::remove(marker);
         removeDatabaseFile(before);
     } catch (const DbError& error) {
         // Harmless where it is: the next restore replaces it, and it must not
@@ -257,6 +285,7 @@ bool PutBackDatabaseBeforeRestore() {
             kept = SetDatabaseAside(database, QStringLiteral("main-restored"));
         removeJournalsOf(database);
         replaceFile(DatabaseBeforeRestore(), database);
+        QFile::remove(StartedAfterRestoreMarker());
         Messages::show(
             kept.isEmpty()
                 ? QStringLiteral("The database as it was before the restore is back in place.")

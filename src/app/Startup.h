@@ -35,8 +35,14 @@ QStringList WriteDefaultTemplates();
 // session name (digits only); the session windows refuse to work on it.
 void WarnOfInvalidCurrentSession();
 
-// The database as it was before the last restore is kept only until the
-// restored one has opened at a start; then it is removed where possible.
+// At the first start on a restored database, while the one from before the
+// restore is kept: checks every index against its table (the restore itself
+// checks the pages).  Throws DbError when they differ, so that start-up
+// offers to put the database from before back.
+void CheckRestoredDatabase();
+
+// The database as it was before the last restore is kept through the first
+// start on the restored one; the start after that removes it where possible.
 void ForgetDatabaseBeforeRestore();
 
 // After a start that failed with the copy from before a restore still there:

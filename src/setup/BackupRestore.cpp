@@ -6,13 +6,14 @@
 #include "core/FileReplace.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
+#include "db/CipherFile.h"
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/Identifiers.h"
+#include "db/ProgramSchema.h"
 #include "db/Schema.h"
 #include "reports/ReportControl.h"
 #include "setup/Huffman.h"
-#include "db/ProgramSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@
 namespace qm {
 
 namespace {
+
+constexpr int kCheckCacheKiB = 2048;
 
 const QString kRestoreTitle = QStringLiteral("Restore Database ....");
 const QString kForeignDatabase =
@@ -48,7 +51,10 @@ QString checkOpenDatabase(Connection& db) {
     // Before anything else reads it: a table may be a view or have triggers.
     if (!HoldsOnlyProgramSchema(db))
         return kForeignDatabase;
-    const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    // Every b-tree page read and checked; each index against its table is
+    // checked at the first start on the restored file (CheckRestoredDatabase),
+    // while the database from before the restore is still kept.
+    const QString integrity = db.scalar(QStringLiteral("PRAGMA quick_check")).toString();
     if (integrity != QLatin1String("ok"))
         return QStringLiteral("The database in the backup file is damaged.");
     for (const TableDef& table : schemaTables()) {
@@ -118,6 +124,7 @@ void removeIfPresent(const QString& path) {
 // name for the same file where the file system allows it, else a copy.
 void keepDatabaseBeforeRestore(const QString& database, const QString& before) {
     removeIfPresent(before);
+    QFile::remove(StartedAfterRestoreMarker());
     if (::link(QFile::encodeName(database).constData(), QFile::encodeName(before).constData()) == 0)
         return;
     writeFileAtomically(before, readFile(database));
@@ -128,11 +135,15 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QStr
         throw RestoreFailure{QStringLiteral("The backup file does not exist.")};
     const QString temp = ProgramFolder::file(tempName);
     try {
+        // A journal left beside the decoded copy would be played back into it.
+        removeJournalsOf(temp);
         coder.DecodeToFile(backupFile, temp);
     } catch (const HuffmanError& error) {
         throw RestoreFailure{error.description()};
     } catch (const std::bad_alloc&) {
         throw RestoreFailure{QStringLiteral("Out of memory")};
+    } catch (const DbError& error) {
+        throw RestoreFailure{error.message()};
     }
 
     const QString database = ProgramFolder::database();
@@ -192,7 +203,14 @@ void MakeBackup(clsHuffman& coder, const QString& folder) {
 QString RestoredDatabaseProblem(const QString& path, const QString& key) {
     Connection db;
     try {
+        // Page 1 proved before the engine reads it, then every page: the
+        // key is derived once, here, and the open below reuses it.
+        const FirstPage first = CheckFirstPage(path, key);
+        if (first.cipher) // an empty file holds no page, and no table either
+            AuthenticateEveryPage(path, *first.cipher);
         db.open(path, key);
+        // One pass over the file needs no large cache.
+        db.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCheckCacheKiB));
     } catch (const DbError&) {
         return kForeignDatabase;
     }
@@ -212,6 +230,10 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
 
 QString DatabaseBeforeRestore() {
     return ProgramFolder::file(QStringLiteral("main_before_restore.mdb"));
+}
+
+QString StartedAfterRestoreMarker() {
+    return ProgramFolder::file(QStringLiteral("main_before_restore.started"));
 }
 
 bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString& tempName) {

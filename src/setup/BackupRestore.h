@@ -21,8 +21,11 @@ void MakeBackup(clsHuffman& coder, const QString& folder);
 // database it accepts is set to the rollback journal, as main.mdb must be.
 QString RestoredDatabaseProblem(const QString& path, const QString& key);
 
-// The database as it stood before the last restore, kept beside main.mdb.
+// The database as it stood before the last restore, kept beside main.mdb
+// until a start after the first one on the restored database.
 QString DatabaseBeforeRestore();
+// Present once the first start on the restored database went well.
+QString StartedAfterRestoreMarker();
 
 // Puts the backup in place of main.mdb with the connection closed and the
 // dashboard paused; reopens the database either way.  main.mdb is replaced

@@ -116,3 +116,51 @@ TEST(StartupAfterRestore, AFailedStartOffersTheDatabaseFromBeforeTheRestore) {
     }
     test::messages().clear();
 }
+
+// The restore checks every page; each index against its table is checked at
+// the first start, while the database from before is still there to put back.
+TEST(StartupAfterRestore, AnIndexNotMatchingItsTableIsFoundAtTheFirstStart) {
+    test::TempProgramFolder folder;
+    QTemporaryDir backups;
+    ASSERT_TRUE(backups.isValid());
+    Clock::setToday(QDate(2010, 1, 5));
+    clsHuffman coder;
+    DbConnection().exec(QStringLiteral(
+        "INSERT INTO school (vno, name, class, inschool) VALUES (1, 'Ali', 'One', 1), "
+        "(2, 'Bina', 'Two', 1)"));
+    // Two indexes of one table swap their pages: each page is sound, the
+    // entries belong to the other index.
+    const auto root = [](const char* index) {
+        return DbConnection()
+            .scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"),
+                    {QLatin1String(index)})
+            .toLongLong();
+    };
+    const qint64 vnoRoot = root("idx_school_vno");
+    const qint64 classRoot = root("idx_school_class");
+    DbConnection().exec(QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET "
+                                       "rootpage = CASE name WHEN 'idx_school_vno' THEN %1 ELSE "
+                                       "%2 END WHERE name IN ('idx_school_vno', "
+                                       "'idx_school_class'); PRAGMA writable_schema = OFF")
+                            .arg(classRoot)
+                            .arg(vnoRoot));
+    CloseDatabase();
+    OpenDatabase();
+    MakeBackup(coder, backups.path());
+    DbConnection().exec(QStringLiteral("UPDATE basic SET SchoolName = 'School Before'"));
+    test::messages().clear();
+    ASSERT_TRUE(RestoreDatabase(coder, BackupFileName(backups.path(), Clock::today())));
+    Clock::setToday({});
+    CloseDatabase();
+
+    test::messages().clear();
+    test::messages().queueAnswer(MessageAnswer::Yes);
+    EXPECT_TRUE(RunStartupSteps([](const QString&) {}));
+    const QStringList shown = test::messages().texts();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown[0].startsWith(
+        QStringLiteral("The restored database is damaged: its indexes do not match its tables.")))
+        << shown[0].toStdString();
+    EXPECT_EQ(Shared().SchoolName, QStringLiteral("School Before"));
+    test::messages().clear();
+}

@@ -263,7 +263,14 @@ TEST(Startup, InstallsTheMissingPictureAndForgetsTheDatabaseBeforeARestore) {
         } else {
             EXPECT_EQ(readFile(np), c.schoolsPicture);
         }
+        // Kept through the first start on the restored database, so that it
+        // can still be put back; the next start forgets it.
+        EXPECT_EQ(QFile::exists(before), c.copyBeforeRestore);
+        CloseDatabase();
+        ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
         EXPECT_FALSE(QFile::exists(before));
+        EXPECT_FALSE(
+            QFile::exists(ProgramFolder::file(QStringLiteral("main_before_restore.started"))));
         CloseDatabase();
     }
 }
