@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qm::bench {
 
@@ -29,6 +30,34 @@ double bestOf(int repeats, const std::function<void()>& work) {
     for (int i = 0; i < repeats; ++i)
         best = std::min(best, secondsOf(work));
     return best;
+}
+
+namespace {
+
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    const size_t middle = times.size() / 2;
+    return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+}
+
+} // namespace
+
+double medianOf(int repeats, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < repeats; ++i)
+        times.push_back(secondsOf(work));
+    return median(times);
+}
+
+Medians medianInTurn(int repeats, const std::function<void()>& first,
+                     const std::function<void()>& second) {
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i < repeats; ++i) {
+        a.push_back(secondsOf(first));
+        b.push_back(secondsOf(second));
+    }
+    return {median(a), median(b)};
 }
 
 void copyLikeCp(const QString& from, const QString& to) {

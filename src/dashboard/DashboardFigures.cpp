@@ -76,6 +76,74 @@ CashSums readCash(Connection& connection, const QString& where, const QVariantLi
     return {sumAt(row, 0), sumAt(row, 1)};
 }
 
+// The temporary table of the kept sums and its triggers, all on the
+// connection alone: nothing of them is stored in the file.
+const char* const kKeptSums = "dashboard_cash_book";
+const char* const kKeptTriggers[] = {"dashboard_cash_book_insert", "dashboard_cash_book_update",
+                                     "dashboard_cash_book_delete"};
+
+// One row's amount in whole ten-thousandths, as the sums count it.
+QString exactAmount(const char* row, const char* column) {
+    return QStringLiteral("COALESCE(CAST(ROUND(%1.%2 * 10000) AS INTEGER), 0)")
+        .arg(QLatin1String(row), quoteIdentifier(QLatin1String(column)));
+}
+
+// Adds the changes of `row` ("NEW", "OLD") with `sign` to each sum.
+QString changeOfSums(const char* row, const char* sign) {
+    return QStringLiteral("withdrawals = withdrawals %1 %2, deposits = deposits %1 %3")
+        .arg(QLatin1String(sign), exactAmount(row, "WithdrawalAmount"),
+             exactAmount(row, "DepositAmount"));
+}
+
+void keepCashSums(Connection& connection) {
+    const QString table = QLatin1String(kKeptSums);
+    connection.exec(
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (withdrawals INTEGER, deposits INTEGER)")
+            .arg(table));
+    const QString update = QStringLiteral("UPDATE %1 SET ").arg(table);
+    const QString events[] = {
+        QStringLiteral("INSERT ON transactions BEGIN ") + update + changeOfSums("NEW", "+"),
+        QStringLiteral("UPDATE OF WithdrawalAmount, DepositAmount ON transactions BEGIN ") +
+            update + changeOfSums("OLD", "-") + QStringLiteral("; ") + update +
+            changeOfSums("NEW", "+"),
+        QStringLiteral("DELETE ON transactions BEGIN ") + update + changeOfSums("OLD", "-")};
+    for (int i = 0; i < 3; ++i)
+        connection.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2; END")
+                            .arg(QLatin1String(kKeptTriggers[i]), events[i]));
+}
+
+// True while the connection has the kept table and every trigger.
+bool keepsCashSums(Connection& connection) {
+    Statement count = connection.cached(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name IN (?, ?, ?, ?)"));
+    count.bindAll({QLatin1String(kKeptSums), QLatin1String(kKeptTriggers[0]),
+                   QLatin1String(kKeptTriggers[1]), QLatin1String(kKeptTriggers[2])});
+    return count.step() && count.int64(0) == 4;
+}
+
+// The kept sums; none when a sum left the whole numbers (beyond 64 bits, which
+// the sum of the whole book refuses).
+std::optional<CashSums> keptCash(Connection& connection) {
+    Statement row = connection.cached(
+        QStringLiteral("SELECT withdrawals, deposits FROM temp.%1 WHERE typeof(withdrawals) = "
+                       "'integer' AND typeof(deposits) = 'integer'")
+            .arg(QLatin1String(kKeptSums)));
+    if (!row.step())
+        return std::nullopt;
+    return CashSums{Money::fromMinorUnits(row.int64(0)), Money::fromMinorUnits(row.int64(1))};
+}
+
+// Sums the whole book with the triggers already in place, and keeps the sums.
+CashSums recountCash(Connection& connection) {
+    keepCashSums(connection);
+    const CashSums sums = readCash(connection, {}, {});
+    connection.exec(QStringLiteral("DELETE FROM temp.%1").arg(QLatin1String(kKeptSums)));
+    connection.exec(
+        QStringLiteral("INSERT INTO temp.%1 VALUES (?, ?)").arg(QLatin1String(kKeptSums)),
+        {sums.withdrawals.minorUnits(), sums.deposits.minorUnits()});
+    return sums;
+}
+
 qint64 readCount(Connection& connection, const QString& sql) {
     Statement row = connection.prepare(sql);
     if (!row.step())
@@ -192,30 +260,30 @@ DashboardReading ReadDashboard(Connection& connection, const QString& databasePa
     const QFileInfo file(databasePath);
     if (file.exists())
         reading.databaseBytes = file.size();
-    std::optional<CashBookMemo::Stamp> stamp;
-    if (memo) {
-        stamp = attempt<CashBookMemo::Stamp>("what the database wrote", [&] {
-            return CashBookMemo::Stamp{
-                connection.handle(), sqlite3_total_changes(connection.handle()),
+    // Inside an open transaction the rows may yet be taken back: the book is
+    // summed as it stands and nothing is kept.
+    if (memo && sqlite3_get_autocommit(connection.handle()) == 0)
+        memo->forget();
+    const bool keep = memo && sqlite3_get_autocommit(connection.handle()) != 0;
+    if (auto cash = attempt<CashSums>("the cash book", [&] {
+            if (!keep)
+                return readCash(connection, {}, {});
+            const CashBookMemo::Stamp stamp{
+                connection.handle(),
                 connection.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(),
                 connection.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong()};
-        });
-    }
-    if (memo && stamp && memo->m_kept && memo->m_stamp == *stamp) {
-        reading.withdrawals = memo->m_withdrawals;
-        reading.deposits = memo->m_deposits;
-    } else if (auto cash = attempt<CashSums>("the cash book",
-                                             [&] { return readCash(connection, {}, {}); })) {
+            std::optional<CashSums> sums;
+            if (memo->m_kept && memo->m_stamp == stamp && keepsCashSums(connection))
+                sums = keptCash(connection);
+            memo->m_kept = false;
+            if (!sums)
+                sums = recountCash(connection);
+            memo->m_kept = true;
+            memo->m_stamp = stamp;
+            return *sums;
+        })) {
         reading.withdrawals = cash->withdrawals;
         reading.deposits = cash->deposits;
-        if (memo && stamp) {
-            memo->m_kept = true;
-            memo->m_stamp = *stamp;
-            memo->m_withdrawals = cash->withdrawals;
-            memo->m_deposits = cash->deposits;
-        }
-    } else if (memo) {
-        memo->forget();
     }
     if (auto day = attempt<CashSums>("today's cash book", [&] {
             return readCash(connection, QStringLiteral(" WHERE TransactionDate = ?"),
