@@ -2,7 +2,6 @@
 
 #include "cashbook/AccountChooser.h"
 #include "cashbook/ChartOfAccounts.h"
-#include "cashbook/DayPicker.h"
 #include "cashbook/Posting.h"
 #include "cashbook/PostingParts.h"
 #include "core/Failures.h"
@@ -11,6 +10,7 @@
 #include "ui/CenterFrame.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DayPicker.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
 #include "ui/StyledButton.h"

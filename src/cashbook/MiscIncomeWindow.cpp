@@ -1,7 +1,6 @@
 #include "cashbook/MiscIncomeWindow.h"
 
 #include "cashbook/AccountChooser.h"
-#include "cashbook/DayPicker.h"
 #include "cashbook/Posting.h"
 #include "cashbook/PostingParts.h"
 #include "core/Messages.h"
@@ -9,6 +8,7 @@
 #include "ui/CenterFrame.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DayPicker.h"
 #include "ui/FormParts.h"
 #include "ui/StyledButton.h"
 

@@ -1,9 +1,9 @@
 #include "cashbook/PostingParts.h"
 
 #include "cashbook/AccountChooser.h"
-#include "cashbook/DayPicker.h"
 #include "core/Messages.h"
 #include "ui/Colors.h"
+#include "ui/DayPicker.h"
 #include "ui/DigitsOnly.h"
 #include "ui/FormParts.h"
 #include "ui/MultiLineBox.h"

@@ -1,7 +1,6 @@
 #include "cashbook/ReportWindows.h"
 
 #include "cashbook/ChartOfAccounts.h"
-#include "cashbook/DayPicker.h"
 #include "cashbook/PostingParts.h"
 #include "cashbook/TransactionReports.h"
 #include "core/Clock.h"
@@ -13,6 +12,7 @@
 #include "reports/MainReportControls.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DayPicker.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
 #include "ui/StyledButton.h"

@@ -1,6 +1,5 @@
 #include "fees/OneTimeFeeWindow.h"
 
-#include "cashbook/DayPicker.h"
 #include "cashbook/Posting.h"
 #include "cashbook/PostingParts.h"
 #include "core/Messages.h"
@@ -12,6 +11,7 @@
 #include "ui/CenterFrame.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DayPicker.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
 #include "ui/SelectAllOnFocus.h"

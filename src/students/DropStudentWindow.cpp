@@ -1,6 +1,5 @@
 #include "students/DropStudentWindow.h"
 
-#include "cashbook/DayPicker.h"
 #include "cashbook/Posting.h"
 #include "core/Clock.h"
 #include "core/Failures.h"
@@ -16,6 +15,7 @@
 #include "ui/CenterFrame.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DayPicker.h"
 #include "ui/Fonts.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"

@@ -1,6 +1,5 @@
 #include "students/StudentParts.h"
 
-#include "cashbook/DayPicker.h"
 #include "core/Failures.h"
 #include "core/LenientNumber.h"
 #include "core/SharedValues.h"
@@ -8,6 +7,7 @@
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
 #include "ui/Colors.h"
+#include "ui/DayPicker.h"
 #include "ui/DigitsOnly.h"
 #include "ui/Fonts.h"
 #include "ui/FormParts.h"

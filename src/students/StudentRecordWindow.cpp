@@ -1,6 +1,5 @@
 #include "students/StudentRecordWindow.h"
 
-#include "cashbook/DayPicker.h"
 #include "cashbook/Posting.h"
 #include "core/Clock.h"
 #include "core/Messages.h"
@@ -8,6 +7,7 @@
 #include "reports/MainReportControls.h"
 #include "students/StudentPrints.h"
 #include "ui/ChildWindow.h"
+#include "ui/DayPicker.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/HeldPicture.h"

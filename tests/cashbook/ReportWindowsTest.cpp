@@ -3,10 +3,10 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "UiTestUtil.h"
-#include "cashbook/DayPicker.h"
 #include "core/Clock.h"
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "ui/DayPicker.h"
 
 #include <QComboBox>
 #include <QRadioButton>

@@ -1,12 +1,12 @@
 #include "StudentsFixture.h"
 #include "UiTestUtil.h"
-#include "cashbook/DayPicker.h"
 #include "students/AdmissionWindow.h"
 #include "students/CertificateWindow.h"
 #include "students/DropStudentWindow.h"
 #include "students/IdCardWindows.h"
 #include "students/SearchWindow.h"
 #include "students/StudentRecordWindow.h"
+#include "ui/DayPicker.h"
 #include "ui/StudentPicker.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "cashbook/DayPicker.h"
+#include "ui/DayPicker.h"
 
 #include "core/Clock.h"
 

@@ -4,7 +4,7 @@
 
 namespace qm {
 
-// The date picker of the cash-book windows: a day, never a time of day, typed
+// The date picker of the office windows: a day, never a time of day, typed
 // or chosen from a drop-down calendar.  It starts at the program's today, so
 // what is posted is found by "today" in the reports and the dashboard.
 class DayPicker : public QDateEdit {
