@@ -32,21 +32,19 @@ double bestOf(int repeats, const std::function<void()>& work) {
     return best;
 }
 
-namespace {
-
-double median(std::vector<double> times) {
+double medianOfTimes(std::vector<double> times) {
+    if (times.empty())
+        return 0;
     std::sort(times.begin(), times.end());
     const size_t middle = times.size() / 2;
     return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
 }
 
-} // namespace
-
 double medianOf(int repeats, const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < repeats; ++i)
         times.push_back(secondsOf(work));
-    return median(times);
+    return medianOfTimes(times);
 }
 
 Medians medianInTurn(int repeats, const std::function<void()>& first,
@@ -57,7 +55,7 @@ Medians medianInTurn(int repeats, const std::function<void()>& first,
         a.push_back(secondsOf(first));
         b.push_back(secondsOf(second));
     }
-    return {median(a), median(b)};
+    return {medianOfTimes(a), medianOfTimes(b)};
 }
 
 void copyLikeCp(const QString& from, const QString& to) {

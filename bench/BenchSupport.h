@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QTemporaryDir;
 
@@ -19,6 +20,7 @@ double secondsOf(const std::function<void()>& work);
 double bestOf(int repeats, const std::function<void()>& work);
 // The median of several runs: what a user waits for as a rule.
 double medianOf(int repeats, const std::function<void()>& work);
+double medianOfTimes(std::vector<double> times);
 // The medians of two pieces of work run in turn, so that whatever else the
 // machine does falls on both alike.
 struct Medians {

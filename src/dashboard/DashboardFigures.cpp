@@ -9,9 +9,12 @@
 #include "db/SessionMonths.h"
 
 #include <QFileInfo>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <vector>
 
 namespace qm {
 
@@ -161,31 +164,77 @@ TotalsRow readTotals(Connection& connection) {
     return {money(0), money(1), money(2), money(3), row.isNull(4) ? 0 : row.int64(4)};
 }
 
+// One stored amount in whole ten-thousandths, worked out step by step as the
+// engine works out CAST(ROUND(amount * 10000) AS INTEGER), so that the sums
+// are the ones SUM of that would give; nothing for an empty amount.
+std::optional<qint64> storedUnits(sqlite3_stmt* row, int column) {
+    constexpr double kBeyond = 9223372036854775807.0; // 2^63, as the engine compares
+    double scaled = 0;
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER: {
+        const qint64 value = sqlite3_column_int64(row, column);
+        qint64 product = 0;
+        scaled = __builtin_mul_overflow(value, qint64(10000), &product) ? double(value) * 10000.0
+                                                                        : double(product);
+        break;
+    }
+    default:
+        scaled = sqlite3_column_double(row, column) * 10000.0;
+        break;
+    }
+    if (scaled >= 0 && scaled < kBeyond)
+        scaled = double(qint64(scaled + 0.5));
+    else if (scaled < 0 && -scaled < kBeyond)
+        scaled = -double(qint64(-scaled + 0.5));
+    else if (std::isinf(scaled))
+        scaled = 0; // the engine prints an infinity as "Inf" and reads that back as 0
+    if (scaled <= -kBeyond)
+        return std::numeric_limits<qint64>::min();
+    if (scaled >= kBeyond)
+        return std::numeric_limits<qint64>::max();
+    return qint64(scaled);
+}
+
+// The session's sums in one pass over its rows, read as they are stored
+// and added up here: the engine's own exact sums cost several times a
+// plain pass.
 SessionSums readSession(Connection& connection, const QString& sessionName) {
-    // All sums in one pass over the table.
-    QStringList sums{exactSum("AdmPaid"), exactSum("AnnualPaid"), exactSum("Hostel")};
+    QStringList columns{QStringLiteral("AdmPaid"), QStringLiteral("AnnualPaid"),
+                        QStringLiteral("Hostel")};
     for (const SessionMonth& month : SchoolYearMonths()) {
         for (const char* column : {month.tuition, month.tuitionPaid, month.transport,
                                    month.transportPaid, month.hostel, month.hostelPaid})
-            sums << exactSum(column);
+            columns << QLatin1String(column);
     }
-    Statement row =
+    for (QString& column : columns)
+        column = quoteIdentifier(column);
+    Statement rows =
         connection.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE inschool = 1")
-                               .arg(sums.join(QLatin1String(", ")), sessionTable(sessionName)));
-    if (!row.step())
-        throw std::runtime_error("session sums without a row");
+                               .arg(columns.join(QLatin1String(", ")), sessionTable(sessionName)));
+    std::vector<qint64> sums(size_t(columns.size()), 0);
+    sqlite3_stmt* const row = rows.handle();
+    while (rows.step()) {
+        for (int c = 0; c < int(sums.size()); ++c) {
+            const std::optional<qint64> units = storedUnits(row, c);
+            if (units && __builtin_add_overflow(sums[size_t(c)], *units, &sums[size_t(c)]))
+                throw std::overflow_error("a session sum beyond 64 bits");
+        }
+    }
+    auto sumOf = [&sums](int column) { return Money::fromMinorUnits(sums[size_t(column)]); };
     SessionSums session;
-    session.admissionPaid = sumAt(row, 0);
-    session.annualPaid = sumAt(row, 1);
-    session.hostelRate = sumAt(row, 2);
+    session.admissionPaid = sumOf(0);
+    session.annualPaid = sumOf(1);
+    session.hostelRate = sumOf(2);
     int column = 3;
     for (MonthSums& month : session.months) {
-        month.tuitionCharged = sumAt(row, column++);
-        month.tuitionPaid = sumAt(row, column++);
-        month.transportCharged = sumAt(row, column++);
-        month.transportPaid = sumAt(row, column++);
-        month.hostelCharged = sumAt(row, column++);
-        month.hostelPaid = sumAt(row, column++);
+        month.tuitionCharged = sumOf(column++);
+        month.tuitionPaid = sumOf(column++);
+        month.transportCharged = sumOf(column++);
+        month.transportPaid = sumOf(column++);
+        month.hostelCharged = sumOf(column++);
+        month.hostelPaid = sumOf(column++);
     }
     return session;
 }

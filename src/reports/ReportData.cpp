@@ -51,6 +51,20 @@ ColumnType columnType(const QString& field) {
 ReportRows::ReportRows(QList<Column> columns)
     : m_columns(std::move(columns)), m_data(size_t(m_columns.size())) {}
 
+void ReportRows::reserve(qsizetype rows) {
+    for (int i = 0; i < m_columns.size(); ++i) {
+        Data& data = m_data[size_t(i)];
+        const ColumnType type = m_columns[i].type;
+        data.nulls.reserve(size_t(rows));
+        if (isTextType(type))
+            data.ends.reserve(size_t(rows));
+        else if (type == ColumnType::Bytes)
+            data.bytes.reserve(size_t(rows));
+        else
+            data.numbers.reserve(size_t(rows));
+    }
+}
+
 int ReportRows::columnOf(const QString& field) const {
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i].field == field)
@@ -325,14 +339,19 @@ std::optional<ReportRows> SelectReportRows(Connection& connection, const ReportT
     }
     if (!where->where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where->where;
+    // Each key behind a unary plus, which keeps its value and collation but
+    // keeps the engine from walking an index for the order: reading a whole
+    // table in index order fetches its rows one by one, several times slower
+    // than reading it through once and sorting.  An index still serves the
+    // selection.
     QStringList order;
     for (const GroupBands& g : report.groups)
-        order << resolve(g.key)->expression;
+        order << QStringLiteral("+") + resolve(g.key)->expression;
     for (const SortKey& s : report.sort)
-        order << resolve(s.field)->expression +
+        order << QStringLiteral("+") + resolve(s.field)->expression +
                      (s.descending ? QStringLiteral(" DESC") : QString());
     // The order of rows the keys do not decide is the order they were added.
-    order << quoteIdentifier(report.table) + QStringLiteral(".rowid");
+    order << QStringLiteral("+") + quoteIdentifier(report.table) + QStringLiteral(".rowid");
     sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
 
     Statement st = connection.prepare(sql);

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace qm {
 namespace {
@@ -370,6 +371,48 @@ TEST(ReportData, SelectsJoinsAndSortsFromTheDatabase) {
     EXPECT_FALSE(
         SelectReportRows(db, t, *SelectionFormula::parse("{school.vno} = 1", nullptr), {}, &error));
     EXPECT_TRUE(error.contains("does not read the field {school.vno}"));
+}
+
+// Keys sort as their columns compare (text without regard to case), rows the
+// keys do not decide in the order they were added; the whole table is read
+// through and sorted, never fetched row by row in the order of an index.
+TEST(ReportData, SortsByItsKeysReadingTheTableThrough) {
+    test::TempProgramFolder folder;
+    Connection& db = DbConnection();
+    db.exec("INSERT INTO transactions (TransactionNumber, TransactionDate, Description) VALUES "
+            "(1, '2024-03-01', 'beta'), (2, '2024-03-01', 'Alpha'), (3, '2024-03-01', 'alpha'), "
+            "(4, '2024-02-01', 'Beta'), (5, '2024-03-01', 'ALPHA')");
+    const ReportTemplate t = templateFrom(R"({
+      "data": {"table": "transactions",
+               "sort": [{"field": "transactions.TransactionDate"},
+                        {"field": "transactions.Description"}]},
+      "bands": {"detail": {"height": 5, "items": [
+        {"type": "field", "field": "transactions.TransactionNumber"}]}}
+    })");
+    QStringList statements;
+    sqlite3_trace_v2(
+        db.handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* seen, void* statement, void*) {
+            static_cast<QStringList*>(seen)->append(
+                QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+            return 0;
+        },
+        &statements);
+    const auto rows = SelectReportRows(db, t, *SelectionFormula::parse("", nullptr), {}, nullptr);
+    sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+    ASSERT_TRUE(rows);
+    QList<qint64> numbers;
+    for (qsizetype r = 0; r < rows->size(); ++r)
+        numbers << rows->value(r, 0).toLongLong();
+    EXPECT_EQ(numbers, (QList<qint64>{4, 2, 3, 5, 1}));
+    ASSERT_EQ(statements.size(), 1);
+    QStringList plan;
+    Statement explain = db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + statements.first());
+    while (explain.step())
+        plan << explain.value(explain.columnCount() - 1).toString();
+    EXPECT_TRUE(plan.join(' ').contains("USE TEMP B-TREE FOR ORDER BY"))
+        << plan.join('\n').toStdString();
+    EXPECT_FALSE(plan.join(' ').contains("INDEX")) << plan.join('\n').toStdString();
 }
 
 // A line too long for its box is printed smaller, never below half its size.
