@@ -339,19 +339,14 @@ std::optional<ReportRows> SelectReportRows(Connection& connection, const ReportT
     }
     if (!where->where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where->where;
-    // Each key behind a unary plus, which keeps its value and collation but
-    // keeps the engine from walking an index for the order: reading a whole
-    // table in index order fetches its rows one by one, several times slower
-    // than reading it through once and sorting.  An index still serves the
-    // selection.
     QStringList order;
     for (const GroupBands& g : report.groups)
-        order << QStringLiteral("+") + resolve(g.key)->expression;
+        order << resolve(g.key)->expression;
     for (const SortKey& s : report.sort)
-        order << QStringLiteral("+") + resolve(s.field)->expression +
+        order << resolve(s.field)->expression +
                      (s.descending ? QStringLiteral(" DESC") : QString());
     // The order of rows the keys do not decide is the order they were added.
-    order << QStringLiteral("+") + quoteIdentifier(report.table) + QStringLiteral(".rowid");
+    order << quoteIdentifier(report.table) + QStringLiteral(".rowid");
     sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
 
     Statement st = connection.prepare(sql);

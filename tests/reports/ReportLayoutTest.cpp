@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace qm {
 namespace {
@@ -374,9 +373,8 @@ TEST(ReportData, SelectsJoinsAndSortsFromTheDatabase) {
 }
 
 // Keys sort as their columns compare (text without regard to case), rows the
-// keys do not decide in the order they were added; the whole table is read
-// through and sorted, never fetched row by row in the order of an index.
-TEST(ReportData, SortsByItsKeysReadingTheTableThrough) {
+// keys do not decide in the order they were added.
+TEST(ReportData, SortsByItsKeysThenInTheOrderAdded) {
     test::TempProgramFolder folder;
     Connection& db = DbConnection();
     db.exec("INSERT INTO transactions (TransactionNumber, TransactionDate, Description) VALUES "
@@ -389,30 +387,12 @@ TEST(ReportData, SortsByItsKeysReadingTheTableThrough) {
       "bands": {"detail": {"height": 5, "items": [
         {"type": "field", "field": "transactions.TransactionNumber"}]}}
     })");
-    QStringList statements;
-    sqlite3_trace_v2(
-        db.handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void* seen, void* statement, void*) {
-            static_cast<QStringList*>(seen)->append(
-                QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
-            return 0;
-        },
-        &statements);
     const auto rows = SelectReportRows(db, t, *SelectionFormula::parse("", nullptr), {}, nullptr);
-    sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
     ASSERT_TRUE(rows);
     QList<qint64> numbers;
     for (qsizetype r = 0; r < rows->size(); ++r)
         numbers << rows->value(r, 0).toLongLong();
     EXPECT_EQ(numbers, (QList<qint64>{4, 2, 3, 5, 1}));
-    ASSERT_EQ(statements.size(), 1);
-    QStringList plan;
-    Statement explain = db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + statements.first());
-    while (explain.step())
-        plan << explain.value(explain.columnCount() - 1).toString();
-    EXPECT_TRUE(plan.join(' ').contains("USE TEMP B-TREE FOR ORDER BY"))
-        << plan.join('\n').toStdString();
-    EXPECT_FALSE(plan.join(' ').contains("INDEX")) << plan.join('\n').toStdString();
 }
 
 // A line too long for its box is printed smaller, never below half its size.
