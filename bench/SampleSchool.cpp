@@ -1,5 +1,6 @@
 #include "SampleSchool.h"
 
+#include "core/Passwords.h"
 #include "db/Connection.h"
 #include "db/FreshDatabase.h"
 #include "db/Identifiers.h"
@@ -141,6 +142,20 @@ void addCashBook(Connection& db, std::mt19937_64& random, const SampleSchoolSize
 }
 
 } // namespace
+
+void AddSampleOffice(const QString& path, const QString& key) {
+    Connection db;
+    db.open(path, key);
+    Transaction work(db);
+    for (const char* level : kClasses)
+        db.exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES (?)"),
+                {QString::fromLatin1(level)});
+    db.exec(
+        QStringLiteral("INSERT INTO login (\"user\", pass) VALUES (?, ?)"),
+        {QString::fromLatin1(kSampleUser), ProtectPassword(QString::fromLatin1(kSamplePassword))});
+    work.commit();
+    db.close();
+}
 
 void WriteSampleSchool(const QString& path, const QString& key, const SampleSchoolSize& size) {
     CreateFreshDatabase(path, key);

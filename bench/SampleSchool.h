@@ -20,4 +20,12 @@ struct SampleSchoolSize {
 void WriteSampleSchool(const QString& path, const QString& key,
                        const SampleSchoolSize& size = SampleSchoolSize());
 
+// The user a generated school is tried as, beside the command in the README.
+inline constexpr char kSampleUser[] = "office";
+inline constexpr char kSamplePassword[] = "sample";
+
+// Makes the school at `path` one the program can be tried on: the classes its
+// students are in, and the user above to log in as.
+void AddSampleOffice(const QString& path, const QString& key);
+
 } // namespace qm

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <cstdio>
 
+// As many as the benchmarks' large schools.
+constexpr int kStudents = 5000;
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 2) {
@@ -20,11 +23,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        qm::WriteSampleSchool(path, qm::DatabaseKey());
+        qm::SampleSchoolSize size;
+        size.students = kStudents;
+        qm::WriteSampleSchool(path, qm::DatabaseKey(), size);
+        qm::AddSampleOffice(path, qm::DatabaseKey());
     } catch (const qm::DbError& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 1;
     }
-    std::printf("%s: %lld bytes\n", argv[1], static_cast<long long>(QFileInfo(path).size()));
+    std::printf("%s: %lld bytes, %d students; log in as \"%s\", password \"%s\"\n", argv[1],
+                static_cast<long long>(QFileInfo(path).size()), kStudents, qm::kSampleUser,
+                qm::kSamplePassword);
     return 0;
 }

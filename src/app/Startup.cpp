@@ -95,6 +95,16 @@ QString LoadDatabase() {
 
 void PrepareDatabaseFiles() {
     const QString database = ProgramFolder::database();
+    const ForeignJournal journal = SetAsideForeignJournals(database, DatabaseKey());
+    if (!journal.keptAs.isEmpty()) {
+        QStringList kept;
+        for (const QString& path : journal.keptAs)
+            kept << QStringLiteral("\"%1\"").arg(shownPath(path));
+        Messages::show(QStringLiteral("A journal file beside the database main.mdb does not "
+                                      "belong to it (%1) and was kept aside as %2; the program "
+                                      "goes on with main.mdb as it is.")
+                           .arg(journal.problem, kept.join(QStringLiteral(", "))));
+    }
     const CompactionCopyOutcome copy =
         SettleCompactionCopy(database, ProgramFolder::compactionTarget(), DatabaseKey());
     if (copy.kind == CompactionCopyOutcome::Kind::KeptAside) {

@@ -9,6 +9,7 @@
 #include "ui/Fonts.h"
 #include "ui/Twips.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <array>
@@ -66,6 +67,25 @@ QFont figureFont() {
 
 QFont captionFont() {
     return designFont(QStringLiteral("Arial"), 8.25, true);
+}
+
+// A figure wider than its label is drawn in a smaller size, just enough to
+// show it whole: a cut figure reads as another number.
+void fitFigure(QLabel* label) {
+    QFont font = figureFont();
+    const double room = label->contentsRect().width();
+    const QString text = label->text();
+    double wide = QFontMetricsF(font).horizontalAdvance(text);
+    if (wide > room && room > 0) {
+        double size = font.pointSizeF() * room / wide;
+        font.setPointSizeF(size);
+        // Glyphs do not scale exactly with the size: step down until it fits.
+        while ((wide = QFontMetricsF(font).horizontalAdvance(text)) > room && size > 1) {
+            size -= 0.25;
+            font.setPointSizeF(size);
+        }
+    }
+    label->setFont(font);
 }
 
 LinedPanel* makePanel(QWidget* parent, const QString& caption, const QRect& twips,
@@ -264,11 +284,16 @@ QLabel* DashboardWindow::addFigure(QWidget* parent, const QString& name, const Q
 }
 
 void DashboardWindow::refresh() {
-    const FigureTexts texts = ComputeFigures(ReadDashboard(
-        DbConnection(), m_databasePath, Shared().CurrentSession, Clock::today(), &m_cashBook));
+    showFigures(ComputeFigures(ReadDashboard(
+        DbConnection(), m_databasePath, Shared().CurrentSession, Clock::today(), &m_cashBook)));
+}
+
+void DashboardWindow::showFigures(const FigureTexts& texts) {
     for (auto text = texts.constBegin(); text != texts.constEnd(); ++text) {
-        if (QLabel* label = m_figures.value(text.key()))
+        if (QLabel* label = m_figures.value(text.key())) {
             label->setText(text.value());
+            fitFigure(label);
+        }
     }
 }
 

@@ -25,6 +25,8 @@ public:
 
     // One whole refresh; figures whose values could not be read keep their texts.
     void refresh();
+    // Writes the figures given; one too wide for its label is drawn smaller, never cut.
+    void showFigures(const FigureTexts& texts);
     void reloadData() override;
     void setRefreshEnabled(bool enabled) override;
 

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/FileReplace.h"
+#include "db/ProgramSchema.h"
 
 #include <QFile>
 
@@ -24,6 +25,9 @@ void CompactDatabase(const QString& source, const QString& target, const QString
         Connection connection;
         // An attached file takes the main file's open flags, and the copy is a new file.
         connection.open(source, key, true);
+        // The copy runs the file's own definitions: only the program's may.
+        if (!HoldsOnlyProgramSchema(connection))
+            throw DbError(DbError::NotADatabase, ForeignSchemaMessage(source));
         started = true;
         // Attached without a key of its own, the copy takes the source's derived
         // key and salt: it opens with the same key, which is not derived twice.

@@ -1,5 +1,6 @@
 #include "db/Connection.h"
 
+#include "db/CipherFile.h"
 #include "db/DbError.h"
 #include "db/Identifiers.h"
 #include "db/VariantAccess.h"
@@ -282,6 +283,19 @@ Connection::~Connection() {
 
 void Connection::open(const QString& path, const QString& key, bool create) {
     close();
+    // The engine trusts the header it decrypts (a page size below the
+    // cipher's overruns its buffers) and plays back any journal beside the
+    // file: both are proved here before it reads a byte.
+    FirstPage first;
+    if (QFileInfo::exists(path)) {
+        first = CheckFirstPage(path, key);
+        const QString foreign = ForeignJournalProblem(path, first);
+        if (!foreign.isEmpty())
+            throw DbError(DbError::NotADatabase,
+                          QStringLiteral("The journal beside the database \"%1\" does not "
+                                         "belong to it: %2.")
+                              .arg(path, foreign));
+    }
     // One thread uses a connection, so the engine's own locking is not needed.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create)
@@ -296,14 +310,15 @@ void Connection::open(const QString& path, const QString& key, bool create) {
         throw DbError(
             rc, QStringLiteral("The database \"%1\" could not be opened: %2.").arg(path, why));
     }
-    const QByteArray secret = key.toUtf8();
+    // A proved file hands the engine its derived key: no second derivation.
+    const QByteArray secret = first.cipher ? first.cipher->rawKey() : key.toUtf8();
     rc = sqlite3_key(db, secret.constData(), static_cast<int>(secret.size()));
-    int pageSize = kPageSize;
+    int pageSize = first.cipher ? first.pageSize : kPageSize;
     if (rc == SQLITE_OK)
         rc = readWithPageSize(db, pageSize);
     // Files written before the move to larger pages have 1 KB pages.  The key
     // is derived once per connection, so this second try costs one page read.
-    if (rc == SQLITE_NOTADB) {
+    if (rc == SQLITE_NOTADB && !first.cipher) {
         pageSize = kLegacyPageSize;
         rc = readWithPageSize(db, pageSize);
     }

@@ -8,6 +8,7 @@
 #include "db/Indexes.h"
 #include "db/LeftoverFiles.h"
 #include "db/ProgramFolder.h"
+#include "db/ProgramSchema.h"
 #include "db/RowSet.h"
 
 #include <QFile>
@@ -36,6 +37,11 @@ RowSet OpenSettingsRow(Connection& connection) {
 void OpenDatabase() {
     Connection& connection = DbConnection();
     connection.open(ProgramFolder::database(), DatabaseKey());
+    // Nothing of the file runs before its schema is known to be the program's own.
+    if (!HoldsOnlyProgramSchema(connection)) {
+        connection.close();
+        throw DbError(DbError::NotADatabase, ForeignSchemaMessage(ProgramFolder::database()));
+    }
     CreateMissingIndexes(connection);
     RowSet basic = OpenSettingsRow(connection);
     SharedValues& shared = Shared();

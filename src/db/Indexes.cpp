@@ -14,14 +14,6 @@ struct Wanted {
     QString sql;
 };
 
-QString createIndexSql(const QString& name, const QString& table, const QStringList& columns) {
-    QStringList quoted;
-    for (const QString& column : columns)
-        quoted << quoteIdentifier(column);
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-        .arg(quoteIdentifier(name), quoteIdentifier(table), quoted.join(QLatin1String(", ")));
-}
-
 void addSessionIndex(Connection& connection, const QString& table, QList<Wanted>& wanted) {
     if (!connection.tableExists(table))
         return;
@@ -79,6 +71,20 @@ const std::vector<IndexDef>& schemaIndexes() {
         {"Accounts", {"AccountTypeID"}},
     };
     return indexes;
+}
+
+const std::vector<IndexDef>& formerIndexes() {
+    // The books by account, which no lookup needs.
+    static const std::vector<IndexDef> indexes = {{"transactions", {"AccountID"}}};
+    return indexes;
+}
+
+QString createIndexSql(const QString& name, const QString& table, const QStringList& columns) {
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << quoteIdentifier(column);
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(quoteIdentifier(name), quoteIdentifier(table), quoted.join(QLatin1String(", ")));
 }
 
 QString indexName(const QString& table, const QStringList& columns) {

@@ -21,6 +21,13 @@ struct IndexDef {
 // fee tables each get the index sessionIndexName() names.
 const std::vector<IndexDef>& schemaIndexes();
 
+// Indexes that earlier versions made and this one no longer does; a file
+// that has them is still the program's own.
+const std::vector<IndexDef>& formerIndexes();
+
+// The statement that makes an index of the program.
+QString createIndexSql(const QString& name, const QString& table, const QStringList& columns);
+
 // "idx_<table>_<columns joined by _>"; a session fee table's is "idx_<table>_vno".
 QString indexName(const QString& table, const QStringList& columns);
 QString sessionIndexName(const QString& table);

@@ -1,5 +1,6 @@
 #include "db/LeftoverFiles.h"
 
+#include "db/CipherFile.h"
 #include "db/Compaction.h"
 #include "db/DbError.h"
 #include "db/FileReplace.h"
@@ -54,6 +55,38 @@ QString SetDatabaseAside(const QString& path, const QString& stem) {
             replaceFile(journal, aside + QLatin1String(suffix));
     }
     return aside;
+}
+
+ForeignJournal SetAsideForeignJournals(const QString& database, const QString& key) {
+    ForeignJournal foreign;
+    if (!QFile::exists(database))
+        return foreign;
+    FirstPage first;
+    try {
+        first = CheckFirstPage(database, key);
+    } catch (const DbError&) {
+        return foreign;
+    }
+    foreign.problem = ForeignJournalProblem(database, first);
+    if (foreign.problem.isEmpty())
+        return foreign;
+    const QFileInfo info(database);
+    const QDir folder = info.absoluteDir();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = info.completeBaseName() + QStringLiteral("-foreign-journal-") + stamp;
+    QString aside = folder.filePath(stem + QStringLiteral(".mdb"));
+    for (int n = 2; QFile::exists(aside + QStringLiteral("-wal")) ||
+                    QFile::exists(aside + QStringLiteral("-journal"));
+         ++n)
+        aside = folder.filePath(QStringLiteral("%1-%2.mdb").arg(stem).arg(n));
+    for (const char* suffix : kJournalSuffixes) {
+        const QString journal = database + QLatin1String(suffix);
+        if (!QFile::exists(journal))
+            continue;
+        replaceFile(journal, aside + QLatin1String(suffix));
+        foreign.keptAs << aside + QLatin1String(suffix);
+    }
+    return foreign;
 }
 
 CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QString& compacted,

@@ -30,6 +30,20 @@ CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QStrin
 // new path.  Throws DbError.
 QString SetDatabaseAside(const QString& path, const QString& stem);
 
+// A journal found beside `database` that does not belong to it, and where
+// it went.
+struct ForeignJournal {
+    QString problem; // empty when every journal belongs (or there is none)
+    QStringList keptAs;
+};
+
+// Moves the journals beside `database` aside when they do not belong to it
+// (ForeignJournalProblem), to "<stem>-foreign-journal-<date>-<time>.mdb-wal"
+// (or -journal, -shm) in its folder, so that the database opens as it is.
+// A database whose first page is not proved is left alone: opening it says
+// why.  Throws DbError when a journal cannot be moved.
+ForeignJournal SetAsideForeignJournals(const QString& database, const QString& key);
+
 // True for a temporary file the program makes beside one of `ownNames`: the
 // name, a dot and six letters or digits.
 bool IsTemporaryFileOf(const QString& fileName, const QStringList& ownNames);

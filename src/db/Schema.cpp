@@ -516,15 +516,18 @@ QString onRollSum(const char* column) {
 
 } // namespace
 
+QString createTotalsViewSql() {
+    return QStringLiteral("CREATE VIEW totals AS SELECT %1 AS AdmFeeTotal, %2 AS AnnualFeeTotal, "
+                          "%3 AS TuitionTotal, %4 AS TransportTotal, "
+                          "(SELECT COUNT(*) FROM school WHERE inschool = 1) AS StudentCount")
+        .arg(onRollSum("admission_fee"), onRollSum("annual_fee"), onRollSum("tuition_fee"),
+             onRollSum("transport_fee"));
+}
+
 void createSchema(Connection& connection) {
     for (const TableDef& table : schemaTables())
         connection.exec(createTableSql(table));
-    connection.exec(
-        QStringLiteral("CREATE VIEW totals AS SELECT %1 AS AdmFeeTotal, %2 AS AnnualFeeTotal, "
-                       "%3 AS TuitionTotal, %4 AS TransportTotal, "
-                       "(SELECT COUNT(*) FROM school WHERE inschool = 1) AS StudentCount")
-            .arg(onRollSum("admission_fee"), onRollSum("annual_fee"), onRollSum("tuition_fee"),
-                 onRollSum("transport_fee")));
+    connection.exec(createTotalsViewSql());
     CreateMissingIndexes(connection);
     connection.forgetSchema();
 }

@@ -31,6 +31,8 @@ QString createTableSql(const TableDef& table);
 // stored table.  For rows that only the next report reads: the temporary
 // table lives in memory, so rebuilding it pays no synced commit of the file.
 void UseScratchTable(Connection& connection, const QString& name);
+// The `totals` view: the fee sums and the count of the students on roll.
+QString createTotalsViewSql();
 // Creates every table, the `totals` view and the indexes on an empty database.
 void createSchema(Connection& connection);
 

@@ -1,9 +1,11 @@
 #include "reports/ReportLayout.h"
 
 #include "core/Money.h"
+#include "reports/TextFit.h"
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -87,6 +89,7 @@ struct Placement {
     quint16 band = 0;
     float left = 0;
     float top = 0;
+    float grow = 0; // how much taller than its design the band's texts made it
     quint32 values = 0;
 };
 
@@ -96,9 +99,52 @@ struct BoundItem {
     const TemplateItem* item = nullptr;
     int column = -1;
     QVariant oneRow;
-    int summed = -1;      // sums: which of the summed fields
-    int summedMinus = -1; // sums: the summed field taken away, if any
-    int running = -1;     // running items: which running total
+    int summed = -1;                  // sums: which of the summed fields
+    int summedMinus = -1;             // sums: the summed field taken away, if any
+    int running = -1;                 // running items: which running total
+    std::optional<TextFitter> fitter; // texts
+};
+
+// A text printed taller than its box is given the room it needs: the items
+// below it in its band move down by what it grew (and by what moved it), and
+// a line or box around it stretches with it.
+class BandGrowth {
+public:
+    void add(double top, double bottom, double extra) { m_grown.push_back({top, bottom, extra}); }
+
+    void finish() {
+        std::sort(m_grown.begin(), m_grown.end(),
+                  [](const Grown& a, const Grown& b) { return a.top < b.top; });
+        for (Grown& g : m_grown) {
+            g.total = g.extra + shift(g.top);
+            m_total = std::max(m_total, g.total);
+        }
+    }
+
+    // How far a point at `y` of the band's design moves down.
+    double shift(double y) const {
+        double moved = 0;
+        for (const Grown& g : m_grown) {
+            if (g.top > y)
+                break;
+            if (g.bottom <= y + 1e-6)
+                moved = std::max(moved, g.total);
+        }
+        return moved;
+    }
+
+    double total() const { return m_total; }
+    bool isEmpty() const { return m_grown.empty(); }
+
+private:
+    struct Grown {
+        double top;
+        double bottom;
+        double extra;
+        double total = 0;
+    };
+    std::vector<Grown> m_grown;
+    double m_total = 0;
 };
 
 // One running total: field minus field, from a start, in row order.
@@ -158,6 +204,17 @@ public:
     std::vector<qint64> values;
     std::vector<quint32> pageStarts;
 
+    // How much taller than its design a band stands for a row: what its texts need.
+    double growth(int band, quint32 row) const { return growthOf(m_bands[band], row).total(); }
+
+    // The page's own bands and the cells laid across keep their size.
+    bool bandGrows(int band) const {
+        const bool across = m_t.acrossColumns > 1 || m_t.acrossRows > 0;
+        return band != kPageHeaderBand && band != kPageFooterBand &&
+               !(band == kDetailBand && across);
+    }
+    static constexpr int kPageHeaderBand = 1, kDetailBand = 2, kPageFooterBand = 3;
+
     void forEachItem(int page, const std::function<void(const Primitive&)>& visit) const {
         const size_t from = pageStarts[size_t(page)];
         const size_t to =
@@ -170,6 +227,14 @@ private:
     BoundItem bind(const TemplateItem& item) {
         BoundItem b;
         b.item = &item;
+        switch (item.kind) {
+        case ItemKind::Picture:
+        case ItemKind::Line:
+        case ItemKind::Box:
+            break;
+        default:
+            b.fitter.emplace(item.font);
+        }
         if (!item.field.isEmpty()) {
             b.column = m_rows.columnOf(item.field);
             if (b.column < 0) {
@@ -239,6 +304,52 @@ private:
         return {};
     }
 
+    // The text of an item whose text may need more room than its box: words,
+    // not the numbers, dates and page numbers a template's boxes are made for.
+    std::optional<QString> growingText(const BoundItem& b, quint32 row) const {
+        const TemplateItem& item = *b.item;
+        switch (item.kind) {
+        case ItemKind::Text:
+            return withLineBreaks(item.text);
+        case ItemKind::Parameter:
+            return valueText(item);
+        case ItemKind::Field:
+            if (b.column >= 0) {
+                const ColumnType type = m_rows.columns()[b.column].type;
+                if (type != ColumnType::Text && type != ColumnType::LongText)
+                    return std::nullopt;
+            }
+            return fieldText(b, row);
+        case ItemKind::Special:
+            if (item.special == SpecialField::PageNumber || item.special == SpecialField::PageCount)
+                return std::nullopt;
+            return specialText(item, 0);
+        default:
+            return std::nullopt;
+        }
+    }
+
+    BandGrowth growthOf(const BandInfo& band, quint32 row) const {
+        BandGrowth growth;
+        for (const BoundItem& b : band.items) {
+            const QRectF& box = b.item->rect;
+            if (!b.fitter || box.width() <= 0 || box.height() <= 0)
+                continue;
+            const std::optional<QString> text = growingText(b, row);
+            if (!text || text->isEmpty())
+                continue;
+            const TextFit fit = b.fitter->fit(*text, box.width(), b.item->wrap);
+            if (fit.height > box.height() + kHeightTolerance)
+                growth.add(box.top(), box.bottom(), fit.height + kGrownSlack - box.height());
+        }
+        growth.finish();
+        return growth;
+    }
+
+    // A grown text's box is a little taller than its lines: a screen's
+    // rounding makes lines a little taller than on paper.
+    static constexpr double kGrownSlack = 0.3;
+
     QString valueText(const TemplateItem& item) const {
         const auto it = m_context.values.constFind(item.parameter);
         if (it == m_context.values.constEnd())
@@ -253,6 +364,8 @@ private:
     void draw(const Placement& at, int page,
               const std::function<void(const Primitive&)>& visit) const {
         const BandInfo& band = m_bands[at.band];
+        const bool grown = at.grow > 0;
+        const BandGrowth growth = grown ? growthOf(band, at.row) : BandGrowth();
         size_t value = at.values;
         for (const BoundItem& b : band.items) {
             const TemplateItem& item = *b.item;
@@ -301,6 +414,27 @@ private:
             case ItemKind::Box:
                 p.kind = Primitive::Kind::Box;
                 break;
+            }
+            const QRectF& box = item.rect;
+            if (b.fitter && box.width() > 0 && !p.text.isEmpty()) {
+                const TextFit fit =
+                    bandGrows(at.band) || box.height() <= 0
+                        ? b.fitter->fit(p.text, box.width(), item.wrap)
+                        : b.fitter->fitFixed(p.text, box.width(), box.height(), item.wrap);
+                p.font.size = fit.pointSize;
+                p.wrap = fit.wrap;
+                if (fit.joined)
+                    p.text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                if (grown && box.height() > 0 && fit.height > box.height() + kHeightTolerance)
+                    p.rect.setHeight(fit.height + kGrownSlack);
+            }
+            if (grown) {
+                if (p.kind == Primitive::Kind::Line || p.kind == Primitive::Kind::Box) {
+                    p.rect.setTop(p.rect.top() + growth.shift(box.top()));
+                    p.rect.setBottom(p.rect.bottom() + growth.shift(box.bottom()));
+                } else {
+                    p.rect.moveTop(p.rect.top() + growth.shift(box.top()));
+                }
             }
             visit(p);
         }
@@ -444,9 +578,10 @@ private:
         const Band& b = bandOf(index);
         if (b.items.isEmpty() && b.height <= 0)
             return;
-        ensure(b.height, row);
-        place(index, row, m_content.left(), m_y);
-        m_y += b.height;
+        const double grow = m_out.bandGrows(index) ? m_out.growth(index, row) : 0;
+        ensure(b.height + grow, row);
+        place(index, row, m_content.left(), m_y, float(grow));
+        m_y += b.height + grow;
     }
 
     bool across() const { return m_t.acrossColumns > 1 || m_t.acrossRows > 0; }
@@ -544,7 +679,7 @@ private:
         return item.overGroup && m_footerLevel >= 0 ? m_footerLevel : reportLevel();
     }
 
-    void place(int index, quint32 row, double left, double top) {
+    void place(int index, quint32 row, double left, double top, float grow = 0) {
         const LaidOutReport::BandInfo& info = m_out.bands()[index];
         if (info.items.isEmpty())
             return;
@@ -553,6 +688,7 @@ private:
         p.band = quint16(index);
         p.left = float(left);
         p.top = float(top);
+        p.grow = grow;
         p.values = quint32(m_out.values.size());
         for (const BoundItem& b : info.items) {
             const TemplateItem& item = *b.item;

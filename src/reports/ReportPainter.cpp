@@ -1,5 +1,7 @@
 #include "reports/ReportPainter.h"
 
+#include "reports/TextFit.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -50,7 +52,7 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, double 
             // A long name or address on one line is printed smaller rather
             // than cut at its box's edge.
             if (!p.wrap && r.width() > 0)
-                font = fittedFont(font, p.text, r.width(), painter.device());
+                font = fittedFont(font, p.text, r.width(), painter.device(), p.font.size);
             painter.setFont(font);
             // Items without a width run on from their left edge.
             if (r.width() <= 0)
@@ -98,7 +100,7 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, double 
 }
 
 QFont ReportPainter::fittedFont(const QFont& font, const QString& text, double width,
-                                QPaintDevice* device) {
+                                QPaintDevice* device, double paperPoints) {
     const QFontMetricsF metrics(font, device);
     double widest = 0;
     for (const QString& line : text.split(QLatin1Char('\n')))
@@ -107,7 +109,11 @@ QFont ReportPainter::fittedFont(const QFont& font, const QString& text, double w
         return font;
     QFont smaller = font;
     // A little under the exact ratio: glyph widths do not scale exactly with the size.
-    smaller.setPointSizeF(font.pointSizeF() * std::max(0.5, width / widest * 0.97));
+    // Never below what prints legibly: the layout already fitted the text on paper,
+    // this takes up only what a coarser device's rounding adds.
+    const double points = paperPoints > 0 ? paperPoints : font.pointSizeF();
+    const double smallest = std::min(1.0, kSmallestPrintedPoints / std::max(points, 0.1));
+    smaller.setPointSizeF(font.pointSizeF() * std::max(smallest, width / widest * 0.97));
     return smaller;
 }
 

@@ -17,9 +17,11 @@ public:
     // Writes every page to a PDF file; false with `error` set when it cannot.
     static bool writePdf(const ReportDocument& document, const QString& path, QString* error);
     // `font` made smaller so that every line of `text` fits `width` dots of
-    // `device`, down to half its size; as given when the text fits.
+    // `device`, down to `paperPoints` (the size it prints at on paper, by
+    // default the font's own) scaled to 6 points, never larger; as given when
+    // the text fits.
     static QFont fittedFont(const QFont& font, const QString& text, double width,
-                            QPaintDevice* device);
+                            QPaintDevice* device, double paperPoints = 0);
 };
 
 } // namespace qm

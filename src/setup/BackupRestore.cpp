@@ -12,7 +12,7 @@
 #include "db/Schema.h"
 #include "reports/ReportControl.h"
 #include "setup/Huffman.h"
-#include "setup/RestoredSchema.h"
+#include "db/ProgramSchema.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
+#include "setup/NewSessionWindow.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
 #include "ui/CommandHold.h"
@@ -249,6 +250,8 @@ void RestoreWindow::restore() {
         m_bar->setValue(0);
     }
     if (restored) {
+        // The restored settings row may name another school or session.
+        RefreshMainTitle();
         AnnounceDataReplaced(ReplacedData::Database, this);
         closeWindow(this);
         return;

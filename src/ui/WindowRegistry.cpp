@@ -5,6 +5,7 @@
 #include "ui/FixedDialog.h"
 #include "ui/WorkWindow.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QPointer>
 
@@ -23,7 +24,22 @@ public:
         form->setFixedSize(designSize);
         setFixedSize(designSize);
     }
+
+protected:
+    bool event(QEvent* event) override {
+        const bool handled = ChildWindow::event(event);
+        // Whatever raised it (an activation after another window closed, a
+        // click), it goes straight back under the others; lowering a window
+        // already at the bottom changes nothing, so this does not recur.
+        if (event->type() == QEvent::ZOrderChange)
+            lower();
+        return handled;
+    }
 };
+
+bool isBackdrop(const QMdiSubWindow* window) {
+    return dynamic_cast<const BackdropWindow*>(window) != nullptr;
+}
 
 } // namespace
 
@@ -31,6 +47,22 @@ WindowRegistry::WindowRegistry(QMdiArea* area, QObject* parent) : QObject(parent
     // Each window keeps its own state: activating one must neither maximise a
     // fixed dialog nor restore the maximised work window behind it.
     m_area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    // When the window in front closes, the area activates the one before it,
+    // which may be the backdrop: the work goes on in the next window instead.
+    connect(m_area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        if (window && isBackdrop(window))
+            passOverBackdrop();
+    });
+}
+
+void WindowRegistry::passOverBackdrop() {
+    const QList<QMdiSubWindow*> recent = m_area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto window = recent.crbegin(); window != recent.crend(); ++window) {
+        if (!isBackdrop(*window) && (*window)->isVisible() && !(*window)->isMinimized()) {
+            m_area->setActiveSubWindow(*window);
+            return;
+        }
+    }
 }
 
 void WindowRegistry::add(const QString& name, WindowKind kind, Factory factory, WindowHolds holds) {

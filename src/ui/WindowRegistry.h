@@ -89,6 +89,8 @@ private:
     const Registered* registeredOf(const QMdiSubWindow* window) const;
     WindowHolds holdsOf(const QMdiSubWindow* window) const;
     void bringToFront(ChildWindow* window, WindowKind kind);
+    // Activates the window last worked in that is shown, if any, instead of the backdrop.
+    void passOverBackdrop();
     void forget(ChildWindow* window);
     void discard(QMdiSubWindow* window);
 

@@ -209,9 +209,10 @@ void prepare(const QString& op) {
         db.exec(QStringLiteral("UPDATE school SET tuition_fee = tuition_fee + 1"));
         // New pages at the end as well as changed ones near the start, so a
         // kill anywhere in the middle of the rewrite leaves a mix.
-        db.exec(QStringLiteral("CREATE TABLE filler (x BLOB)"));
+        // (In a scratch table of the program's: a table of its own would be refused.)
         db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                               "WHERE i < 100) INSERT INTO filler SELECT randomblob(4000) FROM n"));
+                               "WHERE i < 100) INSERT INTO tmpvreceipt (AmountWords) SELECT "
+                               "hex(randomblob(2000)) FROM n"));
     }
 }
 

@@ -1,8 +1,12 @@
 #include "dashboard/DashboardWindow.h"
 
+#include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "UiTestUtil.h"
 #include "app/MainWindow.h"
+#include "app/Startup.h"
 #include "core/Clock.h"
+#include "core/CommandTable.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/TableCopy.h"
@@ -12,11 +16,14 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -84,6 +91,124 @@ TEST_F(DashboardWindowTest, EveryOtherWindowOpensAboveIt) {
         EXPECT_EQ(stack.last(), main->registry().subWindow(QString::fromLatin1(name)));
         EXPECT_EQ(stack.first(), main->registry().subWindow(QStringLiteral("info")));
     }
+}
+
+TEST_F(DashboardWindowTest, TheWindowWorkedInStaysInFrontWhateverCloses) {
+    const auto sub = [this](const char* name) {
+        return main->registry().subWindow(QString::fromLatin1(name));
+    };
+    const auto open = [this](const char* name) {
+        return main->registry().open(QString::fromLatin1(name));
+    };
+    const auto click = [](QWidget* form, const char* button) {
+        auto* found = form->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(found, nullptr) << button;
+        found->click();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* worked; // the window that must be active and above the dashboard
+    };
+    WriteDefaultTemplates();
+    const Case cases[] = {
+        {"a preview printed over a work window closes",
+         [&] {
+             open("Stud_fee");
+             main->run(Command::run(MainCommand::TodaysTransactions));
+             auto* preview = main->area()->activeSubWindow();
+             ASSERT_NE(preview, sub("Stud_fee"));
+             click(preview->widget(), "Close");
+         },
+         "Stud_fee"},
+        {"Cancel in the camera window over the admission",
+         [&] {
+             open("newstud");
+             click(open("frmImageCapture"), "Cancel");
+         },
+         "newstud"},
+        {"a work window closes with another behind it",
+         [&] {
+             open("Exp");
+             open("NewBank");
+             sub("NewBank")->close();
+         },
+         "Exp"},
+        {"a fixed dialog closes over a work window",
+         [&] {
+             open("NewStaff");
+             open("frmAbout");
+             sub("frmAbout")->close();
+         },
+         "NewStaff"},
+        {"the dashboard is clicked while a window is open",
+         [&] {
+             open("NewStaff");
+             main->area()->setActiveSubWindow(sub("info"));
+         },
+         "NewStaff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        test::settle();
+        QMdiSubWindow* worked = sub(c.worked);
+        ASSERT_NE(worked, nullptr);
+        EXPECT_EQ(main->area()->activeSubWindow(), worked);
+        const QList<QMdiSubWindow*> stack = main->area()->subWindowList(QMdiArea::StackingOrder);
+        ASSERT_FALSE(stack.isEmpty());
+        EXPECT_EQ(stack.first(), sub("info"));
+        EXPECT_GT(stack.indexOf(worked), stack.indexOf(sub("info")));
+        for (QMdiSubWindow* window : main->area()->subWindowList()) {
+            if (window != sub("info"))
+                window->close();
+        }
+        test::settle();
+        EXPECT_EQ(main->area()->subWindowList().size(), 1);
+        EXPECT_EQ(test::messages().texts().join(QLatin1Char('|')).toStdString(), "");
+    }
+}
+
+TEST_F(DashboardWindowTest, EveryFigureShowsWholeUpToTheLargestAmounts) {
+    struct Case {
+        const char* text;
+        bool designSize; // fits every label in the design font
+    };
+    const Case cases[] = {
+        {"0", true},
+        {"1700", true},
+        // A year total of a school of thousands of students.
+        {"188969500", false},
+        // An amount as stored, to fifteen significant digits, below zero.
+        {"-99999999999.9999", false},
+        // The largest amount the program holds.
+        {"-922337203685477.5807", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FigureTexts texts;
+        for (const QString& name : AllFigures())
+            texts.insert(name, QString::fromLatin1(c.text));
+        dashboard->showFigures(texts);
+        bool allDesign = true;
+        for (const QString& name : AllFigures()) {
+            SCOPED_TRACE(name.toStdString());
+            auto* label = dashboard->findChild<QLabel*>(name);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), QString::fromLatin1(c.text));
+            EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()),
+                      label->contentsRect().width());
+            EXPECT_LE(label->font().pointSizeF(), 8.25);
+            allDesign = allDesign && label->font().pointSizeF() == 8.25;
+        }
+        EXPECT_EQ(allDesign, c.designSize);
+    }
+    // A figure that fits again is shown in the design size again.
+    dashboard->refresh();
+    auto* april = dashboard->findChild<QLabel*>(QStringLiteral("April Totals Total"));
+    ASSERT_NE(april, nullptr);
+    EXPECT_EQ(april->text(), QStringLiteral("1700"));
+    EXPECT_EQ(april->font().pointSizeF(), 8.25);
 }
 
 TEST_F(DashboardWindowTest, PictureStripHoldsThreePhotographsTheMiddleOneOnTop) {

@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Identifiers.h"
+#include "db/ProgramFolder.h"
 #include "db/Schema.h"
 
 #include <QStringList>
@@ -43,7 +44,9 @@ TEST_F(TableCopyTest, SelectIntoRunsNothingStoredInTheDatabase) {
         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || '; DELETE FROM "
         "school; DROP TABLE teacher' WHERE name = '2009'; PRAGMA writable_schema = OFF"));
     CloseDatabase();
-    OpenDatabase();
+    // The program no longer opens such a file; a connection of its own still copies safely.
+    EXPECT_THROW(OpenDatabase(), DbError);
+    db().open(ProgramFolder::database(), DatabaseKey());
     ASSERT_TRUE(db().scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '2009'"))
                     .toString()
                     .endsWith(QLatin1String("DROP TABLE teacher")));

@@ -394,5 +394,118 @@ TEST_F(OfficeReports, DuesListAmountsLineUpUnderTheirHeadings) {
     }
 }
 
+// What is printed cut, too small to read or over another text, on any page:
+// each text measured as on paper, at the size the painter prints it.
+QStringList cutOrUnreadable(const ReportDocument& document) {
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(10000); // ten dots a millimetre
+    device.setDotsPerMeterY(10000);
+    QStringList out;
+    for (int page = 0; page < document.pages.size(); ++page) {
+        QList<QPair<QRectF, QString>> inked;
+        for (const Primitive& p : document.pages[page].items) {
+            if (p.kind != Primitive::Kind::Text || p.text.trimmed().isEmpty())
+                continue;
+            const QString where = QStringLiteral("page %1 \"%2\"").arg(page + 1).arg(p.text);
+            QFont font(p.font.family);
+            font.setPointSizeF(p.font.size);
+            font.setBold(p.font.bold);
+            font.setItalic(p.font.italic);
+            const double width = p.rect.width() > 0 ? p.rect.width() * 10 : 1e6;
+            const double height = p.rect.height() > 0 ? p.rect.height() * 10 : 1e6;
+            if (!p.wrap)
+                font = ReportPainter::fittedFont(font, p.text, width, &device);
+            if (font.pointSizeF() < 6 - 1e-9)
+                out << where + QStringLiteral(" at %1 points").arg(font.pointSizeF());
+            const QRectF needed = QFontMetricsF(font, &device)
+                                      .boundingRect(QRectF(0, 0, width, 1e7),
+                                                    p.wrap ? int(Qt::TextWordWrap) : 0, p.text);
+            if (needed.width() > width + 5 || needed.height() > height + 5)
+                out << where + QStringLiteral(" cut");
+            const double inkWidth = std::min(needed.width(), width) / 10;
+            double left = p.rect.left();
+            if (p.align == TextAlign::Center)
+                left += (p.rect.width() - inkWidth) / 2;
+            else if (p.align == TextAlign::Right)
+                left += p.rect.width() - inkWidth;
+            // A tenth of a millimetre each side: lines set close may touch.
+            const QRectF ink = QRectF(left, p.rect.top(), inkWidth, needed.height() / 10)
+                                   .adjusted(0.1, 0.1, -0.1, -0.1);
+            for (const auto& [other, text] : std::as_const(inked)) {
+                if (other.intersects(ink))
+                    out << where + QStringLiteral(" over \"%1\"").arg(text);
+            }
+            inked.append({ink, p.text});
+        }
+    }
+    return out;
+}
+
+// Long names, addresses on two lines and descriptions of a full line or two,
+// as a school's office types them: every report prints each whole and readable.
+// (The ID cards are left out: a card's boxes cannot grow, and a name of more
+// than about thirty letters does not fit one at a legible size.)
+TEST_F(OfficeReports, LongWordsPrintWholeAndReadable) {
+    Connection& db = DbConnection();
+    const QString twoLines = QStringLiteral("Deposited Amount in\r\nHabib Bank Limited, Mall Road");
+    const QString longLine = QStringLiteral(
+        "Tuition, transport and hostel fees of April and May received with the late fine");
+    db.exec("INSERT INTO Account_Types (AccountTypeID, AccountType) VALUES "
+            "(91, 'Bank Accounts and Deposits')");
+    db.exec("INSERT INTO Accounts (AccountNumber, AccountName, AccountTypeID) VALUES "
+            "(9101, 'Habib Bank Limited Current Account 0042-7788-99', 91)");
+    for (const char* table : {"transactions", "Ledger"}) {
+        db.exec(QStringLiteral("INSERT INTO %1 (TransactionNumber, TransactionDate, Description, "
+                               "AccountID, WithdrawalAmount, DepositAmount) VALUES "
+                               "(501, '2026-04-14', ?, 9101, 125000, 0), "
+                               "(502, '2026-04-14', ?, 9101, 0, 7850.5), "
+                               "(503, '2026-04-15', 'Stationery', 9101, 450, 0)")
+                    .arg(QLatin1String(table)),
+                {twoLines, longLine});
+    }
+    db.exec("UPDATE school SET location = 'House 118-B, Street 17, Canal View Housing Scheme,"
+            "\r\nNear Jamia Masjid, Lahore', name = 'Muhammad Bilal Ahmed Siddiqui Qureshi' "
+            "WHERE vno = 12");
+    db.exec("UPDATE tmpRecipt SET name = 'Muhammad Bilal Ahmed Siddiqui Qureshi', "
+            "location = 'House 118-B, Street 17, Canal View Housing Scheme, Lahore'");
+    db.exec("UPDATE tmpvreceipt SET FeeType = 'Admission Fee with the Annual Fund of the new "
+            "session and the Security Deposit', name = 'Muhammad Bilal Ahmed Siddiqui Qureshi'");
+    db.exec("UPDATE teacher SET address = 'House 18, Block C, Johar Town, near the Expo "
+            "Centre,\r\nLahore', experience = ?",
+            {longLine + QStringLiteral(" and eight years of teaching")});
+    const QList<QStringList> runs = {
+        {"trans.rpt", "", ""},
+        {"trans_detail.rpt", "", "Detail Transactions"},
+        {"trans_ledger.rpt", "", ""},
+        {"awr.rpt", "", ""},
+        {"teach_sal.rpt", "", ""},
+        {"adm.rpt", "{school.vno} = 12", ""},
+        {"slc.rpt", "{school.vno} = 12", ""},
+        {"cert.rpt", "{school.vno} = 12", "For Securing 1st Position in Academic Session 2026"},
+        {"gen_cert.rpt", "{school.vno} = 12", "For her good conduct and regular attendance"},
+        {"birth_cert.rpt", "{school.vno} = 12", "Issued on the request of her father"},
+        {"receipt.rpt", "", ""},
+        {"VReciept.rpt", "", ""},
+        {"dues.rpt", "", ""},
+        {"dueslist.rpt", "", ""},
+        {"F1.rpt", "{School.class} = 'Five' and {School.inschool} = 1", "Five"},
+        {"teach_exp.rpt", "{teacher.id} = 1", ""},
+        {"t1.rpt", "{school.Transport_Code} = 'R1'", "Transport Report for R1"},
+    };
+    for (const QStringList& run : runs) {
+        SCOPED_TRACE(run[0].toStdString());
+        const Printed printed = print(run[0], run[1], run[2]);
+        EXPECT_EQ(cutOrUnreadable(printed.document).join(" | ").toStdString(), "");
+    }
+    // The two-line description prints whole above the day's total, little smaller.
+    const Printed detail = print(QStringLiteral("trans_detail.rpt"), "", "Detail Transactions");
+    const auto described = detail.item(QStringLiteral("Deposited Amount in\nHabib Bank Limited, "
+                                                      "Mall Road"));
+    const auto total = detail.item(QStringLiteral("Total for the day"));
+    ASSERT_TRUE(described && total);
+    EXPECT_GE(described->font.size, 9 * 0.75);
+    EXPECT_LE(described->rect.bottom(), total->rect.top());
+}
+
 } // namespace
 } // namespace qm

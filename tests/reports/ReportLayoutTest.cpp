@@ -410,7 +410,8 @@ TEST(ReportPainter, FitsALongLineIntoItsBoxBySize) {
     const QList<Case> cases = {
         {name, 1.2, 10}, {name, 1.0, 10},
         {name, 0.7, 0},  {QStringLiteral("Short\n") + name, 0.8, 0}, // the longest line counts
-        {name, 0.3, 5},
+        {name, 0.3, 6}, // never below what prints legibly
+        {QStringLiteral("Fee"), 0.01, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.room);

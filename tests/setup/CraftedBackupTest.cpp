@@ -1,5 +1,6 @@
 // Backups made by hand with the program's key and compressed in the
 // program's own format, restored through the restore window as a user does.
+#include "CraftedPages.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
@@ -8,6 +9,7 @@
 #include "db/Database.h"
 #include "db/Indexes.h"
 #include "db/ProgramFolder.h"
+#include "db/Schema.h"
 #include "db/TableCopy.h"
 #include "setup/BackupWindows.h"
 #include "setup/HuffmanCodec.h"
@@ -73,39 +75,40 @@ protected:
 
     static qint64 count(const QString& sql) { return DbConnection().scalar(sql).toLongLong(); }
 
+    // The backup is refused with the usual words, and nothing changes.
+    void expectRefused(const QString& sql) {
+        const QString backup = craftBackup(QStringLiteral("crafted"), sql);
+        const QByteArray before = readFile(ProgramFolder::database());
+        test::messages().clear();
+
+        restoreThroughWindow(backup);
+
+        EXPECT_EQ(test::messages().texts(),
+                  QStringList{"The database was not restored.\r\nThe backup file does not hold a "
+                              "database of this program.\r\nThe database in use is unchanged."});
+        EXPECT_EQ(readFile(ProgramFolder::database()), before);
+        EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("Main_bk.mdb"))));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM school")), 3);
+    }
+
+    // The program's own text of a table with `extra` added inside its parentheses.
+    static QString redefined(const char* table, const QString& extra) {
+        QString sql = createTableSql(schemaTable(QLatin1String(table)));
+        sql.chop(1);
+        return QStringLiteral("DROP TABLE \"%1\"; %2%3)").arg(QLatin1String(table), sql, extra);
+    }
+
+    // The stored text of an object with `from` replaced by `to`, as a file
+    // written by another tool could hold it.
+    static QString edited(const char* name, const QString& from, const QString& to) {
+        return QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                              "replace(sql, '%1', '%2') WHERE name = '%3'")
+            .arg(from, to, QLatin1String(name));
+    }
+
     test::TempProgramFolder program;
     QTemporaryDir scratch;
 };
-
-TEST_F(CraftedBackupTest, StatementsStoredAfterATablesTextNeverRun) {
-    const QString backup = craftBackup(
-        QStringLiteral("appended"),
-        QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || '; "
-                       "DELETE FROM school; DROP TABLE teacher' WHERE name = '2024'"));
-    restoreThroughWindow(backup);
-    ASSERT_TRUE(test::messages().texts().isEmpty())
-        << test::messages().texts().join('|').toStdString();
-    ASSERT_EQ(Shared().CurrentSession, QStringLiteral("2024"));
-
-    NewSessionWindow form;
-    form.show();
-    form.findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("2025"));
-    form.findChild<StyledButton*>(QStringLiteral("Create"))->click();
-
-    EXPECT_TRUE(test::messages().texts().isEmpty())
-        << test::messages().texts().join('|').toStdString();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM school")), 3);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM teacher")), 1);
-    EXPECT_EQ(DbConnection()
-                  .scalar(QStringLiteral("SELECT GROUP_CONCAT(vno || ':' || April || ':' || "
-                                         "AprPaid) FROM \"2025\""))
-                  .toString(),
-              QStringLiteral("1:1500.0:0.0,3:900.0:0.0"));
-    EXPECT_FALSE(DbConnection()
-                     .scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '2025'"))
-                     .toString()
-                     .contains(QLatin1String("DELETE")));
-}
 
 TEST_F(CraftedBackupTest, RefusesWhatCouldRunSqlOrStandInForTheProgramsTables) {
     struct Case {
@@ -151,7 +154,80 @@ TEST_F(CraftedBackupTest, RefusesWhatCouldRunSqlOrStandInForTheProgramsTables) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString backup = craftBackup(QStringLiteral("crafted"), QString::fromLatin1(c.sql));
+        expectRefused(QString::fromLatin1(c.sql));
+    }
+}
+
+// Only the program's own definitions pass: anything a definition adds that
+// the program never writes is refused, however harmless it looks.
+TEST_F(CraftedBackupTest, RefusesEveryDefinitionThatIsNotTheProgramsOwn) {
+    struct Case {
+        const char* name;
+        QString sql;
+    };
+    const Case cases[] = {
+        {"rows replaced on a conflict",
+         redefined("teacher", QStringLiteral(", UNIQUE (\"name\") ON CONFLICT REPLACE"))},
+        {"a check that never ends",
+         redefined("transactions",
+                   QStringLiteral(", CHECK (\"Description\" NOT LIKE "
+                                  "'%a%a%a%a%a%a%a%a%a%a%a%a%a%a%a%a%a%a%a%a%b')"))},
+        {"a check that costs memory",
+         redefined("teacher", QStringLiteral(", CHECK (length(randomblob(900000)) > 0)"))},
+        {"a check that refuses admissions",
+         redefined("school", QStringLiteral(", CHECK (vno < 201)"))},
+        {"a column's own check", edited("school", QStringLiteral("\"vno\" INTEGER"),
+                                        QStringLiteral("\"vno\" INTEGER CHECK (vno < 201)"))},
+        {"an unknown collation", edited("teacher", QStringLiteral("\"name\" TEXT COLLATE NOCASE"),
+                                        QStringLiteral("\"name\" TEXT COLLATE shouting"))},
+        {"a collation word read as a type",
+         edited("teacher", QStringLiteral("\"name\" TEXT COLLATE NOCASE"),
+                QStringLiteral("\"name\" TEXT \"COLLATE\" NOCASE"))},
+        {"a totals that never ends",
+         QStringLiteral("DROP VIEW totals; CREATE VIEW totals AS WITH RECURSIVE r(n) AS (SELECT 1 "
+                        "UNION ALL SELECT n + 1 FROM r) SELECT (SELECT max(n) FROM r) AS "
+                        "AdmFeeTotal, 0 AS AnnualFeeTotal, 0 AS TuitionTotal, 0 AS "
+                        "TransportTotal, 0 AS StudentCount")},
+        {"a totals over a huge join",
+         QStringLiteral("DROP VIEW totals; CREATE VIEW totals AS SELECT (SELECT COUNT(*) FROM "
+                        "school a, school b, school c, school d, school e, school f, school g, "
+                        "school h, school i, school j, school k, school l) AS AdmFeeTotal, 0 AS "
+                        "AnnualFeeTotal, 0 AS TuitionTotal, 0 AS TransportTotal, 0 AS "
+                        "StudentCount")},
+        {"a totals of a different sum",
+         edited("totals", QStringLiteral("inschool = 1"), QStringLiteral("inschool = 0"))},
+        {"a table of its own", QStringLiteral("CREATE TABLE notes (text TEXT)")},
+        {"the engine's index of a unique column",
+         QStringLiteral("CREATE TABLE notes (text TEXT UNIQUE)")},
+        {"the engine's statistics", QStringLiteral("ANALYZE")},
+        {"a program index on other columns",
+         QStringLiteral("DROP INDEX idx_school_vno; CREATE INDEX idx_school_vno ON school (vno, "
+                        "name)")},
+        {"a program index on another table",
+         QStringLiteral("DROP INDEX idx_school_class; CREATE INDEX idx_school_class ON teacher "
+                        "(name)")},
+        {"statements after a table's text",
+         QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || '; "
+                        "DELETE FROM school; DROP TABLE teacher' WHERE name = '2024'")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRefused(c.sql);
+    }
+}
+
+// The engine reads past its buffers when the header names pages smaller
+// than the cipher's; the program proves page 1 before the engine reads it.
+TEST_F(CraftedBackupTest, RefusesAHeaderNamingAnotherPageSize) {
+    for (const int size : {512, 1024, 4096, 65536}) {
+        SCOPED_TRACE(size);
+        const QString copy = scratch.filePath(QStringLiteral("small.mdb"));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(pristine(), copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        test::setHeaderPageSize(copy, size);
+        const QString backup = scratch.filePath(QStringLiteral("small.qbk"));
+        writeFile(backup, huffman::encode(readFile(copy)));
         const QByteArray before = readFile(ProgramFolder::database());
         test::messages().clear();
 
@@ -161,7 +237,6 @@ TEST_F(CraftedBackupTest, RefusesWhatCouldRunSqlOrStandInForTheProgramsTables) {
                   QStringList{"The database was not restored.\r\nThe backup file does not hold a "
                               "database of this program.\r\nThe database in use is unchanged."});
         EXPECT_EQ(readFile(ProgramFolder::database()), before);
-        EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("Main_bk.mdb"))));
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM school")), 3);
     }
 }
@@ -184,8 +259,17 @@ TEST_F(CraftedBackupTest, TakesTheProgramsOwnIndexesAndBackupsWithoutThem) {
     const Case cases[] = {
         {"made before indexes", dropAll.join(QLatin1String("; ")), true},
         {"indexes of the program", QStringLiteral("SELECT 1"), false},
-        {"the engine's index of a unique column",
-         QStringLiteral("CREATE TABLE notes (text TEXT UNIQUE)"), false},
+        {"an index an earlier version made",
+         QStringLiteral("CREATE INDEX \"idx_transactions_AccountID\" ON \"transactions\" "
+                        "(\"AccountID\")"),
+         false},
+        {"the program's texts in other blanks and quotes",
+         QStringLiteral("DROP INDEX idx_school_class; CREATE INDEX [idx_school_class] ON "
+                        "school(\n class ); DROP VIEW totals; ") +
+             createTotalsViewSql()
+                 .replace(QLatin1String(" AS "), QLatin1String("\n  AS "))
+                 .replace(QLatin1String("\"admission_fee\""), QLatin1String("admission_fee")),
+         false},
         {"a table made by CREATE TABLE AS",
          QStringLiteral("CREATE TABLE \"2025\" AS SELECT * FROM SesData; INSERT INTO tblsession "
                         "VALUES ('2025')"),

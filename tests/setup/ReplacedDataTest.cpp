@@ -139,18 +139,21 @@ TEST(ReplacedDataTest, WindowsReloadOrCloseOnlyWhenSessionOrDatabaseIsReplaced) 
         int messages;
         // which was replaced, when something was
         std::optional<ReplacedData> replaced;
+        // the session the main window's title names afterwards
+        const char* titleSession;
     };
     const auto session = ReplacedData::Session;
     const auto database = ReplacedData::Database;
     const Case cases[] = {
         {"change to another session", "Change_session",
-         [](Scene& s) { changeSession(s, QStringLiteral("2008")); }, "2008", 0, session},
+         [](Scene& s) { changeSession(s, QStringLiteral("2008")); }, "2008", 0, session, "2008"},
         {"change to the current session",
          "Change_session",
          [](Scene& s) { changeSession(s, QStringLiteral("2009")); },
          "",
          0,
-         {}},
+         {},
+         "2009"},
         {"change to a session whose table is gone",
          "Change_session",
          [](Scene& s) {
@@ -159,12 +162,19 @@ TEST(ReplacedDataTest, WindowsReloadOrCloseOnlyWhenSessionOrDatabaseIsReplaced) 
          },
          "",
          1,
-         {}},
+         {},
+         "2009"},
         {"new session made the default", "NewSes", [](Scene& s) { newSession(s, true); }, "2010", 0,
-         session},
-        {"new session kept aside", "NewSes", [](Scene& s) { newSession(s, false); }, "", 0, {}},
+         session, "2010"},
+        {"new session kept aside",
+         "NewSes",
+         [](Scene& s) { newSession(s, false); },
+         "",
+         0,
+         {},
+         "2009"},
         {"restore", "FRM_RESTORE", [](Scene& s) { restore(s, s.backupFile()); }, "2008", 0,
-         database},
+         database, "2008"},
         {"restore of a damaged backup",
          "FRM_RESTORE",
          [](Scene& s) {
@@ -176,7 +186,8 @@ TEST(ReplacedDataTest, WindowsReloadOrCloseOnlyWhenSessionOrDatabaseIsReplaced) 
          },
          "",
          1,
-         {}},
+         {},
+         "2009"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,6 +195,9 @@ TEST(ReplacedDataTest, WindowsReloadOrCloseOnlyWhenSessionOrDatabaseIsReplaced) 
         c.act(scene);
 
         EXPECT_EQ(test::messages().shown().size(), c.messages);
+        // The caption before any " - [window]" a maximised window adds.
+        EXPECT_EQ(scene.main->windowTitle().section(QStringLiteral(" - ["), 0, 0),
+                  QStringLiteral("Hill School:  Session ") + QString::fromLatin1(c.titleSession));
         const bool replaced = c.replaced.has_value();
         const bool newDatabase = c.replaced == database;
         ASSERT_FALSE(scene.fee.isNull());

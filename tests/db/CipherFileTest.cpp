@@ -1,0 +1,206 @@
+#include "db/CipherFile.h"
+
+#include "CraftedPages.h"
+#include "TempProgramFolder.h"
+#include "TestFiles.h"
+#include "db/Connection.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/ProgramFolder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+class CipherFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        CloseDatabase();
+    }
+    void TearDown() override { OpenDatabase(); }
+
+    // A copy of the fresh database under `name` in the scratch folder.
+    QString copyOfDatabase(const QString& name) const {
+        const QString copy = scratch.filePath(name);
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(ProgramFolder::database(), copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        return copy;
+    }
+
+    static void expectRefused(const QString& path) {
+        EXPECT_THROW(CheckFirstPage(path, DatabaseKey()), DbError);
+        Connection db;
+        try {
+            db.open(path, DatabaseKey());
+            ADD_FAILURE() << "opened";
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.code(), DbError::NotADatabase);
+        }
+    }
+
+    test::TempProgramFolder program;
+    QTemporaryDir scratch;
+};
+
+TEST_F(CipherFileTest, AcceptsOnlyAFirstPageNamingTheCiphersOwnPageSize) {
+    const QString good = copyOfDatabase(QStringLiteral("good.mdb"));
+    const FirstPage first = CheckFirstPage(good, DatabaseKey());
+    EXPECT_EQ(first.pageSize, Connection::kPageSize);
+    EXPECT_FALSE(first.writeAheadLog);
+
+    // Below the cipher's page size the engine reads past its buffers; above
+    // it, or any other reserve, is no file of this program either.
+    for (const int size : {512, 1024, 4096, 16384, 65536}) {
+        SCOPED_TRACE(size);
+        const QString crafted = copyOfDatabase(QStringLiteral("crafted.mdb"));
+        test::setHeaderPageSize(crafted, size);
+        expectRefused(crafted);
+    }
+    const QString reserve = copyOfDatabase(QStringLiteral("reserve.mdb"));
+    test::rewritePage(reserve, 1, [](QByteArray& plain) { plain[4] = 32; });
+    expectRefused(reserve);
+    const QString version = copyOfDatabase(QStringLiteral("version.mdb"));
+    test::rewritePage(version, 1, [](QByteArray& plain) { plain[3] = 3; });
+    expectRefused(version);
+}
+
+TEST_F(CipherFileTest, OlderOneKilobytePagesAreProvedAtTheirSize) {
+    const QString legacy = scratch.filePath(QStringLiteral("legacy.mdb"));
+    {
+        Connection db;
+        db.open(copyOfDatabase(QStringLiteral("source.mdb")), DatabaseKey(), true);
+        db.exec(QStringLiteral("ATTACH DATABASE ? AS legacy KEY ?"), {legacy, DatabaseKey()});
+        db.exec(QStringLiteral("PRAGMA legacy.cipher_page_size = 1024"));
+        db.scalar(QStringLiteral("SELECT sqlcipher_export('legacy')"));
+        db.exec(QStringLiteral("DETACH DATABASE legacy"));
+    }
+    EXPECT_EQ(CheckFirstPage(legacy, DatabaseKey()).pageSize, 1024);
+    Connection db;
+    db.open(legacy, DatabaseKey());
+    EXPECT_EQ(db.pageSize(), 1024);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Accounts")).toInt(), 8);
+    db.close();
+
+    test::setHeaderPageSize(legacy, 512);
+    expectRefused(legacy);
+}
+
+TEST_F(CipherFileTest, RefusesWhatNoKeyOfTheProgramProves) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const QByteArray good = readFile(ProgramFolder::database());
+    QByteArray flipped = good;
+    flipped[100] = char(flipped[100] ^ 1); // one bit of the encrypted header
+    QByteArray otherSalt = good;
+    otherSalt[0] = char(otherSalt[0] ^ 1);
+    const Case cases[] = {
+        {"a plain database", QByteArray("SQLite format 3\0", 16) + QByteArray(8192 - 16, '\0')},
+        {"one changed bit", flipped},
+        {"another salt", otherSalt},
+        {"shorter than a page", good.left(1000)},
+        {"text", QByteArray("not a database at all\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = scratch.filePath(QStringLiteral("case.mdb"));
+        writeFile(path, c.bytes);
+        expectRefused(path);
+    }
+    const QString path = copyOfDatabase(QStringLiteral("key.mdb"));
+    EXPECT_THROW(CheckFirstPage(path, QStringLiteral("another key")), DbError);
+    const QString empty = scratch.filePath(QStringLiteral("empty.mdb"));
+    writeFile(empty, {});
+    EXPECT_EQ(CheckFirstPage(empty, DatabaseKey()).pageSize, 0);
+}
+
+TEST_F(CipherFileTest, EveryPageIsProved) {
+    const QString path = copyOfDatabase(QStringLiteral("pages.mdb"));
+    const FirstPage first = CheckFirstPage(path, DatabaseKey());
+    EXPECT_NO_THROW(AuthenticateEveryPage(path, *first.cipher));
+    QByteArray bytes = readFile(path);
+    ASSERT_GT(bytes.size(), 3 * 8192);
+    bytes[2 * 8192 + 5000] = char(bytes[2 * 8192 + 5000] ^ 0x40); // inside page 3
+    writeFile(path, bytes);
+    EXPECT_THROW(AuthenticateEveryPage(path, *first.cipher), DbError);
+    writeFile(path, readFile(ProgramFolder::database()) + QByteArray(100, '\0'));
+    EXPECT_THROW(AuthenticateEveryPage(path, *first.cipher), DbError);
+}
+
+// A database kept in write-ahead-log mode, left with its log as a crash
+// would leave it: the log is copied while the connection is open.
+struct LoggedDatabase {
+    QString database;
+    QByteArray log;
+};
+
+LoggedDatabase withLog(const QString& path) {
+    Connection db;
+    db.open(path, DatabaseKey());
+    db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    db.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    db.exec(QStringLiteral("INSERT INTO school (vno, name, inschool) VALUES (1, 'Ali', 1)"));
+    db.exec(QStringLiteral("INSERT INTO login (user, pass) VALUES ('admin', 'x')"));
+    LoggedDatabase logged{path + QStringLiteral(".copy"), readFile(path + QStringLiteral("-wal"))};
+    QFile::remove(logged.database);
+    EXPECT_TRUE(QFile::copy(path, logged.database));
+    return logged;
+}
+
+TEST_F(CipherFileTest, AJournalBelongsOnlyToItsOwnDatabaseInItsMode) {
+    const LoggedDatabase logged = withLog(copyOfDatabase(QStringLiteral("logged.mdb")));
+    ASSERT_GT(logged.log.size(), 32);
+
+    const QString rollback = copyOfDatabase(QStringLiteral("rollback.mdb"));
+    // A database of its own salt, in write-ahead-log mode.
+    const QString foreign = scratch.filePath(QStringLiteral("foreign.mdb"));
+    {
+        Connection db;
+        db.open(foreign, DatabaseKey(), true);
+        db.exec(QStringLiteral("CREATE TABLE t (a); PRAGMA journal_mode = WAL"));
+    }
+    struct Case {
+        const char* name;
+        QString database;
+        QByteArray log;
+        bool belongs;
+    };
+    QByteArray truncated = logged.log;
+    truncated.chop(100); // the last frame is cut: the engine stops before it
+    QByteArray garbage(4096, '\x11');
+    const Case cases[] = {
+        {"its own log", logged.database, logged.log, true},
+        {"its own log, cut short", logged.database, truncated, true},
+        {"no log the engine reads", logged.database, garbage, true},
+        {"beside a database in the rollback journal's mode", rollback, logged.log, false},
+        {"beside a database of another salt", foreign, logged.log, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString wal = c.database + QStringLiteral("-wal");
+        writeFile(wal, c.log);
+        const FirstPage first = CheckFirstPage(c.database, DatabaseKey());
+        EXPECT_EQ(ForeignJournalProblem(c.database, first).isEmpty(), c.belongs);
+        Connection db;
+        if (c.belongs) {
+            EXPECT_NO_THROW(db.open(c.database, DatabaseKey()));
+        } else {
+            EXPECT_THROW(db.open(c.database, DatabaseKey()), DbError);
+            EXPECT_EQ(readFile(wal), c.log) << "left for the start to set aside";
+        }
+        db.close();
+        QFile::remove(wal);
+    }
+}
+
+} // namespace
+} // namespace qm
