@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
@@ -32,19 +33,19 @@ double bestOf(int repeats, const std::function<void()>& work) {
     return best;
 }
 
-double medianOfTimes(std::vector<double> times) {
-    if (times.empty())
+double medianOf(std::vector<double> values) {
+    if (values.empty())
         return 0;
-    std::sort(times.begin(), times.end());
-    const size_t middle = times.size() / 2;
-    return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 double medianOf(int repeats, const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < repeats; ++i)
         times.push_back(secondsOf(work));
-    return medianOfTimes(times);
+    return medianOf(times);
 }
 
 Medians medianInTurn(int repeats, const std::function<void()>& first,
@@ -55,7 +56,22 @@ Medians medianInTurn(int repeats, const std::function<void()>& first,
         a.push_back(secondsOf(first));
         b.push_back(secondsOf(second));
     }
-    return {medianOfTimes(a), medianOfTimes(b)};
+    return {medianOf(a), medianOf(b)};
+}
+
+double secondsOfProcess(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto start = std::chrono::steady_clock::now();
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        throw std::runtime_error("a measured process did not run: " + program.toStdString());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (process.exitCode() != 0)
+        throw std::runtime_error("a measured process failed: " + program.toStdString() + " " +
+                                 process.readAllStandardOutput().toStdString());
+    return seconds;
 }
 
 void copyLikeCp(const QString& from, const QString& to) {

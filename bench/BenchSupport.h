@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -20,7 +21,6 @@ double secondsOf(const std::function<void()>& work);
 double bestOf(int repeats, const std::function<void()>& work);
 // The median of several runs: what a user waits for as a rule.
 double medianOf(int repeats, const std::function<void()>& work);
-double medianOfTimes(std::vector<double> times);
 // The medians of two pieces of work run in turn, so that whatever else the
 // machine does falls on both alike.
 struct Medians {
@@ -29,6 +29,13 @@ struct Medians {
 };
 Medians medianInTurn(int repeats, const std::function<void()>& first,
                      const std::function<void()>& second);
+
+// The middle of the measured values (the mean of the two middle ones for an
+// even count).
+double medianOf(std::vector<double> values);
+// Seconds from starting `program` with `arguments` to its end, as a user waits
+// for a whole process; throws when it fails or exits non-zero.
+double secondsOfProcess(const QString& program, const QStringList& arguments);
 
 // The floor for anything that writes a whole database file: a copy as `cp`
 // makes it (copy_file_range inside the kernel), synced to disk.

@@ -96,8 +96,8 @@ Timing measure(const QTemporaryDir& folder, int cashBookRows) {
             [&] { texts = ComputeFigures(ReadDashboard(db, path, session, today, &memo)); }));
         passes.push_back(bench::secondsOf([&] { pass(plainSql); }));
     }
-    timing.afterReceipt = bench::medianOfTimes(refreshes);
-    timing.plainPass = bench::medianOfTimes(passes);
+    timing.afterReceipt = bench::medianOf(refreshes);
+    timing.plainPass = bench::medianOf(passes);
     timing.exactPass = bench::medianOf(kRepeats, [&] { pass(exactSql); });
     // The kept figures are the ones the whole book gives.
     CashBookMemo fresh;

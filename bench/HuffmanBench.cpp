@@ -1,8 +1,9 @@
-// The backup compressor against zlib and against a plain file copy, on the
-// same bytes in one run:
-//   1. in memory, on generated database-like text: encode against deflate at
-//      level 1, decode against inflate (each side writing into an output
-//      buffer it reuses), and the cost of a progress callback;
+// The backup compressor against huff0 (zstd's Huffman coder) and against a
+// plain file copy, on the same bytes in one run:
+//   1. in memory, on generated database-like text: encode against huff0's
+//      four-stream encoder, decode against its four-stream decoder (medians of
+//      alternating runs, each side writing into an output buffer it reuses;
+//      zlib's figures printed beside), and the cost of a progress callback;
 //   2. end to end, on a generated school database of more than 50 MB: the
 //      backup and the checked restore against copying the file as `cp` does
 //      (copy_file_range, then fsync), and the peak memory of each.
@@ -34,6 +35,19 @@
 #include <zlib.h>
 
 using namespace qm;
+
+// zstd's Huffman coder (huff0), from the static library: the compressor of
+// four streams and the decoder that picks its faster table kind itself.  The
+// trailing integers take 0 and 1 (BMI2) in both of the library's argument lists.
+extern "C" {
+size_t HUF_compress4X_repeat(void* dst, size_t dstSize, const void* src, size_t srcSize,
+                             unsigned maxSymbolValue, unsigned tableLog, void* workSpace,
+                             size_t workSpaceSize, void* table, int* repeat, int preferRepeat,
+                             int bmi2, unsigned suspectUncompressible);
+size_t HUF_decompress4X_hufOnly_wksp(quint32* dTable, void* dst, size_t dstSize, const void* src,
+                                     size_t srcSize, void* workSpace, size_t workSpaceSize,
+                                     int bmi2);
+}
 
 namespace {
 
@@ -167,6 +181,58 @@ private:
     qsizetype m_used = 0;
 };
 
+// huff0 codes blocks of at most 128 KB, each with its own table.
+constexpr qsizetype kHuff0Block = 128 * 1024;
+
+bool huff0Failed(size_t result) {
+    return result > size_t(-128); // its errors are small negative numbers
+}
+
+struct Huff0Block {
+    qsizetype offset = 0;
+    qsizetype size = 0;
+    QByteArray coded; // empty: stored as it is
+};
+
+std::vector<Huff0Block> huff0Encode(const QByteArray& text) {
+    std::vector<Huff0Block> blocks;
+    std::vector<quint64> workSpace(8192);
+    std::vector<quint64> table(1024);
+    QByteArray out(kHuff0Block * 2, Qt::Uninitialized);
+    for (qsizetype at = 0; at < text.size(); at += kHuff0Block) {
+        Huff0Block block;
+        block.offset = at;
+        block.size = std::min(kHuff0Block, text.size() - at);
+        int repeat = 0;
+        const size_t coded = HUF_compress4X_repeat(
+            out.data(), size_t(out.size()), text.constData() + at, size_t(block.size), 255, 11,
+            workSpace.data(), workSpace.size() * sizeof(quint64), table.data(), &repeat, 0, 1, 0);
+        if (huff0Failed(coded))
+            throw std::runtime_error("huff0 could not code a block");
+        if (coded > 1)
+            block.coded = out.left(qsizetype(coded));
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
+void huff0Decode(const std::vector<Huff0Block>& blocks, const QByteArray& text, char* out) {
+    static std::vector<quint32> dTable(1 + 4096);
+    static std::vector<quint64> workSpace(8192);
+    for (const Huff0Block& block : blocks) {
+        if (block.coded.isEmpty()) {
+            std::memcpy(out + block.offset, text.constData() + block.offset, size_t(block.size));
+            continue;
+        }
+        dTable[0] = 12 * 0x01000001u; // the largest table this decoder may build
+        const size_t done = HUF_decompress4X_hufOnly_wksp(
+            dTable.data(), out + block.offset, size_t(block.size), block.coded.constData(),
+            size_t(block.coded.size()), workSpace.data(), workSpace.size() * sizeof(quint64), 1);
+        if (huff0Failed(done) || done != size_t(block.size))
+            throw std::runtime_error("huff0 could not decode a block");
+    }
+}
+
 void inMemory() {
     std::printf("== In memory: %lld bytes of generated CSV rows\n",
                 static_cast<long long>(kTextBytes));
@@ -215,6 +281,28 @@ void inMemory() {
     const bool zlibRoundTrip = inflated == text;
     inflated.clear();
 
+    std::vector<Huff0Block> huff0Blocks;
+    const double huff0EncodeSeconds = bestOf(kRepeats, [&] { huff0Blocks = huff0Encode(text); });
+    qint64 huff0Size = 0;
+    for (const Huff0Block& block : huff0Blocks)
+        huff0Size += block.coded.isEmpty() ? block.size : block.coded.size();
+    QByteArray huff0Decoded(size, Qt::Uninitialized);
+    // Medians of alternating runs: both decoders on the same text, same conditions.
+    std::vector<double> oursRuns, huff0Runs;
+    for (int i = 0; i < 2 * kRepeats + 1; ++i) {
+        oursRuns.push_back(secondsOf([&] {
+            decodedBuffer.restart();
+            huffman::ArraySource source(encoded);
+            huffman::decode(source, decodedBuffer);
+        }));
+        huff0Runs.push_back(
+            secondsOf([&] { huff0Decode(huff0Blocks, text, huff0Decoded.data()); }));
+    }
+    const bool huff0RoundTrip = huff0Decoded == text;
+    huff0Decoded.clear();
+    const double oursDecodeMedian = bench::medianOf(oursRuns);
+    const double huff0DecodeMedian = bench::medianOf(huff0Runs);
+
     std::printf("  our encode      %8.1f MB/s  (%.3f s, %lld -> %lld bytes, %.1f%%)\n",
                 mbPerSecond(size, encodeSeconds), encodeSeconds, static_cast<long long>(size),
                 static_cast<long long>(encoded.size()),
@@ -227,16 +315,29 @@ void inMemory() {
                 decodeSeconds);
     std::printf("  inflate         %8.1f MB/s  (%.3f s)\n", mbPerSecond(size, inflateSeconds),
                 inflateSeconds);
+    std::printf("  huff0 encode    %8.1f MB/s  (%.3f s, four streams in blocks of 128 KB, -> %lld "
+                "bytes, %.1f%%)\n",
+                mbPerSecond(size, huff0EncodeSeconds), huff0EncodeSeconds,
+                static_cast<long long>(huff0Size), 100.0 * double(huff0Size) / double(size));
+    std::printf("  decode, medians of %d alternating runs: ours %.1f MB/s, huff0 (four streams) "
+                "%.1f MB/s\n",
+                int(oursRuns.size()), mbPerSecond(size, oursDecodeMedian),
+                mbPerSecond(size, huff0DecodeMedian));
     std::printf("  byte-array calls (new result each): encode %.1f MB/s, decode %.1f MB/s\n",
                 mbPerSecond(size, arrayEncodeSeconds), mbPerSecond(size, arrayDecodeSeconds));
-    std::printf("  round trips: ours %s, zlib %s\n", roundTrip ? "exact" : "DIFFERENT",
-                zlibRoundTrip ? "exact" : "DIFFERENT");
-    const double encodeRatio = deflateSeconds / encodeSeconds;
-    const double decodeRatio = inflateSeconds / decodeSeconds;
-    verdict("encode speed >= 3.0x deflate level 1", encodeRatio >= 3.0,
+    std::printf("  round trips: ours %s, zlib %s, huff0 %s\n", roundTrip ? "exact" : "DIFFERENT",
+                zlibRoundTrip ? "exact" : "DIFFERENT", huff0RoundTrip ? "exact" : "DIFFERENT");
+    std::printf("  against zlib (figures only): encode %.2fx deflate level 1, decode %.2fx "
+                "inflate\n",
+                deflateSeconds / encodeSeconds, inflateSeconds / decodeSeconds);
+    const double encodeRatio = huff0EncodeSeconds / encodeSeconds;
+    const double decodeRatio = huff0DecodeMedian / oursDecodeMedian;
+    verdict("encode speed >= 0.6x huff0's encoder", encodeRatio >= 0.6,
             QStringLiteral("%1x").arg(encodeRatio, 0, 'f', 2));
-    verdict("decode speed >= 1.5x inflate", decodeRatio >= 1.5,
+    verdict("decode speed >= 0.6x huff0's 4-stream decoder", decodeRatio >= 0.6,
             QStringLiteral("%1x").arg(decodeRatio, 0, 'f', 2));
+    if (!huff0RoundTrip)
+        verdict("huff0 gives back the input", false, QStringLiteral("bytes differ"));
     if (!roundTrip)
         verdict("decode gives back the input", false, QStringLiteral("bytes differ"));
 

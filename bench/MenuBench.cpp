@@ -1,10 +1,13 @@
 // Opening and painting the main window's largest popup (Modify, about thirty
 // entries) drawn by the owner-drawn menus, against a plain Qt menu holding the
 // same entries, in one run:
-//   1. the first opening of each, preparation and window creation included;
-//   2. many openings after that, alternating the two.
-// Goals: the owner-drawn popup costs at most 1.5 times the plain menu, and its
-// first opening fits in one frame at 60 Hz.  Prints each goal as met or
+//   1. the first opening of each in a fresh process of its own (the main
+//      window built and shown first in both), preparation and window creation
+//      included, alternating processes, medians;
+//   2. many openings after that in one process, alternating the two.
+// Goals: the owner-drawn popup's first opening and its later openings each
+// cost at most 1.5 times the plain menu's, and its first opening fits in one
+// frame at 60 Hz.  Prints each goal as met or
 // missed and exits non-zero when one is missed.
 #include "app/MainWindow.h"
 #include "core/SharedValues.h"
@@ -14,9 +17,11 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using namespace qm;
@@ -24,6 +29,7 @@ using namespace qm;
 namespace {
 
 constexpr int kOpenings = 300;
+constexpr int kFreshProcesses = 9;
 constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr double kRatioGoal = 1.5;
 
@@ -60,12 +66,51 @@ void verdict(const char* goal, bool met, double figure, double limit) {
                 limit);
 }
 
+// A fresh process: the main window shown, then the first opening of its
+// Modify popup or of a plain menu with the same entries; prints milliseconds.
+int firstOpening(int argc, char** argv, bool ownerDrawn) {
+    QApplication app(argc, argv);
+    Shared().SchoolName = QStringLiteral("Green Hill Public School");
+    MainWindow window(nullptr, nullptr);
+    window.show();
+    QCoreApplication::processEvents();
+    QMenu* drawn = window.menuAction({QStringLiteral("Modify")})->menu();
+    QMenu plain;
+    plain.setSeparatorsCollapsible(false);
+    plain.addActions(drawn->actions());
+    std::printf("%.6f\n", openAndPaint(ownerDrawn ? drawn : &plain));
+    return 0;
+}
+
+double firstOpeningInFreshProcess(bool ownerDrawn) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {ownerDrawn ? QStringLiteral("--first-drawn") : QStringLiteral("--first-plain")});
+    bool ok = child.waitForFinished(-1) && child.exitCode() == 0;
+    const double ms = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    if (!ok) {
+        std::printf("a fresh process did not measure its first opening\n");
+        std::exit(2);
+    }
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 2 && qstrcmp(argv[1], "--first-drawn") == 0)
+        return firstOpening(argc, argv, true);
+    if (argc == 2 && qstrcmp(argv[1], "--first-plain") == 0)
+        return firstOpening(argc, argv, false);
     QApplication app(argc, argv);
+    std::vector<double> freshPlain, freshDrawn;
+    for (int i = 0; i < kFreshProcesses; ++i) {
+        freshPlain.push_back(firstOpeningInFreshProcess(false));
+        freshDrawn.push_back(firstOpeningInFreshProcess(true));
+    }
     Shared().SchoolName = QStringLiteral("Green Hill Public School");
 
     MainWindow window(nullptr, nullptr);
@@ -94,16 +139,23 @@ int main(int argc, char** argv) {
         shown += action->isVisible() ? 1 : 0;
     std::printf("Popup \"Modify\": %d entries, %d shown; %d openings each\n",
                 int(drawn->actions().size()), shown, kOpenings);
-    std::printf("  first opening      plain %.3f ms, owner-drawn %.3f ms\n", firstPlain,
-                firstDrawn);
+    std::printf("  first opening, fresh processes: plain median %.3f ms, owner-drawn median %.3f "
+                "ms (%d each)\n",
+                median(freshPlain), median(freshDrawn), kFreshProcesses);
+    std::printf("  first opening in this process after a warm-up: plain %.3f ms, owner-drawn "
+                "%.3f ms\n",
+                firstPlain, firstDrawn);
     std::printf("  later openings     plain median %.3f ms, owner-drawn median %.3f ms\n",
                 median(plainTimes), median(drawnTimes));
     std::printf("  all later openings plain %.1f ms, owner-drawn %.1f ms\n", total(plainTimes),
                 total(drawnTimes));
     const double ratio = total(drawnTimes) / total(plainTimes);
     verdict("owner-drawn / plain, opening and painting", ratio <= kRatioGoal, ratio, kRatioGoal);
-    verdict("first owner-drawn opening within a frame (ms)", firstDrawn <= kFrameMs, firstDrawn,
-            kFrameMs);
+    const double firstRatio = median(freshDrawn) / median(freshPlain);
+    verdict("first opening, fresh process: owner-drawn / plain", firstRatio <= kRatioGoal,
+            firstRatio, kRatioGoal);
+    verdict("first owner-drawn opening within a frame (ms)", median(freshDrawn) <= kFrameMs,
+            median(freshDrawn), kFrameMs);
     std::printf("\n%d goal(s) missed\n", failures);
     return failures == 0 ? 0 : 1;
 }

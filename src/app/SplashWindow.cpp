@@ -11,10 +11,13 @@
 #include "ui/Keys.h"
 #include "ui/Twips.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
+#include <QWindow>
 
 namespace qm {
 
@@ -58,17 +61,56 @@ SplashWindow::SplashWindow(QWidget* parent)
 }
 
 bool SplashWindow::start() {
-    if (!RunStartupSteps([this](const QString& text) { m_statusText = text; }))
-        return false;
     m_version->setText(VersionText());
     m_version->adjustSize();
     m_progress->setEnabled(true);
     m_progress->setValue(0);
+    StartupDisplay display;
+    // Shown before the work, so that a large database does not mean seconds
+    // of nothing; the status line and the bar follow the work.
+    display.show = [this] {
+        m_status->setVisible(true);
+        CentreOnScreen(this);
+        show();
+        waitUntilPainted();
+    };
+    display.status = [this](const QString& text) {
+        m_statusText = text;
+        m_status->setText(text);
+        showProgress();
+    };
+    display.progress = [this](int percent) {
+        if (percent == m_progress->value())
+            return;
+        m_progress->setValue(percent);
+        showProgress();
+    };
+    if (!RunStartupSteps(display)) {
+        hide();
+        return false;
+    }
+    m_status->setVisible(false);
+    m_progress->setValue(0);
     m_handOverTimer->start();
     m_progressTimer->start();
-    CentreOnScreen(this);
-    show();
     return true;
+}
+
+void SplashWindow::waitUntilPainted() {
+    // The window system maps the window in its own time; the work waits for
+    // that briefly, since a window shown but never painted shows nothing.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    repaint();
+    showProgress();
+}
+
+void SplashWindow::showProgress() {
+    // Only painting and the window system's own events: no key or click can
+    // close the window while the work runs.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void SplashWindow::tick() {

@@ -8,15 +8,16 @@ class QProgressBar;
 
 namespace qm {
 
-// frmSplash: runs the start-up steps, then shows itself for five seconds with
-// a running progress bar and hands over to the setup wizard or the login.
+// frmSplash: shows itself, runs the start-up steps with their progress on its
+// status line and bar, then runs its bar for five seconds and hands over to
+// the setup wizard or the login.
 class SplashWindow : public QWidget {
     Q_OBJECT
 public:
     explicit SplashWindow(QWidget* parent = nullptr);
 
-    // Runs the load steps and shows the window; false when start-up failed
-    // (the failure was shown) and the program must end.
+    // Shows the window and runs the load steps; false when start-up failed
+    // (the failure was shown, the window hidden) and the program must end.
     bool start();
 
     QString statusText() const { return m_statusText; }
@@ -36,6 +37,8 @@ protected:
 private:
     void tick();
     void handOverNow();
+    void waitUntilPainted();
+    void showProgress();
 
     QString m_statusText;
     QLabel* m_title;

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sqlite3.h>
 
 namespace qm {
 
@@ -69,14 +70,31 @@ QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// Shares of the start-up work the progress bar gives each step.
+constexpr int kCompactedShare = 80;
+constexpr int kOpenedShare = 88;
+
 // Runs the steps from the database file on; the failure's text, or empty.
-QString LoadDatabase() {
+QString LoadDatabase(const StartupDisplay& display) {
+    const auto status = [&](const QString& text) {
+        if (display.status)
+            display.status(text);
+    };
+    const auto progress = [&](int percent) {
+        if (display.progress)
+            display.progress(percent);
+    };
     try {
         PrepareDatabaseFiles();
-        CompactAtStartup();
+        status(QStringLiteral("Compacting Database."));
+        CompactAtStartup([&](int percent) { progress(percent * kCompactedShare / 100); });
+        status(QStringLiteral("Opening Database."));
         OpenDatabase();
+        progress(kOpenedShare);
         WarnOfInvalidCurrentSession();
+        status(QStringLiteral("Writing Report Templates."));
         const QStringList skipped = WriteDefaultTemplates();
+        progress(100);
         if (!skipped.isEmpty())
             Messages::show(
                 QStringLiteral("Some default report templates were skipped and not written:\r\n") +
@@ -133,13 +151,53 @@ void PrepareDatabaseFiles() {
     InstallFreshDatabaseIfMissing();
 }
 
-void CompactAtStartup() {
+namespace {
+
+QString megabytes(qint64 bytes) {
+    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
+void TellCompactionSkipped(const CompactionRoom& room) {
+    const QString free = room.available >= 0
+                             ? QStringLiteral(" (%1 MB are free)").arg(megabytes(room.available))
+                             : QString();
+    Messages::show(QStringLiteral("There is not enough free space on the disk to compact the "
+                                  "database: it needs about %1 MB%2.\r\nThe program starts "
+                                  "without compacting it. Free some space on the disk so that "
+                                  "the next start can compact it.")
+                       .arg(megabytes(room.needed), free));
+}
+
+} // namespace
+
+bool CompactAtStartup(const std::function<void(int)>& progress) {
     const QString database = ProgramFolder::database();
     if (!QFile::exists(database))
         throw DbError(DbError::FileError, QStringLiteral("File not found: \"%1\".").arg(database));
     makeWritable(database);
-    CompactDatabase(database, ProgramFolder::compactionTarget(), DatabaseKey());
+    const CompactionRoom room = RoomToCompact(database);
+    if (!room.enough) {
+        Log::write(QStringLiteral("Start-up did not compact the database: %1 bytes needed, %2 "
+                                  "free.")
+                       .arg(room.needed)
+                       .arg(room.available));
+        TellCompactionSkipped(room);
+        return false;
+    }
+    try {
+        CompactDatabase(database, ProgramFolder::compactionTarget(), DatabaseKey(), progress);
+    } catch (const DbError& error) {
+        // The probe saw room the copy did not find: the copy is gone, main.mdb as it was.
+        if (error.code() != SQLITE_FULL)
+            throw;
+        LogFailure(QStringLiteral("Start-up did not compact the database."), error);
+        CompactionRoom full = room;
+        full.available = -1;
+        TellCompactionSkipped(full);
+        return false;
+    }
     replaceFile(ProgramFolder::compactionTarget(), database);
+    return true;
 }
 
 QStringList WriteDefaultTemplates() {
@@ -218,11 +276,19 @@ bool IsSchoolSetUp() {
 }
 
 bool RunStartupSteps(const std::function<void(const QString&)>& status) {
+    return RunStartupSteps(StartupDisplay{{}, status, {}});
+}
+
+bool RunStartupSteps(const StartupDisplay& display) {
     if (!EnsureScreenResolution())
         return false;
-    status(QStringLiteral("Setting Application version."));
-    status(QStringLiteral("Opening Database."));
-    QString failure = LoadDatabase();
+    if (display.show)
+        display.show();
+    if (display.status) {
+        display.status(QStringLiteral("Setting Application version."));
+        display.status(QStringLiteral("Opening Database."));
+    }
+    QString failure = LoadDatabase(display);
     if (failure.isEmpty())
         return true;
     if (!QFile::exists(DatabaseBeforeRestore())) {
@@ -236,7 +302,7 @@ bool RunStartupSteps(const std::function<void(const QString&)>& status) {
                        QString(), MessageIcon::Question, MessageButtons::YesNo});
     if (answer != MessageAnswer::Yes || !PutBackDatabaseBeforeRestore())
         return false;
-    failure = LoadDatabase();
+    failure = LoadDatabase(display);
     if (failure.isEmpty())
         return true;
     Messages::show(failure);

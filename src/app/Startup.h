@@ -19,8 +19,11 @@ bool EnsureScreenResolution();
 void PrepareDatabaseFiles();
 
 // Compacts main.mdb into ComTemp.mdb, which then replaces it by a rename.
-// Throws DbError naming what failed; main.mdb is then as it was.
-void CompactAtStartup();
+// Throws DbError naming what failed; main.mdb is then as it was.  When the
+// disk has no room for the copy (found before, or the disk fills during the
+// copy) the compaction is skipped with one message, the start goes on with
+// main.mdb as it is, and the result is false.
+bool CompactAtStartup(const std::function<void(int)>& progress = {});
 
 // Writes every default report template of the template table into the
 // program folder under its file name, exactly its stored bytes.  A row whose
@@ -49,5 +52,16 @@ bool IsSchoolSetUp();
 // program ends; a failure after a restore first offers to put back the
 // database from before it, and the steps run once more when it was.
 bool RunStartupSteps(const std::function<void(const QString&)>& status);
+
+// What the start-up window shows while the load steps work.
+struct StartupDisplay {
+    // Once the display mode is settled, before the database work begins.
+    std::function<void()> show;
+    // The text of each step.
+    std::function<void(const QString&)> status;
+    // The share of the work done, 0 to 100.
+    std::function<void(int)> progress;
+};
+bool RunStartupSteps(const StartupDisplay& display);
 
 } // namespace qm

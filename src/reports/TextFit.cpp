@@ -33,7 +33,7 @@ QPaintDevice* measuringDevice() {
 class Measures {
 public:
     Measures(const FontSpec& spec, double points) {
-        if (!qGuiApp) {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             // No fonts without a GUI (the benchmarks' plain runs): a wide average.
             m_lineHeight = points * kMmPerPoint * 1.15;
             m_advances.fill(points * kMmPerPoint * 0.6);

@@ -785,6 +785,12 @@ private:
             return false;
         // Each word read must lie wholly in the window.
         const quint64 lastWordBit = quint64(m_windowBytes - 8) * 8 + 7;
+        // Lanes run past progress marks; the marks passed are raised after.
+        // Lanes are tried while they rarely fail: data whose codes fall into
+        // step late would pay for every failed stretch twice.
+        if (m_laneFailures * 8 <= m_laneSuccesses + 64 &&
+            decodeInLanes(out, count, done, lastWordBit + 1))
+            return true;
         const quint64 stopBit = std::min(m_markBit, lastWordBit + 1);
         constexpr quint64 kMask = (quint64(1) << kMultiBits) - 1;
         const quint32* table = m_multi.data();
@@ -813,6 +819,266 @@ private:
         m_pos = pos;
         done = at;
         return any;
+    }
+
+    // ---- Several lanes at once ----
+    //
+    // The data is one stream of codes, so each code's start depends on all
+    // codes before it.  A stretch is cut into lanes at arbitrary bits; every
+    // lane but the first starts where a code may not start, but a Huffman
+    // code finds its way back to the true code starts within a few codes.
+    // Each lane notes where its first codes start; the lane before it,
+    // decoding on past its end one code at a time, meets one of those starts,
+    // and from there the two agree.  The lanes' lookups do not wait on each
+    // other, so the processor runs them side by side.  A lane that has not met
+    // the next one's starts within those codes (codes of near equal lengths
+    // meet late) leaves the stretch to the one-lane decoder.
+
+    static constexpr int kLanes = 4;
+    static constexpr int kNotedStarts = 32;
+    static constexpr quint64 kMostStretchBits = quint64(1) << 19;
+    static constexpr quint64 kLeastLaneBits = 4096;
+    static constexpr quint64 kMultiMask = (quint64(1) << kMultiBits) - 1;
+
+    struct Lane {
+        quint64 pos = 0;
+        quint64 end = 0;
+        uchar* out = nullptr;
+        uchar* start = nullptr; // where its output begins
+        uchar* limit = nullptr; // its output may not pass this
+        int noted = 0;          // starts noted; starts[i] after i codes
+        std::array<quint64, kNotedStarts + 1> starts{};
+    };
+
+    // The code at `pos` without trusting that a code starts there: its length
+    // and symbol, or 0 when the bits lead to no code inside the window.
+    int codeAt(quint64 pos, uchar& symbol) const {
+        const quint64 windowBits = quint64(m_windowBytes) * 8;
+        const LookupEntry entry =
+            m_lookup[peekBits(m_data, m_windowBytes, pos) & ((1u << kLookupBits) - 1)];
+        if (entry.kind == kLeaf) {
+            if (pos + entry.length > windowBits)
+                return 0;
+            symbol = uchar(entry.value);
+            return entry.length;
+        }
+        if (entry.kind != kInner)
+            return 0;
+        int node = entry.value;
+        quint64 at = pos + kLookupBits;
+        while (m_tree.symbol[node] < 0) {
+            if (at >= windowBits)
+                return 0;
+            node = m_tree.child[(m_data[at >> 3] >> (at & 7)) & 1][node];
+            ++at;
+            if (node < 0)
+                return 0;
+        }
+        symbol = uchar(m_tree.symbol[node]);
+        return int(at - pos);
+    }
+
+    // Four lookups from one data word; false when the lane took no code (a
+    // long code or bits that lead to none).
+    static bool fourLookups(Lane& lane, const uchar* data, const quint32* table) {
+        quint64 bits = qFromLittleEndian<quint64>(data + (lane.pos >> 3)) >> (lane.pos & 7);
+        uchar* out = lane.out;
+        for (int lookup = 0; lookup < 4; ++lookup) {
+            const quint32 entry = table[bits & kMultiMask];
+            qToLittleEndian(entry, out);
+            out += (entry >> 24) & 3;
+            const quint32 width = entry >> 26;
+            bits >>= width;
+            lane.pos += width;
+        }
+        const bool moved = out != lane.out;
+        lane.out = out;
+        return moved;
+    }
+
+    // The lanes' lookups interleaved, in registers of their own (the stores
+    // of symbols could otherwise alias the lanes' positions), until a lane
+    // passes its end or takes no code.  Each round takes four lookups from
+    // one data word per lane, the lanes' lookups in turn, so that the
+    // processor overlaps the four chains of lookups.
+    template <bool Bmi2>
+    static void sideBySideOn(std::array<Lane, kLanes>& lanes, const uchar* data,
+                             const quint32* table) {
+        static_assert(kLanes == 4);
+        quint64 pos0 = lanes[0].pos, pos1 = lanes[1].pos, pos2 = lanes[2].pos, pos3 = lanes[3].pos;
+        uchar *out0 = lanes[0].out, *out1 = lanes[1].out, *out2 = lanes[2].out,
+              *out3 = lanes[3].out;
+        const quint64 end0 = lanes[0].end, end1 = lanes[1].end, end2 = lanes[2].end,
+                      end3 = lanes[3].end;
+        const auto refill = [data](quint64 pos) {
+            return qFromLittleEndian<quint64>(data + (pos >> 3)) >> (pos & 7);
+        };
+        const auto lookup = [table](quint64& bits, quint64& pos, uchar*& out) {
+            const quint32 entry = table[bits & kMultiMask];
+            qToLittleEndian(entry, out);
+            out += (entry >> 24) & 3;
+            const quint32 width = entry >> 26;
+            bits >>= width;
+            pos += width;
+        };
+        for (;;) {
+            uchar* const before0 = out0;
+            uchar* const before1 = out1;
+            uchar* const before2 = out2;
+            uchar* const before3 = out3;
+            quint64 bits0 = refill(pos0), bits1 = refill(pos1), bits2 = refill(pos2),
+                    bits3 = refill(pos3);
+            lookup(bits0, pos0, out0);
+            lookup(bits1, pos1, out1);
+            lookup(bits2, pos2, out2);
+            lookup(bits3, pos3, out3);
+            lookup(bits0, pos0, out0);
+            lookup(bits1, pos1, out1);
+            lookup(bits2, pos2, out2);
+            lookup(bits3, pos3, out3);
+            lookup(bits0, pos0, out0);
+            lookup(bits1, pos1, out1);
+            lookup(bits2, pos2, out2);
+            lookup(bits3, pos3, out3);
+            lookup(bits0, pos0, out0);
+            lookup(bits1, pos1, out1);
+            lookup(bits2, pos2, out2);
+            lookup(bits3, pos3, out3);
+            if (!((out0 != before0) & (out1 != before1) & (out2 != before2) & (out3 != before3) &
+                  (pos0 < end0) & (pos1 < end1) & (pos2 < end2) & (pos3 < end3)))
+                break;
+        }
+        lanes[0].pos = pos0, lanes[1].pos = pos1, lanes[2].pos = pos2, lanes[3].pos = pos3;
+        lanes[0].out = out0, lanes[1].out = out1, lanes[2].out = out2, lanes[3].out = out3;
+    }
+
+#if QM_BYTE_PERMUTE
+    // The same with the shifts of BMI2, which take their count from any register.
+    __attribute__((target("bmi2"))) static void
+    sideBySideBmi2(std::array<Lane, kLanes>& lanes, const uchar* data, const quint32* table) {
+        sideBySideOn<true>(lanes, data, table);
+    }
+#endif
+
+    static void sideBySide(std::array<Lane, kLanes>& lanes, const uchar* data,
+                           const quint32* table) {
+#if QM_BYTE_PERMUTE
+        static const bool bmi2 = __builtin_cpu_supports("bmi2");
+        if (bmi2) {
+            sideBySideBmi2(lanes, data, table);
+            return;
+        }
+#endif
+        sideBySideOn<false>(lanes, data, table);
+    }
+
+    // One code the careful way; false when there is none.
+    bool stepOne(Lane& lane) {
+        uchar symbol = 0;
+        const int length = codeAt(lane.pos, symbol);
+        if (length == 0 || lane.out >= lane.limit)
+            return false;
+        *lane.out++ = symbol;
+        lane.pos += quint64(length);
+        return true;
+    }
+
+    // Decodes [m_pos, stopBit) in lanes, when the stretch is long enough and
+    // the output has room; false leaves everything as it was.
+    bool decodeInLanes(uchar* out, qint32 count, qint32& done, quint64 stopBit) {
+        if (stopBit <= m_pos)
+            return false;
+        // Every code takes at least one bit, and the lanes end at most one
+        // data word past their ends: the stretch's codes fit the room left.
+        const qint64 room = qint64(count) - done - 96;
+        const quint64 bits =
+            std::min<quint64>({stopBit - m_pos, room > 0 ? quint64(room) : 0, kMostStretchBits});
+        if (bits < kLanes * kLeastLaneBits)
+            return false;
+        const quint64 laneBits = bits / kLanes;
+        const size_t scratch = size_t(laneBits) + kNotedStarts * 256 + 256;
+        if (m_laneOut.size() < size_t(kLanes - 1) * scratch)
+            m_laneOut.resize(size_t(kLanes - 1) * scratch);
+        const quint32* table = m_multi.data();
+        std::array<Lane, kLanes> lanes;
+        for (int i = 0; i < kLanes; ++i) {
+            Lane& lane = lanes[size_t(i)];
+            lane.pos = m_pos + quint64(i) * laneBits;
+            lane.end = i + 1 < kLanes ? lane.pos + laneBits : m_pos + bits;
+            lane.start = i == 0 ? out + done : m_laneOut.data() + size_t(i - 1) * scratch;
+            lane.limit = i == 0 ? out + count - 16 : lane.start + scratch - 16;
+            lane.out = lane.start;
+            if (i == 0)
+                continue;
+            // The first codes one at a time, noting where each starts.
+            lane.starts[0] = lane.pos;
+            while (lane.noted < kNotedStarts && lane.pos < lane.end) {
+                if (!stepOne(lane))
+                    return laneFailure();
+                lane.starts[size_t(++lane.noted)] = lane.pos;
+            }
+        }
+        // All lanes side by side while each has bits left; a lane that took no
+        // code goes one careful code on.
+        for (;;) {
+            bool open = true;
+            for (const Lane& lane : lanes)
+                open = open && lane.pos < lane.end;
+            if (!open)
+                break;
+            sideBySide(lanes, m_data, table);
+            for (Lane& lane : lanes) {
+                if (lane.pos < lane.end && lane.out < lane.limit &&
+                    !fourLookups(lane, m_data, table) && !stepOne(lane))
+                    return laneFailure();
+            }
+        }
+        // Each lane on to its end alone.
+        for (Lane& lane : lanes) {
+            while (lane.pos < lane.end) {
+                if (lane.out >= lane.limit)
+                    return laneFailure();
+                if (!fourLookups(lane, m_data, table) && !stepOne(lane))
+                    return laneFailure();
+            }
+        }
+        // Each lane on, one code at a time, until it meets a start the next
+        // lane noted; the next lane's codes from that start on are the true ones.
+        std::array<int, kLanes> from{};
+        for (int i = 0; i + 1 < kLanes; ++i) {
+            Lane& lane = lanes[size_t(i)];
+            const Lane& next = lanes[size_t(i + 1)];
+            int at = 0;
+            for (;;) {
+                while (at <= next.noted && next.starts[size_t(at)] < lane.pos)
+                    ++at;
+                if (at > next.noted)
+                    return laneFailure();
+                if (next.starts[size_t(at)] == lane.pos)
+                    break;
+                if (!stepOne(lane))
+                    return laneFailure();
+            }
+            from[size_t(i + 1)] = at;
+        }
+        uchar* end = lanes[0].out;
+        for (int i = 1; i < kLanes; ++i) {
+            const Lane& lane = lanes[size_t(i)];
+            const qsizetype size = (lane.out - lane.start) - from[size_t(i)];
+            if (size < 0 || end + size > out + count - 16)
+                return laneFailure();
+            std::memcpy(end, lane.start + from[size_t(i)], size_t(size));
+            end += size;
+        }
+        m_pos = lanes[kLanes - 1].pos;
+        done = qint32(end - out);
+        ++m_laneSuccesses;
+        return true;
+    }
+
+    bool laneFailure() {
+        ++m_laneFailures;
+        return false;
     }
 
     // A long code, a damaged one, or the last few bytes: bit by bit.
@@ -903,6 +1169,9 @@ private:
     DecodeTree m_tree;
     std::array<LookupEntry, 1 << kLookupBits> m_lookup{};
     std::vector<quint32> m_multi;
+    std::vector<uchar> m_laneOut; // the output of every lane but the first
+    int m_laneFailures = 0;
+    int m_laneSuccesses = 0;
     bool m_byteForByte = false;
     std::array<uchar, 256> m_byteMap{};
     quint64 m_pos = 0; // bit position in the data

@@ -8,7 +8,9 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace qm;
 
@@ -139,4 +141,40 @@ TEST_F(CompactionTest, RefusesAnOpenSourceOrAnExistingTarget) {
     CompactDatabase(ProgramFolder::database(), target, DatabaseKey());
     EXPECT_TRUE(IsCompleteDatabase(target, DatabaseKey()));
     EXPECT_FALSE(IsCompleteDatabase(target, QStringLiteral("another key")));
+}
+
+TEST_F(CompactionTest, ReportsItsProgressAndStopsWhenTheDisplayFails) {
+    // Enough pages that the copy takes a while and reports on its way.
+    DbConnection().exec(QStringLiteral(
+        "INSERT INTO Bank (bank_name, address) SELECT 'Filler', hex(randomblob(4000)) FROM "
+        "(WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 2000) "
+        "SELECT n FROM c)"));
+    CloseDatabase();
+    const QString target = folder.file(QStringLiteral("copy.mdb"));
+    const QByteArray before = digest(ProgramFolder::database());
+    QList<int> seen;
+    CompactDatabase(ProgramFolder::database(), target, DatabaseKey(),
+                    [&](int percent) { seen.append(percent); });
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_EQ(seen.first(), 0);
+    EXPECT_EQ(seen.last(), 100);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int p) { return p > 0 && p < 100; }))
+        << "the copy reports on its way, not only at its ends";
+    EXPECT_TRUE(IsCompleteDatabase(target, DatabaseKey()));
+    QFile::remove(target);
+
+    // A display that fails stops the copy, not the program: no copy is left.
+    try {
+        CompactDatabase(ProgramFolder::database(), target, DatabaseKey(), [&](int percent) {
+            if (percent > 0)
+                throw std::runtime_error("display gone");
+        });
+        ADD_FAILURE() << "the failed display must stop the compaction";
+    } catch (const DbError& error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("The compaction was stopped by its progress display."));
+    }
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(digest(ProgramFolder::database()), before);
 }

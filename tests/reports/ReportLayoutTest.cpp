@@ -74,6 +74,79 @@ TEST(ReportLayout, GroupsTotalsAndPagesFollowTheRows) {
     EXPECT_EQ(doc.pages[1].items.last().rect.topLeft(), QPointF(30, 45));
 }
 
+// A detail row whose name needs three lines: the row grows by what the name
+// needs, what stands below the name moves down with it, the line beside it
+// stretches, what stands beside it stays, and the next row follows the grown one.
+TEST(ReportLayout, ARowGrowsToTheHeightItsTextNeeds) {
+    const ReportTemplate report = templateFrom(R"({
+      "page": {"size": {"width": 100, "height": 200},
+               "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
+      "data": {"table": "school"},
+      "bands": {"detail": {"height": 10, "items": [
+        {"type": "field", "field": "school.name", "x": 0, "y": 0.5, "width": 30, "height": 4.5,
+         "font": {"size": 9}},
+        {"type": "field", "field": "school.fname", "x": 40, "y": 0.5, "width": 30, "height": 4.5,
+         "font": {"size": 9}},
+        {"type": "text", "text": "Fee", "x": 0, "y": 5.5, "width": 30, "height": 4},
+        {"type": "line", "x": 35, "y": 0, "width": 0, "height": 10},
+        {"type": "line", "x": 0, "y": 10, "width": 80, "height": 0}]}}
+    })");
+    const auto row = [](const char* name) {
+        return FormulaRow{{"school.name", QString::fromUtf8(name)}, {"school.fname", "F"}};
+    };
+    const ReportDocument doc =
+        LayoutReport(report, {row("Ann"), row("Ann\nBrown\nCarter"), row("Cy")}, {});
+    ASSERT_EQ(doc.pages.size(), 1);
+    const QList<Primitive> items = doc.pages[0].items.list();
+    ASSERT_EQ(items.size(), 15);
+    const auto at = [&](int rowIndex, int item) { return items[rowIndex * 5 + item].rect; };
+    // The first row keeps its design.
+    EXPECT_DOUBLE_EQ(at(0, 0).height(), 4.5);
+    EXPECT_DOUBLE_EQ(at(0, 2).top(), 15.5);
+    // The second grows by what its name needs beyond its box.
+    const double grown = at(1, 0).height() - 4.5;
+    EXPECT_GT(grown, 5); // two more lines of 9 points
+    EXPECT_DOUBLE_EQ(at(1, 0).top(), 20.5);
+    EXPECT_DOUBLE_EQ(at(1, 1).top(), 20.5);
+    EXPECT_DOUBLE_EQ(at(1, 1).height(), 4.5);
+    EXPECT_NEAR(at(1, 2).top(), 25.5 + grown, 1e-4);
+    EXPECT_NEAR(at(1, 3).top(), 20, 1e-4);
+    EXPECT_NEAR(at(1, 3).bottom(), 30 + grown, 1e-4);
+    EXPECT_NEAR(at(1, 4).top(), 30 + grown, 1e-4);
+    EXPECT_NEAR(at(2, 0).top(), 30.5 + grown, 1e-4);
+    EXPECT_EQ(items[5].font.size, 9);
+}
+
+// A line too wide for its box prints smaller, but never below 6 points nor
+// below three quarters of its size in a row that can grow: then it wraps.
+TEST(ReportLayout, ALongLineShrinksALittleThenWraps) {
+    const ReportTemplate report = templateFrom(R"({
+      "page": {"size": {"width": 100, "height": 200}},
+      "data": {"table": "school"},
+      "bands": {"detail": {"height": 5, "items": [
+        {"type": "field", "field": "school.name", "width": 40, "height": 4.5,
+         "font": {"size": 9}}]}}
+    })");
+    const QString word = QStringLiteral("Siddiqui ");
+    struct Case {
+        int words;
+        bool wrap;
+        bool smaller;
+    };
+    const Case cases[] = {
+        {1, false, false}, {3, false, false}, {4, false, true}, {12, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const ReportDocument doc = LayoutReport(
+            report, {FormulaRow{{"school.name", word.repeated(c.words).trimmed()}}}, {});
+        const Primitive& name = doc.pages[0].items[0];
+        EXPECT_EQ(name.wrap, c.wrap);
+        EXPECT_EQ(name.font.size < 9, c.smaller);
+        EXPECT_GE(name.font.size, 9 * 0.75);
+        EXPECT_EQ(name.rect.height() > 4.5, c.wrap);
+    }
+}
+
 TEST(ReportLayout, NoRowsStillGiveOnePageWithHeaderAndFooter) {
     const ReportDocument doc = LayoutReport(templateFrom(kGrouped), QList<FormulaRow>{}, {});
     ASSERT_EQ(doc.pages.size(), 1);
@@ -408,9 +481,11 @@ TEST(ReportPainter, FitsALongLineIntoItsBoxBySize) {
         double size; // 0: smaller than 10, fitting the box
     };
     const QList<Case> cases = {
-        {name, 1.2, 10}, {name, 1.0, 10},
-        {name, 0.7, 0},  {QStringLiteral("Short\n") + name, 0.8, 0}, // the longest line counts
-        {name, 0.3, 6}, // never below what prints legibly
+        {name, 1.2, 10},
+        {name, 1.0, 10},
+        {name, 0.7, 0},
+        {QStringLiteral("Short\n") + name, 0.8, 0}, // the longest line counts
+        {name, 0.3, 6},                             // never below what prints legibly
         {QStringLiteral("Fee"), 0.01, 6},
     };
     for (const Case& c : cases) {

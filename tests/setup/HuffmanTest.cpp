@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -572,4 +573,91 @@ TEST(HuffmanTest, RestoreFromMissingFileFails) {
 }
 
 } // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+// Bytes drawn at random with the given weights, in random order.
+QByteArray weightedBytes(QRandomGenerator& random, const std::vector<quint32>& weights,
+                         qsizetype n) {
+    std::vector<quint64> upTo;
+    quint64 total = 0;
+    for (quint32 weight : weights)
+        upTo.push_back(total += weight);
+    QByteArray out(n, Qt::Uninitialized);
+    for (char& c : out) {
+        const quint64 pick = random.bounded(quint64(total));
+        c = char(std::upper_bound(upTo.begin(), upTo.end(), pick) - upTo.begin());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(HuffmanTest, DecodesEveryShapeOfCodeWholeAndInPieces) {
+    QRandomGenerator random(20261215);
+    std::vector<quint32> fibonacci; // codes up to 26 bits, mixed among short ones
+    for (quint32 a = 1, b = 1; fibonacci.size() < 27; b = a + b, a = b - a)
+        fibonacci.insert(fibonacci.begin(), a);
+    std::vector<quint32> nearlyEven(256, 100); // codes of 7 to 9 bits
+    for (int value = 0; value < 40; ++value)
+        nearlyEven[size_t(value)] = 260;
+    QByteArray text;
+    static const char* const words[] = {"Ahmed,",        "Khan,",      "2024-03-01,",
+                                        "1500.00,",      "Nine\r\n",   "House 12 Street 4,",
+                                        "0300-1234567,", "Model Town,"};
+    while (text.size() < 700000)
+        text += words[random.bounded(8)];
+    struct Case {
+        const char* name;
+        QByteArray input;
+    };
+    const Case cases[] = {
+        {"text", text},
+        {"two values, one-bit codes", weightedBytes(random, {1, 1}, 400000)},
+        {"one value nearly always", weightedBytes(random, {1000, 1, 1, 1}, 400000)},
+        {"nearly even, slow to fall into step", weightedBytes(random, nearlyEven, 600000)},
+        {"long codes mixed in", weightedBytes(random, fibonacci, 500000)},
+        {"mostly zeros", skewedBytes(random, 500000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray packed = huffman::encode(c.input);
+        ASSERT_EQ(packed.left(3), QByteArray("HE3"));
+        EXPECT_EQ(huffman::decode(packed), c.input);
+        for (const qsizetype window : {qsizetype(16384), qsizetype(0)}) {
+            SCOPED_TRACE(window);
+            ChoppySource source(packed, 5000);
+            Collected out;
+            huffman::decode(source, out, {}, window);
+            EXPECT_EQ(out.bytes, c.input);
+        }
+    }
+}
+
+TEST(HuffmanTest, DamageInsideALongStretchIsRefusedOrKeepsTheLength) {
+    QRandomGenerator random(7);
+    QByteArray text;
+    while (text.size() < 300000)
+        text += QByteArray::number(random.bounded(100000)) + ",Name " +
+                QByteArray::number(random.bounded(50)) + "\r\n";
+    const QByteArray packed = huffman::encode(text);
+    // Flipped bits anywhere in the data: either the damage is found or the
+    // decoded bytes keep their length; nothing is read outside the data.
+    for (const qsizetype at :
+         {qsizetype(2000), packed.size() / 3, packed.size() / 2, packed.size() - 100}) {
+        SCOPED_TRACE(at);
+        QByteArray damaged = packed;
+        damaged[at] = char(damaged[at] ^ 0x5A);
+        try {
+            EXPECT_EQ(huffman::decode(damaged).size(), text.size());
+        } catch (const HuffmanError& error) {
+            EXPECT_EQ(error.kind() == HuffmanError::Kind::ChecksumMismatch ||
+                          error.kind() == HuffmanError::Kind::Corrupt,
+                      true);
+        }
+    }
+}
+
 } // namespace qm

@@ -6,6 +6,7 @@
 #include "app/DisplaySwitch.h"
 #include "app/SplashWindow.h"
 #include "core/SharedValues.h"
+#include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
@@ -278,11 +279,24 @@ TEST(Startup, SplashShowsThenHandsOverOrEndsOnEsc) {
         }
         QPointer<SplashWindow> splash = new SplashWindow;
         QSignalSpy handOver(splash.data(), &SplashWindow::handOver);
+        // The window is up, with its version and status, before the database work.
+        bool shownDuringWork = false;
+        const FreeSpaceProbe previous = SetFreeSpaceProbe([&](const QString&) -> qint64 {
+            auto* status = splash->findChild<QLabel*>(QStringLiteral("status"));
+            shownDuringWork = splash->isVisible() && status && status->isVisible() &&
+                              status->text() == QStringLiteral("Compacting Database.") &&
+                              splash->versionLabel()->text() == QStringLiteral("Version 1.0.59");
+            return -1;
+        });
         ASSERT_TRUE(splash->start());
+        SetFreeSpaceProbe(previous);
+        EXPECT_TRUE(shownDuringWork);
         EXPECT_TRUE(splash->isVisible());
+        EXPECT_FALSE(splash->findChild<QLabel*>(QStringLiteral("status"))->isVisible());
+        EXPECT_EQ(splash->progressBar()->value(), 0) << "the five-second run starts at 0";
         EXPECT_TRUE(DbConnection().isOpen());
         EXPECT_EQ(splash->versionLabel()->text(), QStringLiteral("Version 1.0.59"));
-        EXPECT_EQ(splash->statusText(), QStringLiteral("Opening Database."));
+        EXPECT_EQ(splash->statusText(), QStringLiteral("Writing Report Templates."));
         auto* timer = splash->findChild<QTimer*>(QStringLiteral("handOverTimer"));
         ASSERT_NE(timer, nullptr);
         EXPECT_EQ(timer->interval(), 5000);
