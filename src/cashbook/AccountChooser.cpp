@@ -4,6 +4,7 @@
 #include "core/Failures.h"
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "ui/DataReplaced.h"
 
 #include <QComboBox>
 
@@ -32,6 +33,20 @@ AccountChooser::AccountChooser(QComboBox* types, QComboBox* names, QComboBox* nu
     : QObject(parent), m_types(types), m_names(names), m_numbers(numbers) {
     connect(m_types, &QComboBox::activated, this, &AccountChooser::chooseType);
     connect(m_names, &QComboBox::activated, this, &AccountChooser::chooseName);
+    RefillOnRowsAdded(this, ListedRows::Accounts, [this] { refill(); });
+}
+
+void AccountChooser::refill() {
+    const QString type = m_types->currentText();
+    const QString name = m_names->currentText();
+    const std::optional<qint64> number = account();
+    fill();
+    if (const int at = m_types->findText(type); at >= 0)
+        m_types->setCurrentIndex(at);
+    if (!name.isEmpty())
+        m_names->setCurrentIndex(m_names->findText(name));
+    if (number)
+        m_numbers->setCurrentIndex(m_numbers->findData(*number));
 }
 
 void AccountChooser::fill() {

@@ -20,6 +20,9 @@ public:
     // number with none chosen.  A list that cannot be read is logged and
     // left empty.
     void fill();
+    // fill() again, the type, name and number shown kept chosen where they
+    // are still listed: done by itself whenever accounts are added.
+    void refill();
     // The chosen account number, none while no number is chosen.
     std::optional<qint64> account() const;
 

@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "ui/ChildWindow.h"
+#include "ui/DataReplaced.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/SelectAllOnFocus.h"
@@ -47,6 +48,7 @@ void AccountTypeWindow::AddType() {
         ShowFailure(QStringLiteral("The account type was not added."), error);
         return;
     }
+    AnnounceRowsAdded(ListedRows::Accounts);
     closeWindow(this);
 }
 

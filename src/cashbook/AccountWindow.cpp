@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "ui/ChildWindow.h"
+#include "ui/DataReplaced.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/SelectAllOnFocus.h"
@@ -73,6 +74,7 @@ void AccountWindow::AddAccount() {
         ShowFailure(QStringLiteral("The account was not added."), error);
         return;
     }
+    AnnounceRowsAdded(ListedRows::Accounts);
     closeWindow(this);
 }
 

@@ -6,10 +6,12 @@
 #include "cashbook/PostingParts.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
+#include "core/TypedAmount.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DataReplaced.h"
 #include "ui/DigitsOnly.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
@@ -145,11 +147,10 @@ void NewBankWindow::SaveBank() {
         b.branchCode->text().isEmpty() || b.type->currentText().isEmpty() ||
         b.balance->text().isEmpty())
         return;
-    const std::optional<Money> balance = AmountFromBox(b.balance->text());
-    if (!balance) {
-        Messages::show(AmountTooLongText());
+    const std::optional<Money> balance =
+        AmountOfBox(b.balance->text(), QStringLiteral("Starting Balance"));
+    if (!balance)
         return;
-    }
     BankDetails bank = b.details();
     bank.balance = *balance;
     try {
@@ -158,6 +159,7 @@ void NewBankWindow::SaveBank() {
         ShowFailure(QStringLiteral("The bank account was not created."), error);
         return;
     }
+    AnnounceRowsAdded(ListedRows::Accounts);
     Messages::show(QStringLiteral("Bank Account Created."));
     closeWindow(this);
 }
@@ -208,16 +210,25 @@ ModifyBankWindow::ModifyBankWindow(QWidget* parent) : QWidget(parent) {
     connect(m_accounts, &QComboBox::activated, this,
             [this](int index) { load(m_accounts->itemText(index), false); });
 
+    fillLists();
+    RefillOnRowsAdded(this, ListedRows::Accounts, [this] { fillLists(); });
+}
+
+void ModifyBankWindow::fillLists() {
+    const QString id = m_ids->currentText();
+    const QString account = m_accounts->currentText();
+    m_ids->clear();
+    m_accounts->clear();
     try {
         Connection& db = DbConnection();
-        for (qint64 id : BankIds(db))
-            m_ids->addItem(QString::number(id));
+        for (qint64 bankId : BankIds(db))
+            m_ids->addItem(QString::number(bankId));
         m_accounts->addItems(BankAccountNumbers(db));
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The bank accounts could not be listed."), error);
     }
-    m_ids->setCurrentIndex(-1);
-    m_accounts->setCurrentIndex(-1);
+    m_ids->setCurrentIndex(id.isEmpty() ? -1 : m_ids->findText(id));
+    m_accounts->setCurrentIndex(account.isEmpty() ? -1 : m_accounts->findText(account));
 }
 
 void ModifyBankWindow::clear() {

@@ -47,6 +47,9 @@ public:
     void SaveBank();
 
 private:
+    // The ids and account numbers, what is chosen kept chosen; done by itself
+    // whenever accounts are added.
+    void fillLists();
     void clear();
     void load(const QString& key, bool byId);
 

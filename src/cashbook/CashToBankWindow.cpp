@@ -5,11 +5,13 @@
 #include "cashbook/Posting.h"
 #include "cashbook/PostingParts.h"
 #include "core/Failures.h"
+#include "core/Messages.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "ui/CenterFrame.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DataReplaced.h"
 #include "ui/DayPicker.h"
 #include "ui/FormParts.h"
 #include "ui/StyledButton.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 
 namespace qm {
 
@@ -56,7 +59,12 @@ CashToBankWindow::CashToBankWindow(QWidget* parent) : QWidget(parent) {
     connect(add, &QPushButton::clicked, this, &CashToBankWindow::SendCash);
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
 
+    // Entry i of both lists is the same account, so each shows the other's choice.
+    connect(m_names, &QComboBox::currentIndexChanged, m_numbers, &QComboBox::setCurrentIndex);
+    connect(m_numbers, &QComboBox::currentIndexChanged, m_names, &QComboBox::setCurrentIndex);
+
     fill();
+    RefillOnRowsAdded(this, ListedRows::Accounts, [this] { fill(); });
 }
 
 void CashToBankWindow::showEvent(QShowEvent* event) {
@@ -70,18 +78,25 @@ void CashToBankWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void CashToBankWindow::fill() {
-    m_names->clear();
-    m_numbers->clear();
-    try {
-        for (const AccountEntry& account : AccountsOfType(DbConnection(), kBankAccountType)) {
-            m_numbers->addItem(QString::number(account.number), account.number);
-            m_names->addItem(account.name);
+    const QVariant chosen = m_numbers->currentData();
+    {
+        const QSignalBlocker quietNames(m_names);
+        const QSignalBlocker quietNumbers(m_numbers);
+        m_names->clear();
+        m_numbers->clear();
+        try {
+            for (const AccountEntry& account : AccountsOfType(DbConnection(), kBankAccountType)) {
+                m_numbers->addItem(QString::number(account.number), account.number);
+                m_names->addItem(account.name, account.number);
+            }
+        } catch (const DbError& error) {
+            LogFailure(QStringLiteral("The bank accounts could not be listed."), error);
         }
-    } catch (const DbError& error) {
-        LogFailure(QStringLiteral("The bank accounts could not be listed."), error);
+        m_names->setCurrentIndex(-1);
+        m_numbers->setCurrentIndex(-1);
     }
-    m_names->setCurrentIndex(-1);
-    m_numbers->setCurrentIndex(-1);
+    if (chosen.isValid())
+        m_numbers->setCurrentIndex(m_numbers->findData(chosen));
 }
 
 void CashToBankWindow::SendCash() {
@@ -92,6 +107,12 @@ void CashToBankWindow::SendCash() {
         MoneyWay::Withdrawal);
     if (!sent)
         return;
+    // The bank book takes the name, the cash book and ledger the number: one account.
+    if (m_names->currentData() != m_numbers->currentData()) {
+        Messages::show(QStringLiteral("The account name and number are of different bank "
+                                      "accounts: choose the account again. Nothing was saved."));
+        return;
+    }
     const QString voucher = m_voucher->text();
     const QString bankAccount = m_names->currentText();
     if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The cash sent to the bank was not saved."),

@@ -16,7 +16,9 @@ class CashToBankWindow : public QWidget {
 public:
     explicit CashToBankWindow(QWidget* parent = nullptr);
 
-    // The bank accounts' names and numbers, two lists not kept in step.
+    // The bank accounts' names and numbers, two lists kept in step: choosing
+    // one shows the other of the same account.  The account chosen stays
+    // chosen; done by itself whenever accounts are added.
     void fill();
     void SendCash();
 

@@ -42,17 +42,27 @@ QList<AccountEntry> AccountsNamed(Connection& connection, const QString& name) {
     return accounts(connection, QStringLiteral("WHERE AccountName = ?"), {name});
 }
 
-QStringList AccountTypeNames(Connection& connection) {
-    return texts(connection,
-                 QStringLiteral("SELECT AccountType FROM Account_Types ORDER BY rowid"));
+QList<AccountEntry> AccountsNumbered(Connection& connection, qint64 number) {
+    return accounts(connection, QStringLiteral("WHERE AccountNumber = ?"), {number});
 }
 
-qint64 AccountTypeNumber(Connection& connection, const QString& name) {
+std::optional<qint64> FindAccountType(Connection& connection, const QString& name) {
     const QVariant number = connection.scalar(
         QStringLiteral(
             "SELECT AccountTypeID FROM Account_Types WHERE AccountType = ? ORDER BY rowid LIMIT 1"),
         {name});
-    return number.isNull() || !number.isValid() ? kNoAccountType : number.toLongLong();
+    if (number.isNull() || !number.isValid())
+        return std::nullopt;
+    return number.toLongLong();
+}
+
+qint64 AccountTypeNumber(Connection& connection, const QString& name) {
+    return FindAccountType(connection, name).value_or(kNoAccountType);
+}
+
+QStringList AccountTypeNames(Connection& connection) {
+    return texts(connection,
+                 QStringLiteral("SELECT AccountType FROM Account_Types ORDER BY rowid"));
 }
 
 QStringList AccountNamesOfType(Connection& connection, qint64 type) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace qm {
 
@@ -27,6 +28,9 @@ struct AccountEntry {
 QList<AccountEntry> AllAccounts(Connection& connection);
 QList<AccountEntry> AccountsOfType(Connection& connection, qint64 type);
 QList<AccountEntry> AccountsNamed(Connection& connection, const QString& name);
+QList<AccountEntry> AccountsNumbered(Connection& connection, qint64 number);
+// The number of the first type so named; none when no type has that name.
+std::optional<qint64> FindAccountType(Connection& connection, const QString& name);
 
 // The school's bank account numbers (Account of Bank).
 QStringList BankAccountNumbers(Connection& connection);

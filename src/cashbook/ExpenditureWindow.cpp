@@ -5,11 +5,13 @@
 #include "cashbook/Posting.h"
 #include "cashbook/PostingParts.h"
 #include "core/Failures.h"
+#include "core/Messages.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "ui/CenterFrame.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DataReplaced.h"
 #include "ui/DayPicker.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
@@ -92,6 +94,7 @@ ExpenditureWindow::ExpenditureWindow(QWidget* parent) : QWidget(parent) {
 
     m_details.date->showToday();
     fill();
+    RefillOnRowsAdded(this, ListedRows::Accounts, [this] { fillBanks(); });
 }
 
 void ExpenditureWindow::showEvent(QShowEvent* event) {
@@ -106,12 +109,18 @@ void ExpenditureWindow::resizeEvent(QResizeEvent* event) {
 
 void ExpenditureWindow::fill() {
     m_chooser->fill();
+    fillBanks();
+}
+
+void ExpenditureWindow::fillBanks() {
+    const QString chosen = m_bank->currentText();
+    m_bank->clear();
     try {
         m_bank->addItems(BankAccountNumbers(DbConnection()));
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The bank accounts could not be listed."), error);
     }
-    m_bank->setCurrentIndex(-1);
+    m_bank->setCurrentIndex(chosen.isEmpty() ? -1 : m_bank->findText(chosen));
 }
 
 void ExpenditureWindow::openInstead(const QString& window) {
@@ -128,6 +137,11 @@ void ExpenditureWindow::AddExpense() {
     const PaymentMode mode = m_cash->isChecked()       ? PaymentMode::Cash
                              : m_fromBank->isChecked() ? PaymentMode::FromBank
                                                        : PaymentMode::Credit;
+    // Paid from a bank account, the bank book needs to know which.
+    if (mode == PaymentMode::FromBank && m_bank->currentIndex() < 0) {
+        Messages::show(QStringLiteral("Data Missing"));
+        return;
+    }
     const QString cheque = m_cheque->text();
     const QString bank = m_bank->currentText();
     if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The expense was not saved."),

@@ -21,6 +21,9 @@ public:
 
     // The account boxes and the bank accounts refilled.
     void fill();
+    // The bank accounts listed afresh, the one chosen kept chosen; done by
+    // itself whenever accounts are added.
+    void fillBanks();
     void AddExpense();
 
 protected:

@@ -1,9 +1,9 @@
 #include "cashbook/Posting.h"
 
 #include "core/Failures.h"
-#include "core/LenientNumber.h"
 #include "core/Log.h"
 #include "core/Messages.h"
+#include "core/TypedAmount.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 
@@ -58,31 +58,14 @@ void WriteBankRow(Connection& connection, const BankEntry& entry) {
     insert.run();
 }
 
-std::optional<Money> AmountFromBox(const QString& text) {
-    const QString number = LenientNumberText(text);
-    qsizetype digits = 0;
-    for (const QChar c : number) {
-        if (c == QLatin1Char('.'))
-            break;
-        if (c.isDigit())
-            ++digits;
-    }
-    if (digits > 9)
-        return std::nullopt;
-    return ReadLenientAmount(text);
-}
-
-QString AmountTooLongText() {
-    return QStringLiteral("The amount is too long: an amount has at most nine digits before the "
-                          "point.");
+QString PostingAmountBox() {
+    return QStringLiteral("Amount");
 }
 
 QString PostingRefusal(const QString& description, const QString& amountText, bool accountChosen) {
     if (description.isEmpty() || amountText.isEmpty() || !accountChosen)
         return QStringLiteral("Data Missing");
-    if (!AmountFromBox(amountText))
-        return AmountTooLongText();
-    return QString();
+    return TypedAmountRefusal(ReadTypedAmount(amountText), PostingAmountBox());
 }
 
 void PostIncome(Connection& connection, const BookEntry& income) {

@@ -49,16 +49,13 @@ qint64 PostToBook(Connection& connection, Book book, const BookEntry& entry);
 
 void WriteBankRow(Connection& connection, const BankEntry& entry);
 
-// An amount box's text read as an amount: the number it begins with, as the
-// boxes are read everywhere.  Null when it has more than nine digits before
-// the point, which no amount of the school has.
-std::optional<Money> AmountFromBox(const QString& text);
-// Shown when AmountFromBox refuses a box.
-QString AmountTooLongText();
+// The caption the posting windows' amount box is named by in a refusal.
+QString PostingAmountBox();
 
 // Why a posting window's "Add" writes nothing, empty when it may post: "Data
 // Missing" for the first required box left empty (description, amount,
-// account number, in that order), then an amount too long to be one.
+// account number, in that order), then the amount box's refusal when its
+// text is not an amount.
 QString PostingRefusal(const QString& description, const QString& amountText, bool accountChosen);
 
 // Miscellaneous income: a cash-book row and a ledger row, both deposits, each

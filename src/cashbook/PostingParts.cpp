@@ -2,6 +2,7 @@
 
 #include "cashbook/AccountChooser.h"
 #include "core/Messages.h"
+#include "core/TypedAmount.h"
 #include "ui/Colors.h"
 #include "ui/DayPicker.h"
 #include "ui/DigitsOnly.h"
@@ -61,7 +62,7 @@ std::optional<BookEntry> readEntry(const Details& boxes, std::optional<qint64> a
         return std::nullopt;
     }
     return BookEntry{boxes.date->date(), boxText(boxes.description), *account,
-                     *AmountFromBox(boxes.amount->text()), way};
+                     ReadTypedAmount(boxes.amount->text()).amount, way};
 }
 
 void clearEntry(const Details& boxes) {

@@ -12,6 +12,7 @@
 #include "reports/MainReportControls.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DataReplaced.h"
 #include "ui/DayPicker.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
@@ -25,8 +26,6 @@
 namespace qm {
 
 namespace {
-
-qint64 g_chosenType = 0;
 
 void setUp(QWidget* form, const QString& name, const QString& caption, const QColor& back,
            QSize twips) {
@@ -83,7 +82,9 @@ void print(const ReportOrder& order) {
         PrintOnCr1(main->reports().cr1, order);
 }
 
+// The types afresh; the text shown stays.
 void fillTypes(QComboBox* types) {
+    const QString shown = types->currentText();
     types->clear();
     try {
         types->addItems(AccountTypeNames(DbConnection()));
@@ -91,6 +92,7 @@ void fillTypes(QComboBox* types) {
         LogFailure(QStringLiteral("The account types could not be listed."), error);
     }
     types->setCurrentIndex(-1);
+    types->setEditText(shown);
 }
 
 // Names and numbers in one pass, so their entries correspond.
@@ -154,41 +156,59 @@ AccountTypeReportWindow::AccountTypeReportWindow(QWidget* parent) : QWidget(pare
     QPushButton* generate = generateButton(frame, 2280, 1440);
     m_criteria = criteria(this, 4800);
     fillTypes(m_types);
-    connect(m_types, &QComboBox::activated, this, [this](int index) {
-        const QString name = m_types->itemText(index);
-        if (name.isEmpty())
-            return;
-        try {
-            g_chosenType = AccountTypeNumber(DbConnection(), name);
-        } catch (const DbError& error) {
-            ShowFailure(QStringLiteral("The account type could not be looked up."), error);
-        }
-    });
+    RefillOnRowsAdded(this, ListedRows::Accounts, [this] { fillTypes(m_types); });
     connect(generate, &QPushButton::clicked, this, &AccountTypeReportWindow::GenerateReport);
 }
 
-qint64 AccountTypeReportWindow::chosenType() {
-    return g_chosenType;
-}
-
 void AccountTypeReportWindow::GenerateReport() {
-    if (m_types->currentText().isEmpty())
+    ReportType chosen;
+    try {
+        chosen = ReportTypeOf(DbConnection(), m_types->currentText());
+    } catch (const DbError& error) {
+        ShowFailure(QStringLiteral("The account type could not be looked up."), error);
         return;
-    print(AccountTypeReport(g_chosenType, m_criteria.range()));
+    }
+    if (!chosen.type) {
+        Messages::show(chosen.refusal);
+        return;
+    }
+    print(AccountTypeReport(*chosen.type, m_criteria.range()));
 }
 
 ReportAccountChooser::ReportAccountChooser(QWidget* frame, QObject* parent) : QObject(parent) {
     m_types = editableBox(frame, "Combo3", QStringLiteral("Account Type:"), 360);
     m_names = editableBox(frame, "Combo1", QStringLiteral("Account Name:"), 780);
     m_numbers = editableBox(frame, "Combo2", QStringLiteral("Account No:"), 1200);
+    refill();
+    connect(m_types, &QComboBox::activated, this, &ReportAccountChooser::chooseType);
+    connect(m_names, &QComboBox::activated, this, &ReportAccountChooser::chooseName);
+    RefillOnRowsAdded(this, ListedRows::Accounts, [this] { refill(); });
+}
+
+void ReportAccountChooser::refill() {
+    const QString name = m_names->currentText();
+    const QString number = m_numbers->currentText();
     try {
         listAccounts(m_names, m_numbers, AllAccounts(DbConnection()));
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The accounts could not be listed."), error);
     }
+    m_names->setEditText(name);
+    m_numbers->setEditText(number);
     fillTypes(m_types);
-    connect(m_types, &QComboBox::activated, this, &ReportAccountChooser::chooseType);
-    connect(m_names, &QComboBox::activated, this, &ReportAccountChooser::chooseName);
+}
+
+std::optional<AccountEntry> ReportAccountChooser::chosenAccount() const {
+    ReportAccount chosen;
+    try {
+        chosen = ReportAccountOf(DbConnection(), nameText(), accountText());
+    } catch (const DbError& error) {
+        ShowFailure(QStringLiteral("The account could not be looked up."), error);
+        return std::nullopt;
+    }
+    if (!chosen.account)
+        Messages::show(chosen.refusal);
+    return chosen.account;
 }
 
 QString ReportAccountChooser::accountText() const {
@@ -230,8 +250,11 @@ AccountReportWindow::AccountReportWindow(QWidget* parent) : QWidget(parent) {
 }
 
 void AccountReportWindow::GenerateReport() {
+    const std::optional<AccountEntry> account = m_chooser->chosenAccount();
+    if (!account)
+        return;
     if (const std::optional<ReportOrder> order =
-            AccountReport(m_chooser->accountText(), m_criteria.range()))
+            AccountReport(QString::number(account->number), m_criteria.range()))
         print(*order);
 }
 
@@ -251,15 +274,17 @@ LedgerReportWindow::LedgerReportWindow(QWidget* parent) : QWidget(parent) {
 }
 
 void LedgerReportWindow::GenerateReport() {
+    const std::optional<AccountEntry> account = m_chooser->chosenAccount();
+    if (!account)
+        return;
     const std::optional<ReportOrder> order =
-        LedgerReport(m_chooser->accountText(), m_chooser->nameText(), m_criteria.range());
+        LedgerReport(QString::number(account->number), account->name, m_criteria.range());
     if (!order)
         return;
     Money broughtForward;
     if (const auto range = m_criteria.range()) {
         try {
-            broughtForward = BalanceBroughtForward(
-                DbConnection(), m_chooser->accountText().toLongLong(), range->first);
+            broughtForward = BalanceBroughtForward(DbConnection(), account->number, range->first);
         } catch (const DbError& error) {
             ShowFailure(QStringLiteral("The balance brought forward could not be worked out."),
                         error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cashbook/ChartOfAccounts.h"
+
 #include <QDate>
 #include <QWidget>
 #include <optional>
@@ -41,9 +43,8 @@ class AccountTypeReportWindow : public QWidget {
 public:
     explicit AccountTypeReportWindow(QWidget* parent = nullptr);
 
+    // Prints the type the box names, or says why there is none.
     void GenerateReport();
-    // The type last chosen, kept for the run: 0 before any choice.
-    static qint64 chosenType();
 
 private:
     QComboBox* m_types = nullptr;
@@ -52,8 +53,8 @@ private:
 
 // The editable account boxes of the report windows: type, name and number.
 // Choosing a type lists its accounts' names and numbers, in step; choosing
-// a name lists the numbers of the accounts so named.  Only the number box's
-// text decides the account.
+// a name lists the numbers of the accounts so named.  The account printed is
+// the one the name and number boxes show (ReportAccountOf).
 class ReportAccountChooser : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +62,11 @@ public:
 
     QString accountText() const;
     QString nameText() const;
+    // The account the boxes show, or none after saying why.
+    std::optional<AccountEntry> chosenAccount() const;
+    // Every list afresh, the texts shown kept; done by itself whenever
+    // accounts are added.
+    void refill();
 
 private:
     void chooseType(int index);

@@ -24,6 +24,53 @@ bool digitsOnly(const QString& text) {
 
 } // namespace
 
+ReportAccount ReportAccountOf(Connection& connection, const QString& nameText,
+                              const QString& numberText) {
+    const QString number = numberText.trimmed();
+    const bool named = !nameText.trimmed().isEmpty();
+    if (number.isEmpty() && !named)
+        return {std::nullopt, QStringLiteral("Choose an account by its name or number: no report "
+                                             "was printed.")};
+    if (number.isEmpty()) {
+        const QList<AccountEntry> found = AccountsNamed(connection, nameText);
+        if (found.isEmpty())
+            return {
+                std::nullopt,
+                QStringLiteral("No account is named \"%1\": no report was printed.").arg(nameText)};
+        if (found.size() > 1)
+            return {std::nullopt, QStringLiteral("%1 accounts are named \"%2\": choose the "
+                                                 "number of the one to print.")
+                                      .arg(found.size())
+                                      .arg(nameText)};
+        return {found.first(), QString()};
+    }
+    bool ok = false;
+    const qint64 value = number.toLongLong(&ok);
+    const QList<AccountEntry> found =
+        digitsOnly(number) && ok ? AccountsNumbered(connection, value) : QList<AccountEntry>();
+    if (found.isEmpty())
+        return {
+            std::nullopt,
+            QStringLiteral("No account has the number \"%1\": no report was printed.").arg(number)};
+    if (named && found.first().name != nameText)
+        return {std::nullopt, QStringLiteral("Account %1 is \"%2\", not \"%3\": choose the "
+                                             "name and number of one account. No report was "
+                                             "printed.")
+                                  .arg(found.first().number)
+                                  .arg(found.first().name, nameText)};
+    return {found.first(), QString()};
+}
+
+ReportType ReportTypeOf(Connection& connection, const QString& typeText) {
+    if (typeText.trimmed().isEmpty())
+        return {std::nullopt, QStringLiteral("Choose an account type: no report was printed.")};
+    if (const std::optional<qint64> type = FindAccountType(connection, typeText))
+        return {type, QString()};
+    return {
+        std::nullopt,
+        QStringLiteral("No account type is named \"%1\": no report was printed.").arg(typeText)};
+}
+
 QString FormulaDate(const QDate& day) {
     return QStringLiteral("Date (%1)").arg(day.toString(QStringLiteral("yyyy,MM,dd")));
 }

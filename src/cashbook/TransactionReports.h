@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cashbook/ChartOfAccounts.h"
 #include "core/Money.h"
 #include "reports/PrepareReport.h"
 
@@ -11,6 +12,22 @@ namespace qm {
 
 class Connection;
 class ReportControl;
+
+// The account a report's name and number boxes show, or why they show none
+// (the message to give, and no report).  A number decides; a name with it must
+// be that account's; a name alone must be one account's only.
+struct ReportAccount {
+    std::optional<AccountEntry> account;
+    QString refusal;
+};
+ReportAccount ReportAccountOf(Connection& connection, const QString& nameText,
+                              const QString& numberText);
+// The type a report's type box names, or why it names none.
+struct ReportType {
+    std::optional<qint64> type;
+    QString refusal;
+};
+ReportType ReportTypeOf(Connection& connection, const QString& typeText);
 
 // "Date (2009,04,01)": a day inside a record-selection formula.
 QString FormulaDate(const QDate& day);

@@ -1,6 +1,6 @@
 #include "fees/AccountCorrection.h"
 
-#include "cashbook/Posting.h"
+#include "core/TypedAmount.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Identifiers.h"
@@ -14,37 +14,18 @@ namespace {
 
 constexpr GridRow kFeeRows[] = {GridRow::TuitionFee, GridRow::TransportFee, GridRow::HostelFee};
 
-QString headOf(GridRow row) {
-    switch (row) {
-    case GridRow::TuitionFee:
-        return QStringLiteral("tuition fee");
-    case GridRow::TransportFee:
-        return QStringLiteral("transport fee");
-    default:
-        return QStringLiteral("hostel fee");
-    }
-}
-
 } // namespace
 
 std::optional<MonthAmounts> ReadCharges(const GridText& text, QString* refusal) {
     MonthAmounts charges;
     for (GridRow row : kFeeRows) {
         for (int month = 0; month < kGridMonths; ++month) {
-            const QString typed = text(row, month).trimmed();
-            const QString monthName = QString::fromLatin1(SchoolYearMonths().at(month).caption);
-            std::optional<Money> amount;
-            try {
-                amount = Money::parse(typed);
-            } catch (const std::overflow_error&) {
-                amount.reset();
-            }
-            if (!amount || !AmountFromBox(typed)) {
-                *refusal = QStringLiteral("The %1 of %2 is not a number: nothing was updated.")
-                               .arg(headOf(row), monthName);
+            const TypedAmount typed = ReadTypedAmount(text(row, month));
+            if (typed.reading != AmountReading::Read) {
+                *refusal = TypedAmountRefusal(typed, GridBoxName(row, month));
                 return std::nullopt;
             }
-            charges.at(row, month) = *amount;
+            charges.at(row, month) = typed.amount;
         }
     }
     return charges;

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
+#include "core/TypedAmount.h"
 #include "db/Database.h"
 #include "fees/MonthGrid.h"
 #include "fees/MonthlyReceipt.h"
@@ -24,7 +25,7 @@ namespace qm {
 namespace {
 
 // The receipt reads the paid rows as counted; nullopt after showing why when
-// a box holds an amount too long to be one.
+// a box holds no amount.
 std::optional<PaidMonths> countPaid(const MonthGrid& grid) {
     PaidMonths paid;
     const std::pair<GridRow, std::array<Money, kGridMonths>*> rows[] = {
@@ -33,11 +34,10 @@ std::optional<PaidMonths> countPaid(const MonthGrid& grid) {
         {GridRow::HostelPaid, &paid.hostel}};
     for (const auto& [row, amounts] : rows) {
         for (int month = 0; month < kGridMonths; ++month) {
-            const std::optional<Money> amount = AmountFromBox(grid.text(row, month));
-            if (!amount) {
-                Messages::show(AmountTooLongText());
+            const std::optional<Money> amount =
+                AmountOfBox(grid.text(row, month), GridBoxName(row, month));
+            if (!amount)
                 return std::nullopt;
-            }
             (*amounts)[month] = *amount;
         }
     }

@@ -1,10 +1,10 @@
 #include "fees/FeeStudent.h"
 
-#include "cashbook/Posting.h"
 #include "core/Failures.h"
 #include "core/LenientNumber.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
+#include "core/TypedAmount.h"
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -47,6 +47,13 @@ GridRow PartnerRow(GridRow row) {
         break;
     }
     return GridRow::HostelFee;
+}
+
+QString GridBoxName(GridRow row, int month) {
+    static const char* const heads[kGridRows] = {"Tuition Fee",    "Tuition Paid", "Transport Fee",
+                                                 "Transport Paid", "Hostel Fee",   "Hostel Paid"};
+    return QStringLiteral("%1 of %2")
+        .arg(QLatin1String(heads[int(row)]), QLatin1String(SchoolYearMonths().at(month).caption));
 }
 
 Money MonthAmounts::total(GridRow row) const {
@@ -172,14 +179,15 @@ QString SaveRefusal(const FeeStudent* loaded, std::optional<qint64> named) {
 }
 
 QString LeavingCheck(GridRow left, const QString& leftText, const QString& otherText) {
-    const std::optional<Money> leftAmount = AmountFromBox(leftText);
-    if (!leftAmount)
-        return AmountTooLongText();
-    const std::optional<Money> otherAmount = AmountFromBox(otherText);
-    if (!otherAmount)
+    // A box that holds no amount is named when the grid is saved.
+    const TypedAmount leftTyped = ReadTypedAmount(leftText);
+    const TypedAmount otherTyped = ReadTypedAmount(otherText);
+    if (leftTyped.reading != AmountReading::Read || otherTyped.reading != AmountReading::Read)
         return QString();
-    const Money paid = IsPaidRow(left) ? *leftAmount : *otherAmount;
-    const Money fee = IsPaidRow(left) ? *otherAmount : *leftAmount;
+    const Money leftAmount = leftTyped.amount;
+    const Money otherAmount = otherTyped.amount;
+    const Money paid = IsPaidRow(left) ? leftAmount : otherAmount;
+    const Money fee = IsPaidRow(left) ? otherAmount : leftAmount;
     if (paid <= fee)
         return QString();
     switch (left) {

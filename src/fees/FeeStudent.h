@@ -22,6 +22,8 @@ inline constexpr std::array<GridRow, kGridRows> kAllGridRows{
 // The session fee table's column behind a box: month 0 April .. 11 March.
 QString GridColumn(GridRow row, int month);
 bool IsPaidRow(GridRow row);
+// A box of the grid as a refusal names it: "Tuition Paid of May".
+QString GridBoxName(GridRow row, int month);
 // The paid row beside a fee row and the other way round.
 GridRow PartnerRow(GridRow row);
 
@@ -77,7 +79,8 @@ std::optional<FeeStudent> LoadFeeStudent(qint64 vno);
 QString SaveRefusal(const FeeStudent* loaded, std::optional<qint64> named);
 
 // The check made when a box of the grid is left: the box's amount against the
-// other box of its month and head.  The message to show, or empty when it passes.
+// other box of its month and head.  The message to show, or empty when it
+// passes or either box holds no amount (the save names such a box).
 QString LeavingCheck(GridRow left, const QString& leftText, const QString& otherText);
 
 } // namespace qm

@@ -4,6 +4,7 @@
 #include "cashbook/PostingParts.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
+#include "core/TypedAmount.h"
 #include "db/Database.h"
 #include "fees/OneTimeReceipt.h"
 #include "reports/MainReportControls.h"
@@ -188,11 +189,9 @@ void OneTimeFeeWindow::SaveAndPrint() {
         Messages::show(QStringLiteral("Choose the fee type from the list: nothing was saved."));
         return;
     }
-    const std::optional<Money> amount = AmountFromBox(m_paid->text());
-    if (!amount) {
-        Messages::show(AmountTooLongText());
+    const std::optional<Money> amount = AmountOfBox(m_paid->text(), QStringLiteral("Paid Amount"));
+    if (!amount)
         return;
-    }
     if (*amount < Money::fromMinorUnits(Money::kUnitsPerWhole)) {
         Messages::show(QStringLiteral("The paid amount must be at least 1: nothing was saved."));
         return;

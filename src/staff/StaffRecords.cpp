@@ -269,22 +269,6 @@ QList<NamedRow> TeachersByStatus(Connection& connection, bool serving) {
     return teachers;
 }
 
-std::optional<Money> AmountAsAWhole(const QString& text) {
-    try {
-        return Money::parse(text.trimmed());
-    } catch (const std::overflow_error&) {
-        return std::nullopt;
-    }
-}
-
-QString StaffAmountRefusal(const StaffRecord& member) {
-    if (!AmountAsAWhole(member.monthlySalary))
-        return QStringLiteral("The monthly salary must be a number.");
-    if (!AmountAsAWhole(member.transportCharges))
-        return QStringLiteral("The transport charges must be a number.");
-    return QString();
-}
-
 StaffLists ReadStaffLists(Connection& connection) {
     return readLists(connection, kStaffTable);
 }

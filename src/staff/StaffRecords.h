@@ -110,13 +110,6 @@ struct StaffRecord {
     QByteArray picture;
 };
 
-// A box's text as an amount when it is a number as a whole, else none.
-std::optional<Money> AmountAsAWhole(const QString& text);
-
-// Why the amounts of a staff member cannot be stored, empty when they can:
-// each box must hold a number as a whole.
-QString StaffAmountRefusal(const StaffRecord& member);
-
 using StaffLists = PeopleLists;
 StaffLists ReadStaffLists(Connection& connection);
 

@@ -4,6 +4,7 @@
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/NoPicture.h"
+#include "core/TypedAmount.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/NextNumber.h"
@@ -11,6 +12,7 @@
 #include "staff/StaffPrints.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DataReplaced.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
@@ -143,9 +145,17 @@ std::optional<StaffRecord> StaffFields::read() const {
     s.landline = landline->text();
     s.birthDate = birthDate->date();
     s.appointmentDate = appointmentDate->date();
-    s.transportCharges = transportCharges->text();
+    const std::optional<Money> salary =
+        AmountOfBox(monthlySalary->text(), QStringLiteral("Monthly Salary"));
+    if (!salary)
+        return std::nullopt;
+    const std::optional<Money> transport =
+        AmountOfBox(transportCharges->text(), QStringLiteral("Transport Charges"));
+    if (!transport)
+        return std::nullopt;
+    s.transportCharges = transport->toString();
     s.transportCode = transportCode->currentText();
-    s.monthlySalary = monthlySalary->text();
+    s.monthlySalary = salary->toString();
     s.mobile = mobile->text();
     s.serving = status ? status->isChecked() : true;
     if (leavingDate)
@@ -153,11 +163,6 @@ std::optional<StaffRecord> StaffFields::read() const {
     s.contractExpiry = contractExpiry->date();
     s.remarks = staffparts::text(remarks);
     s.picture = picture->bytes().isEmpty() ? MissingPictureBytes() : picture->bytes();
-    const QString refusal = StaffAmountRefusal(s);
-    if (!refusal.isEmpty()) {
-        Messages::show(refusal);
-        return std::nullopt;
-    }
     return s;
 }
 
@@ -243,6 +248,7 @@ void NewStaffWindow::SaveStaff() {
     }
     m_fields.account->setText(QString::number(member->account));
     m_fields.id->setText(QString::number(member->id));
+    AnnounceRowsAdded(ListedRows::Accounts);
     Messages::show(QStringLiteral("New Staff Member Created."));
     closeWindow(this);
 }

@@ -1,10 +1,10 @@
 #include "staff/TeacherWindows.h"
 
-#include "cashbook/Posting.h"
 #include "core/Clock.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/NoPicture.h"
+#include "core/TypedAmount.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/NextNumber.h"
@@ -12,6 +12,7 @@
 #include "staff/StaffPrints.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DataReplaced.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
@@ -162,28 +163,25 @@ TeacherFields buildFields(QWidget* outer, int top, bool modify) {
     return f;
 }
 
-// The amount in a box, or none after saying it is too long.
-std::optional<Money> amount(const QLineEdit* box) {
-    std::optional<Money> value = AmountFromBox(box->text());
-    if (!value)
-        Messages::show(AmountTooLongText());
-    return value;
+// The amount in a box, or none after the refusal naming the box.
+std::optional<Money> amount(const QLineEdit* box, const char* caption) {
+    return AmountOfBox(box->text(), QLatin1String(caption));
 }
 
 } // namespace
 
 std::optional<TeacherRecord> TeacherFields::read() const {
     TeacherRecord t;
-    const std::optional<Money> basic = amount(basicSalary);
+    const std::optional<Money> basic = amount(basicSalary, "Basic Salary");
     if (!basic)
         return std::nullopt;
-    const std::optional<Money> more = amount(increments);
+    const std::optional<Money> more = amount(increments, "Increments");
     if (!more)
         return std::nullopt;
-    const std::optional<Money> extra = amount(allowance);
+    const std::optional<Money> extra = amount(allowance, "Allowance");
     if (!extra)
         return std::nullopt;
-    const std::optional<Money> transport = amount(transportCharges);
+    const std::optional<Money> transport = amount(transportCharges, "Transport Charges");
     if (!transport)
         return std::nullopt;
     t.baseSalary = *basic;
@@ -298,6 +296,7 @@ void NewTeacherWindow::SaveTeacher() {
     }
     m_fields.account->setText(QString::number(teacher->account));
     m_fields.id->setText(QString::number(teacher->id));
+    AnnounceRowsAdded(ListedRows::Accounts);
     Messages::show(QStringLiteral("Teacher Added to Database."));
     closeWindow(this);
 }

@@ -153,14 +153,6 @@ QString RouteCodeRefusal(Connection& connection, const QString& code) {
     return QString();
 }
 
-std::optional<Money> MonthlyCostFromBox(const QString& text) {
-    return AmountAsAWhole(text);
-}
-
-QString MonthlyCostRefusalText() {
-    return QStringLiteral("The monthly cost must be a number.");
-}
-
 void CreateRoute(Connection& connection, const RouteRecord& route,
                  const std::optional<DriverAssignment>& driver) {
     Transaction unit(connection);

@@ -74,10 +74,6 @@ struct DriverAssignment {
 // Why a new route's code cannot be stored, empty when it can: a code is
 // needed, "0" means no route, and codes are unique.
 QString RouteCodeRefusal(Connection& connection, const QString& code);
-// The monthly cost box read as an amount; none when it is not a number as a
-// whole.
-std::optional<Money> MonthlyCostFromBox(const QString& text);
-QString MonthlyCostRefusalText();
 
 // Each is one unit of work.  The route's former driver is released and the
 // assigned one serves it alone; a driver taken from another route leaves it.

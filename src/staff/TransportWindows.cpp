@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Failures.h"
 #include "core/Messages.h"
+#include "core/TypedAmount.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/NextNumber.h"
@@ -12,6 +13,7 @@
 #include "staff/StaffRecords.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
+#include "ui/DataReplaced.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
@@ -253,6 +255,7 @@ void NewDriverWindow::SaveDriver() {
         return;
     }
     m_boxes.account->setText(QString::number(driver.accountNo));
+    AnnounceRowsAdded(ListedRows::Accounts);
     Messages::show(QStringLiteral("New Driver Created."));
     closeWindow(this);
 }
@@ -340,11 +343,10 @@ bool RouteBoxes::assignment(std::optional<qint64> shown,
     out->reset();
     if (!shown)
         return true;
-    const std::optional<Money> cost = MonthlyCostFromBox(monthlyCost->text());
-    if (!cost) {
-        Messages::show(MonthlyCostRefusalText());
+    const std::optional<Money> cost =
+        AmountOfBox(monthlyCost->text(), QStringLiteral("Per Month Cost"));
+    if (!cost)
         return false;
-    }
     *out = DriverAssignment{*shown, *cost, hiringDate->date()};
     return true;
 }

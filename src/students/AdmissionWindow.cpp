@@ -9,6 +9,7 @@
 #include "reports/MainReportControls.h"
 #include "students/StudentPrints.h"
 #include "ui/ChildWindow.h"
+#include "ui/DataReplaced.h"
 #include "ui/DayPicker.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
@@ -155,13 +156,17 @@ void AdmissionWindow::SaveStudent() {
         typed[i] = m_guardians[i]->text();
     const QString guardians = JoinGuardians(typed);
     m_guardiansText->setText(guardians);
-    StudentDetails details;
+    std::optional<StudentDetails> read;
     try {
-        details = m_boxes.details(guardians);
+        read = m_boxes.details(guardians);
     } catch (const std::overflow_error&) {
-        Messages::show(QStringLiteral("An amount is too large. The student was not saved."));
+        Messages::show(QStringLiteral("The admission register number is too large. The student "
+                                      "was not saved."));
         return;
     }
+    if (!read)
+        return;
+    const StudentDetails& details = *read;
     AdmittedNumbers numbers;
     if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The student was not saved."),
                         [&](Connection& db) {
@@ -170,6 +175,7 @@ void AdmissionWindow::SaveStudent() {
         return;
     m_saved = numbers.vno;
     m_boxes.number->setText(QString::number(numbers.vno));
+    AnnounceRowsAdded(ListedRows::Accounts);
     Messages::show(
         QStringLiteral("Student Added to Database. Click on 'Print' to print Admission Form."));
     m_save->setEnabled(false);

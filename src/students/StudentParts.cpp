@@ -3,6 +3,7 @@
 #include "core/Failures.h"
 #include "core/LenientNumber.h"
 #include "core/SharedValues.h"
+#include "core/TypedAmount.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/ProgramFolder.h"
@@ -19,6 +20,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <tuple>
 
 namespace qm {
 
@@ -267,8 +269,27 @@ void StudentBoxes::fillLists() {
     transport->setEditText(routeText);
 }
 
-StudentDetails StudentBoxes::details(const QString& guardians) const {
+std::optional<StudentDetails> StudentBoxes::details(const QString& guardians) const {
     StudentDetails d;
+    // The fee boxes in the order they stand, each named by its caption.
+    const std::tuple<QLineEdit*, const char*, Money*> fees[] = {
+        {admissionFee, "Addmission Fee", &d.admissionFee},
+        {annualFee, "Annual Fee", &d.annualFee},
+        {tuitionFee, "Tuition Fee", &d.tuitionFee},
+        {transportFee, "Transport Fee", &d.transportFee},
+        {hostelFee, "Hostel", &d.hostelFee},
+        {securityDeposit, "Security Deposit", &d.securityDeposit},
+        {hostelAdmission, "Hostel Admission", &d.hostelAdmissionFee},
+        {registrationFee, "Registration Fee", &d.registrationFee}};
+    for (const auto& [box, caption, amount] : fees) {
+        // A blank box is no fee, as a fee stored as Null shows blank.
+        if (box->text().trimmed().isEmpty())
+            continue;
+        const std::optional<Money> read = AmountOfBox(box->text(), QLatin1String(caption));
+        if (!read)
+            return std::nullopt;
+        *amount = *read;
+    }
     d.name = name->text();
     d.fname = fname->text();
     d.designation = designation->text();
@@ -283,9 +304,6 @@ StudentDetails StudentBoxes::details(const QString& guardians) const {
     d.gender = gender->currentText();
     d.admissionDate = admissionDate->date();
     d.className = className->currentText();
-    d.admissionFee = ReadLenientAmount(admissionFee->text());
-    d.annualFee = ReadLenientAmount(annualFee->text());
-    d.securityDeposit = ReadLenientAmount(securityDeposit->text());
     d.previousSchool = previousSchool->text();
     d.yearsAttended = yearsAttended->text();
     d.awrno = ReadLenientAmount(awrno->text());
@@ -295,12 +313,7 @@ StudentDetails StudentBoxes::details(const QString& guardians) const {
     d.allergies = allergies->text();
     d.guardians = guardians;
     d.picture = picture->bytes();
-    d.tuitionFee = ReadLenientAmount(tuitionFee->text());
-    d.transportFee = ReadLenientAmount(transportFee->text());
     d.religion = religion->currentText();
-    d.hostelAdmissionFee = ReadLenientAmount(hostelAdmission->text());
-    d.hostelFee = ReadLenientAmount(hostelFee->text());
-    d.registrationFee = ReadLenientAmount(registrationFee->text());
     return d;
 }
 

@@ -103,8 +103,10 @@ struct StudentBoxes {
     void build(QWidget* window, bool admission);
     // The class and route lists from the database.
     void fillLists();
-    // The boxes as the save writes them, the amounts read once.
-    StudentDetails details(const QString& guardians) const;
+    // The boxes as the save writes them, the amounts read once; none after
+    // the refusal naming a fee box that holds no amount.  Throws
+    // std::overflow_error for a register number beyond an amount's range.
+    std::optional<StudentDetails> details(const QString& guardians) const;
     // A stored photograph; one that is empty or no picture shows `np` and is
     // kept as it was.
     void showStoredPicture(const QByteArray& bytes);

@@ -133,10 +133,13 @@ void StudentRecordWindow::ClearStudentFields() {
     m_boxes.gender->setEditText(EmptyPlaceholder::text());
     m_boxes.admissionDate->setDate(Clock::today());
     m_boxes.className->setEditText(EmptyPlaceholder::text());
-    for (QLineEdit* edit : {m_boxes.annualFee, m_boxes.securityDeposit, m_boxes.previousSchool,
-                            m_boxes.yearsAttended, m_boxes.awrno, m_boxes.bloodType,
-                            m_boxes.disabilities, m_boxes.domicile, m_boxes.allergies})
+    for (QLineEdit* edit :
+         {m_boxes.previousSchool, m_boxes.yearsAttended, m_boxes.awrno, m_boxes.bloodType,
+          m_boxes.disabilities, m_boxes.domicile, m_boxes.allergies})
         EmptyPlaceholder::start(edit);
+    // Fee boxes hold amounts: a fee with nothing stored shows as none.
+    for (QLineEdit* edit : {m_boxes.annualFee, m_boxes.securityDeposit})
+        EmptyPlaceholder::startMoney(edit);
     m_guardians->setPlainText(EmptyPlaceholder::text());
     m_loadedGuardians = EmptyPlaceholder::text();
     m_guardians->document()->setModified(false);
@@ -230,13 +233,17 @@ void StudentRecordWindow::SaveStudentRecord() {
     // An unedited box gives back the stored text byte for byte.
     const QString guardians =
         m_guardians->document()->isModified() ? boxText(m_guardians) : m_loadedGuardians;
-    StudentDetails details;
+    std::optional<StudentDetails> read;
     try {
-        details = m_boxes.details(guardians);
+        read = m_boxes.details(guardians);
     } catch (const std::overflow_error&) {
-        Messages::show(QStringLiteral("An amount is too large. The record was not saved."));
+        Messages::show(QStringLiteral("The admission register number is too large. The record "
+                                      "was not saved."));
         return;
     }
+    if (!read)
+        return;
+    const StudentDetails& details = *read;
     const qint64 vno = *m_loaded;
     if (!WriteAsOneUnit(
             DbConnection(), QStringLiteral("The student's record was not saved."),

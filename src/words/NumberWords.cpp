@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 
 #include <QLatin1String>
+#include <QStringList>
 
 namespace qm {
 
@@ -41,7 +42,8 @@ QString spellGroup(int h, int t, int u, const words::WordTables& tables) {
         text = QLatin1String(tables.units[u]);
     }
     if (h != 0)
-        text = QLatin1String(tables.units[h]) + QLatin1String(" Hundred ") + text;
+        text = QLatin1String(tables.units[h]) + QLatin1String(" Hundred") +
+               (text.isEmpty() ? QString() : QLatin1Char(' ') + text);
     return text;
 }
 
@@ -72,27 +74,21 @@ QString SpellDigits(const QString& digits, const WordTables& tables) {
     }
     const QString padded = digits.rightJustified(kMaxDigits, QLatin1Char('0'));
 
-    QString result;
-    for (int g = 0; g < kGroups; ++g) {
+    // Groups with nothing to say are left out, so words are single-spaced.
+    QStringList groups;
+    for (int g = kGroups - 1; g >= 0; --g) {
         const qsizetype at = kMaxDigits - 3 * (g + 1);
         const int h = padded[at].digitValue();
         const int t = padded[at + 1].digitValue();
         const int u = padded[at + 2].digitValue();
         QString group = spellGroup(h, t, u, tables);
-        if (!group.isEmpty())
+        if (group.isEmpty())
+            continue;
+        if (g > 0)
             group += QLatin1Char(' ') + QLatin1String(kScale[g]);
-        // An empty group still adds its space; the printed texts depend on it.
-        result = group + QLatin1Char(' ') + result;
+        groups.append(group);
     }
-
-    qsizetype first = 0;
-    qsizetype last = result.size();
-    while (first < last && result[first] == QLatin1Char(' '))
-        ++first;
-    while (last > first && result[last - 1] == QLatin1Char(' '))
-        --last;
-    result = result.mid(first, last - first);
-    return result.isEmpty() ? QStringLiteral("ZERO") : result;
+    return groups.isEmpty() ? QStringLiteral("ZERO") : groups.join(QLatin1Char(' '));
 }
 
 } // namespace words

@@ -11,8 +11,7 @@ bool IsAllDigits(const QString& text);
 
 // A whole number given as up to 36 decimal digits, in capitalised English words
 // ("Two Thousand Nine"); "ZERO" for zero.  Anything else is refused with a
-// message box and gives "".  Inner spaces are never collapsed: receipts store
-// the text exactly as returned.
+// message box and gives "".  Words are always one blank apart.
 QString NumberToWords(const QString& digits);
 
 namespace words {

@@ -109,8 +109,8 @@ TEST_F(BankWindowsTest, NewBankFailureKeepsTheEntriesAndWritesNeitherRow) {
     db().exec(QStringLiteral("DROP TRIGGER refuse"));
     ASSERT_EQ(test::messages().texts().size(), 2);
     EXPECT_EQ(test::messages().texts().first(),
-              QStringLiteral("The amount is too long: an amount has at most nine digits before "
-                             "the point."));
+              QStringLiteral("\"Starting Balance\" is too long: an amount has at most nine "
+                             "digits before the point. Nothing was saved."));
     EXPECT_EQ(test::messages().texts().last(),
               QStringLiteral("The bank account was not created. Reason: the disk is full."));
     EXPECT_FALSE(form.isNull());

@@ -1,3 +1,4 @@
+#include "CashbookWindows.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "UiTestUtil.h"
@@ -93,23 +94,56 @@ TEST_F(ExpenditureTest, EachModeWritesItsRowsEachBookNumberedOnItsOwn) {
     child<QPushButton>("Add")->click();
     EXPECT_EQ(books(), QStringLiteral("L:26|2024-06-03|Desks|9|0.0|~"));
 
-    // From a bank account with neither bank account nor cheque chosen.
+    // From a bank account: the bank account is needed, the cheque is not.
     db().exec(QStringLiteral("DELETE FROM Ledger WHERE Description IS NOT NULL"));
     child<QRadioButton>("Option2")->setChecked(true);
     child<DayPicker>("DTPicker1")->setDate(QDate(2024, 6, 1));
+    choose("Combo4", QStringLiteral("0012-55"));
     enter(QStringLiteral("Fans"), QStringLiteral("900"));
     child<QPushButton>("Add")->click();
-    EXPECT_EQ(books(), QStringLiteral("B:@|2024-06-01||9|900.0|~;L:26|2024-06-01|Fans|9|900.0|~"));
+    EXPECT_EQ(books(),
+              QStringLiteral("B:@0012-55|2024-06-01||9|900.0|~;L:26|2024-06-01|Fans|9|900.0|~"));
 
     db().exec(QStringLiteral("DELETE FROM Ledger WHERE Description IS NOT NULL; DELETE FROM "
                              "BankTr"));
-    choose("Combo4", QStringLiteral("0012-55"));
     child<QLineEdit>("Text3")->setText(QStringLiteral("CH'7"));
     enter(QStringLiteral("Fans"), QStringLiteral("900"));
     child<QPushButton>("Add")->click();
     EXPECT_EQ(books(), QStringLiteral(
                            "B:CH'7@0012-55|2024-06-01||9|900.0|~;L:26|2024-06-01|Fans|9|900.0|~"));
     EXPECT_TRUE(test::messages().texts().isEmpty());
+}
+
+TEST_F(ExpenditureTest, FromABankAccountWithNoBankChosenWritesNothing) {
+    child<QRadioButton>("Option2")->setChecked(true);
+    child<QLineEdit>("Text3")->setText(QStringLiteral("CH-1"));
+    enter(QStringLiteral("Fans"), QStringLiteral("900"));
+    child<QPushButton>("Add")->click();
+    EXPECT_EQ(test::messages().texts(), QStringList{QStringLiteral("Data Missing")});
+    EXPECT_EQ(books(), QString());
+    // What was typed stays for the bank account to be chosen.
+    EXPECT_EQ(child<QPlainTextEdit>("Text1")->toPlainText(), QStringLiteral("Fans"));
+    EXPECT_EQ(child<QLineEdit>("Text2")->text(), QStringLiteral("900"));
+}
+
+TEST_F(ExpenditureTest, AccountsAndBankAccountsMadeWhileOpenAreListed) {
+    child<QRadioButton>("Option2")->setChecked(true);
+    choose("Combo4", QStringLiteral("0012-55"));
+    choose("Combo2", QStringLiteral("9"));
+    test::CreateBankAccount(QStringLiteral("0077-01"));
+    auto* banks = child<QComboBox>("Combo4");
+    ASSERT_EQ(banks->count(), 2);
+    EXPECT_EQ(banks->itemText(1), QStringLiteral("0077-01"));
+    EXPECT_EQ(banks->currentText(), QStringLiteral("0012-55"));
+    // Its account (11) is listed with the others, and the chosen one stays.
+    auto* numbers = child<QComboBox>("Combo2");
+    EXPECT_EQ(numbers->itemText(numbers->count() - 1), QStringLiteral("11"));
+    EXPECT_EQ(numbers->currentText(), QStringLiteral("9"));
+    choose("Combo4", QStringLiteral("0077-01"));
+    enter(QStringLiteral("Fans"), QStringLiteral("900"));
+    child<QPushButton>("Add")->click();
+    EXPECT_EQ(books(),
+              QStringLiteral("B:@0077-01|2024-06-03||9|900.0|~;L:26|2024-06-03|Fans|9|900.0|~"));
 }
 
 TEST_F(ExpenditureTest, ACreditPaymentIgnoresAnExhaustedCashBookCounter) {

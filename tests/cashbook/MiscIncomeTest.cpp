@@ -98,8 +98,8 @@ TEST_F(MiscIncomeTest, RefusesAtTheFirstMissingBoxAndATooLongAmount) {
     press("Add");
     EXPECT_EQ(test::messages().texts(),
               (QStringList{"Data Missing", "Data Missing", "Data Missing",
-                           "The amount is too long: an amount has at most nine digits before "
-                           "the point."}));
+                           "\"Amount\" is too long: an amount has at most nine digits before "
+                           "the point. Nothing was saved."}));
     EXPECT_EQ(books(), QString());
 }
 

@@ -82,23 +82,6 @@ TEST_F(PostingTest, WritesBankRowsInTheirOwnColumns) {
               QStringLiteral("CH-0'7|2024-05-06|~|7.0|0012-55|14;|2024-05-07|1.0|~|0012-55|20"));
 }
 
-TEST_F(PostingTest, AmountBoxesHoldAtMostNineDigitsBeforeThePoint) {
-    struct Case {
-        const char* text;
-        std::optional<qint64> units;
-    };
-    for (const Case& c :
-         {Case{"0", 0}, Case{"", 0}, Case{"125", 1250000}, Case{"999999999", 9999999990000},
-          Case{"000000000012", 120000}, Case{"12.75 Rs", 127500}, Case{"1000000000", std::nullopt},
-          Case{"99999999999999999999999", std::nullopt}}) {
-        const std::optional<Money> amount = AmountFromBox(QString::fromLatin1(c.text));
-        ASSERT_EQ(amount.has_value(), c.units.has_value()) << c.text;
-        if (amount) {
-            EXPECT_EQ(amount->minorUnits(), *c.units) << c.text;
-        }
-    }
-}
-
 TEST_F(PostingTest, OneUnitCommitsAllOrShowsTheFailureAfterRollingBack) {
     const BookEntry entry{QDate(2024, 4, 1), QStringLiteral("Ink"), 9, Money::fromMinorUnits(10000),
                           MoneyWay::Withdrawal};

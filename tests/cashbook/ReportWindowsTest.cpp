@@ -3,6 +3,7 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "UiTestUtil.h"
+#include "cashbook/TransactionReports.h"
 #include "core/Clock.h"
 #include "db/Connection.h"
 #include "db/Database.h"
@@ -76,18 +77,51 @@ TEST_F(ReportWindowsTest, AccountBoxesNarrowInStepAndStartEmpty) {
     EXPECT_EQ(entries(&form, "Combo2"), (QStringList{"9", "11"}));
 }
 
-TEST_F(ReportWindowsTest, TheTypeNumberChangesOnlyByAChoiceAndOutlivesTheWindow) {
-    {
-        AccountTypeReportWindow form;
-        choose(&form, "Combo3", QStringLiteral("Rent"));
-        EXPECT_EQ(AccountTypeReportWindow::chosenType(), 8);
-        child<QComboBox>(&form, "Combo3")->setEditText(QStringLiteral("Driver"));
-        EXPECT_EQ(AccountTypeReportWindow::chosenType(), 8);
+TEST_F(ReportWindowsTest, TheBoxesShowWhichAccountOrTypePrints) {
+    struct Case {
+        const char* name;
+        const char* number;
+        std::optional<qint64> account;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"", "", std::nullopt, "Choose an account by its name or number: no report was printed."},
+        {"  ", " ", std::nullopt,
+         "Choose an account by its name or number: no report was printed."},
+        {"", "10", 10, ""},
+        {"", " 10 ", 10, ""},
+        {"Canteen", "10", 10, ""},
+        {"Canteen", "", 10, ""},
+        {"Hall", "11", 11, ""},
+        {"Hall", "", std::nullopt,
+         "2 accounts are named \"Hall\": choose the number of the one "
+         "to print."},
+        {"Canteen", "9", std::nullopt,
+         "Account 9 is \"Hall\", not \"Canteen\": choose the name and number of one account. "
+         "No report was printed."},
+        {"Nobody", "", std::nullopt, "No account is named \"Nobody\": no report was printed."},
+        {"", "99", std::nullopt, "No account has the number \"99\": no report was printed."},
+        {"", "9 or 1", std::nullopt,
+         "No account has the number \"9 or 1\": no report was printed."},
+        {"", "-9", std::nullopt, "No account has the number \"-9\": no report was printed."},
+    };
+    for (const Case& c : cases) {
+        const ReportAccount chosen = ReportAccountOf(DbConnection(), QString::fromLatin1(c.name),
+                                                     QString::fromLatin1(c.number));
+        const std::optional<qint64> number =
+            chosen.account ? std::optional<qint64>(chosen.account->number) : std::nullopt;
+        EXPECT_EQ(number, c.account) << c.name << "/" << c.number;
+        EXPECT_EQ(chosen.refusal, QString::fromLatin1(c.refusal)) << c.name << "/" << c.number;
     }
-    AccountTypeReportWindow again;
-    EXPECT_EQ(AccountTypeReportWindow::chosenType(), 8);
-    choose(&again, "Combo3", QStringLiteral("Driver"));
-    EXPECT_EQ(AccountTypeReportWindow::chosenType(), 6);
+    EXPECT_EQ(ReportAccountOf(DbConnection(), QString(), QStringLiteral("10")).account->name,
+              QStringLiteral("Canteen"));
+
+    EXPECT_EQ(ReportTypeOf(DbConnection(), QStringLiteral("Rent")).type, std::optional<qint64>(8));
+    EXPECT_EQ(ReportTypeOf(DbConnection(), QString()).refusal,
+              QStringLiteral("Choose an account type: no report was printed."));
+    EXPECT_EQ(ReportTypeOf(DbConnection(), QStringLiteral("Nothing Such")).refusal,
+              QStringLiteral("No account type is named \"Nothing Such\": no report was "
+                             "printed."));
 }
 
 } // namespace

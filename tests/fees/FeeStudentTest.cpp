@@ -70,10 +70,12 @@ TEST(LeavingCheck, APaidAmountAboveItsFeeIsRefusedFromEitherSide) {
         {GridRow::TuitionPaid, "-5", "0", ""},
         {GridRow::TuitionFee, "999", "1000", "Tuition Fee cannot be Less then Paid Tuition Fee."},
         {GridRow::TuitionFee, "1000", "1000", ""},
-        {GridRow::TransportFee, "", "1", "Transport Fee cannot be Less then Paid Transport Fee."},
         {GridRow::HostelFee, "0", "0.5", "Hostel Fee cannot be Less then Paid Hostel Fee."},
-        {GridRow::TuitionPaid, "12345678901", "0",
-         "The amount is too long: an amount has at most nine digits before the point."},
+        // A box that holds no amount is named by the save, not compared.
+        {GridRow::TransportFee, "", "1", ""},
+        {GridRow::TuitionPaid, "12345678901", "0", ""},
+        {GridRow::TuitionPaid, "1,500", "1000", ""},
+        {GridRow::TuitionFee, "1000", "2,000", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.leftText);

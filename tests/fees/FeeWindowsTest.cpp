@@ -107,8 +107,8 @@ TEST_F(FeeWindowsTest, AFailedReceiptKeepsTheTypedAmountsAndPrintsNothing) {
     form.grid()->box(GridRow::HostelPaid, 3)->setText(QStringLiteral("1234567890"));
     form.SaveAndPrintReceipt();
     EXPECT_EQ(test::messages().texts(),
-              (QStringList{"The amount is too long: an amount has at most nine digits before "
-                           "the point."}));
+              (QStringList{"\"Hostel Paid of July\" is too long: an amount has at most nine "
+                           "digits before the point. Nothing was saved."}));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Ledger")).toInt(), 0);
 }
 

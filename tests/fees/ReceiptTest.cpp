@@ -163,16 +163,19 @@ TEST_F(ReceiptWriteTest, TheCorrectionReadsNumbersOnlyAndWritesTheFeeColumnsOnly
         const char* refusal;
     } refused[] = {
         {GridRow::TuitionFee, 0, "abc",
-         "The tuition fee of April is not a number: nothing was updated."},
+         "\"Tuition Fee of April\" is not an amount: type digits with at most one decimal point, "
+         "without commas, signs or letters. Nothing was saved."},
         {GridRow::TransportFee, 5, "1,500",
-         "The transport fee of September is not a number: nothing was updated."},
+         "\"Transport Fee of September\" is not an amount: type digits with at most one decimal "
+         "point, without commas, signs or letters. Nothing was saved."},
         {GridRow::HostelFee, 11, "",
-         "The hostel fee of March is not a number: nothing was "
-         "updated."},
+         "\"Hostel Fee of March\" is empty: type an amount (0 for none). Nothing was saved."},
         {GridRow::HostelFee, 10, "12abc",
-         "The hostel fee of February is not a number: nothing was updated."},
+         "\"Hostel Fee of February\" is not an amount: type digits with at most one decimal "
+         "point, without commas, signs or letters. Nothing was saved."},
         {GridRow::TuitionFee, 3, "12345678901",
-         "The tuition fee of July is not a number: nothing was updated."},
+         "\"Tuition Fee of July\" is too long: an amount has at most nine digits before the "
+         "point. Nothing was saved."},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.text);

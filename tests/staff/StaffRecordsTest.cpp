@@ -144,25 +144,6 @@ TEST_F(StaffRecordsTest, UpdateWritesTheRowOfItsIdOnly) {
     EXPECT_FALSE(UpdateTeacher(db(), changed));
 }
 
-TEST_F(StaffRecordsTest, StaffAmountsMustBeNumbersAsAWhole) {
-    struct Case {
-        const char* salary;
-        const char* transport;
-        bool refused;
-    };
-    const Case cases[] = {
-        {"0", "0", false},         {"12000", "300.50", false}, {" 12000 ", "0", false},
-        {"12,000", "0", true},     {"abc", "0", true},         {"", "0", true},
-        {"12000", "300 Rs", true}, {"1e99", "0", true},
-    };
-    for (const Case& c : cases) {
-        StaffRecord s;
-        s.monthlySalary = QString::fromLatin1(c.salary);
-        s.transportCharges = QString::fromLatin1(c.transport);
-        EXPECT_EQ(!StaffAmountRefusal(s).isEmpty(), c.refused) << c.salary << " " << c.transport;
-    }
-}
-
 TEST_F(StaffRecordsTest, StaffLeavingDateIsWrittenOnlyForAMemberWhoLeft) {
     StaffRecord s;
     s.name = QStringLiteral("Noor");

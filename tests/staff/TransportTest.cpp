@@ -138,11 +138,5 @@ TEST_F(TransportTest, AFailedRouteSaveChangesNothing) {
     EXPECT_EQ(serving(), QStringLiteral("9:T-1"));
 }
 
-TEST_F(TransportTest, MonthlyCostMustBeAnAmount) {
-    EXPECT_EQ(MonthlyCostFromBox(QStringLiteral(" 4500.5 "))->toString(), QStringLiteral("4500.5"));
-    for (const char* text : {"", "six", "45 00", "1e40"})
-        EXPECT_FALSE(MonthlyCostFromBox(QString::fromLatin1(text)).has_value()) << text;
-}
-
 } // namespace
 } // namespace qm

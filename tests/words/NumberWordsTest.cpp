@@ -33,11 +33,13 @@ TEST(NumberWords, SpellsWholeNumbers) {
         {"1500", "One Thousand Five Hundred"},
         {"2009", "Two Thousand Nine"},
         {"12345", "Twelve Thousand Three Hundred Forty-Five"},
-        // Inner spaces are kept exactly as the grouping produces them.
-        {"100000", "One Hundred  Thousand"},
-        {"100100", "One Hundred  Thousand One Hundred"},
-        {"1000001", "One Million  One"},
-        {"1000000001", "One Billion   One"},
+        // Empty groups and a hundred with nothing after it leave no double blank.
+        {"100000", "One Hundred Thousand"},
+        {"100100", "One Hundred Thousand One Hundred"},
+        {"1000001", "One Million One"},
+        {"1000000001", "One Billion One"},
+        {"200000300", "Two Hundred Million Three Hundred"},
+        {"100000000000000000000000000000000000", "One Hundred Decillion"},
         {"000000000000000000000000000000000042", "Forty-Two"},
         {"999999999999999999999999999999999999",
          "Nine Hundred Ninety-Nine Decillion Nine Hundred Ninety-Nine Nintillion "

@@ -1,0 +1,72 @@
+#include "core/TypedAmount.h"
+
+#include "core/Messages.h"
+
+namespace qm {
+
+namespace {
+
+// No amount the school keeps has more whole digits than this.
+constexpr int kMostWholeDigits = 9;
+
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+} // namespace
+
+TypedAmount ReadTypedAmount(const QString& text) {
+    const QString number = text.trimmed();
+    if (number.isEmpty())
+        return {AmountReading::Empty, Money()};
+    int points = 0;
+    int digits = 0;
+    int wholeDigits = 0; // significant digits before the point
+    for (const QChar c : number) {
+        if (c == QLatin1Char('.')) {
+            ++points;
+        } else if (isDigit(c)) {
+            ++digits;
+            if (points == 0 && (wholeDigits > 0 || c != QLatin1Char('0')))
+                ++wholeDigits;
+        } else {
+            return {AmountReading::NotANumber, Money()};
+        }
+    }
+    if (points > 1 || digits == 0)
+        return {AmountReading::NotANumber, Money()};
+    if (wholeDigits > kMostWholeDigits)
+        return {AmountReading::TooLong, Money()};
+    // Nine whole digits and four decimals always fit.
+    return {AmountReading::Read, *Money::parse(number)};
+}
+
+QString TypedAmountRefusal(const TypedAmount& typed, const QString& box) {
+    switch (typed.reading) {
+    case AmountReading::Read:
+        return QString();
+    case AmountReading::Empty:
+        return QStringLiteral("\"%1\" is empty: type an amount (0 for none). Nothing was saved.")
+            .arg(box);
+    case AmountReading::NotANumber:
+        return QStringLiteral("\"%1\" is not an amount: type digits with at most one decimal "
+                              "point, without commas, signs or letters. Nothing was saved.")
+            .arg(box);
+    case AmountReading::TooLong:
+        break;
+    }
+    return QStringLiteral("\"%1\" is too long: an amount has at most nine digits before the "
+                          "point. Nothing was saved.")
+        .arg(box);
+}
+
+std::optional<Money> AmountOfBox(const QString& text, const QString& box) {
+    const TypedAmount typed = ReadTypedAmount(text);
+    if (typed.reading != AmountReading::Read) {
+        Messages::show(TypedAmountRefusal(typed, box));
+        return std::nullopt;
+    }
+    return typed.amount;
+}
+
+} // namespace qm

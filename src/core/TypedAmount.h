@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QString>
+#include <optional>
+
+namespace qm {
+
+// How a typed amount was read.
+enum class AmountReading {
+    Read,       // the amount is in `amount`
+    Empty,      // nothing but blanks
+    NotANumber, // anything but digits with at most one point: signs, letters, commas
+    TooLong,    // more than nine digits before the point, leading zeros not counted
+};
+
+struct TypedAmount {
+    AmountReading reading = AmountReading::Empty;
+    Money amount; // zero unless read
+};
+
+// The one reading of an amount typed into a box that is stored or posted: the
+// whole text must be one number, blanks around it allowed, made of digits with
+// at most one point (".5" and "5." included).  Thousands separators are
+// refused, never taken for a point or skipped.  More than four decimals round
+// half away from zero, as Money keeps four.
+TypedAmount ReadTypedAmount(const QString& text);
+
+// What to tell the user when a box named `box` ("Basic Salary") cannot be
+// stored; empty when it was read.
+QString TypedAmountRefusal(const TypedAmount& typed, const QString& box);
+
+// The box's amount, or none after the refusal naming the box was shown.
+std::optional<Money> AmountOfBox(const QString& text, const QString& box);
+
+} // namespace qm
