@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qm::bench {
 
@@ -38,6 +39,24 @@ double medianOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double medianOf(int repeats, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < repeats; ++i)
+        times.push_back(secondsOf(work));
+    return medianOf(times);
+}
+
+Medians medianInTurn(int repeats, const std::function<void()>& first,
+                     const std::function<void()>& second) {
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i < repeats; ++i) {
+        a.push_back(secondsOf(first));
+        b.push_back(secondsOf(second));
+    }
+    return {medianOf(a), medianOf(b)};
 }
 
 double secondsOfProcess(const QString& program, const QStringList& arguments) {

@@ -19,6 +19,16 @@ namespace qm::bench {
 double secondsOf(const std::function<void()>& work);
 // The fastest of several runs: the least disturbed by the rest of the machine.
 double bestOf(int repeats, const std::function<void()>& work);
+// The median of several runs: what a user waits for as a rule.
+double medianOf(int repeats, const std::function<void()>& work);
+// The medians of two pieces of work run in turn, so that whatever else the
+// machine does falls on both alike.
+struct Medians {
+    double first = 0;
+    double second = 0;
+};
+Medians medianInTurn(int repeats, const std::function<void()>& first,
+                     const std::function<void()>& second);
 
 // The middle of the measured values (the mean of the two middle ones for an
 // even count).

@@ -1,18 +1,21 @@
-// The cash-book report of all 300,000 rows of the generated school against a
-// plain loop over the same joined rows, in one run: time and peak memory.
+// The cash-book report of all 300,000 rows of the generated school against
+// the best plain way to read and sort the same rows, in one run: time and
+// peak memory.
 //
 // Each measurement runs in a child process of its own (fork), so that its
 // peak resident memory is its own: wait4() hands back the child's rusage,
-// whose ru_maxrss is that peak.  Both kinds of child start from the same
-// small parent, so the program's own libraries count in both alike.  Each
-// is run three times, alternating; the fastest time and the smallest peak
-// of each kind are compared.
+// whose ru_maxrss is that peak.  All children start from the same small
+// parent, so the program's own libraries count in all alike.  Each is run
+// five times, in turn; the medians of each kind are compared.
 //
-// The plain loop steps the same SELECT (the columns the template prints,
-// the cash book joined to its accounts, in the report's order) and reads
-// every value of every row, keeping none.  The report reads the rows,
-// lays them out and then makes every page's items once, as printing walks
-// them, without drawing.
+// The plain loops step a SELECT of the same rows (the columns the template
+// prints, the cash book joined to its accounts, in the report's order) and
+// read every value of every row, keeping none; one lets the engine walk the
+// date index for the order, the other reads the table through and sorts,
+// and the faster is the baseline.  The report reads the rows, lays them out
+// and then makes every page's items once, as printing walks them, without
+// drawing.  Goals: time at most 1.3 times the baseline, peak memory at most
+// 3 times.
 //
 // Usage: report_rows_bench [school database]; without a path a sample
 // school is written into a temporary folder first.
@@ -27,18 +30,21 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace qm;
 
 namespace {
 
-constexpr double kLimit = 3.0;
-constexpr int kRepeats = 3;
+constexpr double kTimeLimit = 1.3;
+constexpr double kMemoryLimit = 3.0;
+constexpr int kRepeats = 5;
 
 struct Result {
     double seconds = 0;
@@ -68,17 +74,18 @@ struct Reply {
     long long rowBytes; // what the report's rows take
 };
 
-Reply plainLoop(const QString& path) {
+Reply plainLoop(const QString& path, const QString& order) {
     Connection db;
     db.open(path, DatabaseKey());
     QElapsedTimer timer;
     timer.start();
-    Statement st = db.prepare(QStringLiteral(
-        "SELECT transactions.TransactionDate, transactions.TransactionNumber, "
-        "Accounts.AccountName, transactions.Description, transactions.DepositAmount, "
-        "transactions.WithdrawalAmount FROM transactions LEFT JOIN Accounts ON "
-        "transactions.AccountID = Accounts.AccountNumber ORDER BY transactions.TransactionDate, "
-        "transactions.TransactionNumber, transactions.rowid"));
+    Statement st = db.prepare(
+        QStringLiteral(
+            "SELECT transactions.TransactionDate, transactions.TransactionNumber, "
+            "Accounts.AccountName, transactions.Description, transactions.DepositAmount, "
+            "transactions.WithdrawalAmount FROM transactions LEFT JOIN Accounts ON "
+            "transactions.AccountID = Accounts.AccountNumber ORDER BY ") +
+        order);
     long long rows = 0;
     qsizetype seen = 0;
     while (st.step()) {
@@ -88,6 +95,18 @@ Reply plainLoop(const QString& path) {
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     return {seconds, rows, seen > 0 ? 0 : -1, 0};
+}
+
+// In the order of the date index, which the engine walks.
+Reply indexOrderLoop(const QString& path) {
+    return plainLoop(path, QStringLiteral("transactions.TransactionDate, "
+                                          "transactions.TransactionNumber, transactions.rowid"));
+}
+
+// The table read through once and sorted.
+Reply sortedLoop(const QString& path) {
+    return plainLoop(path, QStringLiteral("+transactions.TransactionDate, "
+                                          "+transactions.TransactionNumber, +transactions.rowid"));
 }
 
 Reply report(const QString& path) {
@@ -151,12 +170,18 @@ Result measure(Reply (*work)(const QString&), const QString& path) {
     return {reply.seconds, usage.ru_maxrss, reply.rows, reply.pages, reply.rowBytes};
 }
 
-bool goal(const char* what, double report, double loop, const char* unit) {
+bool goal(const char* what, double report, double loop, const char* unit, double limit) {
     const double ratio = loop > 0 ? report / loop : 0;
-    const bool met = loop > 0 && ratio <= kLimit;
+    const bool met = loop > 0 && ratio <= limit;
     std::printf("%-12s report %10.2f %s, plain loop %10.2f %s, ratio %.2f (limit %.2f): %s\n", what,
-                report, unit, loop, unit, ratio, kLimit, met ? "met" : "MISSED");
+                report, unit, loop, unit, ratio, limit, met ? "met" : "MISSED");
     return met;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace
@@ -175,32 +200,49 @@ int main(int argc, char** argv) {
             WriteSampleSchool(path, DatabaseKey());
         }
         std::fflush(stdout);
-        Result loop, rep;
+        Result rep;
+        std::vector<double> indexTimes, sortTimes, reportTimes;
+        std::vector<double> indexPeaks, sortPeaks, reportPeaks;
+        long long loopRows = 0;
         for (int i = 0; i < kRepeats; ++i) {
-            const Result l = measure(plainLoop, path);
+            const Result byIndex = measure(indexOrderLoop, path);
+            const Result sorted = measure(sortedLoop, path);
             const Result r = measure(report, path);
-            if (i == 0 || l.seconds < loop.seconds)
-                loop.seconds = l.seconds;
-            if (i == 0 || l.peakKb < loop.peakKb)
-                loop.peakKb = l.peakKb;
-            if (i == 0 || r.seconds < rep.seconds)
-                rep.seconds = r.seconds;
-            if (i == 0 || r.peakKb < rep.peakKb)
-                rep.peakKb = r.peakKb;
-            loop.rows = l.rows;
+            indexTimes.push_back(byIndex.seconds);
+            sortTimes.push_back(sorted.seconds);
+            reportTimes.push_back(r.seconds);
+            indexPeaks.push_back(double(byIndex.peakKb));
+            sortPeaks.push_back(double(sorted.peakKb));
+            reportPeaks.push_back(double(r.peakKb));
+            if (byIndex.rows != sorted.rows)
+                throw std::runtime_error("the two plain loops read different rows");
+            loopRows = sorted.rows;
             rep.rows = r.rows;
             rep.pages = r.pages;
             rep.rowBytes = r.rowBytes;
         }
+        // The faster plain way is the baseline, its own peak with it.
+        const bool sortFaster = median(sortTimes) <= median(indexTimes);
+        Result loop;
+        loop.seconds = sortFaster ? median(sortTimes) : median(indexTimes);
+        loop.peakKb = long(sortFaster ? median(sortPeaks) : median(indexPeaks));
+        loop.rows = loopRows;
+        rep.seconds = median(reportTimes);
+        rep.peakKb = long(median(reportPeaks));
+        std::printf("Plain loops (medians of %d): in index order %.2f s, read through and sorted "
+                    "%.2f s; the baseline is the %s\n",
+                    kRepeats, median(indexTimes), median(sortTimes),
+                    sortFaster ? "sorted one" : "one in index order");
         std::printf("Cash-book report: %lld rows on %lld pages (plain loop: %lld rows); the "
                     "report's rows hold %.1f MB\n",
                     rep.rows, rep.pages, loop.rows, double(rep.rowBytes) / (1024 * 1024));
         bool met = rep.rows == loop.rows;
         if (!met)
             std::printf("The report and the loop read different rows: MISSED\n");
-        met = goal("time", rep.seconds, loop.seconds, "s ") && met;
-        met =
-            goal("peak memory", double(rep.peakKb) / 1024, double(loop.peakKb) / 1024, "MB") && met;
+        met = goal("time", rep.seconds, loop.seconds, "s ", kTimeLimit) && met;
+        met = goal("peak memory", double(rep.peakKb) / 1024, double(loop.peakKb) / 1024, "MB",
+                   kMemoryLimit) &&
+              met;
         return met ? 0 : 1;
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));

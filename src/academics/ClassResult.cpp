@@ -1,6 +1,7 @@
 #include "academics/ClassResult.h"
 
 #include "db/Connection.h"
+#include "db/Schema.h"
 
 #include <QHash>
 #include <algorithm>
@@ -63,6 +64,8 @@ std::vector<int> RankTotals(const std::vector<Money>& totals) {
 void BuildClassResult(Connection& connection, const QString& level, const QString& ecode,
                       const QString& session) {
     Transaction work(connection);
+    UseScratchTable(connection, QStringLiteral("result"));
+    UseScratchTable(connection, QStringLiteral("tmpresult"));
 
     // The students: each once, in the order of their first mark in the class.
     std::vector<Student> students;

@@ -17,7 +17,9 @@ std::vector<int> RankTotals(const std::vector<Money>& totals);
 // Rebuilds `result` (one row per student with a mark of the examination in
 // the class, the thirteen subjects, the exact total and the position) and
 // `tmpresult` (the heading: the session's examination of that code, and the
-// class), in one transaction.  Throws DbError (nothing changed) on failure.
+// class), in one transaction, as the connection's own temporary tables
+// (UseScratchTable): the file is not written.  Throws DbError (nothing
+// changed) on failure.
 void BuildClassResult(Connection& connection, const QString& level, const QString& ecode,
                       const QString& session);
 

@@ -4,6 +4,7 @@
 #include "core/Money.h"
 #include "db/Connection.h"
 #include "db/Identifiers.h"
+#include "db/Schema.h"
 
 #include <QHash>
 #include <optional>
@@ -47,6 +48,7 @@ void writeRow(Statement& add, qint64 vno, const QString& code, const Sums& sums)
 void FillSubjectMarks(Connection& connection, const QString& level, const QString& ecode,
                       const QString& subject) {
     Transaction work(connection);
+    UseScratchTable(connection, QStringLiteral("TmpMarks"));
     connection.cached(QStringLiteral("DELETE FROM TmpMarks")).run();
     Statement copy = connection.cached(
         QStringLiteral("INSERT INTO TmpMarks (vno, ecode, Marks, Subject, Level, TM) "
@@ -59,6 +61,7 @@ void FillSubjectMarks(Connection& connection, const QString& level, const QStrin
 
 void FillClassYear(Connection& connection, const QString& level, const QString& session) {
     Transaction work(connection);
+    UseScratchTable(connection, QStringLiteral("acdresult"));
     const QStringList codes = SessionExamCodes(connection, session);
     QHash<QString, int> codeIndex;
     for (int i = 0; i < codes.size(); ++i)
@@ -106,6 +109,7 @@ void FillClassYear(Connection& connection, const QString& level, const QString& 
 
 void FillStudentYear(Connection& connection, qint64 vno, const QString& session) {
     Transaction work(connection);
+    UseScratchTable(connection, QStringLiteral("acdresult"));
     const QStringList codes = SessionExamCodesByDate(connection, session);
     QHash<QString, int> codeIndex;
     for (int i = 0; i < codes.size(); ++i)

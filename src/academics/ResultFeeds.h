@@ -8,6 +8,8 @@ class Connection;
 
 // Empties `TmpMarks` and copies into it the marks of one class, examination
 // and subject, in one transaction.  Throws DbError (nothing changed).
+// These scratch tables are the connection's own temporary ones
+// (UseScratchTable): the file is not written.
 void FillSubjectMarks(Connection& connection, const QString& level, const QString& ecode,
                       const QString& subject);
 

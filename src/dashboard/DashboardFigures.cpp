@@ -9,9 +9,12 @@
 #include "db/SessionMonths.h"
 
 #include <QFileInfo>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <vector>
 
 namespace qm {
 
@@ -76,6 +79,74 @@ CashSums readCash(Connection& connection, const QString& where, const QVariantLi
     return {sumAt(row, 0), sumAt(row, 1)};
 }
 
+// The temporary table of the kept sums and its triggers, all on the
+// connection alone: nothing of them is stored in the file.
+const char* const kKeptSums = "dashboard_cash_book";
+const char* const kKeptTriggers[] = {"dashboard_cash_book_insert", "dashboard_cash_book_update",
+                                     "dashboard_cash_book_delete"};
+
+// One row's amount in whole ten-thousandths, as the sums count it.
+QString exactAmount(const char* row, const char* column) {
+    return QStringLiteral("COALESCE(CAST(ROUND(%1.%2 * 10000) AS INTEGER), 0)")
+        .arg(QLatin1String(row), quoteIdentifier(QLatin1String(column)));
+}
+
+// Adds the changes of `row` ("NEW", "OLD") with `sign` to each sum.
+QString changeOfSums(const char* row, const char* sign) {
+    return QStringLiteral("withdrawals = withdrawals %1 %2, deposits = deposits %1 %3")
+        .arg(QLatin1String(sign), exactAmount(row, "WithdrawalAmount"),
+             exactAmount(row, "DepositAmount"));
+}
+
+void keepCashSums(Connection& connection) {
+    const QString table = QLatin1String(kKeptSums);
+    connection.exec(
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (withdrawals INTEGER, deposits INTEGER)")
+            .arg(table));
+    const QString update = QStringLiteral("UPDATE %1 SET ").arg(table);
+    const QString events[] = {
+        QStringLiteral("INSERT ON transactions BEGIN ") + update + changeOfSums("NEW", "+"),
+        QStringLiteral("UPDATE OF WithdrawalAmount, DepositAmount ON transactions BEGIN ") +
+            update + changeOfSums("OLD", "-") + QStringLiteral("; ") + update +
+            changeOfSums("NEW", "+"),
+        QStringLiteral("DELETE ON transactions BEGIN ") + update + changeOfSums("OLD", "-")};
+    for (int i = 0; i < 3; ++i)
+        connection.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2; END")
+                            .arg(QLatin1String(kKeptTriggers[i]), events[i]));
+}
+
+// True while the connection has the kept table and every trigger.
+bool keepsCashSums(Connection& connection) {
+    Statement count = connection.cached(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name IN (?, ?, ?, ?)"));
+    count.bindAll({QLatin1String(kKeptSums), QLatin1String(kKeptTriggers[0]),
+                   QLatin1String(kKeptTriggers[1]), QLatin1String(kKeptTriggers[2])});
+    return count.step() && count.int64(0) == 4;
+}
+
+// The kept sums; none when a sum left the whole numbers (beyond 64 bits, which
+// the sum of the whole book refuses).
+std::optional<CashSums> keptCash(Connection& connection) {
+    Statement row = connection.cached(
+        QStringLiteral("SELECT withdrawals, deposits FROM temp.%1 WHERE typeof(withdrawals) = "
+                       "'integer' AND typeof(deposits) = 'integer'")
+            .arg(QLatin1String(kKeptSums)));
+    if (!row.step())
+        return std::nullopt;
+    return CashSums{Money::fromMinorUnits(row.int64(0)), Money::fromMinorUnits(row.int64(1))};
+}
+
+// Sums the whole book with the triggers already in place, and keeps the sums.
+CashSums recountCash(Connection& connection) {
+    keepCashSums(connection);
+    const CashSums sums = readCash(connection, {}, {});
+    connection.exec(QStringLiteral("DELETE FROM temp.%1").arg(QLatin1String(kKeptSums)));
+    connection.exec(
+        QStringLiteral("INSERT INTO temp.%1 VALUES (?, ?)").arg(QLatin1String(kKeptSums)),
+        {sums.withdrawals.minorUnits(), sums.deposits.minorUnits()});
+    return sums;
+}
+
 qint64 readCount(Connection& connection, const QString& sql) {
     Statement row = connection.prepare(sql);
     if (!row.step())
@@ -93,31 +164,77 @@ TotalsRow readTotals(Connection& connection) {
     return {money(0), money(1), money(2), money(3), row.isNull(4) ? 0 : row.int64(4)};
 }
 
+// One stored amount in whole ten-thousandths, worked out step by step as the
+// engine works out CAST(ROUND(amount * 10000) AS INTEGER), so that the sums
+// are the ones SUM of that would give; nothing for an empty amount.
+std::optional<qint64> storedUnits(sqlite3_stmt* row, int column) {
+    constexpr double kBeyond = 9223372036854775807.0; // 2^63, as the engine compares
+    double scaled = 0;
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER: {
+        const qint64 value = sqlite3_column_int64(row, column);
+        qint64 product = 0;
+        scaled = __builtin_mul_overflow(value, qint64(10000), &product) ? double(value) * 10000.0
+                                                                        : double(product);
+        break;
+    }
+    default:
+        scaled = sqlite3_column_double(row, column) * 10000.0;
+        break;
+    }
+    if (scaled >= 0 && scaled < kBeyond)
+        scaled = double(qint64(scaled + 0.5));
+    else if (scaled < 0 && -scaled < kBeyond)
+        scaled = -double(qint64(-scaled + 0.5));
+    else if (std::isinf(scaled))
+        scaled = 0; // the engine prints an infinity as "Inf" and reads that back as 0
+    if (scaled <= -kBeyond)
+        return std::numeric_limits<qint64>::min();
+    if (scaled >= kBeyond)
+        return std::numeric_limits<qint64>::max();
+    return qint64(scaled);
+}
+
+// The session's sums in one pass over its rows, read as they are stored
+// and added up here: the engine's own exact sums cost several times a
+// plain pass.
 SessionSums readSession(Connection& connection, const QString& sessionName) {
-    // All sums in one pass over the table.
-    QStringList sums{exactSum("AdmPaid"), exactSum("AnnualPaid"), exactSum("Hostel")};
+    QStringList columns{QStringLiteral("AdmPaid"), QStringLiteral("AnnualPaid"),
+                        QStringLiteral("Hostel")};
     for (const SessionMonth& month : SchoolYearMonths()) {
         for (const char* column : {month.tuition, month.tuitionPaid, month.transport,
                                    month.transportPaid, month.hostel, month.hostelPaid})
-            sums << exactSum(column);
+            columns << QLatin1String(column);
     }
-    Statement row =
+    for (QString& column : columns)
+        column = quoteIdentifier(column);
+    Statement rows =
         connection.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE inschool = 1")
-                               .arg(sums.join(QLatin1String(", ")), sessionTable(sessionName)));
-    if (!row.step())
-        throw std::runtime_error("session sums without a row");
+                               .arg(columns.join(QLatin1String(", ")), sessionTable(sessionName)));
+    std::vector<qint64> sums(size_t(columns.size()), 0);
+    sqlite3_stmt* const row = rows.handle();
+    while (rows.step()) {
+        for (int c = 0; c < int(sums.size()); ++c) {
+            const std::optional<qint64> units = storedUnits(row, c);
+            if (units && __builtin_add_overflow(sums[size_t(c)], *units, &sums[size_t(c)]))
+                throw std::overflow_error("a session sum beyond 64 bits");
+        }
+    }
+    auto sumOf = [&sums](int column) { return Money::fromMinorUnits(sums[size_t(column)]); };
     SessionSums session;
-    session.admissionPaid = sumAt(row, 0);
-    session.annualPaid = sumAt(row, 1);
-    session.hostelRate = sumAt(row, 2);
+    session.admissionPaid = sumOf(0);
+    session.annualPaid = sumOf(1);
+    session.hostelRate = sumOf(2);
     int column = 3;
     for (MonthSums& month : session.months) {
-        month.tuitionCharged = sumAt(row, column++);
-        month.tuitionPaid = sumAt(row, column++);
-        month.transportCharged = sumAt(row, column++);
-        month.transportPaid = sumAt(row, column++);
-        month.hostelCharged = sumAt(row, column++);
-        month.hostelPaid = sumAt(row, column++);
+        month.tuitionCharged = sumOf(column++);
+        month.tuitionPaid = sumOf(column++);
+        month.transportCharged = sumOf(column++);
+        month.transportPaid = sumOf(column++);
+        month.hostelCharged = sumOf(column++);
+        month.hostelPaid = sumOf(column++);
     }
     return session;
 }
@@ -192,30 +309,30 @@ DashboardReading ReadDashboard(Connection& connection, const QString& databasePa
     const QFileInfo file(databasePath);
     if (file.exists())
         reading.databaseBytes = file.size();
-    std::optional<CashBookMemo::Stamp> stamp;
-    if (memo) {
-        stamp = attempt<CashBookMemo::Stamp>("what the database wrote", [&] {
-            return CashBookMemo::Stamp{
-                connection.handle(), sqlite3_total_changes(connection.handle()),
+    // Inside an open transaction the rows may yet be taken back: the book is
+    // summed as it stands and nothing is kept.
+    if (memo && sqlite3_get_autocommit(connection.handle()) == 0)
+        memo->forget();
+    const bool keep = memo && sqlite3_get_autocommit(connection.handle()) != 0;
+    if (auto cash = attempt<CashSums>("the cash book", [&] {
+            if (!keep)
+                return readCash(connection, {}, {});
+            const CashBookMemo::Stamp stamp{
+                connection.handle(),
                 connection.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(),
                 connection.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong()};
-        });
-    }
-    if (memo && stamp && memo->m_kept && memo->m_stamp == *stamp) {
-        reading.withdrawals = memo->m_withdrawals;
-        reading.deposits = memo->m_deposits;
-    } else if (auto cash = attempt<CashSums>("the cash book",
-                                             [&] { return readCash(connection, {}, {}); })) {
+            std::optional<CashSums> sums;
+            if (memo->m_kept && memo->m_stamp == stamp && keepsCashSums(connection))
+                sums = keptCash(connection);
+            memo->m_kept = false;
+            if (!sums)
+                sums = recountCash(connection);
+            memo->m_kept = true;
+            memo->m_stamp = stamp;
+            return *sums;
+        })) {
         reading.withdrawals = cash->withdrawals;
         reading.deposits = cash->deposits;
-        if (memo && stamp) {
-            memo->m_kept = true;
-            memo->m_stamp = *stamp;
-            memo->m_withdrawals = cash->withdrawals;
-            memo->m_deposits = cash->deposits;
-        }
-    } else if (memo) {
-        memo->forget();
     }
     if (auto day = attempt<CashSums>("today's cash book", [&] {
             return readCash(connection, QStringLiteral(" WHERE TransactionDate = ?"),

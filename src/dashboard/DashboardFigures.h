@@ -54,13 +54,17 @@ struct DashboardReading {
     std::optional<SessionSums> session;
 };
 
-// The whole cash book's sums as the last refresh read them, with what the
-// connection had written by then: while nothing has been written since, on
-// that connection or by another, the sums are the same and the cash book of
-// hundreds of thousands of rows is not read again.
+// The whole cash book's sums kept current without reading the book again.
+// The first refresh sums the book once and leaves on the connection a
+// temporary table of the two sums with temporary triggers that add in every
+// row the connection inserts, changes or deletes, in the same transaction (a
+// rollback takes its part back).  The book is summed again only when the
+// connection is another one, another connection wrote, the schema changed
+// (dropping the table takes its triggers with it), a kept sum left the whole
+// numbers, or forget() was called.
 class CashBookMemo {
 public:
-    // Drop what is kept (the connection was closed, or the database replaced).
+    // Sum the book again at the next refresh (the database was replaced).
     void forget() { m_kept = false; }
 
 private:
@@ -68,15 +72,12 @@ private:
                                           CashBookMemo*);
     struct Stamp {
         const void* handle = nullptr;
-        qint64 changes = 0;
         qint64 dataVersion = 0;
         qint64 schemaVersion = 0;
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };
     bool m_kept = false;
     Stamp m_stamp;
-    Money m_withdrawals;
-    Money m_deposits;
 };
 
 // Reads every value of one refresh from the database.  Never throws: a query

@@ -481,13 +481,27 @@ const TableDef& schemaTable(const QString& name) {
     throw std::out_of_range("no such table in the schema");
 }
 
-QString createTableSql(const TableDef& table) {
+namespace {
+
+QString columnsSql(const TableDef& table) {
     QStringList columns;
     for (const ColumnDef& column : table.columns)
         columns << quoteIdentifier(QLatin1String(column.name)) + QLatin1Char(' ') +
                        declaredType(column.type);
+    return columns.join(QLatin1String(", "));
+}
+
+} // namespace
+
+QString createTableSql(const TableDef& table) {
     return QStringLiteral("CREATE TABLE %1 (%2)")
-        .arg(quoteIdentifier(QLatin1String(table.name)), columns.join(QLatin1String(", ")));
+        .arg(quoteIdentifier(QLatin1String(table.name)), columnsSql(table));
+}
+
+void UseScratchTable(Connection& connection, const QString& name) {
+    const TableDef& table = schemaTable(name);
+    connection.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
+                        .arg(quoteIdentifier(QLatin1String(table.name)), columnsSql(table)));
 }
 
 namespace {

@@ -25,6 +25,12 @@ const std::vector<TableDef>& schemaTables();
 const TableDef& schemaTable(const QString& name); // throws std::out_of_range
 
 QString createTableSql(const TableDef& table);
+// Gives the connection its own temporary table `name` (a table of the
+// schema) with the stored one's columns; every unqualified use of the name on
+// that connection, the reports' included, reads and writes it instead of the
+// stored table.  For rows that only the next report reads: the temporary
+// table lives in memory, so rebuilding it pays no synced commit of the file.
+void UseScratchTable(Connection& connection, const QString& name);
 // The `totals` view: the fee sums and the count of the students on roll.
 QString createTotalsViewSql();
 // Creates every table, the `totals` view and the indexes on an empty database.

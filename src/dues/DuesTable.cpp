@@ -171,6 +171,7 @@ void BuildDuesTable(Connection& connection, const QString& sessionName, DuesLast
     const int monthsFilled = lastMonth ? *lastMonth + 1 : 0;
 
     Transaction work(connection);
+    UseScratchTable(connection, QStringLiteral("dues"));
     const QString table = checkedSessionTable(connection, sessionName);
     connection.exec(QStringLiteral("DELETE FROM dues"));
 

@@ -11,7 +11,8 @@ class Connection;
 // (0 April .. 11 March); nullopt for the one-time dues alone.
 using DuesLastMonth = std::optional<int>;
 
-// Refills the scratch table `dues` from the session's students on roll: one
+// Refills the scratch table `dues` (the connection's own temporary table,
+// UseScratchTable: the file is not written) from the session's students on roll: one
 // row per student whose total is not 0, with the one-time dues, the tuition
 // and transport dues of April to the last month, and, when `hostel` is set,
 // the hostel dues of all twelve months (which the total never counts).

@@ -51,6 +51,20 @@ ColumnType columnType(const QString& field) {
 ReportRows::ReportRows(QList<Column> columns)
     : m_columns(std::move(columns)), m_data(size_t(m_columns.size())) {}
 
+void ReportRows::reserve(qsizetype rows) {
+    for (int i = 0; i < m_columns.size(); ++i) {
+        Data& data = m_data[size_t(i)];
+        const ColumnType type = m_columns[i].type;
+        data.nulls.reserve(size_t(rows));
+        if (isTextType(type))
+            data.ends.reserve(size_t(rows));
+        else if (type == ColumnType::Bytes)
+            data.bytes.reserve(size_t(rows));
+        else
+            data.numbers.reserve(size_t(rows));
+    }
+}
+
 int ReportRows::columnOf(const QString& field) const {
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i].field == field)

@@ -41,6 +41,8 @@ public:
     // Appends a row from values as the row sets give them (qint64, double,
     // QString, QDate, bool, QByteArray; invalid for null), one per column.
     void append(const QVariantList& values);
+    // Room for `rows` rows in all, so that appending them moves nothing.
+    void reserve(qsizetype rows);
     // Appends the current row of a statement whose result columns are these
     // columns, in order.
     void appendFrom(const Statement& statement);

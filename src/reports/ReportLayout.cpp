@@ -466,6 +466,8 @@ public:
         const int levels = int(m_t.groups.size()) + 1;
         m_sums.assign(size_t(levels), std::vector<Money>(size_t(out.summed().size())));
         m_counts.assign(size_t(levels), 0);
+        // About one placement a row: growing there would copy them all over and again.
+        m_out.placements.reserve(size_t(m_rows.size()) + size_t(m_rows.size()) / 4 + 64);
         m_overflow.assign(size_t(out.summed().size()), false);
         m_summedColumns.assign(size_t(out.summed().size()), -1);
         const int columns = std::max(1, m_t.acrossColumns);
@@ -845,8 +847,11 @@ ReportDocument LayoutReport(const ReportTemplate& report, ReportRows rows,
 ReportDocument LayoutReport(const ReportTemplate& report, const QList<FormulaRow>& rows,
                             const LayoutContext& context) {
     ReportRows held(UsedColumns(report));
+    held.reserve(rows.size());
+    QVariantList values;
+    values.reserve(held.columns().size());
     for (const FormulaRow& row : rows) {
-        QVariantList values;
+        values.clear();
         for (const ReportRows::Column& c : held.columns())
             values << row.value(c.field);
         held.append(values);

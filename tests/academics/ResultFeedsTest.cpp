@@ -2,9 +2,14 @@
 
 #include "AcademicsFixture.h"
 #include "UiTestUtil.h"
+#include "academics/ClassResult.h"
 #include "academics/ExamLists.h"
+#include "db/ProgramFolder.h"
 
+#include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -78,6 +83,58 @@ TEST_F(ResultFeedsTest, StudentYearCountsEveryClassInTheOrderOfTheFirstDays) {
               (QStringList{"1|T2|30|50", "1|T1|25|100"}));
     FillStudentYear(db(), 0, QStringLiteral("2024"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM acdresult")), QStringLiteral("0"));
+}
+
+// Each scratch table is the connection's own: the file is not written, the
+// stored table keeps what it held, and the reports' connection reads the rows.
+TEST_F(ResultFeedsTest, ScratchRowsNeverWriteTheFile) {
+    mark(1, "T1", "40", "Urdu", "Five", "50");
+    mark(2, "T1", "45", "Urdu", "Five", "50");
+    struct Case {
+        const char* table;
+        std::function<void()> build;
+        const char* rows;
+    };
+    const std::vector<Case> cases{
+        {"result",
+         [] {
+             BuildClassResult(db(), QStringLiteral("Five"), QStringLiteral("T1"),
+                              QStringLiteral("2024"));
+         },
+         "2"},
+        {"tmpresult",
+         [] {
+             BuildClassResult(db(), QStringLiteral("Five"), QStringLiteral("T1"),
+                              QStringLiteral("2024"));
+         },
+         "1"},
+        {"TmpMarks",
+         [] {
+             FillSubjectMarks(db(), QStringLiteral("Five"), QStringLiteral("T1"),
+                              QStringLiteral("Urdu"));
+         },
+         "2"},
+        {"acdresult", [] { FillClassYear(db(), QStringLiteral("Five"), QStringLiteral("2024")); },
+         "2"},
+        {"acdresult", [] { FillStudentYear(db(), 1, QStringLiteral("2024")); }, "1"},
+    };
+    for (const Case& c : cases) {
+        const QString table = QLatin1String(c.table);
+        db().exec(QStringLiteral("INSERT INTO main.%1 DEFAULT VALUES").arg(table));
+        QFile file(ProgramFolder::database());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        c.build();
+        file.seek(0);
+        EXPECT_EQ(file.readAll(), before) << c.table;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)),
+                  QLatin1String(c.rows))
+            << c.table;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM main.%1").arg(table)),
+                  QStringLiteral("1"))
+            << c.table;
+        db().exec(QStringLiteral("DELETE FROM main.%1").arg(table));
+    }
 }
 
 TEST_F(ResultFeedsTest, TextsReachFormulasOnlyAsQuotedLiterals) {

@@ -553,6 +553,10 @@ public:
             const QString wrong = unexpectedWrites(*save, oldMain, newMain);
             if (!wrong.isEmpty())
                 return {QStringLiteral("the whole save does not write what it should: ") + wrong};
+            if (save->writes.empty() && whole.steps != 0)
+                return {QStringLiteral("a save that should write nothing takes %1 file-writing "
+                                       "steps")
+                            .arg(whole.steps)};
         }
 
         QStringList problems;

@@ -13,7 +13,8 @@ namespace qm::crash {
 struct SaveOperation {
     const char* name;
     // Every table a whole save changes, with the rows it adds there; all
-    // other tables keep their rows.
+    // other tables keep their rows.  None: the save writes nothing to the
+    // file, not one step.
     std::vector<std::pair<QString, int>> writes;
     // A failure is shown with a message that begins with this.
     const char* failureText;

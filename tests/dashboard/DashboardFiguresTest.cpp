@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace qm {
 namespace {
@@ -119,6 +120,126 @@ TEST_F(DashboardFiguresTest, KeptCashBookSumsFollowEveryWrite) {
     }
     OpenDatabase();
     EXPECT_EQ(cash(), QStringLiteral("100"));
+}
+
+// The kept sums are taken back with the rows, and a sum beyond 64 bits is
+// refused as the sum of the whole book refuses it.
+TEST_F(DashboardFiguresTest, KeptCashBookSumsFollowRollbacksAndRefuseOverflow) {
+    CashBookMemo memo;
+    auto cash = [&memo] {
+        return ComputeFigures(ReadDashboard(DbConnection(), ProgramFolder::database(),
+                                            QStringLiteral("2025"), kToday, &memo))
+            .value(Figure::CashInHand, QStringLiteral("(not written)"));
+    };
+    const std::vector<std::pair<const char*, const char*>> writes{
+        {"INSERT INTO transactions (DepositAmount) VALUES (500)", "500"},
+        {"BEGIN; INSERT INTO transactions (DepositAmount) VALUES (70); ROLLBACK", "500"},
+        {"BEGIN; UPDATE transactions SET DepositAmount = 1; ROLLBACK", "500"},
+        {"INSERT INTO transactions (WithdrawalAmount) VALUES (0.25), ('12.5'), (NULL)", "487"},
+        // 2 x 500,000,000,000,000 is beyond 64 bits in ten-thousandths.
+        {"INSERT INTO transactions (DepositAmount) VALUES (5e14), (5e14)", "(not written)"},
+        {"DELETE FROM transactions WHERE DepositAmount = 5e14", "487"},
+    };
+    for (const auto& [write, expected] : writes) {
+        sql(write);
+        EXPECT_EQ(cash(), QString::fromUtf8(expected)) << write;
+    }
+    // A refresh inside a unit of work that is then taken back keeps nothing of it.
+    sql("BEGIN; INSERT INTO transactions (DepositAmount) VALUES (13)");
+    EXPECT_EQ(cash(), QStringLiteral("500"));
+    sql("ROLLBACK");
+    EXPECT_EQ(cash(), QStringLiteral("487"));
+    // The table made anew takes its triggers with it: summed again.
+    sql("DROP TABLE transactions");
+    sql("CREATE TABLE transactions (id INTEGER PRIMARY KEY, TransactionNumber INTEGER, "
+        "TransactionDate TEXT, Description TEXT, AccountID INTEGER, WithdrawalAmount DOUBLE, "
+        "DepositAmount DOUBLE)");
+    sql("INSERT INTO transactions (DepositAmount) VALUES (9)");
+    EXPECT_EQ(cash(), QStringLiteral("9"));
+    sql("INSERT INTO transactions (DepositAmount) VALUES (1)");
+    EXPECT_EQ(cash(), QStringLiteral("10"));
+}
+
+// After the first refresh, a receipt does not make the next one read the
+// whole cash book.
+TEST_F(DashboardFiguresTest, RefreshAfterAReceiptReadsNoWholeCashBook) {
+    sql("INSERT INTO transactions (DepositAmount) VALUES (100), (200)");
+    CashBookMemo memo;
+    auto refresh = [&memo] {
+        return ComputeFigures(ReadDashboard(DbConnection(), ProgramFolder::database(),
+                                            QStringLiteral("2025"), kToday, &memo));
+    };
+    refresh();
+    QStringList statements;
+    sqlite3_trace_v2(
+        db().handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* seen, void* statement, void*) {
+            char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+            static_cast<QStringList*>(seen)->append(QString::fromUtf8(text));
+            sqlite3_free(text);
+            return 0;
+        },
+        &statements);
+    sql("INSERT INTO transactions (DepositAmount) VALUES (300)");
+    const FigureTexts texts = refresh();
+    sqlite3_trace_v2(db().handle(), 0, nullptr, nullptr);
+    EXPECT_EQ(texts.value(Figure::CashInHand), QStringLiteral("600"));
+    for (const QString& statement : std::as_const(statements)) {
+        EXPECT_FALSE(statement.contains(QStringLiteral("FROM transactions")) &&
+                     !statement.contains(QStringLiteral("WHERE")))
+            << statement.toStdString();
+    }
+}
+
+// The session's sums are added up outside the engine: each stored value
+// counts as the engine's CAST(ROUND(value * 10000) AS INTEGER) counts it.
+TEST_F(DashboardFiguresTest, SessionSumsAgreeWithTheEnginesExactSums) {
+    const std::vector<const char*> stored{"1500",
+                                          "0.1",
+                                          "2.5",
+                                          "-2.5",
+                                          "0.00005",
+                                          "-0.00005",
+                                          "0.000049999999999999994",
+                                          "1234.56785",
+                                          "'12.5'",
+                                          "'abc'",
+                                          "'12abc'",
+                                          "x'3132'",
+                                          "''",
+                                          "922337203685477",
+                                          "-922337203685477",
+                                          "922337203685478",
+                                          "9223372036854775807",
+                                          "-9223372036854775808",
+                                          "4503599627370497",
+                                          "1e300",
+                                          "-1e300",
+                                          "1.7e305",
+                                          "-1.7e305",
+                                          "123456789012.34567",
+                                          "-0.0",
+                                          "NULL"};
+    for (const char* value : stored) {
+        sql("DELETE FROM \"2025\"");
+        db().exec(QStringLiteral("INSERT INTO \"2025\" (vno, inschool, April, AprPaid) VALUES "
+                                 "(1, 1, %1, 7), (2, 0, 99, 99)")
+                      .arg(QString::fromUtf8(value)));
+        const QVariant engine = db().scalar(QStringLiteral(
+            "SELECT SUM(CAST(ROUND(April * 10000) AS INTEGER)) FROM \"2025\" WHERE inschool = 1"));
+        const DashboardReading reading =
+            ReadDashboard(db(), ProgramFolder::database(), QStringLiteral("2025"), kToday);
+        ASSERT_TRUE(reading.session) << value;
+        EXPECT_EQ(reading.session->months[0].tuitionCharged.minorUnits(),
+                  engine.isNull() ? 0 : engine.toLongLong())
+            << value;
+        EXPECT_EQ(reading.session->months[0].tuitionPaid.minorUnits(), 70000) << value;
+    }
+    // A sum beyond 64 bits is refused, as the engine's SUM refuses it.
+    sql("DELETE FROM \"2025\"");
+    sql("INSERT INTO \"2025\" (vno, inschool, April) VALUES (1, 1, 5e14), (2, 1, 5e14)");
+    EXPECT_FALSE(
+        ReadDashboard(db(), ProgramFolder::database(), QStringLiteral("2025"), kToday).session);
 }
 
 TEST_F(DashboardFiguresTest, TodaysFiguresCountOnlyTodaysRows) {

@@ -2,6 +2,9 @@
 
 #include "DuesFixture.h"
 #include "core/DbError.h"
+#include "core/ProgramFolder.h"
+
+#include <QFile>
 
 namespace qm::test {
 namespace {
@@ -117,6 +120,23 @@ TEST_F(DuesTableTest, EachRunReplacesThePreviousRows) {
         QStringLiteral("2,5,7,8"));
     BuildDuesTable(5, false);
     expectDues(fromSeptemberOn());
+}
+
+// The rows live on the connection alone: the file is not written, and the
+// stored table keeps what it held.
+TEST_F(DuesTableTest, TheRunLeavesTheFileUntouched) {
+    sql("INSERT INTO dues (vno, tot, TotWords) VALUES (99, 5, 'Five')");
+    QFile file(ProgramFolder::database());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    BuildDuesTable(std::nullopt, false);
+    file.seek(0);
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(
+        db().scalar("SELECT group_concat(vno) FROM (SELECT vno FROM dues ORDER BY vno)").toString(),
+        QStringLiteral("2,5,7,8"));
+    EXPECT_EQ(db().scalar("SELECT group_concat(vno) FROM main.dues").toString(),
+              QStringLiteral("99"));
 }
 
 class DuesTotalTest : public DuesFixture {};

@@ -460,6 +460,29 @@ TEST(ReportData, SelectsJoinsAndSortsFromTheDatabase) {
     EXPECT_TRUE(error.contains("does not read the field {school.vno}"));
 }
 
+// Keys sort as their columns compare (text without regard to case), rows the
+// keys do not decide in the order they were added.
+TEST(ReportData, SortsByItsKeysThenInTheOrderAdded) {
+    test::TempProgramFolder folder;
+    Connection& db = DbConnection();
+    db.exec("INSERT INTO transactions (TransactionNumber, TransactionDate, Description) VALUES "
+            "(1, '2024-03-01', 'beta'), (2, '2024-03-01', 'Alpha'), (3, '2024-03-01', 'alpha'), "
+            "(4, '2024-02-01', 'Beta'), (5, '2024-03-01', 'ALPHA')");
+    const ReportTemplate t = templateFrom(R"({
+      "data": {"table": "transactions",
+               "sort": [{"field": "transactions.TransactionDate"},
+                        {"field": "transactions.Description"}]},
+      "bands": {"detail": {"height": 5, "items": [
+        {"type": "field", "field": "transactions.TransactionNumber"}]}}
+    })");
+    const auto rows = SelectReportRows(db, t, *SelectionFormula::parse("", nullptr), {}, nullptr);
+    ASSERT_TRUE(rows);
+    QList<qint64> numbers;
+    for (qsizetype r = 0; r < rows->size(); ++r)
+        numbers << rows->value(r, 0).toLongLong();
+    EXPECT_EQ(numbers, (QList<qint64>{4, 2, 3, 5, 1}));
+}
+
 // A line too long for its box is printed smaller, never below half its size.
 TEST(ReportPainter, FitsALongLineIntoItsBoxBySize) {
     QImage device(1, 1, QImage::Format_RGB32);
