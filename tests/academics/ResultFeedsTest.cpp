@@ -4,7 +4,7 @@
 #include "UiTestUtil.h"
 #include "academics/ClassResult.h"
 #include "academics/ExamLists.h"
-#include "db/ProgramFolder.h"
+#include "core/ProgramFolder.h"
 
 #include <QFile>
 #include <functional>
