@@ -29,19 +29,6 @@ namespace {
 constexpr int kRepeats = 31;
 const QString kKey = QStringLiteral("bench-key");
 
-// Steps through every row of the query and returns how many there were.
-qint64 readAll(Connection& db, const QString& sql, const QVariantList& params) {
-    Statement rows = db.prepare(sql);
-    rows.bindAll(params);
-    qint64 count = 0;
-    while (rows.step()) {
-        for (int c = 0; c < rows.columnCount(); ++c)
-            (void)rows.value(c);
-        ++count;
-    }
-    return count;
-}
-
 // The class result's rows as one query: the thirteen pairs and the total, of
 // every student with a mark of the examination in the class (`students`
 // picks them).
@@ -152,11 +139,12 @@ int main(int argc, char** argv) {
         const bench::Medians subjectWise = bench::medianInTurn(
             kRepeats, [&] { FillSubjectMarks(db, level, code, subject); },
             [&] {
-                readAll(db,
-                        QStringLiteral("SELECT vno, ecode, Marks, Subject, Level, TM FROM marks "
-                                       "WHERE ecode = ? AND Level = ? AND Subject = ? ORDER BY "
-                                       "rowid"),
-                        {code, level, subject});
+                bench::readAll(
+                    db,
+                    QStringLiteral("SELECT vno, ecode, Marks, Subject, Level, TM FROM marks "
+                                   "WHERE ecode = ? AND Level = ? AND Subject = ? ORDER BY "
+                                   "rowid"),
+                    {code, level, subject});
             });
         subj.ours = subjectWise.first;
         subj.query = subjectWise.second;
@@ -179,10 +167,10 @@ int main(int argc, char** argv) {
         qint64 yearJoinRows = 0;
         auto buildYear = [&] { FillClassYear(db, level, sample.session); };
         const bench::Medians yIn = bench::medianInTurn(kRepeats, buildYear, [&] {
-            yearRows = readAll(db, yearIn, {level, sample.session});
+            yearRows = bench::readAll(db, yearIn, {level, sample.session});
         });
         const bench::Medians yJoin = bench::medianInTurn(kRepeats, buildYear, [&] {
-            yearJoinRows = readAll(db, yearJoin, {level, sample.session});
+            yearJoinRows = bench::readAll(db, yearJoin, {level, sample.session});
         });
         year.ours = fastestForm(yIn, yJoin).first;
         year.query = fastestForm(yIn, yJoin).second;

@@ -20,6 +20,18 @@
 
 namespace qm::bench {
 
+qint64 readAll(Connection& db, const QString& sql, const QVariantList& params) {
+    Statement rows = db.prepare(sql);
+    rows.bindAll(params);
+    qint64 count = 0;
+    while (rows.step()) {
+        for (int c = 0; c < rows.columnCount(); ++c)
+            (void)rows.value(c);
+        ++count;
+    }
+    return count;
+}
+
 double secondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct SampleSchoolSize;
 } // namespace qm
 
 namespace qm::bench {
+
+// Steps through every row of the query, reading each column, and returns how
+// many rows there were: what a hand-written baseline pays.
+qint64 readAll(Connection& db, const QString& sql, const QVariantList& params = {});
 
 double secondsOf(const std::function<void()>& work);
 // The fastest of several runs: the least disturbed by the rest of the machine.

@@ -50,17 +50,6 @@ QString yearQuery(const QString& session) {
         .arg(dues.join(QStringLiteral(", ")), total, sessionTable(session));
 }
 
-qint64 readAll(Connection& db, const QString& sql) {
-    Statement rows = db.prepare(sql);
-    qint64 count = 0;
-    while (rows.step()) {
-        for (int c = 0; c < rows.columnCount(); ++c)
-            (void)rows.value(c);
-        ++count;
-    }
-    return count;
-}
-
 struct Timing {
     double year = 0;     // seconds, BuildDuesTable up to March
     double april = 0;    // seconds, up to April with the hostel dues
@@ -81,7 +70,7 @@ Timing measure(const QTemporaryDir& folder, int students) {
     qint64 baselineRows = 0;
     const bench::Medians year = bench::medianInTurn(
         kRepeats, [&] { BuildDuesTable(db, session, 11, false); },
-        [&] { baselineRows = readAll(db, query); });
+        [&] { baselineRows = bench::readAll(db, query); });
     timing.year = year.first;
     timing.baseline = year.second;
     timing.rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM dues")).toLongLong();
