@@ -99,13 +99,14 @@ TEST(FileWriteFaults, EveryFailingStepIsReportedAndKeepsTheOldFileUntilTheRename
         }
         crash::disarmFault();
         const bool folderSync = step == total;
-        EXPECT_EQ(message,
+        EXPECT_EQ(message.toStdString(),
                   QStringLiteral("\"%1\" %2: Input/output error.")
                       .arg(path, folderSync ? QStringLiteral("was written, but the disk did "
                                                              "not confirm it")
-                                            : QStringLiteral("could not be written")));
-        EXPECT_EQ(readFile(path), folderSync ? newBytes() : kOld);
-        EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("receipt.rpt")});
+                                            : QStringLiteral("could not be written"))
+                      .toStdString());
+        EXPECT_EQ(readFile(path).toStdString(), (folderSync ? newBytes() : kOld).toStdString());
+        EXPECT_EQ(filesIn(dir.path()).join(' ').toStdString(), "receipt.rpt");
     }
 }
 
@@ -150,9 +151,11 @@ TEST(FileWriteFaults, ADiskFullPartWayIsReportedAndKeepsTheOldFile) {
             message = error.message();
         }
     }
-    EXPECT_EQ(message, QStringLiteral("\"%1\" could not be written: File too large.").arg(path));
+    EXPECT_EQ(
+        message.toStdString(),
+        QStringLiteral("\"%1\" could not be written: File too large.").arg(path).toStdString());
     EXPECT_EQ(readFile(path), kOld);
-    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("dues.rpt")});
+    EXPECT_EQ(filesIn(dir.path()).join(' ').toStdString(), "dues.rpt");
 
     // The same write goes through once there is room.
     writeFileAtomically(path, newBytes());
@@ -175,7 +178,7 @@ TEST(FileWriteFaults, AFileReplacedWholeKeepsItsPermissionsAndAReadOnlyOneIsLeft
     ASSERT_EQ(::chmod(name.constData(), 0400), 0);
     EXPECT_THROW(writeFileAtomically(path, kOld), DbError);
     EXPECT_EQ(readFile(path), newBytes());
-    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("logo")});
+    EXPECT_EQ(filesIn(dir.path()).join(' ').toStdString(), "logo");
 }
 
 // Unchanged bytes cost no file-writing step at all; changed ones are written.
