@@ -2,6 +2,7 @@
 // at all, and a disk that fails while either is written is never taken for
 // success when nothing was saved.  StepFaults.cpp (linked
 // into this binary) fails or kills the process at one file-writing step.
+#include "FileSizeLimit.h"
 #include "StepFaults.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
@@ -13,9 +14,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,29 +53,6 @@ struct StatOf {
         EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     }
     struct stat st {};
-};
-
-// The largest file this process may write, for as long as it lives; a write
-// past it fails (EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &m_saved), 0);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = m_saved;
-        small.rlim_cur = bytes;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit m_saved {};
-    void (*m_handler)(int) = nullptr;
 };
 
 // Every step failing in turn: the old bytes stay until the rename, the
@@ -144,7 +120,7 @@ TEST(FileWriteFaults, ADiskFullPartWayIsReportedAndKeepsTheOldFile) {
     writeFile(path, kOld);
     QString message;
     {
-        FileSizeLimit limit(4096);
+        test::FileSizeLimit limit(4096);
         try {
             writeFileAtomically(path, newBytes());
         } catch (const DbError& error) {
