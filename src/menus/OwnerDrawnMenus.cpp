@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
 
@@ -42,6 +43,22 @@ OwnerDrawnMenus::OwnerDrawnMenus(QMenuBar* bar, const QList<QPixmap>& pictures)
     for (QAction* action : bar->actions()) {
         if (QMenu* popup = action->menu())
             hook(popup);
+    }
+    // Once the window is up and the program idle.
+    QTimer::singleShot(0, this, &OwnerDrawnMenus::loadSideBarFonts);
+}
+
+void OwnerDrawnMenus::loadSideBarFonts() {
+    for (QAction* action : m_bar->actions()) {
+        const QMenu* popup = action->menu();
+        if (!popup)
+            continue;
+        for (const QAction* entry : popup->actions()) {
+            if (IsSideBarCaption(entry->text())) {
+                LoadSideBarFont(entry->text());
+                break;
+            }
+        }
     }
 }
 

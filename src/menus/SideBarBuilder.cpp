@@ -124,4 +124,10 @@ SideBar BuildSideBar(const QString& caption, int height, const QColor& menuColou
     return bar;
 }
 
+void LoadSideBarFont(const QString& caption) {
+    const SideBarRequest request = ParseSideBar(caption);
+    if (request.kind == SideBarRequest::Kind::Text)
+        QFontMetrics(titleFont(request, request.pointSize)).size(Qt::TextSingleLine, request.title);
+}
+
 } // namespace qm
