@@ -35,11 +35,13 @@ TEST(SampleSchoolTest, CanBeLoggedIntoAndHasTheClassesOfItsStudents) {
                                        "class NOT IN (SELECT lLevel FROM lClass)"))
                   .toLongLong(),
               0);
-    // The title reads "<school>:  Session <year>" and printed headers name the school.
+    // The title reads "<school>:  Session <year>", printed headers name the
+    // school and the student windows label the student number.
     RowSet basic = OpenSettingsRow(db);
     EXPECT_EQ(basic.text(0), QLatin1String(kSampleSchoolName));
     EXPECT_EQ(basic.text(1), QLatin1String(kSampleSchoolAddress));
     EXPECT_EQ(basic.text(8), QLatin1String("2022"));
+    EXPECT_EQ(basic.text(9), QLatin1String("Roll No"));
     basic.close();
     struct Case {
         const char* user;
