@@ -147,6 +147,18 @@ void put(QGridLayout* grid, int& cell, const QString& caption, QWidget* control)
     ++cell;
 }
 
+// A caption and its control on a row of their own, the control across the
+// room of the row's second pair.
+void putWide(QGridLayout* grid, int& cell, const QString& caption, QWidget* control) {
+    cell += cell % 2;
+    auto* label = new QLabel(caption, control->parentWidget());
+    label->setTextFormat(Qt::PlainText);
+    label->setBuddy(control);
+    grid->addWidget(label, cell / 2, 0);
+    grid->addWidget(control, cell / 2, 1, 1, 3);
+    cell += 2;
+}
+
 // The width of the widest date of birth in words, of the years a school's
 // students are born in: its day, month and year each at their widest.
 int widestBirthDateWords(const QFontMetrics& metrics) {
@@ -203,7 +215,7 @@ void StudentBoxes::build(QWidget* window, bool admission) {
     put(grid, cell, QStringLiteral("Date of Birth:"), birthDate);
     birthWords = box(basic, "Text18");
     showWhole(birthWords, widestBirthDateWords(birthWords->fontMetrics()));
-    put(grid, cell, QStringLiteral("InWords: "), birthWords);
+    putWide(grid, cell, QStringLiteral("InWords: "), birthWords);
     permanentAddress = box(basic, "Text4");
     put(grid, cell, QStringLiteral("Permanent Address: "), permanentAddress);
     location = box(basic, "Text11");
