@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     }
     try {
         ProgramFolder::setPath(QString::fromLocal8Bit(argv[1]));
-        CompactDatabase(ProgramFolder::database(), ProgramFolder::compactionTarget(), DatabaseKey());
+        CompactDatabase(ProgramFolder::database(), ProgramFolder::compactionTarget(),
+                        DatabaseKey());
         replaceFile(ProgramFolder::compactionTarget(), ProgramFolder::database());
         return 0;
     } catch (const std::exception& error) {
