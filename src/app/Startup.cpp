@@ -216,7 +216,7 @@ QStringList WriteDefaultTemplates() {
             continue;
         }
         try {
-            writeFileAtomically(ProgramFolder::file(known), templates.bytes(3));
+            writeFileIfChanged(ProgramFolder::file(known), templates.bytes(3));
         } catch (const DbError& error) {
             skipped << QStringLiteral("\"%1\": %2").arg(name, error.message());
         }

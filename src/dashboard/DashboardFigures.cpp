@@ -80,7 +80,9 @@ CashSums readCash(Connection& connection, const QString& where, const QVariantLi
 }
 
 // The temporary table of the kept sums and its triggers, all on the
-// connection alone: nothing of them is stored in the file.
+// connection alone: nothing of them is stored in the file.  Beside the whole
+// book's sums it keeps one day's: `day` has no type, so that the triggers
+// compare a row's date with it as the day's query compares it with a bound value.
 const char* const kKeptSums = "dashboard_cash_book";
 const char* const kKeptTriggers[] = {"dashboard_cash_book_insert", "dashboard_cash_book_update",
                                      "dashboard_cash_book_delete"};
@@ -93,20 +95,28 @@ QString exactAmount(const char* row, const char* column) {
 
 // Adds the changes of `row` ("NEW", "OLD") with `sign` to each sum.
 QString changeOfSums(const char* row, const char* sign) {
-    return QStringLiteral("withdrawals = withdrawals %1 %2, deposits = deposits %1 %3")
-        .arg(QLatin1String(sign), exactAmount(row, "WithdrawalAmount"),
-             exactAmount(row, "DepositAmount"));
+    const QString withdrawal = exactAmount(row, "WithdrawalAmount");
+    const QString deposit = exactAmount(row, "DepositAmount");
+    const QString onTheDay =
+        QStringLiteral("%1.%2 = day")
+            .arg(QLatin1String(row), quoteIdentifier(QLatin1String("TransactionDate")));
+    return QStringLiteral("withdrawals = withdrawals %1 %2, deposits = deposits %1 %3, "
+                          "day_withdrawals = day_withdrawals %1 CASE WHEN %4 THEN %2 ELSE 0 END, "
+                          "day_deposits = day_deposits %1 CASE WHEN %4 THEN %3 ELSE 0 END")
+        .arg(QLatin1String(sign), withdrawal, deposit, onTheDay);
 }
 
 void keepCashSums(Connection& connection) {
     const QString table = QLatin1String(kKeptSums);
-    connection.exec(
-        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (withdrawals INTEGER, deposits INTEGER)")
-            .arg(table));
+    connection.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (withdrawals INTEGER, "
+                                   "deposits INTEGER, day, day_withdrawals INTEGER, "
+                                   "day_deposits INTEGER)")
+                        .arg(table));
     const QString update = QStringLiteral("UPDATE %1 SET ").arg(table);
     const QString events[] = {
         QStringLiteral("INSERT ON transactions BEGIN ") + update + changeOfSums("NEW", "+"),
-        QStringLiteral("UPDATE OF WithdrawalAmount, DepositAmount ON transactions BEGIN ") +
+        QStringLiteral("UPDATE OF WithdrawalAmount, DepositAmount, TransactionDate ON "
+                       "transactions BEGIN ") +
             update + changeOfSums("OLD", "-") + QStringLiteral("; ") + update +
             changeOfSums("NEW", "+"),
         QStringLiteral("DELETE ON transactions BEGIN ") + update + changeOfSums("OLD", "-")};
@@ -136,14 +146,36 @@ std::optional<CashSums> keptCash(Connection& connection) {
     return CashSums{Money::fromMinorUnits(row.int64(0)), Money::fromMinorUnits(row.int64(1))};
 }
 
-// Sums the whole book with the triggers already in place, and keeps the sums.
+// Sums the whole book with the triggers already in place, and keeps the sums;
+// the day is summed again at its next reading.
 CashSums recountCash(Connection& connection) {
     keepCashSums(connection);
     const CashSums sums = readCash(connection, {}, {});
     connection.exec(QStringLiteral("DELETE FROM temp.%1").arg(QLatin1String(kKeptSums)));
-    connection.exec(
-        QStringLiteral("INSERT INTO temp.%1 VALUES (?, ?)").arg(QLatin1String(kKeptSums)),
-        {sums.withdrawals.minorUnits(), sums.deposits.minorUnits()});
+    connection.exec(QStringLiteral("INSERT INTO temp.%1 VALUES (?, ?, NULL, NULL, NULL)")
+                        .arg(QLatin1String(kKeptSums)),
+                    {sums.withdrawals.minorUnits(), sums.deposits.minorUnits()});
+    return sums;
+}
+
+// One day's sums: kept ones when the kept day is `day` and its sums are whole
+// numbers, else read through the date and kept from then on.
+CashSums keptDay(Connection& connection, const QString& day) {
+    {
+        Statement row = connection.cached(
+            QStringLiteral(
+                "SELECT day_withdrawals, day_deposits FROM temp.%1 WHERE day IS ? AND "
+                "typeof(day_withdrawals) = 'integer' AND typeof(day_deposits) = 'integer'")
+                .arg(QLatin1String(kKeptSums)));
+        row.bindAll({day});
+        if (row.step())
+            return {Money::fromMinorUnits(row.int64(0)), Money::fromMinorUnits(row.int64(1))};
+    }
+    const CashSums sums = readCash(connection, QStringLiteral(" WHERE TransactionDate = ?"), {day});
+    connection.exec(QStringLiteral("UPDATE temp.%1 SET day = ?, day_withdrawals = ?, "
+                                   "day_deposits = ?")
+                        .arg(QLatin1String(kKeptSums)),
+                    {day, sums.withdrawals.minorUnits(), sums.deposits.minorUnits()});
     return sums;
 }
 
@@ -335,6 +367,9 @@ DashboardReading ReadDashboard(Connection& connection, const QString& databasePa
         reading.deposits = cash->deposits;
     }
     if (auto day = attempt<CashSums>("today's cash book", [&] {
+            // Kept beside the whole book's sums while those are kept.
+            if (keep && memo->m_kept)
+                return keptDay(connection, dateText(today));
             return readCash(connection, QStringLiteral(" WHERE TransactionDate = ?"),
                             {dateText(today)});
         })) {

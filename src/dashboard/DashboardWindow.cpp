@@ -113,9 +113,10 @@ DashboardWindow::DashboardWindow(QWidget* parent) : QWidget(parent), m_timer(new
     auto* frame = makePanel(this, {}, QRect(0, 0, kFrameTwips.width(), kFrameTwips.height()),
                             QColor(0, 64, 0));
     m_frame = frame;
-    makeText(frame, Shared().SchoolName + QStringLiteral(" at a Glance"), QRect(120, 0, 9000, 300),
-             designFont(QStringLiteral("Arial"), 9.75, true), QColor(192, 192, 255), Qt::AlignLeft)
-        ->setObjectName(QStringLiteral("Frame1"));
+    m_caption = makeText(frame, {}, QRect(120, 0, 9000, 300),
+                         designFont(QStringLiteral("Arial"), 9.75, true), QColor(192, 192, 255),
+                         Qt::AlignLeft);
+    m_caption->setObjectName(QStringLiteral("Frame1"));
     QLabel* size = addFigure(frame, Figure::DatabaseSize, QRect(8005, 120, 5000, 255),
                              QColor(192, 192, 255), Qt::AlignRight);
     size->setText(QString());
@@ -320,6 +321,8 @@ void DashboardWindow::refreshSafely() {
 }
 
 void DashboardWindow::reloadData() {
+    // A restored database may name another school.
+    m_caption->setText(Shared().SchoolName + QStringLiteral(" at a Glance"));
     m_cashBook.forget();
     refreshSafely();
 }

@@ -48,6 +48,7 @@ private:
 
     QString m_databasePath;
     QWidget* m_frame = nullptr;
+    QLabel* m_caption = nullptr; // Frame1's caption, the school's name
     QHash<QString, QLabel*> m_figures;
     QTimer* m_timer; // Timer1
     CashBookMemo m_cashBook;

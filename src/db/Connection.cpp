@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "core/DbError.h"
+#include "core/Log.h"
 #include "db/CipherFile.h"
 #include "db/Identifiers.h"
 #include "db/VariantAccess.h"
@@ -326,6 +327,10 @@ void Connection::open(const QString& path, const QString& key, bool create) {
         const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kCacheKiB);
         rc = sqlite3_exec(db, cache.constData(), nullptr, nullptr, nullptr);
     }
+    // A commit deletes its journal; until the folder is synced that deletion
+    // can be lost in a power cut, and the next start would roll the commit back.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         if (rc == SQLITE_NOTADB)
@@ -504,7 +509,20 @@ void Transaction::commit() {
         if (m_connection.m_txDoomed)
             throw DbError(DbError::TransactionFailed,
                           QStringLiteral("A part of this change failed, so nothing was saved."));
-        m_connection.exec(QStringLiteral("COMMIT"));
+        try {
+            m_connection.exec(QStringLiteral("COMMIT"));
+        } catch (const DbError& error) {
+            // The journal is gone, so the change is saved and is what every
+            // later read sees; only the folder's sync after it failed.  Told
+            // as a failure, the user would enter the change a second time.
+            if (!m_connection.isOpen() ||
+                sqlite3_extended_errcode(m_connection.handle()) != SQLITE_IOERR_DIR_FSYNC ||
+                !sqlite3_get_autocommit(m_connection.handle()))
+                throw;
+            Log::write(QStringLiteral("A change to \"%1\" was saved, but its folder could not be "
+                                      "synced after the journal was deleted: %2")
+                           .arg(m_connection.path(), error.message()));
+        }
     }
     --m_connection.m_txDepth;
     m_done = true;

@@ -174,6 +174,17 @@ TextFit TextFitter::fitFixed(const QString& text, double width, double height, b
     fit.height = design.wrappedHeight(oneLine, width);
     if (fit.height <= height + kHeightTolerance)
         return fit;
+    // Else broken at the smallest size a row is printed at, its own lines
+    // kept where they fit.
+    const double smallest = std::min(font.size, std::max(kSmallestPrintedPoints, font.size * 0.75));
+    if (smallest < font.size) {
+        const FontMeasures& small = measuresOf(font, smallest);
+        for (const QString& candidate : {text, oneLine}) {
+            const double needed = small.wrappedHeight(candidate, width);
+            if (needed <= height + kHeightTolerance)
+                return TextFit{smallest, true, needed, candidate != text};
+        }
+    }
     // Else on one line, as small as it must be but legible.
     fit.wrap = false;
     const double widest = design.width(oneLine);

@@ -29,8 +29,9 @@ public:
     explicit TextFitter(const FontSpec& font);
     TextFit fit(const QString& text, double width, bool wrap) const;
     // The same in a box of a fixed `height` (a card, a slip): a text of more
-    // lines than the box holds is printed on one line, smaller as needed down
-    // to kSmallestPrintedPoints, or broken at the box's edge where its lines fit.
+    // lines than the box holds is broken at the box's edge, at its own size or
+    // at most as much smaller as a row's text, where its lines fit; else it is
+    // printed on one line, smaller as needed down to kSmallestPrintedPoints.
     TextFit fitFixed(const QString& text, double width, double height, bool wrap) const;
 
 private:

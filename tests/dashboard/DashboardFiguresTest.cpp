@@ -184,10 +184,58 @@ TEST_F(DashboardFiguresTest, RefreshAfterAReceiptReadsNoWholeCashBook) {
     const FigureTexts texts = refresh();
     sqlite3_trace_v2(db().handle(), 0, nullptr, nullptr);
     EXPECT_EQ(texts.value(Figure::CashInHand), QStringLiteral("600"));
-    for (const QString& statement : std::as_const(statements)) {
-        EXPECT_FALSE(statement.contains(QStringLiteral("FROM transactions")) &&
-                     !statement.contains(QStringLiteral("WHERE")))
+    // Neither the whole book nor the day is read again.
+    for (const QString& statement : std::as_const(statements))
+        EXPECT_FALSE(statement.contains(QStringLiteral("FROM transactions")))
             << statement.toStdString();
+}
+
+// The day's sums kept beside the book's are the ones a fresh reading gives,
+// after every kind of write, a rollback, and when the day changes.
+TEST_F(DashboardFiguresTest, KeptDaySumsAgreeWithAFreshReadingAfterEveryWrite) {
+    CashBookMemo memo;
+    auto day = [](const FigureTexts& texts) {
+        return texts.value(Figure::TodayIncome, QStringLiteral("-")) + QLatin1Char('/') +
+               texts.value(Figure::TodayExpenditure, QStringLiteral("-"));
+    };
+    struct Step {
+        const char* write;
+        QDate today;
+        const char* expected; // income/expenditure
+    };
+    const QDate next = kToday.addDays(1);
+    const std::vector<Step> steps{
+        {"", kToday, "0/0"},
+        {"INSERT INTO transactions (id, TransactionDate, DepositAmount) VALUES "
+         "(1, '2025-06-14', 500), (2, '2025-06-13', 70)",
+         kToday, "500/0"},
+        {"INSERT INTO transactions (id, TransactionDate, WithdrawalAmount) VALUES "
+         "(3, '2025-06-14', 0.25), (4, '2025-06-14', '12.5'), (5, NULL, 9)",
+         kToday, "500/12.75"},
+        {"UPDATE transactions SET DepositAmount = 450.5 WHERE id = 1", kToday, "450.5/12.75"},
+        {"UPDATE transactions SET TransactionDate = '2025-06-14' WHERE id = 2", kToday,
+         "520.5/12.75"},
+        {"UPDATE transactions SET TransactionDate = '2025-06-15' WHERE id = 3", kToday,
+         "520.5/12.5"},
+        {"DELETE FROM transactions WHERE id = 4", kToday, "520.5/0"},
+        {"BEGIN; INSERT INTO transactions (TransactionDate, DepositAmount) VALUES "
+         "('2025-06-14', 1); ROLLBACK",
+         kToday, "520.5/0"},
+        // The next day is read once, then kept.
+        {"", next, "0/0.25"},
+        {"INSERT INTO transactions (TransactionDate, DepositAmount) VALUES ('2025-06-15', 30)",
+         next, "30/0.25"},
+        {"", kToday, "520.5/0"},
+    };
+    for (const Step& step : steps) {
+        if (*step.write)
+            sql(step.write);
+        const FigureTexts kept = ComputeFigures(ReadDashboard(
+            db(), ProgramFolder::database(), QStringLiteral("2025"), step.today, &memo));
+        const FigureTexts fresh = ComputeFigures(
+            ReadDashboard(db(), ProgramFolder::database(), QStringLiteral("2025"), step.today));
+        EXPECT_EQ(day(kept), QString::fromUtf8(step.expected)) << step.write;
+        EXPECT_EQ(day(kept), day(fresh)) << step.write;
     }
 }
 

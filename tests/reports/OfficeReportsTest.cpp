@@ -442,9 +442,8 @@ QStringList cutOrUnreadable(const ReportDocument& document) {
 }
 
 // Long names, addresses on two lines and descriptions of a full line or two,
-// as a school's office types them: every report prints each whole and readable.
-// (The ID cards are left out: a card's boxes cannot grow, and a name of more
-// than about thirty letters does not fit one at a legible size.)
+// as a school's office types them: every report prints each whole and readable,
+// the ID cards too, whose boxes keep the card's size.
 TEST_F(OfficeReports, LongWordsPrintWholeAndReadable) {
     Connection& db = DbConnection();
     const QString twoLines = QStringLiteral("Deposited Amount in\r\nHabib Bank Limited, Mall Road");
@@ -473,6 +472,9 @@ TEST_F(OfficeReports, LongWordsPrintWholeAndReadable) {
     db.exec("UPDATE teacher SET address = 'House 18, Block C, Johar Town, near the Expo "
             "Centre,\r\nLahore', experience = ?",
             {longLine + QStringLiteral(" and eight years of teaching")});
+    db.exec("UPDATE teacher SET name = 'Syeda Saima Rashid Bukhari Naqvi Hashmi'");
+    db.exec("UPDATE nteach SET name = 'Muhammad Aslam Chaudhry Ghulam Rasool', address = "
+            "'House 3, Street 14, Samanabad, near the Government Girls High School, Lahore'");
     const QList<QStringList> runs = {
         {"trans.rpt", "", ""},
         {"trans_detail.rpt", "", "Detail Transactions"},
@@ -491,6 +493,9 @@ TEST_F(OfficeReports, LongWordsPrintWholeAndReadable) {
         {"F1.rpt", "{School.class} = 'Five' and {School.inschool} = 1", "Five"},
         {"teach_exp.rpt", "{teacher.id} = 1", ""},
         {"t1.rpt", "{school.Transport_Code} = 'R1'", "Transport Report for R1"},
+        {"stud_ID.rpt", "{school.class} = 'Five' AND {school.inschool} = 1", "ID Cards for Five"},
+        {"teach_id.rpt", "{teacher.id} = 1", ""},
+        {"staff_id.rpt", "{nteach.id} = 1", ""},
     };
     for (const QStringList& run : runs) {
         SCOPED_TRACE(run[0].toStdString());

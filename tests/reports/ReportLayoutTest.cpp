@@ -147,6 +147,65 @@ TEST(ReportLayout, ALongLineShrinksALittleThenWraps) {
     }
 }
 
+// A card keeps its size: a text too long for its box shrinks as a row's text
+// does, then breaks at the box's edge at its own size, or smaller, never below
+// 6 points, where its lines fit the box.
+TEST(ReportLayout, ACardsTextWrapsWithinItsBox) {
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(10000);
+    device.setDotsPerMeterY(10000);
+    const auto lineHeight = [&](double points) {
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSizeF(points);
+        return QFontMetricsF(font, &device).lineSpacing() / 10;
+    };
+    const QString word = QStringLiteral("Siddiqui ");
+    struct Case {
+        int words;
+        double lines; // the box's height in lines of 8 points
+        bool wrap;
+        double size; // 0: smaller than 8, not below 6
+    };
+    const QList<Case> cases = {
+        {1, 1, false, 8},
+        {4, 1, false, 0},   // a little too wide: a little smaller on one line
+        {6, 2.2, true, 8},  // two lines of its own size
+        {6, 1.65, true, 6}, // two lines only at the smallest size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const double height = lineHeight(8) * c.lines;
+        const ReportTemplate card = templateFrom(QStringLiteral(R"({
+              "page": {"size": {"width": 100, "height": 100}},
+              "data": {"table": "school"},
+              "across": {"columns": 2, "rows": 1, "width": 45},
+              "bands": {"detail": {"height": 30, "items": [
+                {"type": "field", "field": "school.name", "width": 40, "height": %1,
+                 "font": {"size": 8}}]}}
+            })")
+                                                     .arg(height)
+                                                     .toUtf8()
+                                                     .constData());
+        const ReportDocument doc =
+            LayoutReport(card, {FormulaRow{{"school.name", word.repeated(c.words).trimmed()}}}, {});
+        const Primitive& name = doc.pages[0].items[0];
+        EXPECT_EQ(name.wrap, c.wrap);
+        EXPECT_NEAR(name.rect.height(), height, 1e-4); // the card's box keeps its size
+        if (c.size > 0) {
+            EXPECT_DOUBLE_EQ(name.font.size, c.size);
+        } else {
+            EXPECT_LT(name.font.size, 8);
+            EXPECT_GE(name.font.size, 6);
+        }
+        QFont printed(QStringLiteral("Arial"));
+        printed.setPointSizeF(name.font.size);
+        const QRectF needed = QFontMetricsF(printed, &device)
+                                  .boundingRect(QRectF(0, 0, 400, 1e6),
+                                                name.wrap ? int(Qt::TextWordWrap) : 0, name.text);
+        EXPECT_LE(needed.height() / 10, height + 0.5);
+    }
+}
+
 TEST(ReportLayout, NoRowsStillGiveOnePageWithHeaderAndFooter) {
     const ReportDocument doc = LayoutReport(templateFrom(kGrouped), QList<FormulaRow>{}, {});
     ASSERT_EQ(doc.pages.size(), 1);

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -226,6 +227,28 @@ TEST(ReplacedDataTest, WindowsReloadOrCloseOnlyWhenSessionOrDatabaseIsReplaced) 
         // It closes itself after a change it made, and only after one.
         EXPECT_EQ(open.contains(c.changer), c.messages > 0);
     }
+}
+
+// The restored database names its own school: the title and the dashboard's
+// caption both name it.
+TEST(ReplacedDataTest, RestoreNamesTheRestoredSchoolInTheTitleAndTheDashboard) {
+    Scene scene;
+    DbConnection().exec(QStringLiteral("UPDATE basic SET SchoolName = 'Valley School'"));
+    Shared().SchoolName = QStringLiteral("Valley School");
+    scene.main->RefreshMainCaption();
+    QWidget* dashboard = scene.main->registry().find(QStringLiteral("info"));
+    ASSERT_NE(dashboard, nullptr);
+    dynamic_cast<DataReloadable&>(*dashboard).reloadData();
+    const auto caption = [dashboard] {
+        return dashboard->findChild<QLabel*>(QStringLiteral("Frame1"))->text();
+    };
+    ASSERT_EQ(caption(), QStringLiteral("Valley School at a Glance"));
+
+    restore(scene, scene.backupFile());
+    EXPECT_EQ(test::messages().shown().size(), 0);
+    EXPECT_EQ(scene.main->windowTitle().section(QStringLiteral(" - ["), 0, 0),
+              QStringLiteral("Hill School:  Session 2008"));
+    EXPECT_EQ(caption(), QStringLiteral("Hill School at a Glance"));
 }
 
 } // namespace

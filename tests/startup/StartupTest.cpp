@@ -12,6 +12,7 @@
 #include "db/Database.h"
 #include "setup/Sessions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace qm;
 
@@ -148,6 +150,40 @@ TEST(Startup, WritesExactlyTheStoredBytesOfEachDefaultTemplate) {
               QByteArray("\x01\x02short", 7));
     EXPECT_TRUE(QFile::exists(ProgramFolder::file(QStringLiteral("dues.rpt"))));
     EXPECT_EQ(readFile(ProgramFolder::file(QStringLiteral("dues.rpt"))), QByteArray());
+}
+
+namespace {
+
+// The file's inode and modification time in nanoseconds: both change when it
+// is written anew.
+QPair<quint64, qint64> identityOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return {quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+// Every start writes the templates: one that already holds its bytes is left
+// as it is (no rename, no sync), one changed since is written back.
+TEST(Startup, RewritesOnlyTheTemplateFilesWhoseBytesDiffer) {
+    test::TempProgramFolder folder;
+    EXPECT_TRUE(WriteDefaultTemplates().isEmpty());
+    const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.rpt")}, QDir::Files);
+    ASSERT_GE(files.size(), 20);
+    const QString changed = ProgramFolder::file(files.first());
+    const QByteArray stored = readFile(changed);
+    writeFile(changed, stored + ' ');
+    QHash<QString, QPair<quint64, qint64>> before;
+    for (const QString& name : files)
+        before.insert(name, identityOf(ProgramFolder::file(name)));
+
+    EXPECT_TRUE(WriteDefaultTemplates().isEmpty());
+    for (const QString& name : files) {
+        const QString path = ProgramFolder::file(name);
+        EXPECT_EQ(identityOf(path) == before.value(name), path != changed) << name.toStdString();
+    }
+    EXPECT_EQ(readFile(changed), stored);
 }
 
 TEST(Startup, SkipsTemplateRowsWithFileNamesOutsideTheKnownListWithOneMessage) {

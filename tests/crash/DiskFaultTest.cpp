@@ -1,0 +1,299 @@
+// Small files are replaced whole or not at all, a commit is saved whole or not
+// at all, and a disk that fails while either is written is never taken for
+// success when nothing was saved.  StepFaults.cpp (linked
+// into this binary) fails or kills the process at one file-writing step.
+#include "StepFaults.h"
+#include "TempProgramFolder.h"
+#include "TestFiles.h"
+#include "core/DbError.h"
+#include "core/FileReplace.h"
+#include "core/Log.h"
+#include "core/ProgramFolder.h"
+#include "db/Connection.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace qm;
+using test::readFile;
+using test::writeFile;
+
+namespace {
+
+const QByteArray kOld = QByteArrayLiteral("the old template\n");
+
+QByteArray newBytes() {
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += QByteArray::number(i) + ';';
+    return bytes;
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// The steps a whole write takes, counted without a fault.
+long stepsOfAWholeWrite() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("receipt.rpt"));
+    writeFile(path, kOld);
+    crash::armFault(0, crash::Fault::Fail);
+    writeFileAtomically(path, newBytes());
+    return crash::disarmFault();
+}
+
+struct StatOf {
+    explicit StatOf(const QString& path) {
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    }
+    struct stat st {};
+};
+
+// The largest file this process may write, for as long as it lives; a write
+// past it fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &m_saved), 0);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = m_saved;
+        small.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit m_saved {};
+    void (*m_handler)(int) = nullptr;
+};
+
+// Every step failing in turn: the old bytes stay until the rename, the
+// folder's sync after it is reported too, and no temporary file is left.
+TEST(FileWriteFaults, EveryFailingStepIsReportedAndKeepsTheOldFileUntilTheRename) {
+    const long total = stepsOfAWholeWrite();
+    ASSERT_GE(total, 4) << "write, sync, rename and the folder's sync";
+    for (long step = 1; step <= total; ++step) {
+        SCOPED_TRACE(step);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("receipt.rpt"));
+        writeFile(path, kOld);
+        QString message;
+        crash::armFault(step, crash::Fault::Fail);
+        try {
+            writeFileAtomically(path, newBytes());
+        } catch (const DbError& error) {
+            message = error.message();
+            EXPECT_EQ(error.code(), DbError::FileError);
+        }
+        crash::disarmFault();
+        const bool folderSync = step == total;
+        EXPECT_EQ(message,
+                  QStringLiteral("\"%1\" %2: Input/output error.")
+                      .arg(path, folderSync ? QStringLiteral("was written, but the disk did "
+                                                             "not confirm it")
+                                            : QStringLiteral("could not be written")));
+        EXPECT_EQ(readFile(path), folderSync ? newBytes() : kOld);
+        EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("receipt.rpt")});
+    }
+}
+
+// A process killed at any step leaves the old file or the new one, whole.
+TEST(FileWriteFaults, AKillAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
+    const long total = stepsOfAWholeWrite();
+    for (long step = 1; step <= total; ++step) {
+        SCOPED_TRACE(step);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("np"));
+        writeFile(path, kOld);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            crash::armFault(step, crash::Fault::Kill);
+            try {
+                writeFileAtomically(path, newBytes());
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const QByteArray found = readFile(path);
+        EXPECT_TRUE(found == kOld || found == newBytes()) << found.size() << " bytes";
+    }
+}
+
+// A disk that fills up part-way: the first write takes only part of the
+// bytes, the next one fails.
+TEST(FileWriteFaults, ADiskFullPartWayIsReportedAndKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dues.rpt"));
+    writeFile(path, kOld);
+    QString message;
+    {
+        FileSizeLimit limit(4096);
+        try {
+            writeFileAtomically(path, newBytes());
+        } catch (const DbError& error) {
+            message = error.message();
+        }
+    }
+    EXPECT_EQ(message, QStringLiteral("\"%1\" could not be written: File too large.").arg(path));
+    EXPECT_EQ(readFile(path), kOld);
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("dues.rpt")});
+
+    // The same write goes through once there is room.
+    writeFileAtomically(path, newBytes());
+    EXPECT_EQ(readFile(path), newBytes());
+}
+
+TEST(FileWriteFaults, AFileReplacedWholeKeepsItsPermissionsAndAReadOnlyOneIsLeftAlone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logo"));
+    const QByteArray name = QFile::encodeName(path);
+
+    writeFileAtomically(path, kOld);
+    EXPECT_EQ(StatOf(path).st.st_mode & 07777, 0644u) << "a new file";
+    ASSERT_EQ(::chmod(name.constData(), 0600), 0);
+    writeFileAtomically(path, newBytes());
+    EXPECT_EQ(StatOf(path).st.st_mode & 07777, 0600u);
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write a read-only file";
+    ASSERT_EQ(::chmod(name.constData(), 0400), 0);
+    EXPECT_THROW(writeFileAtomically(path, kOld), DbError);
+    EXPECT_EQ(readFile(path), newBytes());
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("logo")});
+}
+
+// Unchanged bytes cost no file-writing step at all; changed ones are written.
+TEST(FileWriteIfChanged, WritesOnlyWhenTheBytesDiffer) {
+    struct Case {
+        const char* name;
+        QByteArray before; // null: no file yet
+        QByteArray wanted;
+        bool writes;
+    };
+    const QByteArray same = newBytes();
+    QByteArray oneByteOff = same;
+    oneByteOff[oneByteOff.size() / 2] = 'x';
+    const Case cases[] = {
+        {"the same bytes", same, same, false},   {"one byte differs", oneByteOff, same, true},
+        {"longer", same.left(100), same, true},  {"shorter", same, same.left(100), true},
+        {"emptied", same, QByteArray(""), true}, {"no file yet", QByteArray(), same, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fee.rpt"));
+        if (!c.before.isNull())
+            writeFile(path, c.before);
+        struct stat before {};
+        if (!c.before.isNull())
+            before = StatOf(path).st;
+        crash::armFault(0, crash::Fault::Fail);
+        EXPECT_EQ(writeFileIfChanged(path, c.wanted), c.writes);
+        const long steps = crash::disarmFault();
+        EXPECT_EQ(readFile(path), c.wanted);
+        const struct stat after = StatOf(path).st;
+        if (c.writes) {
+            EXPECT_GT(steps, 0);
+            EXPECT_NE(after.st_ino, before.st_ino) << "replaced by a rename";
+        } else {
+            EXPECT_EQ(steps, 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        }
+    }
+}
+
+// A database moved into place whose folder then cannot be synced stays in
+// place, as the caller goes on with it, and the log says so.
+TEST(FileWriteFaults, ReplacingAFileWhoseFolderCannotBeSyncedIsLogged) {
+    test::TempProgramFolder folder(false);
+    const QString from = folder.file(QStringLiteral("ComTemp.mdb"));
+    const QString to = folder.file(QStringLiteral("copy.mdb"));
+    writeFile(from, newBytes());
+    writeFile(to, kOld);
+    crash::armFault(0, crash::Fault::Fail);
+    replaceFile(from, to);
+    const long total = crash::disarmFault();
+
+    writeFile(from, kOld);
+    crash::armFault(total, crash::Fault::Fail);
+    EXPECT_NO_THROW(replaceFile(from, to));
+    crash::disarmFault();
+    EXPECT_EQ(readFile(to), kOld);
+    EXPECT_FALSE(QFile::exists(from));
+    EXPECT_TRUE(readFile(Log::path())
+                    .contains(QStringLiteral("\"%1\" replaced \"%2\", but its folder could not be "
+                                             "synced: Input/output error.")
+                                  .arg(from, to)
+                                  .toUtf8()));
+}
+
+qint64 classRows(const QString& database) {
+    Connection db;
+    db.open(database, DatabaseKey());
+    return db.scalar(QStringLiteral("SELECT count(*) FROM lClass")).toLongLong();
+}
+
+// Fails (or counts, at step 0) the steps of one saved row; true when the
+// commit reported success.
+bool saveOneRow(const QString& database, long step) {
+    Connection db;
+    db.open(database, DatabaseKey());
+    crash::armFault(step, crash::Fault::Fail);
+    try {
+        Transaction unit(db);
+        db.exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES (?)"), {7});
+        unit.commit();
+    } catch (const DbError&) {
+        crash::disarmFault();
+        return false;
+    }
+    crash::disarmFault();
+    return true;
+}
+
+// Each step of a commit failing in turn: a commit reported as failed saved
+// nothing, one reported as saved is there.  Once the journal is deleted the
+// row is saved, so a folder that then cannot be synced is logged.
+TEST(CommitFaults, AFailedCommitSavesNothingAndAnUnsyncedFolderAfterItIsLogged) {
+    test::TempProgramFolder folder(false);
+    const QString database = ProgramFolder::database();
+    const QString fresh = folder.file(QStringLiteral("fresh.mdb"));
+    ASSERT_TRUE(QFile::copy(database, fresh));
+    const qint64 before = classRows(database);
+    crash::armFault(0, crash::Fault::Fail);
+    ASSERT_TRUE(saveOneRow(database, 0));
+    const long total = crash::disarmFault();
+    ASSERT_GT(total, 3);
+    for (long step = 1; step <= total; ++step) {
+        SCOPED_TRACE(step);
+        QFile::remove(database);
+        QFile::remove(Log::path());
+        ASSERT_TRUE(QFile::copy(fresh, database));
+        const bool saved = saveOneRow(database, step);
+        EXPECT_EQ(classRows(database), saved ? before + 1 : before);
+        if (step == total) {
+            EXPECT_TRUE(saved) << "the folder's sync after the journal was deleted";
+            EXPECT_TRUE(readFile(Log::path()).contains("its folder could not be synced"));
+        }
+    }
+}
+
+} // namespace
