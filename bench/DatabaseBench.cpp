@@ -1,6 +1,7 @@
 // The database layer against its floors, on generated schools, in one run:
-//   1. compaction as a start runs it (a whole process) against the sqlite3
-//      shell's VACUUM INTO of a plaintext copy plus an fsync (a whole process);
+//   1. compaction as a start runs it (a whole process, compaction_child, which
+//      links only what compaction uses) against the sqlite3 shell's VACUUM INTO
+//      of a plaintext copy plus an fsync (a whole process);
 //   2. the program's full read of the database (its integrity check) against
 //      PRAGMA integrity_check of the plaintext copy with default settings;
 //   3. a student lookup at 5,000 students against 500;
@@ -66,14 +67,6 @@ void plaintextCopy(const QString& source, const QString& target) {
     syncFile(target);
 }
 
-// The child process of the compaction: what a start does to main.mdb.
-int compactInThisProcess(const QString& folder) {
-    ProgramFolder::setPath(folder);
-    CompactDatabase(ProgramFolder::database(), ProgramFolder::compactionTarget(), DatabaseKey());
-    replaceFile(ProgramFolder::compactionTarget(), ProgramFolder::database());
-    return 0;
-}
-
 // The engine's full check of a plaintext copy, with the engine's default settings.
 void integrityCheckPlain(const QString& path) {
     sqlite3* db = nullptr;
@@ -100,6 +93,9 @@ void compactionAndFullRead(const QString& database, const QString& folder) {
     removeIfThere(plain);
     plaintextCopy(database, plain);
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    // What a start does to main.mdb, in a process that loads only what it uses.
+    const QString compactor =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/compaction_child");
     if (shell.isEmpty()) {
         goals.judge(QStringLiteral("compaction <= 1.5x VACUUM INTO"), false,
                     QStringLiteral("the sqlite3 shell is not installed"));
@@ -111,8 +107,7 @@ void compactionAndFullRead(const QString& database, const QString& folder) {
                 secondsOfProcess(shell, {plain, QStringLiteral("VACUUM INTO '%1'").arg(vacuumed)});
                 syncFile(vacuumed);
             }));
-            compactions.push_back(secondsOfProcess(QCoreApplication::applicationFilePath(),
-                                                   {QStringLiteral("--compact"), folder}));
+            compactions.push_back(secondsOfProcess(compactor, {folder}));
         }
         const double vacuum = medianOf(vacuums), compaction = medianOf(compactions);
         std::printf("  VACUUM INTO, plaintext copy, + fsync (process) median %7.3f s  (%lld -> "
@@ -356,14 +351,6 @@ void pageSizes(const QString& database, const QString& folder) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--compact") == 0) {
-        try {
-            return compactInThisProcess(QString::fromLocal8Bit(argv[2]));
-        } catch (const std::exception& error) {
-            std::printf("compaction failed: %s\n", error.what());
-            return 1;
-        }
-    }
     try {
         QTemporaryDir dir;
         if (!dir.isValid())

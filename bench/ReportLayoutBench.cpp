@@ -1,8 +1,10 @@
 // Laying out the default dues list, dues slip and student ID card templates
-// from rows made in memory, so only the layout is measured.  After the runs it prints
+// from rows made in memory and held as a report holds the rows it reads, so
+// only the layout is measured.  After the runs it prints
 // each report's rows per second and fails when a dues list of 5,000 rows
 // costs more per row than 1.5 times one of 500 rows.
 #include "reports/DefaultTemplates.h"
+#include "reports/ReportData.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportTemplate.h"
 
@@ -11,6 +13,7 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <stdexcept>
 
@@ -124,14 +127,34 @@ QList<FormulaRow> cardRows(int count) {
     return rows;
 }
 
+// The rows are held as the program reads them for a report (ReportRows),
+// made once: the layout is timed, not the made-up rows' conversion.
+ReportRows heldRows(const ReportTemplate& report, const QList<FormulaRow>& rows) {
+    ReportRows held(UsedColumns(report));
+    held.reserve(rows.size());
+    QVariantList values;
+    for (const FormulaRow& row : rows) {
+        values.clear();
+        for (const ReportRows::Column& c : held.columns())
+            values << row.value(c.field);
+        held.append(values);
+    }
+    return held;
+}
+
 void layOut(benchmark::State& state, const char* fileName,
             QList<FormulaRow> (*makeRows)(int count)) {
     const ReportTemplate report = defaultTemplate(fileName);
-    const QList<FormulaRow> rows = makeRows(int(state.range(0)));
+    const QList<FormulaRow> made = makeRows(int(state.range(0)));
+    const ReportRows rows = heldRows(report, made);
     const LayoutContext ctx = context();
     qsizetype pages = 0;
     for (auto _ : state) {
-        const ReportDocument doc = LayoutReport(report, rows, ctx);
+        // The report is handed rows of its own, as a read gives them.
+        state.PauseTiming();
+        ReportRows own(rows);
+        state.ResumeTiming();
+        const ReportDocument doc = LayoutReport(report, std::move(own), ctx);
         pages = doc.pages.size();
         benchmark::DoNotOptimize(pages);
     }
@@ -197,6 +220,12 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Memory a run frees stays with the process for the next run, at every
+    // size alike.  Otherwise the allocator hands the large lists' pages back
+    // after each run and faults them in again at the next, while the small
+    // lists reuse theirs, and the comparison per row measures the allocator.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     LinearityReporter reporter;

@@ -151,6 +151,13 @@ void AddSampleOffice(const QString& path, const QString& key) {
     for (const char* level : kClasses)
         db.exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES (?)"),
                 {QString::fromLatin1(level)});
+    // The main window's title and every printed header name the school; the
+    // student windows label the student number with the word the setup
+    // wizard writes.
+    db.exec(QStringLiteral("UPDATE basic SET SchoolName = ?, SchoolAddress = ?, Phone1 = ?, "
+                           "RollNoLabel = 'Roll No'"),
+            {QString::fromLatin1(kSampleSchoolName), QString::fromLatin1(kSampleSchoolAddress),
+             QStringLiteral("042-35761234")});
     db.exec(
         QStringLiteral("INSERT INTO login (\"user\", pass) VALUES (?, ?)"),
         {QString::fromLatin1(kSampleUser), ProtectPassword(QString::fromLatin1(kSamplePassword))});

@@ -24,8 +24,13 @@ void WriteSampleSchool(const QString& path, const QString& key,
 inline constexpr char kSampleUser[] = "office";
 inline constexpr char kSamplePassword[] = "sample";
 
+// The school's name and address in its settings row.
+inline constexpr char kSampleSchoolName[] = "Garden Town Grammar School";
+inline constexpr char kSampleSchoolAddress[] = "14 Canal Road, Garden Town, Lahore";
+
 // Makes the school at `path` one the program can be tried on: the classes its
-// students are in, and the user above to log in as.
+// students are in, the school's name, address and telephone, and the user
+// above to log in as.
 void AddSampleOffice(const QString& path, const QString& key);
 
 } // namespace qm

@@ -575,10 +575,11 @@ void fillLookup(const DecodeTree& tree, int node, int depth, quint32 path, int b
     }
 }
 
-// Several short codes per lookup: up to three symbols (bits 0-23), how many
-// (bits 24-25) and the bits they take (bits 26-29).  No symbols: a code longer
-// than the lookup, or a path to no symbol.  Four bytes an entry keep the
-// table in the processor's first-level cache.
+// Several short codes per lookup: up to three symbols (bits 0-23), the bits
+// they take (bits 24-29) and how many (bits 30-31), so that one shift gives
+// each of the two counts.  No symbols: a code longer than the lookup, or a
+// path to no symbol.  Four bytes an entry keep the table in the processor's
+// first-level cache.
 constexpr int kMultiBits = 13;
 constexpr int kMultiSymbols = 3;
 
@@ -600,7 +601,7 @@ void fillMultiLookup(const DecodeTree& tree, std::vector<quint32>& table) {
             ++found;
             used += entry.length;
         }
-        table[index] = symbols | (quint32(found) << 24) | (quint32(used) << 26);
+        table[index] = symbols | (quint32(used) << 24) | (quint32(found) << 30);
     }
 }
 
@@ -725,6 +726,7 @@ private:
             lengths[symbol] = bits;
             codeBits += quint64(bits);
             allEight = allEight && bits == 8;
+            m_shortestCode = std::min(m_shortestCode, bits);
             previous = symbol;
         }
         const qsizetype codesStart = kHeaderSize + 2 * qsizetype(entries);
@@ -807,8 +809,8 @@ private:
             for (int lookup = 0; lookup < 4; ++lookup) {
                 const quint32 entry = table[bits & kMask];
                 qToLittleEndian(entry, out + at);
-                at += qint32((entry >> 24) & 3);
-                const quint32 width = entry >> 26;
+                at += qint32(entry >> 30);
+                const quint32 width = (entry >> 24) & 63;
                 bits >>= width;
                 pos += width;
             }
@@ -836,7 +838,7 @@ private:
 
     static constexpr int kLanes = 4;
     static constexpr int kNotedStarts = 32;
-    static constexpr quint64 kMostStretchBits = quint64(1) << 19;
+    static constexpr quint64 kMostStretchBits = quint64(1) << 20;
     static constexpr quint64 kLeastLaneBits = 4096;
     static constexpr quint64 kMultiMask = (quint64(1) << kMultiBits) - 1;
 
@@ -886,8 +888,8 @@ private:
         for (int lookup = 0; lookup < 4; ++lookup) {
             const quint32 entry = table[bits & kMultiMask];
             qToLittleEndian(entry, out);
-            out += (entry >> 24) & 3;
-            const quint32 width = entry >> 26;
+            out += entry >> 30;
+            const quint32 width = (entry >> 24) & 63;
             bits >>= width;
             lane.pos += width;
         }
@@ -910,16 +912,19 @@ private:
               *out3 = lanes[3].out;
         const quint64 end0 = lanes[0].end, end1 = lanes[1].end, end2 = lanes[2].end,
                       end3 = lanes[3].end;
+        // The top bit of each word marks where it started: four lookups take
+        // at most 52 bits and look at none above bit 51, and the marker's
+        // leading zeros afterwards are the bits taken, so the positions are
+        // not kept up lookup by lookup.
+        constexpr quint64 kMarker = quint64(1) << 63;
         const auto refill = [data](quint64 pos) {
-            return qFromLittleEndian<quint64>(data + (pos >> 3)) >> (pos & 7);
+            return (qFromLittleEndian<quint64>(data + (pos >> 3)) >> (pos & 7)) | kMarker;
         };
-        const auto lookup = [table](quint64& bits, quint64& pos, uchar*& out) {
+        const auto lookup = [table](quint64& bits, uchar*& out) {
             const quint32 entry = table[bits & kMultiMask];
             qToLittleEndian(entry, out);
-            out += (entry >> 24) & 3;
-            const quint32 width = entry >> 26;
-            bits >>= width;
-            pos += width;
+            out += entry >> 30;
+            bits >>= (entry >> 24) & 63;
         };
         for (;;) {
             uchar* const before0 = out0;
@@ -928,22 +933,16 @@ private:
             uchar* const before3 = out3;
             quint64 bits0 = refill(pos0), bits1 = refill(pos1), bits2 = refill(pos2),
                     bits3 = refill(pos3);
-            lookup(bits0, pos0, out0);
-            lookup(bits1, pos1, out1);
-            lookup(bits2, pos2, out2);
-            lookup(bits3, pos3, out3);
-            lookup(bits0, pos0, out0);
-            lookup(bits1, pos1, out1);
-            lookup(bits2, pos2, out2);
-            lookup(bits3, pos3, out3);
-            lookup(bits0, pos0, out0);
-            lookup(bits1, pos1, out1);
-            lookup(bits2, pos2, out2);
-            lookup(bits3, pos3, out3);
-            lookup(bits0, pos0, out0);
-            lookup(bits1, pos1, out1);
-            lookup(bits2, pos2, out2);
-            lookup(bits3, pos3, out3);
+            for (int round = 0; round < 4; ++round) {
+                lookup(bits0, out0);
+                lookup(bits1, out1);
+                lookup(bits2, out2);
+                lookup(bits3, out3);
+            }
+            pos0 += quint64(__builtin_clzll(bits0));
+            pos1 += quint64(__builtin_clzll(bits1));
+            pos2 += quint64(__builtin_clzll(bits2));
+            pos3 += quint64(__builtin_clzll(bits3));
             if (!((out0 != before0) & (out1 != before1) & (out2 != before2) & (out3 != before3) &
                   (pos0 < end0) & (pos1 < end1) & (pos2 < end2) & (pos3 < end3)))
                 break;
@@ -988,11 +987,13 @@ private:
     bool decodeInLanes(uchar* out, qint32 count, qint32& done, quint64 stopBit) {
         if (stopBit <= m_pos)
             return false;
-        // Every code takes at least one bit, and the lanes end at most one
-        // data word past their ends: the stretch's codes fit the room left.
+        // Every code takes at least the shortest code's bits, and the lanes
+        // end at most one data word past their ends: the stretch's codes fit
+        // the room left.
         const qint64 room = qint64(count) - done - 96;
-        const quint64 bits =
-            std::min<quint64>({stopBit - m_pos, room > 0 ? quint64(room) : 0, kMostStretchBits});
+        const quint64 bits = std::min<quint64>(
+            {stopBit - m_pos, room > 0 ? quint64(room) * quint64(m_shortestCode) : 0,
+             kMostStretchBits});
         if (bits < kLanes * kLeastLaneBits)
             return false;
         const quint64 laneBits = bits / kLanes;
@@ -1170,6 +1171,7 @@ private:
     std::array<LookupEntry, 1 << kLookupBits> m_lookup{};
     std::vector<quint32> m_multi;
     std::vector<uchar> m_laneOut; // the output of every lane but the first
+    int m_shortestCode = 255;     // in bits
     int m_laneFailures = 0;
     int m_laneSuccesses = 0;
     bool m_byteForByte = false;

@@ -145,6 +145,8 @@ void SearchWindow::RunSearch() {
                 m_grid->setItem(int(row), c, new QTableWidgetItem(found->cell(row, c).toString()));
         m_grid->setCurrentCell(-1, -1);
     }
+    // Each column as wide as its longest text, the class column to the edge.
+    m_grid->resizeColumnsToContents();
     m_count->setText(QString::number(found->size()) + QStringLiteral(" Records found."));
 }
 

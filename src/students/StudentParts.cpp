@@ -20,6 +20,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 #include <tuple>
 
 namespace qm {
@@ -144,6 +147,47 @@ void put(QGridLayout* grid, int& cell, const QString& caption, QWidget* control)
     ++cell;
 }
 
+// A caption and its control on a row of their own, the control across the
+// room of the row's second pair.
+void putWide(QGridLayout* grid, int& cell, const QString& caption, QWidget* control) {
+    cell += cell % 2;
+    auto* label = new QLabel(caption, control->parentWidget());
+    label->setTextFormat(Qt::PlainText);
+    label->setBuddy(control);
+    grid->addWidget(label, cell / 2, 0);
+    grid->addWidget(control, cell / 2, 1, 1, 3);
+    cell += 2;
+}
+
+// The width of the widest date of birth in words, of the years a school's
+// students are born in: its day, month and year each at their widest.
+int widestBirthDateWords(const QFontMetrics& metrics) {
+    const auto width = [&](const QDate& date) {
+        return metrics.horizontalAdvance(BirthDateWords(date));
+    };
+    const QDate plain(2000, 1, 1);
+    int day = 0;
+    for (int d = 1; d <= 31; ++d)
+        day = std::max(day, width(QDate(2000, 1, d)));
+    int month = 0;
+    for (int m = 1; m <= 12; ++m)
+        month = std::max(month, width(QDate(2000, m, 1)));
+    int year = 0;
+    for (int y = 1950; y < 2100; ++y)
+        year = std::max(year, width(QDate(y, 1, 1)));
+    return day + month + year - 2 * width(plain);
+}
+
+// A one-line box wide enough to show `width` pixels of text whole.
+void showWhole(QLineEdit* box, int width) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const QMargins margins = box->textMargins();
+    // A line edit keeps two pixels each side of its text.
+    box->setMinimumWidth(width + 2 * frame + margins.left() + margins.right() + 2 * 2 + 2);
+}
+
 } // namespace
 
 void StudentBoxes::build(QWidget* window, bool admission) {
@@ -170,7 +214,8 @@ void StudentBoxes::build(QWidget* window, bool admission) {
     birthDate = new DayPicker(QStringLiteral("DTPicker2"), basic);
     put(grid, cell, QStringLiteral("Date of Birth:"), birthDate);
     birthWords = box(basic, "Text18");
-    put(grid, cell, QStringLiteral("InWords: "), birthWords);
+    showWhole(birthWords, widestBirthDateWords(birthWords->fontMetrics()));
+    putWide(grid, cell, QStringLiteral("InWords: "), birthWords);
     permanentAddress = box(basic, "Text4");
     put(grid, cell, QStringLiteral("Permanent Address: "), permanentAddress);
     location = box(basic, "Text11");

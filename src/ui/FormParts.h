@@ -31,8 +31,11 @@ inline void setPaletteColor(QWidget* widget, QPalette::ColorRole role, const QCo
     widget->setPalette(palette);
 }
 
+// Buttons and check boxes fill with their own background role (Button), not Window.
 inline void fillBackground(QWidget* widget, const QColor& color) {
     setPaletteColor(widget, QPalette::Window, color);
+    if (widget->backgroundRole() != QPalette::Window)
+        setPaletteColor(widget, widget->backgroundRole(), color);
     widget->setAutoFillBackground(true);
 }
 

@@ -1,3 +1,4 @@
+#include "CutControls.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "UiTestUtil.h"
@@ -86,46 +87,10 @@ TEST_F(EveryWindowTest, EveryDateBoxShowsOneFormAndTakesADateTyped) {
     EXPECT_GE(boxes, 20);
 }
 
-// What of a window is cut: a date box narrower or lower than its text and
-// button need, a one-line label narrower than its text, a control reaching out
-// of its parent.
-QStringList cutControls(QWidget* form) {
-    QStringList cut;
-    const auto name = [](const QWidget* w) {
-        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                         : w->objectName();
-    };
-    for (QWidget* widget : form->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(form) || widget->parentWidget()->inherits("QAbstractSpinBox") ||
-            widget->parentWidget()->inherits("QAbstractScrollArea") ||
-            widget->parentWidget()->inherits("QComboBox"))
-            continue;
-        if (auto* box = qobject_cast<QDateTimeEdit*>(widget)) {
-            const QSize need = box->minimumSizeHint();
-            if (box->width() < need.width() || box->height() < need.height())
-                cut << name(box) + QStringLiteral(" date box");
-        }
-        if (auto* label = qobject_cast<QLabel*>(widget);
-            label && !label->wordWrap() && label->pixmap().isNull() &&
-            label->textFormat() != Qt::RichText && !label->text().contains(u'\n')) {
-            const QString text = QString(label->text()).remove(u'&');
-            if (!text.isEmpty() &&
-                label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width())
-                cut << name(label) + QStringLiteral(" \"") + text + u'"';
-        }
-        const QWidget* parent = widget->parentWidget();
-        if (parent != form && !widget->isWindow() && !parent->rect().contains(widget->geometry()) &&
-            !parent->inherits("QMdiSubWindow") && !parent->inherits("QStackedWidget") &&
-            !parent->inherits("QTabWidget"))
-            cut << name(widget) + QStringLiteral(" out of ") + name(parent);
-    }
-    return cut;
-}
-
 TEST_F(EveryWindowTest, NoWindowCutsItsControlsOrTheirText) {
     for (const QString& name : names()) {
         QWidget* form = open(name);
-        EXPECT_EQ(cutControls(form), QStringList()) << name.toStdString();
+        EXPECT_EQ(test::cutControls(form), QStringList()) << name.toStdString();
         close(name);
     }
 }

@@ -2,6 +2,7 @@
 // at all, and a disk that fails while either is written is never taken for
 // success when nothing was saved.  StepFaults.cpp (linked
 // into this binary) fails or kills the process at one file-writing step.
+#include "FileSizeLimit.h"
 #include "StepFaults.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
@@ -13,9 +14,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,29 +55,6 @@ struct StatOf {
     struct stat st {};
 };
 
-// The largest file this process may write, for as long as it lives; a write
-// past it fails (EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &m_saved), 0);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = m_saved;
-        small.rlim_cur = bytes;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit m_saved {};
-    void (*m_handler)(int) = nullptr;
-};
-
 // Every step failing in turn: the old bytes stay until the rename, the
 // folder's sync after it is reported too, and no temporary file is left.
 TEST(FileWriteFaults, EveryFailingStepIsReportedAndKeepsTheOldFileUntilTheRename) {
@@ -99,13 +75,14 @@ TEST(FileWriteFaults, EveryFailingStepIsReportedAndKeepsTheOldFileUntilTheRename
         }
         crash::disarmFault();
         const bool folderSync = step == total;
-        EXPECT_EQ(message,
+        EXPECT_EQ(message.toStdString(),
                   QStringLiteral("\"%1\" %2: Input/output error.")
                       .arg(path, folderSync ? QStringLiteral("was written, but the disk did "
                                                              "not confirm it")
-                                            : QStringLiteral("could not be written")));
-        EXPECT_EQ(readFile(path), folderSync ? newBytes() : kOld);
-        EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("receipt.rpt")});
+                                            : QStringLiteral("could not be written"))
+                      .toStdString());
+        EXPECT_EQ(readFile(path).toStdString(), (folderSync ? newBytes() : kOld).toStdString());
+        EXPECT_EQ(filesIn(dir.path()).join(' ').toStdString(), "receipt.rpt");
     }
 }
 
@@ -143,16 +120,18 @@ TEST(FileWriteFaults, ADiskFullPartWayIsReportedAndKeepsTheOldFile) {
     writeFile(path, kOld);
     QString message;
     {
-        FileSizeLimit limit(4096);
+        test::FileSizeLimit limit(4096);
         try {
             writeFileAtomically(path, newBytes());
         } catch (const DbError& error) {
             message = error.message();
         }
     }
-    EXPECT_EQ(message, QStringLiteral("\"%1\" could not be written: File too large.").arg(path));
+    EXPECT_EQ(
+        message.toStdString(),
+        QStringLiteral("\"%1\" could not be written: File too large.").arg(path).toStdString());
     EXPECT_EQ(readFile(path), kOld);
-    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("dues.rpt")});
+    EXPECT_EQ(filesIn(dir.path()).join(' ').toStdString(), "dues.rpt");
 
     // The same write goes through once there is room.
     writeFileAtomically(path, newBytes());
@@ -175,7 +154,7 @@ TEST(FileWriteFaults, AFileReplacedWholeKeepsItsPermissionsAndAReadOnlyOneIsLeft
     ASSERT_EQ(::chmod(name.constData(), 0400), 0);
     EXPECT_THROW(writeFileAtomically(path, kOld), DbError);
     EXPECT_EQ(readFile(path), newBytes());
-    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("logo")});
+    EXPECT_EQ(filesIn(dir.path()).join(' ').toStdString(), "logo");
 }
 
 // Unchanged bytes cost no file-writing step at all; changed ones are written.

@@ -14,7 +14,9 @@
 #include "staff/TransportWindows.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -168,6 +170,27 @@ TEST_F(StaffWindowsTest, AnUpdateKeepsANullAccountNumberAndRemarkAsLoaded) {
             << c.entry << " " << (c.remark ? c.remark : "(untouched)");
     }
     EXPECT_EQ(test::messages().texts(), QStringList(4, QStringLiteral("Teacher Data Updated.")));
+}
+
+// The degree check boxes paint light red as their frame does, not in the
+// desktop style's button grey, in both teacher windows.
+TEST_F(StaffWindowsTest, TheDegreeCheckBoxesPaintLightRed) {
+    const QColor lightRed(255, 192, 192);
+    const auto check = [&](const TeacherFields& fields) {
+        for (QCheckBox* degree : fields.degrees) {
+            SCOPED_TRACE(degree->text().toStdString());
+            const QImage image = degree->grab().toImage();
+            int red = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    red += image.pixelColor(x, y) == lightRed ? 1 : 0;
+            }
+            EXPECT_GT(red, image.width() * image.height() / 2);
+            EXPECT_EQ(image.pixelColor(image.width() - 2, image.height() / 2), lightRed);
+        }
+    };
+    check(open<NewTeacherWindow>()->fields());
+    check(open<TeacherRecordWindow>()->fields());
 }
 
 TEST_F(StaffWindowsTest, AStoredAmountNoBoxCanHoldIsReportedAndLoadsNothing) {

@@ -1,9 +1,10 @@
 // The generated school a newcomer tries the program on: it can be logged
-// into, and every student's class is one of its classes.
+// into, it names itself, and every student's class is one of its classes.
 #include "SampleSchool.h"
 
 #include "app/UserAccounts.h"
 #include "db/Connection.h"
+#include "db/Database.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -34,6 +35,14 @@ TEST(SampleSchoolTest, CanBeLoggedIntoAndHasTheClassesOfItsStudents) {
                                        "class NOT IN (SELECT lLevel FROM lClass)"))
                   .toLongLong(),
               0);
+    // The title reads "<school>:  Session <year>", printed headers name the
+    // school and the student windows label the student number.
+    RowSet basic = OpenSettingsRow(db);
+    EXPECT_EQ(basic.text(0), QLatin1String(kSampleSchoolName));
+    EXPECT_EQ(basic.text(1), QLatin1String(kSampleSchoolAddress));
+    EXPECT_EQ(basic.text(8), QLatin1String("2022"));
+    EXPECT_EQ(basic.text(9), QLatin1String("Roll No"));
+    basic.close();
     struct Case {
         const char* user;
         const char* password;

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "FileSizeLimit.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
@@ -184,6 +185,28 @@ TEST(Startup, RewritesOnlyTheTemplateFilesWhoseBytesDiffer) {
         EXPECT_EQ(identityOf(path) == before.value(name), path != changed) << name.toStdString();
     }
     EXPECT_EQ(readFile(changed), stored);
+}
+
+// A disk that fills up while a template is written: the start names it with
+// the reason, and the file keeps the bytes it had.
+TEST(Startup, ATemplateTheDiskHasNoRoomForIsNamedAndKeepsItsOldBytes) {
+    test::TempProgramFolder folder;
+    DbConnection().exec(QStringLiteral("DELETE FROM rpt"));
+    addTemplate(QStringLiteral("Dues"), QStringLiteral("dues.rpt"), QByteArray(6000, 'd'), true);
+    const QString path = ProgramFolder::file(QStringLiteral("dues.rpt"));
+    writeFile(path, "the old dues slip");
+    QStringList skipped;
+    {
+        test::FileSizeLimit full(4096);
+        skipped = WriteDefaultTemplates();
+    }
+    EXPECT_EQ(skipped.join(QLatin1Char('|')).toStdString(),
+              QStringLiteral("\"Dues\": \"%1\" could not be written: File too large.")
+                  .arg(path)
+                  .toStdString());
+    EXPECT_EQ(readFile(path), "the old dues slip");
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("dues.rpt*")}, QDir::Files),
+              QStringList{QStringLiteral("dues.rpt")});
 }
 
 TEST(Startup, SkipsTemplateRowsWithFileNamesOutsideTheKnownListWithOneMessage) {

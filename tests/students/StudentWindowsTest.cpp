@@ -1,3 +1,4 @@
+#include "CutControls.h"
 #include "StudentsFixture.h"
 #include "UiTestUtil.h"
 #include "students/AdmissionWindow.h"
@@ -263,6 +264,49 @@ TEST_F(StudentWindowsTest, TheSearchCountsWhatItFoundAndOpensOnlyANumber) {
     grid->setCurrentCell(0, 0);
     EXPECT_EQ(form.chosenNumber(), 1);
     EXPECT_TRUE(child<QPushButton>(&form, "Open Records")->isEnabled());
+}
+
+// The date of birth in words shows whole in the admission and record windows
+// for every day of the years students are born in, and the search grid's
+// columns are as wide as the longest name and address found.
+TEST_F(StudentWindowsTest, LongWordsShowWholeInTheStudentWindows) {
+    const auto wordsShowWhole = [](QWidget* form) {
+        form->show();
+        auto* birthDate = child<DayPicker>(form, "DTPicker2");
+        auto* words = child<QLineEdit>(form, "Text18");
+        QStringList cut;
+        for (QDate date(1990, 1, 1); date.year() <= 2030; date = date.addDays(1)) {
+            birthDate->setDate(date);
+            if (words->fontMetrics().horizontalAdvance(words->text()) > test::textRoom(words))
+                cut << words->text();
+        }
+        EXPECT_EQ(cut.mid(0, 3), QStringList());
+        EXPECT_EQ(test::cutControls(form), QStringList());
+    };
+    {
+        AdmissionWindow admission;
+        wordsShowWhole(&admission);
+    }
+    {
+        StudentRecordWindow record;
+        wordsShowWhole(&record);
+    }
+
+    addStudent(1, QStringLiteral("Muhammad Bilal Ahmed Siddiqui Qureshi"));
+    addStudent(2, QStringLiteral("Ayesha"));
+    db().exec(QStringLiteral("UPDATE school SET location = 'House 118-B, Street 17, Canal View "
+                             "Housing Scheme, Near Jamia Masjid, Lahore' WHERE vno = 1"));
+    db().exec(QStringLiteral("UPDATE school SET location = 'House 4' WHERE vno = 2"));
+    SearchWindow search;
+    search.resize(900, 600);
+    search.show();
+    auto* field = child<QComboBox>(&search, "Combo1");
+    field->setCurrentIndex(2);
+    Q_EMIT field->activated(2);
+    child<QLineEdit>(&search, "Text1")->setText(QStringLiteral("House"));
+    press(&search, "Search");
+    EXPECT_EQ(child<QTableWidget>(&search, "DataGrid1")->rowCount(), 2);
+    EXPECT_EQ(test::cutControls(&search), QStringList());
 }
 
 TEST_F(StudentWindowsTest, ANewSessionOrRestoreReloadsListsAndStudentsButKeepsWhatWasTyped) {
