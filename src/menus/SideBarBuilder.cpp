@@ -5,9 +5,11 @@
 #include "ui/Fonts.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <algorithm>
 
 namespace qm {
@@ -126,8 +128,18 @@ SideBar BuildSideBar(const QString& caption, int height, const QColor& menuColou
 
 void LoadSideBarFont(const QString& caption) {
     const SideBarRequest request = ParseSideBar(caption);
-    if (request.kind == SideBarRequest::Kind::Text)
-        QFontMetrics(titleFont(request, request.pointSize)).size(Qt::TextSingleLine, request.title);
+    if (request.kind != SideBarRequest::Kind::Text || request.title.isEmpty())
+        return;
+    const QFont font = titleFont(request, request.pointSize);
+    const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, request.title);
+    // Drawn turned once, as the strip draws it, so that its turned letters are ready too.
+    QImage scratch(std::max(size.height(), 1), std::max(size.width(), 1), QImage::Format_RGB32);
+    QPainter painter(&scratch);
+    painter.translate(0, size.width());
+    painter.rotate(-90);
+    painter.setFont(font);
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     request.title);
 }
 
 } // namespace qm
