@@ -29,7 +29,7 @@ using namespace qm;
 namespace {
 
 constexpr int kOpenings = 300;
-constexpr int kFreshProcesses = 9;
+constexpr int kFreshProcesses = 21;
 constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr double kRatioGoal = 1.5;
 

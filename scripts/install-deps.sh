@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libzstd-dev sqlite3 strace
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-wine
   xvfb x11-apps imagemagick
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -7,3 +7,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 export QT_QPA_PLATFORM=offscreen
 cd "${QUILLMERE_BUILD_DIR:-$root/build}"
 ctest --output-on-failure -j"$(nproc)" --timeout 300
+
+# The fuzz targets as libFuzzer binaries (clang, with the sanitizers), each
+# run once over its seeds.
+fuzz="${QUILLMERE_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+cmake -S "$root" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$fuzz" -j"$(nproc)" --target fuzz_targets
+cd "$fuzz"
+ctest --output-on-failure -j"$(nproc)" --timeout 300 -L libfuzzer

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qm {
 
@@ -43,6 +44,25 @@ void rectangle(QPainter& painter, int left, int top, int right, int bottom, cons
 
 int channel(int value) {
     return std::clamp(value, 0, 255);
+}
+
+// The gradient's colour of each row: darker downward from `colour`, the
+// last row the button face.
+std::vector<QRgb> gradientRows(const QColor& colour, int height, const QColor& buttonFace) {
+    std::vector<QRgb> rows(size_t(std::max(height, 0)));
+    int red = colour.red();
+    int green = colour.green();
+    int blue = colour.blue();
+    for (int i = 1; i < height; ++i) {
+        const int f = int(std::nearbyint(2.0 / height * i));
+        red = channel(red - f);
+        green = channel(green - f);
+        blue = channel(blue - f);
+        rows[size_t(i - 1)] = qRgb(red, green, blue);
+    }
+    if (height > 0)
+        rows[size_t(height - 1)] = buttonFace.rgb();
+    return rows;
 }
 
 // Keeps the destination's bits where the source's are set, the brush's where not.
@@ -122,18 +142,9 @@ QRect itemText(QPainter& painter, const QFont& font, int x, int y, QRect rect, c
 
 void gradient(QPainter& painter, const QColor& colour, int width, int height,
               const QColor& buttonFace) {
-    int red = colour.red();
-    int green = colour.green();
-    int blue = colour.blue();
-    for (int i = 1; i < height; ++i) {
-        const int f = int(std::nearbyint(2.0 / height * i));
-        red = channel(red - f);
-        green = channel(green - f);
-        blue = channel(blue - f);
-        painter.fillRect(QRect(0, i - 1, width, 1), QColor(red, green, blue));
-    }
-    if (height > 0)
-        painter.fillRect(QRect(0, height - 1, width, 1), buttonFace);
+    const std::vector<QRgb> rows = gradientRows(colour, height, buttonFace);
+    for (int y = 0; y < height; ++y)
+        painter.fillRect(QRect(0, y, width, 1), QColor(rows[size_t(y)]));
 }
 
 void picture(QPainter& painter, const QPixmap& picture, const QRect& target, bool disabled,
@@ -195,14 +206,21 @@ QImage PaintSideBarStrip(const SideBar& bar, int height, const MenuColors& color
     if (bar.width <= 0 || height <= 0)
         return {};
     QImage strip(bar.width, height, QImage::Format_RGB32);
-    strip.fill(bar.back);
+    if (bar.gradient && !bar.isPicture()) {
+        // Row by row straight into the picture: a first opening paints it.
+        const std::vector<QRgb> rows = gradientRows(bar.back, height, colors.buttonFace);
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+            std::fill(line, line + bar.width, rows[size_t(y)]);
+        }
+    } else {
+        strip.fill(bar.back);
+    }
     QPainter painter(&strip);
     if (bar.isPicture()) {
         painter.drawPixmap(bar.pictureRect, bar.picture);
         return strip;
     }
-    if (bar.gradient)
-        menu_draw::gradient(painter, bar.back, bar.width, height, colors.buttonFace);
     const int left = (bar.width - bar.titleHeight) / 2;
     const int top = bar.titleWidth + (height - bar.titleWidth) / 2;
     painter.translate(left, top);

@@ -24,6 +24,9 @@ struct SideBar {
     QColor fore;
     int titleHeight = 0; // across the strip
     int titleWidth = 0;  // along the strip
+    // The popup height the title needs when the entries are not high enough
+    // for it at a readable size; 0 when they are.
+    int length = 0;
     // Picture side bar.
     QPixmap picture;
     QRect pictureRect; // in the strip
@@ -45,7 +48,8 @@ struct ItemRecord {
 
 // What a popup keeps: its size, its columns and its side bar.
 struct PanelRecord {
-    int panelHeight = 0;     // the sum of the item heights
+    int itemsHeight = 0;     // the sum of the item heights
+    int panelHeight = 0;     // the items' height, or the side bar's length when that is more
     int panelWidth = 0;      // side bar included
     int hotKeyEdge = 0;      // the shortcut column's distance from the caption's left edge
     int iconColumnWidth = 0; // 23 with a picture in the popup, else 5

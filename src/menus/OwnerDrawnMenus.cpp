@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
 
@@ -42,6 +43,22 @@ OwnerDrawnMenus::OwnerDrawnMenus(QMenuBar* bar, const QList<QPixmap>& pictures)
     for (QAction* action : bar->actions()) {
         if (QMenu* popup = action->menu())
             hook(popup);
+    }
+    // Once the window is up and the program idle.
+    QTimer::singleShot(0, this, &OwnerDrawnMenus::loadSideBarFonts);
+}
+
+void OwnerDrawnMenus::loadSideBarFonts() {
+    for (QAction* action : m_bar->actions()) {
+        const QMenu* popup = action->menu();
+        if (!popup)
+            continue;
+        for (const QAction* entry : popup->actions()) {
+            if (IsSideBarCaption(entry->text())) {
+                LoadSideBarFont(entry->text());
+                break;
+            }
+        }
     }
 }
 
@@ -119,6 +136,7 @@ void OwnerDrawnMenus::prepare(QMenu* popup) {
     int widestCaption = 0;
     int widestShortcut = 0;
     bool anyPicture = false;
+    bool anyCheck = false;
     bool anyItem = false;
     bool changed = false;
     bool rebuild = false;
@@ -145,28 +163,37 @@ void OwnerDrawnMenus::prepare(QMenu* popup) {
         widestCaption = std::max(widestCaption, item->captionWidth);
         widestShortcut = std::max(widestShortcut, item->shortcutWidth);
         anyPicture = anyPicture || item->icon != 0;
+        anyCheck = anyCheck || action->isCheckable();
     }
     if (!anyItem)
         return;
     PanelRecord& panel = *m_registry.panel(popup);
     // A side bar is fitted to its popup's height.
-    if (!sideBarText.isEmpty() && panel.sideBar.width > 0 && height != panel.panelHeight)
+    if (!sideBarText.isEmpty() && panel.sideBar.width > 0 && height != panel.itemsHeight)
         rebuild = true;
     if (rebuild)
         panel.sideBar = BuildSideBar(sideBarText, height, m_colors.menu, m_bar->window());
-    const int iconColumn = anyPicture ? 23 : 5;
+    // A tick gets the box a picture would have, clear of the caption.
+    const int iconColumn = anyPicture || anyCheck ? 23 : 5;
     const int hotKeyEdge = widestCaption + 12;
     // The side bar counts once, whether built now or kept from before.
     const int width = hotKeyEdge + widestShortcut + iconColumn + panel.sideBar.width;
+    // A side bar whose title needs more than the entries lengthens the popup.
+    const int panelHeight =
+        panel.sideBar.width > 0 ? std::max(height, panel.sideBar.length) : height;
     const bool resized = changed || rebuild || width != panel.panelWidth ||
-                         height != panel.panelHeight || hotKeyEdge != panel.hotKeyEdge;
+                         panelHeight != panel.panelHeight || hotKeyEdge != panel.hotKeyEdge;
     panel.panelWidth = width;
-    panel.panelHeight = height;
+    panel.itemsHeight = height;
+    panel.panelHeight = panelHeight;
     panel.hotKeyEdge = hotKeyEdge;
     panel.iconColumnWidth = iconColumn;
     // The strip is painted again only when it can look different.
     if (rebuild || resized || m_colors != previous)
         panel.strip = QImage();
+    const QMargins room(0, 0, 0, panelHeight - height);
+    if (popup->contentsMargins() != room)
+        popup->setContentsMargins(room);
     if (resized) {
         // The popup lays its items out again from the new sizes.
         QEvent event(QEvent::StyleChange);

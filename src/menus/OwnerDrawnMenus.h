@@ -39,6 +39,8 @@ public:
 
 private:
     void hook(QMenu* popup);
+    // The side bars' title fonts, loaded ahead of the first opening.
+    void loadSideBarFonts();
     // Takes up the application's present palette and menu font.
     void readLook();
     void measure(ItemRecord& item, const QString& text, bool isSeparator,

@@ -5,9 +5,12 @@
 #include "ui/Fonts.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <algorithm>
 
 namespace qm {
 
@@ -35,19 +38,50 @@ QPixmap controlPicture(const SideBarRequest& request, const QWidget* owner) {
     return {};
 }
 
+// Titles are never set smaller than this, in points: below it they cannot be read.
+constexpr int kReadablePoints = 7;
+// Pixels kept clear at each end of a title, so that no letter touches the popup's edge.
+constexpr int kTitleMargin = 2;
+
+QFont titleFont(const SideBarRequest& request, int points) {
+    QFont font(substituteFamily(request.face));
+    font.setPixelSize(SideBarFontPixels(points));
+    font.setBold(request.bold);
+    font.setItalic(request.italic);
+    font.setUnderline(request.underline);
+    return font;
+}
+
+void setTitle(SideBar& bar, const SideBarRequest& request, const QFont& font, QSize size) {
+    bar.font = font;
+    bar.titleWidth = size.width();
+    bar.titleHeight = size.height();
+    bar.title = request.title;
+}
+
+// The largest size that fits the popup with a margin at each end, down to the
+// readable size.  A title that fits only smaller, down to 4 points, is set at
+// the readable size and lengthens the popup instead; one that does not fit
+// even at 4 points drops the side bar.
 bool buildTitle(SideBar& bar, const SideBarRequest& request, int height) {
+    const int readable = std::min(request.pointSize, kReadablePoints);
     for (int points = request.pointSize; points >= 4; --points) {
-        QFont font(substituteFamily(request.face));
-        font.setPixelSize(SideBarFontPixels(points));
-        font.setBold(request.bold);
-        font.setItalic(request.italic);
-        font.setUnderline(request.underline);
+        const QFont font = titleFont(request, points);
         const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, request.title);
-        if (size.width() <= height && size.height() <= request.width) {
-            bar.font = font;
-            bar.titleWidth = size.width();
-            bar.titleHeight = size.height();
-            bar.title = request.title;
+        if (size.height() > request.width)
+            continue;
+        const bool clear = request.title.isEmpty() || size.width() + 2 * kTitleMargin <= height;
+        if (points >= readable && clear) {
+            setTitle(bar, request, font, size);
+            return true;
+        }
+        if (points <= readable && size.width() <= height) {
+            const QFont shown = titleFont(request, readable);
+            const QSize need = QFontMetrics(shown).size(Qt::TextSingleLine, request.title);
+            if (need.height() > request.width)
+                return false;
+            setTitle(bar, request, shown, need);
+            bar.length = need.width() + 2 * kTitleMargin;
             return true;
         }
     }
@@ -90,6 +124,22 @@ SideBar BuildSideBar(const QString& caption, int height, const QColor& menuColou
     }
     bar.width = request.width;
     return bar;
+}
+
+void LoadSideBarFont(const QString& caption) {
+    const SideBarRequest request = ParseSideBar(caption);
+    if (request.kind != SideBarRequest::Kind::Text || request.title.isEmpty())
+        return;
+    const QFont font = titleFont(request, request.pointSize);
+    const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, request.title);
+    // Drawn turned once, as the strip draws it, so that its turned letters are ready too.
+    QImage scratch(std::max(size.height(), 1), std::max(size.width(), 1), QImage::Format_RGB32);
+    QPainter painter(&scratch);
+    painter.translate(0, size.width());
+    painter.rotate(-90);
+    painter.setFont(font);
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     request.title);
 }
 
 } // namespace qm

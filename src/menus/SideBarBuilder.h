@@ -15,4 +15,10 @@ namespace qm {
 SideBar BuildSideBar(const QString& caption, int height, const QColor& menuColour,
                      const QWidget* owner);
 
+// Loads the font of a title side bar that `caption` describes at its starting
+// size and draws its title turned once: the first use of a face reads it from
+// disk and the first turned letters are drawn anew, which should not fall on a
+// popup's first opening.  Nothing for other side bars.
+void LoadSideBarFont(const QString& caption);
+
 } // namespace qm

@@ -132,6 +132,15 @@ TEST(MenuDrawing, StripsAreSolidWithoutTheGradient) {
     EXPECT_EQ(shaded.pixelColor(0, 0), bar.back);
     EXPECT_LT(shaded.pixelColor(0, 100).green(), 128);
     EXPECT_EQ(shaded.pixelColor(31, 119), PinnedLook::kButtonFace);
+    // The strip's shading is the gradient's, row for row.
+    for (int height : {1, 2, 120, 301}) {
+        SCOPED_TRACE(height);
+        QImage painted(32, height, QImage::Format_RGB32);
+        QPainter painter(&painted);
+        menu_draw::gradient(painter, bar.back, 32, height, PinnedLook::kButtonFace);
+        painter.end();
+        EXPECT_EQ(PaintSideBarStrip(bar, height, pinnedColors()), painted);
+    }
 }
 
 QFont pinnedFont() {

@@ -97,7 +97,8 @@ TEST_F(SystemMenuTest, SideBarSpansTheWholeListOfWindows) {
     const QFontMetrics metrics(QApplication::font("QMenu"));
     const int shortcuts = std::max(metrics.horizontalAdvance(QStringLiteral("F2")),
                                    metrics.horizontalAdvance(QStringLiteral("F3")));
-    EXPECT_EQ(after.panelWidth, after.hotKeyEdge + shortcuts + 5 + 32);
+    // The listed windows' ticks get a box of a picture's width, clear of the captions.
+    EXPECT_EQ(after.panelWidth, after.hotKeyEdge + shortcuts + 23 + 32);
     const int frame = OwnerDrawnMenus::kFrameWidth;
     EXPECT_EQ(lastPicture.height(), after.panelHeight + 2 * frame);
     EXPECT_EQ(lastPicture.pixelColor(frame + 1, frame + after.panelHeight - 1),

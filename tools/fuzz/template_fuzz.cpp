@@ -43,6 +43,11 @@ QString summary(const qm::ReportTemplate& t) {
     return out + QStringLiteral("|%1").arg(t.groups.size());
 }
 
+bool refusedForWhatTheWriterChanges(const QString& error) {
+    return error.startsWith(QLatin1String("The report template is too large:")) ||
+           error.contains(QLatin1String("\" is written twice."));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,15 +80,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
 
-    // The same document written out again loads the same way.
+    // The same document written out again loads the same way, except where
+    // the writer cannot keep what the loader judged: it keeps one of a key
+    // written twice, and its text may be shorter or longer than the limit.
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (document.isObject()) {
+    if (document.isObject() && !refusedForWhatTheWriterChanges(error)) {
         QString againError;
         const auto again =
             qm::ReportTemplate::parse(document.toJson(QJsonDocument::Compact), &againError);
-        if (loaded.has_value() != again.has_value() ||
-            (loaded && summary(*loaded) != summary(*again)) || (!loaded && againError != error))
-            std::abort();
+        if (again || !refusedForWhatTheWriterChanges(againError)) {
+            if (loaded.has_value() != again.has_value() ||
+                (loaded && summary(*loaded) != summary(*again)) || (!loaded && againError != error))
+                std::abort();
+        }
     }
     return 0;
 }

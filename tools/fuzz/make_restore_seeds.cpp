@@ -1,0 +1,111 @@
+// Writes the seeds of the restore check's fuzz target into a folder: the
+// program's fresh database (without report templates) with the 1 KB pages of
+// older files, encrypted as the program writes it (with the images' salt) and
+// as its image, that image with a header naming 512-byte pages, and the image
+// of a file holding only the settings table with 8 KB pages.  Fails unless
+// the restore check accepts the whole database.
+#include "DatabaseImage.h"
+#include "core/ProgramFolder.h"
+#include "db/FreshDatabase.h"
+#include "db/Schema.h"
+#include "setup/BackupRestore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+// The fresh database written anew with `pageSize` pages.
+QString freshWithPageSize(const QTemporaryDir& work, int pageSize) {
+    const QString fresh = work.filePath(QStringLiteral("fresh.mdb"));
+    const QString resized = work.filePath(QStringLiteral("resized.mdb"));
+    const QString key = qm::DatabaseKey();
+    qm::CreateFreshDatabase(fresh, key, nullptr);
+    qm::Connection db;
+    db.open(fresh, key, true); // the attached copy is a new file
+    db.exec(QStringLiteral("ATTACH DATABASE ? AS resized KEY ?"), {resized, key});
+    db.exec(QStringLiteral("PRAGMA resized.cipher_page_size = %1").arg(pageSize));
+    db.scalar(QStringLiteral("SELECT sqlcipher_export('resized')"));
+    db.exec(QStringLiteral("DETACH DATABASE resized"));
+    return resized;
+}
+
+QString settingsOnly(const QTemporaryDir& work) {
+    const QString path = work.filePath(QStringLiteral("settings.mdb"));
+    qm::Connection db;
+    db.open(path, qm::DatabaseKey(), true);
+    db.exec(qm::createTableSql(qm::schemaTable(QStringLiteral("basic"))));
+    db.exec(QStringLiteral("INSERT INTO basic (SchoolName) VALUES ('Hill School')"));
+    db.close();
+    return path;
+}
+
+// The image of a file the program wrote.
+QByteArray imageOf(const QString& path) {
+    const qm::FirstPage first = qm::CheckFirstPage(path, qm::DatabaseKey());
+    if (!first.cipher)
+        throw std::runtime_error("an empty database " + path.toStdString());
+    return qm::fuzz::OpenImage(readAll(path), *first.cipher);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_restore_seeds <folder>\n");
+        return 2;
+    }
+    try {
+        const QTemporaryDir work;
+        if (!work.isValid())
+            throw std::runtime_error("no temporary folder");
+        qm::ProgramFolder::setPath(work.path());
+        const QString key = qm::DatabaseKey();
+        const QDir seeds(QString::fromLocal8Bit(argv[1]));
+        if (!seeds.mkpath(QStringLiteral(".")))
+            throw std::runtime_error("cannot make the seed folder");
+
+        const QString program = freshWithPageSize(work, qm::Connection::kLegacyPageSize);
+        const QByteArray image = imageOf(program);
+        const QByteArray file = qm::fuzz::SealImage(image, key);
+        writeAll(program, file);
+        // The image of the sealed file carries that file's codes; it seals the same.
+        if (qm::fuzz::SealImage(imageOf(program), key) != file)
+            throw std::runtime_error("the image does not seal to itself");
+        const QString problem = qm::RestoredDatabaseProblem(program, key);
+        if (!problem.isEmpty())
+            throw std::runtime_error("the restore check refuses the seed: " +
+                                     problem.toStdString());
+        writeAll(seeds.filePath(QStringLiteral("program.mdb")), file);
+        writeAll(seeds.filePath(QStringLiteral("program.image")), image);
+        // The header naming pages smaller than the file's: once a crash in the engine.
+        QByteArray smallPages = image;
+        smallPages[qm::FileCipher::kSaltSize] = 0x02;
+        smallPages[qm::FileCipher::kSaltSize + 1] = 0x00;
+        writeAll(seeds.filePath(QStringLiteral("small-page-size.image")), smallPages);
+
+        writeAll(seeds.filePath(QStringLiteral("settings-only.image")),
+                 imageOf(settingsOnly(work)));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_restore_seeds: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
