@@ -15,9 +15,9 @@ void RegisterSetup(Registrar& registrar) {
     registrar.window(
         "sch", WindowKind::WorkStaysMaximised, [] { return new SchoolInfoWindow; }, database);
     registrar.window(
-        "FRM_BACK_UP", WindowKind::FixedDialog, [] { return new BackupWindow; }, nothing);
+        "FRM_BACK_UP", WindowKind::FixedDialogAtTopLeft, [] { return new BackupWindow; }, nothing);
     registrar.window(
-        "FRM_RESTORE", WindowKind::FixedDialog, [] { return new RestoreWindow; }, nothing);
+        "FRM_RESTORE", WindowKind::FixedDialogAtTopLeft, [] { return new RestoreWindow; }, nothing);
     registrar.window(
         "frm_sel_path", WindowKind::FixedDialog, [] { return new FolderChooserWindow; }, nothing);
     // The stored sessions; a new session is copied from the one current when it is made.

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QPointer>
+#include <QStyle>
 
 namespace qm {
 
@@ -37,13 +38,19 @@ protected:
     }
 };
 
+bool isFixedDialog(WindowKind kind) {
+    return kind == WindowKind::FixedDialog || kind == WindowKind::FixedDialogAtTopLeft;
+}
+
 bool isBackdrop(const QMdiSubWindow* window) {
     return dynamic_cast<const BackdropWindow*>(window) != nullptr;
 }
 
 } // namespace
 
-WindowRegistry::WindowRegistry(QMdiArea* area, QObject* parent) : QObject(parent), m_area(area) {
+WindowRegistry::WindowRegistry(QMdiArea* area, QObject* parent)
+    : QObject(parent), m_area(area),
+      m_cascade(area->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, area)) {
     // Each window keeps its own state: activating one must neither maximise a
     // fixed dialog nor restore the maximised work window behind it.
     m_area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
@@ -85,7 +92,7 @@ QWidget* WindowRegistry::open(const QString& name) {
         form->setObjectName(name);
 
     ChildWindow* window = nullptr;
-    if (registered->kind == WindowKind::FixedDialog)
+    if (isFixedDialog(registered->kind))
         window = new FixedDialog(form);
     else if (registered->kind == WindowKind::Backdrop)
         window = new BackdropWindow(form);
@@ -96,9 +103,13 @@ QWidget* WindowRegistry::open(const QString& name) {
     connect(window, &QObject::destroyed, this, [this, window] { forget(window); });
 
     m_area->addSubWindow(window);
-    if (registered->kind == WindowKind::Backdrop)
+    // The area's own placement would keep dialogs off the backdrop, down in a corner.
+    if (registered->kind == WindowKind::Backdrop ||
+        registered->kind == WindowKind::FixedDialogAtTopLeft)
         window->move(0, 0);
-    if (registered->kind == WindowKind::FixedDialog || registered->kind == WindowKind::Backdrop)
+    else if (registered->kind == WindowKind::FixedDialog)
+        window->move(m_cascade.next(window->sizeHint(), m_area->viewport()->size()));
+    if (isFixedDialog(registered->kind) || registered->kind == WindowKind::Backdrop)
         window->show();
     else
         window->showMaximized();
@@ -182,7 +193,7 @@ WindowHolds WindowRegistry::holdsOf(const QMdiSubWindow* window) const {
 
 void WindowRegistry::bringToFront(ChildWindow* window, WindowKind kind) {
     if (window->isMinimized()) {
-        if (kind == WindowKind::FixedDialog || kind == WindowKind::Backdrop)
+        if (isFixedDialog(kind) || kind == WindowKind::Backdrop)
             window->showNormal();
         else
             window->showMaximized();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/CascadePlacement.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -16,10 +18,11 @@ class ChildWindow;
 enum class ReplacedData;
 
 enum class WindowKind {
-    Work,               // sizable, maximised when opened
-    WorkStaysMaximised, // maximises itself again on every resize or state change
-    FixedDialog,        // fixed size, no minimise or maximise button
-    Backdrop,           // borderless, fixed at the top left, never maximised nor listed
+    Work,                 // sizable, maximised when opened
+    WorkStaysMaximised,   // maximises itself again on every resize or state change
+    FixedDialog,          // fixed size, no minimise or maximise button
+    FixedDialogAtTopLeft, // a fixed dialog that opens at the top left corner of the area
+    Backdrop,             // borderless, fixed at the top left, never maximised nor listed
 };
 
 // What an open window holds of the data under it, which says what becomes of
@@ -97,6 +100,8 @@ private:
     void discard(QMdiSubWindow* window);
 
     QMdiArea* m_area;
+    // Dialogs open stepped from the top left corner; the backdrop is not in their way.
+    CascadePlacement m_cascade;
     QHash<QString, Registered> m_kinds;
     QList<Open> m_open;
 };

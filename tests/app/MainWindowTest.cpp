@@ -304,6 +304,52 @@ TEST_F(MainWindowTest, TitleIsRewrittenOnlyWhenAsked) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("New:  Session 2024"));
 }
 
+TEST_F(MainWindowTest, DialogsOpenSteppedFromTheTopLeftOverTheBackdrop) {
+    const auto sized = [](int width, int height) {
+        auto* form = new QWidget;
+        form->resize(width, height);
+        return form;
+    };
+    MainWindow window(
+        [&](WindowRegistry& registry) {
+            // A dashboard filling the middle, which the area's own placement would avoid.
+            registry.add(QStringLiteral("info"), WindowKind::Backdrop,
+                         [&] { return sized(600, 400); });
+            registry.add(QStringLiteral("Exp"), WindowKind::Work, [&] { return sized(300, 200); });
+            for (const char* name : {"NewClass", "sel_acc"})
+                registry.add(QString::fromLatin1(name), WindowKind::FixedDialog,
+                             [&] { return sized(240, 150); });
+            registry.add(QStringLiteral("FRM_BACK_UP"), WindowKind::FixedDialogAtTopLeft,
+                         [&] { return sized(260, 160); });
+        },
+        noCommands);
+    window.resize(900, 700);
+    test::showActive(&window);
+    for (const char* name : {"Exp", "NewClass", "sel_acc", "FRM_BACK_UP"})
+        window.openWindow(QString::fromLatin1(name));
+    test::settle();
+
+    const auto sub = [&](const char* name) {
+        return window.registry().subWindow(QString::fromLatin1(name));
+    };
+    ASSERT_NE(sub("info"), nullptr);
+    EXPECT_EQ(sub("info")->pos(), QPoint(0, 0));
+    EXPECT_TRUE(sub("Exp")->isMaximized());
+    const QRect workArea = window.area()->viewport()->rect();
+    EXPECT_EQ(sub("NewClass")->pos(), QPoint(0, 0));
+    const QPoint second = sub("sel_acc")->pos();
+    EXPECT_GT(second.x(), 0);
+    EXPECT_EQ(second.y(), second.x());
+    EXPECT_LT(second.y(), sub("NewClass")->height() / 2); // a title bar's step, not a jump
+    for (const char* name : {"NewClass", "sel_acc"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(sub(name)->isMaximized());
+        EXPECT_TRUE(workArea.contains(sub(name)->geometry()))
+            << sub(name)->geometry().x() << ',' << sub(name)->geometry().y();
+    }
+    EXPECT_EQ(sub("FRM_BACK_UP")->pos(), QPoint(0, 0));
+}
+
 TEST_F(MainWindowTest, TitleNamesOnlyTheMaximisedWindowInFront) {
     Shared().SchoolName = QStringLiteral("S");
     Shared().CurrentSession = QStringLiteral("1");

@@ -223,6 +223,24 @@ TEST_F(WindowCatalogTest, EveryEntryAndButtonOpensItsWindowAsDesigned) {
     EXPECT_TRUE(registry.knows(QStringLiteral("info")));
 }
 
+TEST_F(WindowCatalogTest, BackupAndRestoreOpenAtTheTopLeftWhileOtherDialogsStep) {
+    area.resize(900, 700);
+    area.show();
+    for (const char* name : {"NewClass", "sel_acc"})
+        registry.open(QString::fromLatin1(name));
+    const QPoint stepped = registry.subWindow(QStringLiteral("sel_acc"))->pos();
+    EXPECT_NE(stepped, QPoint(0, 0));
+    EXPECT_EQ(registry.subWindow(QStringLiteral("NewClass"))->pos(), QPoint(0, 0));
+    for (const char* name : {"FRM_BACK_UP", "FRM_RESTORE"}) {
+        SCOPED_TRACE(name);
+        registry.open(QString::fromLatin1(name));
+        QMdiSubWindow* frame = registry.subWindow(QString::fromLatin1(name));
+        EXPECT_NE(qobject_cast<FixedDialog*>(frame), nullptr);
+        EXPECT_EQ(frame->pos(), QPoint(0, 0));
+        frame->close();
+    }
+}
+
 TEST_F(WindowCatalogTest, EntriesOfFeaturesNotBuiltAreHiddenAndOpenNothing) {
     for (const QStringList& captions :
          {path({"Cash Management", "Withdraw From Bank"}), path({"Add", "New Task"}),
