@@ -20,9 +20,9 @@ QString reason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-DbError notWritten(const QString& path, int error) {
-    return DbError(DbError::FileError,
-                   QStringLiteral("\"%1\" could not be written: %2.").arg(path, reason(error)));
+FileWriteError notWritten(const QString& path, int error) {
+    return FileWriteError(
+        error, QStringLiteral("\"%1\" could not be written: %2.").arg(path, reason(error)));
 }
 
 // 0 when the folder holding `path` is synced, else the reason it is not: a
@@ -57,44 +57,9 @@ void syncFile(const QString& path) {
                           .arg(path, reason(error)));
 }
 
-// Writes every byte: a write may take only part of them, or be interrupted.
-// 0 when all are written, else the reason.
-int writeAll(int fd, const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size_t(size));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return errno;
-        if (put == 0)
-            return EIO;
-        data += put;
-        size -= put;
-    }
-    return 0;
-}
-
-// The new file, complete and synced under a temporary name beside `target`
-// (the name start-up clears should it be left), given the target's
-// permissions.  0 when it is, else the reason; the temporary file is then gone.
-int writeBeside(const QByteArray& target, const QByteArray& bytes, QByteArray* temp) {
-    *temp = target + ".XXXXXX";
-    const int fd = ::mkostemp(temp->data(), O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    struct stat old {};
-    const mode_t mode = ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
-    if (error == 0)
-        error = writeAll(fd, bytes.constData(), bytes.size());
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    // On Linux the descriptor is released even when close is interrupted.
-    if (::close(fd) != 0 && error == 0 && errno != EINTR)
-        error = errno;
-    if (error != 0)
-        ::unlink(temp->constData());
-    return error;
+void logUnsyncedFolder(const QString& from, const QString& to, int error) {
+    Log::write(QStringLiteral("\"%1\" replaced \"%2\", but its folder could not be synced: %3.")
+                   .arg(from, to, reason(error)));
 }
 
 } // namespace
@@ -110,9 +75,73 @@ void replaceFile(const QString& from, const QString& to) {
     // The file is in place and is what the caller goes on with: a failure
     // said now would tell the user the old file still stands.
     if (const int error = syncFolderOf(to))
-        Log::write(QStringLiteral("\"%1\" replaced \"%2\", but its folder could not be synced: "
-                                  "%3.")
-                       .arg(from, to, reason(error)));
+        logUnsyncedFolder(from, to, error);
+}
+
+// The temporary name is one start-up clears should it be left.
+ReplacingFile::ReplacingFile(const QString& path)
+    : m_path(path), m_temp(QFile::encodeName(path) + ".XXXXXX") {
+    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        throw notWritten(m_path, errno);
+    struct stat old {};
+    const QByteArray target = QFile::encodeName(path);
+    const mode_t mode = ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    if (::fchmod(m_fd, mode) != 0) {
+        // Thrown from here, no destructor runs.
+        const int error = errno;
+        ::close(m_fd);
+        ::unlink(m_temp.constData());
+        throw notWritten(m_path, error);
+    }
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_committed)
+        ::unlink(m_temp.constData());
+}
+
+void ReplacingFile::fail(int error) {
+    throw notWritten(m_path, error);
+}
+
+// A write may take only part of the bytes, or be interrupted.
+void ReplacingFile::write(const char* data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t put = ::write(m_fd, data, size_t(size));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            fail(errno);
+        if (put == 0)
+            fail(EIO);
+        data += put;
+        size -= put;
+    }
+}
+
+void ReplacingFile::commit(UnsyncedFolder unsynced) {
+    // Renamed unsynced, a power cut could leave the new name on an empty file.
+    if (::fsync(m_fd) != 0)
+        fail(errno);
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    // On Linux the descriptor is released even when close is interrupted.
+    if (closed != 0 && errno != EINTR)
+        fail(errno);
+    if (::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0)
+        fail(errno);
+    m_committed = true;
+    const int error = syncFolderOf(m_path);
+    if (error == 0)
+        return;
+    if (unsynced == UnsyncedFolder::Log)
+        return logUnsyncedFolder(QFile::decodeName(m_temp), m_path, error);
+    throw FileWriteError(error,
+                         QStringLiteral("\"%1\" was written, but the disk did not confirm it: %2.")
+                             .arg(m_path, reason(error)));
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
@@ -120,19 +149,10 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     // A file made read-only is not to be replaced.
     if (::access(target.constData(), F_OK) == 0 && ::access(target.constData(), W_OK) != 0)
         throw notWritten(path, errno);
-    QByteArray temp;
-    if (const int error = writeBeside(target, bytes, &temp))
-        throw notWritten(path, error);
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        throw notWritten(path, error);
-    }
+    ReplacingFile file(path);
+    file.write(bytes.constData(), bytes.size());
     // Writing it again is harmless, so an unconfirmed write is a failure.
-    if (const int error = syncFolderOf(path))
-        throw DbError(DbError::FileError,
-                      QStringLiteral("\"%1\" was written, but the disk did not confirm it: %2.")
-                          .arg(path, reason(error)));
+    file.commit(ReplacingFile::UnsyncedFolder::Throw);
 }
 
 bool writeFileIfChanged(const QString& path, const QByteArray& bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DbError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,11 +16,52 @@ namespace qm {
 // replaced, and its callers (databases moved into place) go on with it.
 void replaceFile(const QString& from, const QString& to);
 
+// A failed write of a file replaced whole, with the system's reason.
+class FileWriteError : public DbError {
+public:
+    FileWriteError(int error, const QString& message)
+        : DbError(DbError::FileError, message), m_error(error) {}
+    // The errno value.
+    int error() const { return m_error; }
+
+private:
+    int m_error;
+};
+
+// A file written in pieces, for contents too large to hold whole: written to a
+// temporary file beside `path` (given its permissions) with every write
+// checked, then commit() syncs it, renames it over `path` and syncs the
+// folder.  Until then `path` keeps its old bytes; the temporary file is
+// removed unless committed.  Each step throws FileWriteError.
+class ReplacingFile {
+public:
+    // What commit() does when only the folder's sync fails: the new file is
+    // in place then, but the disk has not confirmed it.
+    enum class UnsyncedFolder { Throw, Log };
+
+    explicit ReplacingFile(const QString& path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    void write(const char* data, qsizetype size);
+    void commit(UnsyncedFolder unsynced = UnsyncedFolder::Throw);
+
+private:
+    [[noreturn]] void fail(int error);
+
+    QString m_path;
+    QByteArray m_temp;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
 // Writes the bytes to a temporary file beside `path` with every write checked,
 // syncs it, renames it over `path` and syncs the folder.  Throws
 // DbError(FileError) on failure: `path` then holds its old bytes and the
 // temporary file is gone, except when only the folder's sync failed, when the
-// new bytes are in place but the disk did not confirm them.
+// new bytes are in place but the disk did not confirm them.  A ReplacingFile
+// written at once, refused for a file made read-only.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // As writeFileAtomically, but only when the file does not already hold exactly

@@ -317,15 +317,25 @@ QString rollbackJournalProblem(const QByteArray& journal, const FileCipher& ciph
         return QStringLiteral("its pages are of another size");
     if (sector < 28 || sector > 0x10000)
         return {};
-    // The first segment's records, as many as its header counts (all up to
-    // the end for 0xffffffff): the page number, the page, a checksum.
-    const std::uint32_t records = qFromBigEndian<std::uint32_t>(data + 8);
-    qsizetype at = sector;
-    for (std::uint32_t n = 0; n < records && at + 8 + pageSize <= journal.size();
-         ++n, at += 8 + pageSize) {
-        const std::uint32_t page = qFromBigEndian<std::uint32_t>(data + at);
-        if (!belongs(cipher, data + at + 4, page))
-            return QStringLiteral("its pages are not this database's");
+    // Segment after segment (a transaction that spills its cache starts a new
+    // one), each at a sector boundary behind a header of its own, until a
+    // header the engine does not take.  A segment's records, as many as its
+    // header counts (all up to the end for 0xffffffff): the page number, the
+    // page, a checksum.
+    qsizetype header = 0;
+    while (header + 28 <= journal.size() &&
+           std::memcmp(data + header, kMagic, sizeof kMagic) == 0) {
+        const std::uint32_t records = qFromBigEndian<std::uint32_t>(data + header + 8);
+        qsizetype at = header + sector;
+        for (std::uint32_t n = 0; n < records && at + 8 + pageSize <= journal.size();
+             ++n, at += 8 + pageSize) {
+            const std::uint32_t page = qFromBigEndian<std::uint32_t>(data + at);
+            if (!belongs(cipher, data + at + 4, page))
+                return QStringLiteral("its pages are not this database's");
+        }
+        if (records == 0xffffffffu)
+            break;
+        header = (at + sector - 1) / sector * sector;
     }
     return {};
 }

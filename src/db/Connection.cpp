@@ -161,8 +161,12 @@ bool Statement::step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
+    const QString sql = QString::fromUtf8(sqlite3_sql(m_stmt));
+    const bool saved = m_connection->savedDespite(sql);
     sqlite3_reset(m_stmt);
-    m_connection->raise(rc, QString::fromUtf8(sqlite3_sql(m_stmt)));
+    if (saved)
+        return false;
+    m_connection->raise(rc, sql);
 }
 
 void Statement::run() {
@@ -385,17 +389,36 @@ void Connection::raise(int code, const QString& statement) const {
     throw DbError(code, why, statement);
 }
 
+// Statement by statement, each through Statement::step, so that a change
+// saved before its folder's sync failed counts as saved here too.
 void Connection::exec(const QString& sql) {
     if (!m_db)
         raise(SQLITE_MISUSE, sql);
     const QByteArray text = sql.toUtf8();
-    char* error = nullptr;
-    const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) {
-        const QString why = error ? QString::fromUtf8(error) : QString();
-        sqlite3_free(error);
-        throw DbError(rc, why, sql);
+    const char* next = text.constData();
+    const char* const end = next + text.size();
+    while (next < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, next, static_cast<int>(end - next), &stmt, &next);
+        if (rc != SQLITE_OK)
+            raise(rc, sql);
+        if (stmt) // null for blanks and comments
+            Statement(*this, stmt, false).run();
     }
+}
+
+bool Connection::savedDespite(const QString& statement) const {
+    // The journal is gone and the engine is back in autocommit, so the change
+    // is saved and is what every later read sees; only the folder's sync
+    // after the deletion failed.  Told as a failure, the user would enter the
+    // change a second time.
+    if (!m_db || sqlite3_extended_errcode(m_db) != SQLITE_IOERR_DIR_FSYNC ||
+        !sqlite3_get_autocommit(m_db))
+        return false;
+    Log::write(QStringLiteral("A change to \"%1\" was saved, but its folder could not be "
+                              "synced after the journal was deleted: %2 (%3)")
+                   .arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db)), statement));
+    return true;
 }
 
 void Connection::exec(const QString& sql, const QVariantList& params) {
@@ -509,20 +532,7 @@ void Transaction::commit() {
         if (m_connection.m_txDoomed)
             throw DbError(DbError::TransactionFailed,
                           QStringLiteral("A part of this change failed, so nothing was saved."));
-        try {
-            m_connection.exec(QStringLiteral("COMMIT"));
-        } catch (const DbError& error) {
-            // The journal is gone, so the change is saved and is what every
-            // later read sees; only the folder's sync after it failed.  Told
-            // as a failure, the user would enter the change a second time.
-            if (!m_connection.isOpen() ||
-                sqlite3_extended_errcode(m_connection.handle()) != SQLITE_IOERR_DIR_FSYNC ||
-                !sqlite3_get_autocommit(m_connection.handle()))
-                throw;
-            Log::write(QStringLiteral("A change to \"%1\" was saved, but its folder could not be "
-                                      "synced after the journal was deleted: %2")
-                           .arg(m_connection.path(), error.message()));
-        }
+        m_connection.exec(QStringLiteral("COMMIT"));
     }
     --m_connection.m_txDepth;
     m_done = true;

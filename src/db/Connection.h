@@ -118,7 +118,11 @@ public:
     [[noreturn]] void raise(int code, const QString& statement) const;
 
 private:
+    friend class Statement;
     friend class Transaction;
+    // True when the statement that just failed saved its change all the same
+    // (only the folder's sync after the journal's deletion failed); logs it.
+    bool savedDespite(const QString& statement) const;
     void finalizeCache();
 
     sqlite3* m_db = nullptr;

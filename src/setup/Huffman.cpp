@@ -11,6 +11,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -97,67 +98,36 @@ private:
     qint64 m_size = 0;
 };
 
-// A file written beside `path` and renamed over it by commit(), so a failure
-// never leaves a partial file under that name; without commit the written
-// file is removed.
-class ReplacingFile : public huffman::ByteSink {
+// The coder's output written beside `path` and put in its place by commit(),
+// so a failure never leaves a partial file under that name; the failures are
+// told in the coder's terms.
+class ReplacingSink : public huffman::ByteSink {
 public:
-    ReplacingFile(const QString& path, const QString& source)
-        : m_path(path), m_source(source), m_temp(QFile::encodeName(path) + ".XXXXXX") {
-        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
-        if (m_fd < 0)
-            throw fileError(errno, source);
-        struct stat old {};
-        const mode_t mode =
-            ::stat(QFile::encodeName(path).constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-        if (::fchmod(m_fd, mode) != 0)
-            fail(errno);
+    ReplacingSink(const QString& path, const QString& source) : m_source(source) {
+        told([&] { m_file.emplace(path); });
     }
-    ~ReplacingFile() override {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_committed)
-            ::unlink(m_temp.constData());
-    }
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     void write(const char* data, qsizetype size) override {
-        qsizetype done = 0;
-        while (done < size) {
-            const ssize_t put = ::write(m_fd, data + done, size_t(size - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0)
-                fail(errno);
-            done += put;
-        }
+        told([&] { m_file->write(data, size); });
     }
 
+    // The file is in place once renamed: a folder that cannot be synced
+    // after that is logged, as the file is what the caller goes on with.
     void commit() {
-        if (::fsync(m_fd) != 0)
-            fail(errno);
-        const int closed = ::close(m_fd);
-        m_fd = -1;
-        if (closed != 0)
-            throw fileError(errno, m_source);
-        try {
-            replaceFile(QFile::decodeName(m_temp), m_path);
-        } catch (const DbError& error) {
-            throw HuffmanError(HuffmanError::Kind::File, HuffmanError::FileAccessError, m_source,
-                               error.message());
-        }
-        m_committed = true;
+        told([&] { m_file->commit(ReplacingFile::UnsyncedFolder::Log); });
     }
 
 private:
-    [[noreturn]] void fail(int error) { throw fileError(error, m_source); }
+    template <typename Step> void told(Step step) {
+        try {
+            step();
+        } catch (const FileWriteError& error) {
+            throw fileError(error.error(), m_source);
+        }
+    }
 
-    QString m_path;
     QString m_source;
-    QByteArray m_temp;
-    int m_fd = -1;
-    bool m_committed = false;
+    std::optional<ReplacingFile> m_file;
 };
 
 HuffmanError missingSource(const QString& source) {
@@ -173,7 +143,7 @@ void clsHuffman::EncodeFile(const QString& SourceFile, const QString& DestFile) 
             throw missingSource(kEncodeSource);
         // In pieces: the backup is never held whole beside the database.
         FileSource source(SourceFile, kEncodeSource);
-        ReplacingFile backup(DestFile, kEncodeSource);
+        ReplacingSink backup(DestFile, kEncodeSource);
         huffman::encode(source, backup, progressSink());
         backup.commit();
         Messages::show({QStringLiteral("Your database is now Backed up and saved.\r\n"
@@ -209,7 +179,7 @@ void clsHuffman::DecodeToFile(const QString& SourceFile, const QString& DestFile
     if (!FileExists(SourceFile))
         throw missingSource(kDecodeFileSource);
     FileSource source(SourceFile, kDecodeFileSource);
-    ReplacingFile decoded(DestFile, kDecodeFileSource);
+    ReplacingSink decoded(DestFile, kDecodeFileSource);
     huffman::decode(source, decoded, progressSink());
     decoded.commit();
 }
@@ -234,7 +204,7 @@ void clsHuffman::DecodeFile(const QString& SourceFile, const QString& DestFile) 
     }
     {
         FileSource decoded(DestFile, kDecodeFileSource);
-        ReplacingFile copy(database, kDecodeFileSource);
+        ReplacingSink copy(database, kDecodeFileSource);
         std::vector<char> piece(size_t(1) << 20);
         while (const qsizetype got = decoded.read(piece.data(), qsizetype(piece.size())))
             copy.write(piece.data(), got);

@@ -230,16 +230,25 @@ qint64 classRows(const QString& database) {
     return db.scalar(QStringLiteral("SELECT count(*) FROM lClass")).toLongLong();
 }
 
+// How a row is saved: inside a unit of work, or by one statement on its own
+// that the engine commits itself.
+enum class Saving { InAUnit, OnItsOwn };
+
 // Fails (or counts, at step 0) the steps of one saved row; true when the
-// commit reported success.
-bool saveOneRow(const QString& database, long step) {
+// save reported success.
+bool saveOneRow(const QString& database, long step, Saving saving) {
     Connection db;
     db.open(database, DatabaseKey());
     crash::armFault(step, crash::Fault::Fail);
     try {
-        Transaction unit(db);
-        db.exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES (?)"), {7});
-        unit.commit();
+        const QString insert = QStringLiteral("INSERT INTO lClass (lLevel) VALUES (?)");
+        if (saving == Saving::InAUnit) {
+            Transaction unit(db);
+            db.exec(insert, {7});
+            unit.commit();
+        } else {
+            db.exec(insert, {7});
+        }
     } catch (const DbError&) {
         crash::disarmFault();
         return false;
@@ -248,30 +257,43 @@ bool saveOneRow(const QString& database, long step) {
     return true;
 }
 
-// Each step of a commit failing in turn: a commit reported as failed saved
+// Each step of a save failing in turn: a save reported as failed saved
 // nothing, one reported as saved is there.  Once the journal is deleted the
 // row is saved, so a folder that then cannot be synced is logged.
 TEST(CommitFaults, AFailedCommitSavesNothingAndAnUnsyncedFolderAfterItIsLogged) {
-    test::TempProgramFolder folder(false);
-    const QString database = ProgramFolder::database();
-    const QString fresh = folder.file(QStringLiteral("fresh.mdb"));
-    ASSERT_TRUE(QFile::copy(database, fresh));
-    const qint64 before = classRows(database);
-    crash::armFault(0, crash::Fault::Fail);
-    ASSERT_TRUE(saveOneRow(database, 0));
-    const long total = crash::disarmFault();
-    ASSERT_GT(total, 3);
-    for (long step = 1; step <= total; ++step) {
-        SCOPED_TRACE(step);
-        QFile::remove(database);
-        QFile::remove(Log::path());
-        ASSERT_TRUE(QFile::copy(fresh, database));
-        const bool saved = saveOneRow(database, step);
-        EXPECT_EQ(classRows(database), saved ? before + 1 : before);
-        if (step == total) {
-            EXPECT_TRUE(saved) << "the folder's sync after the journal was deleted";
-            EXPECT_TRUE(readFile(Log::path()).contains("its folder could not be synced"));
+    const struct {
+        const char* name;
+        Saving saving;
+    } cases[] = {{"in a unit of work", Saving::InAUnit},
+                 {"one statement on its own", Saving::OnItsOwn}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempProgramFolder folder(false);
+        const QString database = ProgramFolder::database();
+        const QString fresh = folder.file(QStringLiteral("fresh.mdb"));
+        ASSERT_TRUE(QFile::copy(database, fresh));
+        const qint64 before = classRows(database);
+        ASSERT_TRUE(saveOneRow(database, 0, c.saving));
+        const long total = crash::disarmFault();
+        ASSERT_GT(total, 3);
+        long failures = 0;
+        for (long step = 1; step <= total; ++step) {
+            SCOPED_TRACE(step);
+            QFile::remove(database);
+            QFile::remove(Log::path());
+            ASSERT_TRUE(QFile::copy(fresh, database));
+            const bool saved = saveOneRow(database, step, c.saving);
+            failures += saved ? 0 : 1;
+            EXPECT_EQ(classRows(database), saved ? before + 1 : before);
+            const bool logged = readFile(Log::path()).contains("its folder could not be synced");
+            if (step == total) {
+                EXPECT_TRUE(saved) << "the folder's sync after the journal was deleted";
+                EXPECT_TRUE(logged);
+            } else {
+                EXPECT_FALSE(logged);
+            }
         }
+        EXPECT_GE(failures, total - 2) << "the writes and syncs before the journal's deletion";
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -199,6 +200,69 @@ TEST_F(CipherFileTest, AJournalBelongsOnlyToItsOwnDatabaseInItsMode) {
         }
         db.close();
         QFile::remove(wal);
+    }
+}
+
+// One segment of a rollback journal: its header padded to a 512-byte sector,
+// then its records (page number, page, a checksum that is not checked here),
+// padded so that the next segment starts at a sector boundary.
+QByteArray journalSegment(const QList<std::pair<std::uint32_t, QByteArray>>& records, int pageSize,
+                          bool magic = true) {
+    constexpr int kSector = 512;
+    QByteArray segment(kSector, '\0');
+    auto* data = reinterpret_cast<uchar*>(segment.data());
+    if (magic)
+        segment.replace(0, 8, QByteArray::fromHex("d9d505f920a163d7"));
+    qToBigEndian<std::uint32_t>(std::uint32_t(records.size()), data + 8);
+    qToBigEndian<std::uint32_t>(kSector, data + 20);
+    qToBigEndian<std::uint32_t>(std::uint32_t(pageSize), data + 24);
+    for (const auto& [page, bytes] : records) {
+        QByteArray number(4, '\0');
+        qToBigEndian<std::uint32_t>(page, number.data());
+        segment += number + bytes + QByteArray(4, '\0');
+    }
+    segment += QByteArray((kSector - segment.size() % kSector) % kSector, '\0');
+    return segment;
+}
+
+TEST_F(CipherFileTest, EverySegmentOfARollbackJournalIsProved) {
+    const QString database = copyOfDatabase(QStringLiteral("journalled.mdb"));
+    const FirstPage first = CheckFirstPage(database, DatabaseKey());
+    const int size = first.pageSize;
+    const QByteArray bytes = readFile(database);
+    ASSERT_GE(bytes.size(), 3 * size);
+    const auto page = [&](int n) { return bytes.mid(qsizetype(n - 1) * size, size); };
+    QByteArray damaged = page(3);
+    damaged[size / 2] = char(damaged[size / 2] ^ 0x04);
+    const QByteArray own = journalSegment({{2, page(2)}}, size);
+
+    struct Case {
+        const char* name;
+        QByteArray journal;
+        bool belongs;
+    };
+    const Case cases[] = {
+        {"one segment of its own pages", own, true},
+        {"two segments of its own pages", own + journalSegment({{3, page(3)}, {2, page(2)}}, size),
+         true},
+        {"a second segment holding a page of another place",
+         own + journalSegment({{3, page(3)}, {2, page(3)}}, size), false},
+        {"a second segment holding a damaged page", own + journalSegment({{3, damaged}}, size),
+         false},
+        {"a damaged page behind a header the engine stops at",
+         own + journalSegment({{3, damaged}}, size, false), true},
+    };
+    const QString journal = database + QStringLiteral("-journal");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(journal, c.journal);
+        EXPECT_EQ(ForeignJournalProblem(database, first).isEmpty(), c.belongs);
+        if (!c.belongs) {
+            Connection db;
+            EXPECT_THROW(db.open(database, DatabaseKey()), DbError);
+            EXPECT_EQ(readFile(journal), c.journal) << "left for the start to set aside";
+        }
+        QFile::remove(journal);
     }
 }
 
