@@ -15,7 +15,6 @@
 #include "db/Connection.h"
 #include "db/Identifiers.h"
 #include "db/Indexes.h"
-#include "db/SessionMonths.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -44,14 +43,8 @@ struct Timing {
 // The session columns the dashboard sums, each summed by `sum`.
 QString sessionPass(const QString& session, const QString& sum) {
     QStringList sums;
-    QStringList columns{QStringLiteral("AdmPaid"), QStringLiteral("AnnualPaid"),
-                        QStringLiteral("Hostel")};
-    for (const SessionMonth& month : SchoolYearMonths()) {
-        for (const char* column : {month.tuition, month.tuitionPaid, month.transport,
-                                   month.transportPaid, month.hostel, month.hostelPaid})
-            columns << QLatin1String(column);
-    }
-    for (const QString& column : std::as_const(columns))
+    const QStringList columns = DashboardSessionColumns();
+    for (const QString& column : columns)
         sums << sum.arg(quoteIdentifier(column));
     return QStringLiteral("SELECT %1 FROM %2 WHERE inschool = 1")
         .arg(sums.join(QLatin1String(", ")), sessionTable(session));

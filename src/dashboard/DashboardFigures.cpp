@@ -233,13 +233,7 @@ std::optional<qint64> storedUnits(sqlite3_stmt* row, int column) {
 // and added up here: the engine's own exact sums cost several times a
 // plain pass.
 SessionSums readSession(Connection& connection, const QString& sessionName) {
-    QStringList columns{QStringLiteral("AdmPaid"), QStringLiteral("AnnualPaid"),
-                        QStringLiteral("Hostel")};
-    for (const SessionMonth& month : SchoolYearMonths()) {
-        for (const char* column : {month.tuition, month.tuitionPaid, month.transport,
-                                   month.transportPaid, month.hostel, month.hostelPaid})
-            columns << QLatin1String(column);
-    }
+    QStringList columns = DashboardSessionColumns();
     for (QString& column : columns)
         column = quoteIdentifier(column);
     Statement rows =
@@ -333,6 +327,17 @@ QStringList AllFigures() {
 QString DatabaseSizeText(qint64 bytes) {
     const double megabytes = static_cast<double>(bytes) / 1024.0 / 1024.0;
     return QStringLiteral("Database Size: %1  Mb").arg(QString::number(megabytes, 'g', 15));
+}
+
+QStringList DashboardSessionColumns() {
+    QStringList columns{QStringLiteral("AdmPaid"), QStringLiteral("AnnualPaid"),
+                        QStringLiteral("Hostel")};
+    for (const SessionMonth& month : SchoolYearMonths()) {
+        for (const char* column : {month.tuition, month.tuitionPaid, month.transport,
+                                   month.transportPaid, month.hostel, month.hostelPaid})
+            columns << QLatin1String(column);
+    }
+    return columns;
 }
 
 DashboardReading ReadDashboard(Connection& connection, const QString& databasePath,

@@ -86,6 +86,10 @@ DashboardReading ReadDashboard(Connection& connection, const QString& databasePa
                                const QString& sessionName, const QDate& today,
                                CashBookMemo* memo = nullptr);
 
+// The session columns the dashboard sums, in the order it reads them:
+// admission paid, annual paid, hostel, then each month's six columns.
+QStringList DashboardSessionColumns();
+
 // The texts of one refresh, by figure name; a figure not in it keeps its text.
 using FigureTexts = QHash<QString, QString>;
 
