@@ -1,0 +1,145 @@
+#include "db/ImagePages.h"
+
+#include "core/DbError.h"
+#include "db/CipherFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <openssl/rand.h>
+#include <sys/mman.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+// The crypto of a page is the work here; a few threads take most of its time
+// off a start without crowding the machine.
+constexpr unsigned kMostThreads = 4;
+// Below this many items a thread costs more than it saves.
+constexpr qint64 kLeastPerThread = 64;
+
+} // namespace
+
+void InParallel(qint64 count, const std::function<void(qint64 begin, qint64 end)>& work) {
+    if (count <= 0)
+        return;
+    const qint64 threads = std::clamp<qint64>(
+        std::min<qint64>(std::max(1u, std::thread::hardware_concurrency()), kMostThreads), 1,
+        std::max<qint64>(1, count / kLeastPerThread));
+    if (threads == 1) {
+        work(0, count);
+        return;
+    }
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto run = [&](qint64 begin, qint64 end) {
+        try {
+            work(begin, end);
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(threads - 1));
+    const qint64 share = (count + threads - 1) / threads;
+    try {
+        for (qint64 begin = share; begin < count; begin += share)
+            helpers.emplace_back(run, begin, std::min(count, begin + share));
+    } catch (...) {
+        // No thread to be had: what was not handed out is done here.
+        const qint64 handed = share * qint64(helpers.size() + 1);
+        if (handed < count)
+            run(handed, count);
+    }
+    run(0, std::min(count, share));
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QByteArray ImageBuffer(qsizetype size) {
+    QByteArray buffer(size, Qt::Uninitialized);
+    PreferLargePages(buffer.data(), size);
+    return buffer;
+}
+
+void PreferLargePages(void* data, qsizetype size) {
+    constexpr quintptr kLargePage = 2 * 1024 * 1024;
+    const auto begin = (quintptr(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (quintptr(data) + quintptr(size)) & ~(kLargePage - 1);
+    // Only a hint: without it the buffer works as well, more slowly.
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+MemoryReady::MemoryReady(void* data, qsizetype size) {
+#ifdef MADV_POPULATE_WRITE
+    try {
+        // A fresh page costs the system a fault and clearing it: done here,
+        // beside the work, not in its way.  An older system refuses, harmlessly.
+        m_thread = std::thread([data, size] {
+            constexpr qsizetype kStep = 2 * 1024 * 1024;
+            auto* bytes = static_cast<char*>(data);
+            const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+            for (qsizetype at = 0; at < size; at += kStep) {
+                const auto begin = quintptr(bytes + at) & ~(page - 1);
+                const auto end = quintptr(bytes + std::min(size, at + kStep));
+                if (::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) !=
+                    0)
+                    return;
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the memory is made ready as it is written.
+    }
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
+MemoryReady::~MemoryReady() {
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void SealImage(QByteArray& image, const FileCipher& cipher) {
+    const qint64 pageSize = cipher.pageSize();
+    if (image.size() % pageSize != 0)
+        throw DbError(DbError::NotADatabase,
+                      QStringLiteral("The database copy is not made of whole pages."));
+    const qint64 pages = image.size() / pageSize;
+    QByteArray ivs(pages * FileCipher::kIvSize, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(ivs.data()), int(ivs.size())) != 1)
+        throw DbError(DbError::FileError,
+                      QStringLiteral("No random numbers could be had to encrypt the database."));
+    char* data = image.data();
+    InParallel(pages, [&](qint64 begin, qint64 end) {
+        for (qint64 i = begin; i < end; ++i) {
+            const auto page = std::uint32_t(i + 1);
+            const int offset = page == 1 ? FileCipher::kSaltSize : 0;
+            char* at = data + i * pageSize;
+            const QByteArray plain =
+                QByteArray::fromRawData(at + offset, pageSize - FileCipher::kReserve - offset);
+            const QByteArray sealed =
+                cipher.seal(plain, page,
+                            QByteArray::fromRawData(ivs.constData() + i * FileCipher::kIvSize,
+                                                    FileCipher::kIvSize));
+            if (sealed.size() != pageSize)
+                throw DbError(DbError::NotADatabase,
+                              QStringLiteral("The database copy could not be encrypted."));
+            std::memcpy(at, sealed.constData(), size_t(pageSize));
+        }
+    });
+}
+
+} // namespace qm
