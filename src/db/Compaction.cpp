@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -217,14 +218,22 @@ void rebuildInMemory(const ImageEngine& engine, const FileCipher& cipher, const 
     SealImage(copy, sealing);
     shown.report(kSealedShare);
 
-    ReplacingFile file(target);
-    for (qint64 at = 0; at < copy.size(); at += kWriteChunk) {
-        file.write(copy.constData() + at, std::min(kWriteChunk, copy.size() - at));
-        shown.now(kSealedShare + int(at * (100 - kSealedShare) / copy.size()));
+    try {
+        ReplacingFile file(target);
+        for (qint64 at = 0; at < copy.size(); at += kWriteChunk) {
+            file.write(copy.constData() + at, std::min(kWriteChunk, copy.size() - at));
+            shown.now(kSealedShare + int(at * (100 - kSealedShare) / copy.size()));
+        }
+        // Renamed into place by the caller, which syncs it again; the folder's
+        // sync is the caller's to insist on.
+        file.commit(ReplacingFile::UnsyncedFolder::Log);
+    } catch (const FileWriteError& error) {
+        // A full disk is told apart, as the engine tells it, so that a start
+        // goes on without the compaction.
+        if (error.error() == ENOSPC || error.error() == EDQUOT)
+            throw DbError(SQLITE_FULL, error.message());
+        throw;
     }
-    // Renamed into place by the caller, which syncs it again; the folder's
-    // sync is the caller's to insist on.
-    file.commit(ReplacingFile::UnsyncedFolder::Log);
     try {
         shown.report(100);
     } catch (...) {
