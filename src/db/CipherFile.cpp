@@ -7,11 +7,18 @@
 #include <QHash>
 #include <QMutex>
 #include <QtEndian>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace qm {
 
@@ -118,20 +125,27 @@ bool FileCipher::authentic(const unsigned char* data, std::uint32_t page) const 
 
 QByteArray FileCipher::decrypt(const unsigned char* data, std::uint32_t page) const {
     const int offset = page == 1 ? kSaltSize : 0;
+    QByteArray plain(m_pageSize, Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    if (!decryptInto(data, page, out))
+        return {};
+    return plain.mid(offset, m_pageSize - kReserve - offset);
+}
+
+bool FileCipher::decryptInto(const unsigned char* data, std::uint32_t page,
+                             unsigned char* out) const {
+    const int offset = page == 1 ? kSaltSize : 0;
     const int size = m_pageSize - kReserve - offset;
     const unsigned char* iv = data + m_pageSize - kReserve;
-    std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
-    QByteArray plain(size + 32, Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    thread_local std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
     int written = 0;
     int last = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, m_key.data(), iv) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), out, &written, data + offset, size) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), out + written, &last) != 1)
-        return {};
-    plain.truncate(written + last);
-    return plain;
+    return ctx &&
+           EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, m_key.data(), iv) == 1 &&
+           EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
+           EVP_DecryptUpdate(ctx.get(), out + offset, &written, data + offset, size) == 1 &&
+           EVP_DecryptFinal_ex(ctx.get(), out + offset + written, &last) == 1 &&
+           written + last == size;
 }
 
 QByteArray FileCipher::seal(const QByteArray& plain, std::uint32_t page,
@@ -233,6 +247,131 @@ void AuthenticateEveryPage(const QString& path, const FileCipher& cipher) {
                 notADatabase(path);
         }
     }
+}
+
+namespace {
+
+// Pages are proved and decrypted a chunk at a time, chunks handed out in turn
+// to a few threads: the cipher, not the copy, is what a large file waits for.
+constexpr qsizetype kImageChunkBytes = qsizetype(1) << 20;
+constexpr unsigned kImageThreads = 4;
+
+// Proves the pages of `image` in [begin, end) and decrypts them in place; the
+// page numbers follow from the offsets.  False at the first page not proved.
+bool openPages(unsigned char* image, qsizetype begin, qsizetype end, const FileCipher& cipher) {
+    static const char kPlainHeader[FileCipher::kSaltSize] = "SQLite format 3";
+    const qsizetype pageSize = cipher.pageSize();
+    for (qsizetype at = begin; at < end; at += pageSize) {
+        const auto page = std::uint32_t(at / pageSize + 1);
+        unsigned char* data = image + at;
+        if (!cipher.authentic(data, page) || !cipher.decryptInto(data, page, data))
+            return false;
+        if (page == 1)
+            std::memcpy(data, kPlainHeader, FileCipher::kSaltSize);
+    }
+    return true;
+}
+
+// Runs `work(begin, end)` over `total` bytes in chunks of whole pages, on up
+// to kImageThreads threads (this one among them), until every chunk is done
+// or one call returns false, which stops the others at their next chunk.
+// True when every chunk was done.
+template <typename Work> bool everyChunk(qsizetype total, int pageSize, const Work& work) {
+    const qsizetype chunk = std::max<qsizetype>(pageSize, kImageChunkBytes / pageSize * pageSize);
+    const qsizetype chunks = (total + chunk - 1) / chunk;
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> stopped{false};
+    const auto run = [&] {
+        for (;;) {
+            const qsizetype index = next.fetch_add(1);
+            if (index >= chunks || stopped.load())
+                return;
+            const qsizetype begin = index * chunk;
+            if (!work(begin, std::min(total, begin + chunk)))
+                stopped.store(true);
+        }
+    };
+    const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype helpers =
+        std::max<qsizetype>(0, std::min({cores, qsizetype(kImageThreads), chunks}) - 1);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(helpers));
+    try {
+        for (qsizetype i = 0; i < helpers; ++i)
+            threads.emplace_back(run);
+    } catch (const std::system_error&) {
+        // No thread to spare: the ones started, and this one, do the rest.
+    }
+    run();
+    for (std::thread& thread : threads)
+        thread.join();
+    return !stopped.load();
+}
+
+QByteArray allocateImage(qsizetype size, const QString& path) {
+    try {
+        return QByteArray(size, Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        throw DbError(DbError::FileError,
+                      QStringLiteral("\"%1\" could not be read: out of memory.").arg(path));
+    }
+}
+
+} // namespace
+
+QByteArray DecryptedImage(const QString& path, const FileCipher& cipher) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        unreadable(path, file);
+    const qsizetype size = file.size();
+    if (size % cipher.pageSize() != 0)
+        notADatabase(path);
+    QByteArray image = allocateImage(size, path);
+    auto* data = reinterpret_cast<unsigned char*>(image.data());
+    const int fd = file.handle();
+    std::atomic<int> readError{0};
+    std::atomic<bool> shorter{false};
+    // Each chunk is read by the thread that proves it, straight into place.
+    const bool whole = everyChunk(size, cipher.pageSize(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype at = begin; at < end;) {
+            const ssize_t got = ::pread(fd, data + at, size_t(end - at), off_t(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                readError.store(errno);
+                return false;
+            }
+            if (got == 0) { // the file shrank under us
+                shorter.store(true);
+                return false;
+            }
+            at += got;
+        }
+        return openPages(data, begin, end, cipher);
+    });
+    if (const int error = readError.load()) {
+        throw DbError(
+            DbError::FileError,
+            QStringLiteral("\"%1\" could not be read: %2.").arg(path, qt_error_string(error)));
+    }
+    if (!whole || shorter.load())
+        notADatabase(path);
+    return image;
+}
+
+QByteArray DecryptedImage(QByteArrayView file, const FileCipher& cipher, const QString& name) {
+    if (file.size() % cipher.pageSize() != 0)
+        notADatabase(name);
+    QByteArray image = allocateImage(file.size(), name);
+    auto* data = reinterpret_cast<unsigned char*>(image.data());
+    const bool whole =
+        everyChunk(file.size(), cipher.pageSize(), [&](qsizetype begin, qsizetype end) {
+            std::memcpy(data + begin, file.data() + begin, size_t(end - begin));
+            return openPages(data, begin, end, cipher);
+        });
+    if (!whole)
+        notADatabase(name);
+    return image;
 }
 
 namespace {
