@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "db/Connection.h"
+#include "db/ImagePages.h"
 
 #include <QFile>
 #include <QHash>
@@ -310,7 +311,7 @@ template <typename Work> bool everyChunk(qsizetype total, int pageSize, const Wo
 
 QByteArray allocateImage(qsizetype size, const QString& path) {
     try {
-        return QByteArray(size, Qt::Uninitialized);
+        return ImageBuffer(size);
     } catch (const std::bad_alloc&) {
         throw DbError(DbError::FileError,
                       QStringLiteral("\"%1\" could not be read: out of memory.").arg(path));

@@ -119,44 +119,6 @@ constexpr int kSealedShare = 85;
 // The copy is written in pieces of this size, each write checked.
 constexpr qint64 kWriteChunk = 1024 * 1024;
 
-// Until the shared one lands: the file read and decrypted in place, each
-// range of pages by the thread that proves it.
-QByteArray DecryptedImage(const QString& path, const FileCipher& cipher) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DbError(DbError::FileError, QStringLiteral("\"%1\" could not be read.").arg(path));
-    const qint64 pageSize = cipher.pageSize();
-    const qint64 size = file.size();
-    if (size == 0 || size % pageSize != 0)
-        throw DbError(DbError::NotADatabase, QStringLiteral("not whole pages"));
-    QByteArray image = ImageBuffer(size);
-    char* data = image.data();
-    const int fd = file.handle();
-    InParallel(size / pageSize, [&](qint64 begin, qint64 end) {
-        for (qint64 at = begin * pageSize; at < end * pageSize;) {
-            const ssize_t got = ::pread(fd, data + at, size_t(end * pageSize - at), off_t(at));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                throw DbError(DbError::FileError, QStringLiteral("short read"));
-            at += got;
-        }
-        for (qint64 i = begin; i < end; ++i) {
-            const auto page = std::uint32_t(i + 1);
-            auto* at = reinterpret_cast<unsigned char*>(data + i * pageSize);
-            const int offset = page == 1 ? FileCipher::kSaltSize : 0;
-            QByteArray plain;
-            if (cipher.authentic(at, page))
-                plain = cipher.decrypt(at, page);
-            if (plain.size() != pageSize - FileCipher::kReserve - offset)
-                throw DbError(DbError::NotADatabase, QStringLiteral("a page not proved"));
-            std::memcpy(at + offset, plain.constData(), size_t(plain.size()));
-        }
-    });
-    std::memcpy(data, "SQLite format 3", 16);
-    return image;
-}
-
 // The second engine's copy of the decrypted file, encrypted again page by
 // page with the source's key and salt: the plaintext never leaves memory.
 void rebuildInMemory(const ImageEngine& engine, const FileCipher& cipher, const QString& source,
