@@ -44,8 +44,16 @@ public:
     // The page as the engine writes it from its decrypted bytes (laid out as
     // decrypt() gives them) and a 16-byte IV: for tools that make files.
     QByteArray seal(const QByteArray& plain, std::uint32_t page, const QByteArray& iv) const;
+    // The same for a page laid out as the file holds it (pageSize() bytes,
+    // the plain bytes where decrypt() puts them), sealed where it lies: the
+    // salt of page 1, the IV (kIvSize bytes) and the code written, the rest
+    // of the reserve cleared.  False when the cipher fails.
+    bool sealInPlace(unsigned char* data, std::uint32_t page, const unsigned char* iv) const;
 
 private:
+    // The page's code (kMacSize bytes) into `code`.
+    bool pageCode(const unsigned char* data, std::uint32_t page, unsigned char* code) const;
+
     QByteArray m_salt;
     std::array<unsigned char, 32> m_key{};
     std::array<unsigned char, 32> m_macKey{};

@@ -122,22 +122,14 @@ void SealImage(QByteArray& image, const FileCipher& cipher) {
     if (RAND_bytes(reinterpret_cast<unsigned char*>(ivs.data()), int(ivs.size())) != 1)
         throw DbError(DbError::FileError,
                       QStringLiteral("No random numbers could be had to encrypt the database."));
-    char* data = image.data();
+    auto* data = reinterpret_cast<unsigned char*>(image.data());
+    const auto* iv = reinterpret_cast<const unsigned char*>(ivs.constData());
     InParallel(pages, [&](qint64 begin, qint64 end) {
         for (qint64 i = begin; i < end; ++i) {
-            const auto page = std::uint32_t(i + 1);
-            const int offset = page == 1 ? FileCipher::kSaltSize : 0;
-            char* at = data + i * pageSize;
-            const QByteArray plain =
-                QByteArray::fromRawData(at + offset, pageSize - FileCipher::kReserve - offset);
-            const QByteArray sealed =
-                cipher.seal(plain, page,
-                            QByteArray::fromRawData(ivs.constData() + i * FileCipher::kIvSize,
-                                                    FileCipher::kIvSize));
-            if (sealed.size() != pageSize)
+            if (!cipher.sealInPlace(data + i * pageSize, std::uint32_t(i + 1),
+                                    iv + i * FileCipher::kIvSize))
                 throw DbError(DbError::NotADatabase,
                               QStringLiteral("The database copy could not be encrypted."));
-            std::memcpy(at, sealed.constData(), size_t(pageSize));
         }
     });
 }

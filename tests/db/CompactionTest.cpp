@@ -304,6 +304,7 @@ TEST_F(CompactionTest, EitherWayCopiesEveryRowIntoWholeProvedPages) {
             EXPECT_NO_THROW(AuthenticateEveryPage(
                 target, FileCipher(DatabaseKey(), salt, Connection::kPageSize)));
             EXPECT_EQ(everyRow(target), rows);
+            EXPECT_FALSE(test::readFile(target).contains("Filler 1")) << "no plaintext on disk";
             EXPECT_TRUE(leftovers(folder.path()) == QStringList{QStringLiteral("copy.mdb")});
             QFile::remove(target);
         }
