@@ -114,10 +114,7 @@ qint64 realFreeSpace(const QString& folder) {
 
 // The share of the progress each phase of a rebuild in memory reaches.
 constexpr int kReadShare = 10;
-constexpr int kRebuiltShare = 75;
-constexpr int kSealedShare = 85;
-// The copy is written in pieces of this size, each write checked.
-constexpr qint64 kWriteChunk = 1024 * 1024;
+constexpr int kRebuiltShare = 70;
 
 // The second engine's copy of the decrypted file, encrypted again page by
 // page with the source's key and salt: the plaintext never leaves memory.
@@ -177,15 +174,17 @@ void rebuildInMemory(const ImageEngine& engine, const FileCipher& cipher, const 
                                      "database engine reads it.")
                           .arg(source));
     shown.report(kRebuiltShare);
-    SealImage(copy, sealing);
-    shown.report(kSealedShare);
-
     try {
         ReplacingFile file(target);
-        for (qint64 at = 0; at < copy.size(); at += kWriteChunk) {
-            file.write(copy.constData() + at, std::min(kWriteChunk, copy.size() - at));
-            shown.now(kSealedShare + int(at * (100 - kSealedShare) / copy.size()));
-        }
+        qint64 written = 0;
+        // Each piece is on its way to the disk while the next is sealed: the
+        // sync at the end finds little left to write.
+        SealImage(copy, sealing, [&](const char* data, qsizetype size) {
+            file.write(data, size);
+            file.startWriteback();
+            written += size;
+            shown.now(kRebuiltShare + int(written * (100 - kRebuiltShare) / copy.size()));
+        });
         // Renamed into place by the caller, which syncs it again; the folder's
         // sync is the caller's to insist on.
         file.commit(ReplacingFile::UnsyncedFolder::Log);

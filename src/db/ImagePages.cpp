@@ -4,6 +4,8 @@
 #include "db/CipherFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -21,6 +23,8 @@ namespace {
 // The crypto of a page is the work here; a few threads take most of its time
 // off a start without crowding the machine.
 constexpr unsigned kMostThreads = 4;
+// The pages sealed and handed on at a time.
+constexpr qint64 kPiecePages = 256;
 // Below this many items a thread costs more than it saves.
 constexpr qint64 kLeastPerThread = 64;
 
@@ -112,7 +116,8 @@ MemoryReady::~MemoryReady() {
         m_thread.join();
 }
 
-void SealImage(QByteArray& image, const FileCipher& cipher) {
+void SealImage(QByteArray& image, const FileCipher& cipher,
+               const std::function<void(const char* data, qsizetype size)>& put) {
     const qint64 pageSize = cipher.pageSize();
     if (image.size() % pageSize != 0)
         throw DbError(DbError::NotADatabase,
@@ -124,14 +129,73 @@ void SealImage(QByteArray& image, const FileCipher& cipher) {
                       QStringLiteral("No random numbers could be had to encrypt the database."));
     auto* data = reinterpret_cast<unsigned char*>(image.data());
     const auto* iv = reinterpret_cast<const unsigned char*>(ivs.constData());
-    InParallel(pages, [&](qint64 begin, qint64 end) {
-        for (qint64 i = begin; i < end; ++i) {
-            if (!cipher.sealInPlace(data + i * pageSize, std::uint32_t(i + 1),
-                                    iv + i * FileCipher::kIvSize))
-                throw DbError(DbError::NotADatabase,
-                              QStringLiteral("The database copy could not be encrypted."));
+    const qint64 pieces = (pages + kPiecePages - 1) / kPiecePages;
+
+    std::mutex mutex;
+    std::condition_variable sealed;
+    std::vector<char> done(size_t(pieces), 0);
+    std::exception_ptr failure;
+    std::atomic<qint64> next{0};
+    std::atomic<bool> stop{false};
+    auto seal = [&] {
+        for (;;) {
+            const qint64 piece = next.fetch_add(1);
+            if (piece >= pieces || stop.load())
+                return;
+            try {
+                const qint64 end = std::min(pages, (piece + 1) * kPiecePages);
+                for (qint64 i = piece * kPiecePages; i < end; ++i) {
+                    if (!cipher.sealInPlace(data + i * pageSize, std::uint32_t(i + 1),
+                                            iv + i * FileCipher::kIvSize))
+                        throw DbError(DbError::NotADatabase,
+                                      QStringLiteral("The database copy could not be encrypted."));
+                }
+                const std::lock_guard lock(mutex);
+                done[size_t(piece)] = 1;
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                if (!failure)
+                    failure = std::current_exception();
+                stop.store(true);
+            }
+            sealed.notify_all();
         }
-    });
+    };
+    std::vector<std::thread> sealers;
+    const unsigned threads =
+        std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()));
+    try {
+        for (unsigned i = 0; i < threads && qint64(i) < pieces; ++i)
+            sealers.emplace_back(seal);
+    } catch (const std::system_error&) {
+        // Fewer threads, or none: then this one seals it all first.
+    }
+    if (sealers.empty())
+        seal();
+    const auto finish = [&] {
+        stop.store(true);
+        for (std::thread& sealer : sealers)
+            sealer.join();
+    };
+    try {
+        // Each piece goes out as soon as it is sealed, while the next are sealed.
+        for (qint64 piece = 0; piece < pieces; ++piece) {
+            {
+                std::unique_lock lock(mutex);
+                sealed.wait(lock, [&] { return done[size_t(piece)] || failure; });
+                if (failure)
+                    break;
+            }
+            const qint64 begin = piece * kPiecePages * pageSize;
+            put(image.constData() + begin, std::min(kPiecePages * pageSize, image.size() - begin));
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace qm

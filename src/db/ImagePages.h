@@ -36,10 +36,13 @@ private:
 };
 
 // Encrypts and signs every page of a plaintext database image in place, as
-// the engine writes them, across a few threads: each page under a fresh
-// random IV, page 1 beginning with the cipher's salt in place of the plain
-// header's first 16 bytes.  The image must be whole pages of the cipher's
-// size.  Throws DbError.
-void SealImage(QByteArray& image, const FileCipher& cipher);
+// the engine writes them, on a few threads: each page under a fresh random
+// IV, page 1 beginning with the cipher's salt in place of the plain header's
+// first 16 bytes.  The sealed image is handed to `put` on the calling thread,
+// in order, a few megabytes of whole pages at a time, each piece as soon as
+// it is sealed.  The image must be whole pages of the cipher's size.  Throws
+// DbError, or what `put` throws, which stops the sealing.
+void SealImage(QByteArray& image, const FileCipher& cipher,
+               const std::function<void(const char* data, qsizetype size)>& put);
 
 } // namespace qm
