@@ -300,7 +300,26 @@ template <typename Call> bool find(void* library, const char* name, Call& call) 
     return call != nullptr;
 }
 
+// A library loaded into a namespace of its own is refused by the address
+// sanitizer's run time, which ends the process instead of failing the load.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const ImageEngine::Api* load() {
+    if (kSanitized) {
+        Log::write(QStringLiteral("The system's SQLite library is not loaded in a build with "
+                                  "the address sanitizer."));
+        return nullptr;
+    }
     // Its own namespace, its calls bound to itself: the encrypted engine
     // exports the same names.
     void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
