@@ -123,6 +123,11 @@ void rebuildInMemory(const ImageEngine& engine, const FileCipher& cipher, const 
                      const CompactionProgress& progress) {
     Progress shown(progress);
     shown.report(0);
+    // The copy's room, made ready beside the work that comes first.
+    QByteArray room;
+    room.reserve(QFileInfo(source).size());
+    PreferLargePages(room.data(), room.capacity());
+    const MemoryReady ready(room.data(), room.capacity());
     QByteArray image;
     {
         Connection connection;
@@ -143,7 +148,7 @@ void rebuildInMemory(const ImageEngine& engine, const FileCipher& cipher, const 
     bool displayFailed = false;
     QByteArray copy;
     try {
-        copy = engine.rebuild(image, Connection::kPageSize, [&](qint64 written) {
+        copy = engine.rebuild(image, Connection::kPageSize, std::move(room), [&](qint64 written) {
             try {
                 shown.now(kReadShare + int(std::min<qint64>(written, sourceBytes) *
                                            (kRebuiltShare - kReadShare) / sourceBytes));

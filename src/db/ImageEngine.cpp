@@ -412,16 +412,14 @@ int ImageEngine::versionNumber() const {
     return m_api->libversionNumber();
 }
 
-QByteArray ImageEngine::rebuild(const QByteArray& image, int pageSize, const Steps& steps) const {
+QByteArray ImageEngine::rebuild(const QByteArray& image, int pageSize, QByteArray room,
+                                const Steps& steps) const {
     static QAtomicInt made;
     const std::string serial = std::to_string(made.fetchAndAddRelaxed(1));
     const std::string source = "image-" + serial;
     const std::string target = "rebuilt-" + serial;
-    auto output = std::make_shared<QByteArray>();
-    // Room for a copy as large as the image, taken once.
-    output->reserve(image.size());
-    PreferLargePages(output->data(), output->capacity());
-    const MemoryReady ready(output->data(), output->capacity());
+    auto output = std::make_shared<QByteArray>(std::move(room));
+    output->truncate(0); // written from its start; the room stays reserved
     {
         NamedFiles& named = namedFiles();
         QMutexLocker lock(&named.mutex);

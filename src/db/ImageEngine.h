@@ -27,9 +27,11 @@ public:
     // The database held in `image` (whole pages, page 1 with its plain
     // header) written anew, as VACUUM INTO writes it: every table and index
     // rebuilt in order, no free page, pages of `pageSize` bytes with the
-    // image's reserve.  The image is only read.  Throws DbError; a stop by
-    // `steps` throws DbError(SQLITE_INTERRUPT).
-    QByteArray rebuild(const QByteArray& image, int pageSize, const Steps& steps = {}) const;
+    // image's reserve.  The image is only read; the copy is written into
+    // `room` (its capacity reserved, to spare growing it).  Throws DbError; a
+    // stop by `steps` throws DbError(SQLITE_INTERRUPT).
+    QByteArray rebuild(const QByteArray& image, int pageSize, QByteArray room,
+                       const Steps& steps = {}) const;
 
     struct Api;
 
