@@ -64,6 +64,13 @@ DerivedKeys derive(const QString& passphrase, const QByteArray& salt) {
     return keys;
 }
 
+// Fetched once: the cipher named at each page would be looked up again under
+// a lock that every thread shares.
+const EVP_CIPHER* aes256cbc() {
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    return cipher;
+}
+
 struct MacDeleter {
     void operator()(EVP_MAC_CTX* ctx) const { EVP_MAC_CTX_free(ctx); }
 };
@@ -112,13 +119,27 @@ bool FileCipher::pageCode(const unsigned char* data, std::uint32_t page,
 
     static EVP_MAC* const hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     thread_local std::unique_ptr<EVP_MAC_CTX, MacDeleter> ctx(EVP_MAC_CTX_new(hmac));
-    char digest[] = "SHA1";
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                 OSSL_PARAM_END};
+    // The key and digest set up once a thread for a key: setting them again
+    // looks the digest up under a lock that every thread shares.
+    thread_local std::array<unsigned char, 32> keyed{};
+    thread_local bool hasKey = false;
+    bool ready;
+    if (hasKey && keyed == m_macKey) {
+        ready = ctx && EVP_MAC_init(ctx.get(), nullptr, 0, nullptr) == 1;
+    } else {
+        char digest[] = "SHA1";
+        const OSSL_PARAM params[] = {
+            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_END};
+        hasKey = false;
+        ready = ctx && EVP_MAC_init(ctx.get(), m_macKey.data(), m_macKey.size(), params) == 1;
+        if (ready) {
+            keyed = m_macKey;
+            hasKey = true;
+        }
+    }
     unsigned char mac[EVP_MAX_MD_SIZE];
     size_t macSize = 0;
-    if (!ctx || EVP_MAC_init(ctx.get(), m_macKey.data(), m_macKey.size(), params) != 1 ||
-        EVP_MAC_update(ctx.get(), data + offset, size_t(covered)) != 1 ||
+    if (!ready || EVP_MAC_update(ctx.get(), data + offset, size_t(covered)) != 1 ||
         EVP_MAC_update(ctx.get(), number, sizeof number) != 1 ||
         EVP_MAC_final(ctx.get(), mac, &macSize, sizeof mac) != 1 || macSize != size_t(kMacSize))
         return false;
@@ -149,8 +170,7 @@ bool FileCipher::decryptInto(const unsigned char* data, std::uint32_t page,
     thread_local std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
     int written = 0;
     int last = 0;
-    return ctx &&
-           EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, m_key.data(), iv) == 1 &&
+    return ctx && EVP_DecryptInit_ex(ctx.get(), aes256cbc(), nullptr, m_key.data(), iv) == 1 &&
            EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
            EVP_DecryptUpdate(ctx.get(), out + offset, &written, data + offset, size) == 1 &&
            EVP_DecryptFinal_ex(ctx.get(), out + offset + written, &last) == 1 &&
@@ -181,8 +201,7 @@ bool FileCipher::sealInPlace(unsigned char* data, std::uint32_t page,
     thread_local std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
     int written = 0;
     int last = 0;
-    if (!ctx ||
-        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, m_key.data(), reserve) != 1 ||
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), aes256cbc(), nullptr, m_key.data(), reserve) != 1 ||
         EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
         EVP_EncryptUpdate(ctx.get(), data + offset, &written, data + offset, size) != 1 ||
         EVP_EncryptFinal_ex(ctx.get(), data + offset + written, &last) != 1 ||
