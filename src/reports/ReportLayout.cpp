@@ -198,6 +198,8 @@ public:
 
     const ReportTemplate& tmpl() const { return m_t; }
     const ReportRows& rows() const { return m_rows; }
+    // Rows read while the layout goes on come in here.
+    void addRows(ReportRows&& more) { m_rows.append(std::move(more)); }
     const QList<BandInfo>& bands() const { return m_bands; }
     const QStringList& summed() const { return m_summed; }
     const QList<RunningSpec>& running() const { return m_running; }
@@ -498,49 +500,71 @@ public:
     }
 
     void run() {
-        const qsizetype rowCount = m_rows.size();
-        startPage(true, rowCount > 0 ? 0 : kNoRow);
-        quint32 previous = kNoRow;
-        for (quint32 row = 0; row < quint32(rowCount); ++row) {
-            int level = 0;
-            if (previous != kNoRow) {
-                level = int(m_t.groups.size());
-                for (int g = 0; g < int(m_t.groups.size()); ++g) {
-                    if (!sameGroup(g, row, previous)) {
-                        level = g;
-                        break;
-                    }
-                }
-                for (int g = int(m_t.groups.size()) - 1; g >= level; --g)
-                    groupFooter(g, previous);
-            }
-            if (level < int(m_t.groups.size())) {
-                for (Running& r : m_running) {
-                    if (r.perGroup)
-                        r.value = r.start;
-                }
-            }
-            for (int g = level; g < int(m_t.groups.size()); ++g) {
-                endAcrossLine();
-                band(groupHeaderBand(g), row);
-            }
-            addRunning(row);
-            detail(row);
-            count(row);
-            previous = row;
-        }
-        if (previous != kNoRow) {
+        layOutUpTo(m_rows.size());
+        finish();
+    }
+
+    // Lays out the rows not yet laid out, up to `rowCount`; the rows after
+    // them may still come.
+    void layOutUpTo(qsizetype rowCount) {
+        if (!m_started && rowCount > 0)
+            start(0);
+        for (quint32 row = m_next; row < quint32(rowCount); ++row)
+            addRow(row);
+        m_next = quint32(std::max<qsizetype>(m_next, rowCount));
+    }
+
+    // After the last row.
+    void finish() {
+        if (!m_started)
+            start(kNoRow);
+        if (m_previous != kNoRow) {
             for (int g = int(m_t.groups.size()) - 1; g >= 0; --g)
-                groupFooter(g, previous);
+                groupFooter(g, m_previous);
         }
         endAcrossLine();
-        band(kReportFooter, previous);
-        finishPage(previous);
+        band(kReportFooter, m_previous);
+        finishPage(m_previous);
     }
 
 private:
     static constexpr int kReportHeader = 0, kPageHeader = 1, kDetail = 2, kPageFooter = 3,
                          kReportFooter = 4;
+
+    // The first page, with the first row if there is one.
+    void start(quint32 firstRow) {
+        m_started = true;
+        startPage(true, firstRow);
+    }
+
+    void addRow(quint32 row) {
+        int level = 0;
+        if (m_previous != kNoRow) {
+            level = int(m_t.groups.size());
+            for (int g = 0; g < int(m_t.groups.size()); ++g) {
+                if (!sameGroup(g, row, m_previous)) {
+                    level = g;
+                    break;
+                }
+            }
+            for (int g = int(m_t.groups.size()) - 1; g >= level; --g)
+                groupFooter(g, m_previous);
+        }
+        if (level < int(m_t.groups.size())) {
+            for (Running& r : m_running) {
+                if (r.perGroup)
+                    r.value = r.start;
+            }
+        }
+        for (int g = level; g < int(m_t.groups.size()); ++g) {
+            endAcrossLine();
+            band(groupHeaderBand(g), row);
+        }
+        addRunning(row);
+        detail(row);
+        count(row);
+        m_previous = row;
+    }
     static int groupHeaderBand(int g) { return 5 + 2 * g; }
     static int groupFooterBand(int g) { return 6 + 2 * g; }
 
@@ -731,6 +755,9 @@ private:
     int m_column = 0;
     int m_linesOnPage = 0;
     int m_footerLevel = -1;
+    bool m_started = false;
+    quint32 m_next = 0;          // the first row not laid out yet
+    quint32 m_previous = kNoRow; // the last row laid out
     QList<int> m_groupColumns;
     std::vector<int> m_summedColumns;
     std::vector<bool> m_overflow;
@@ -830,18 +857,47 @@ QString FormatNumber(const QVariant& value, const NumberFormat& format) {
                                : QString::number(value.toDouble(), 'f', format.decimals);
 }
 
-ReportDocument LayoutReport(const ReportTemplate& report, ReportRows rows,
-                            const LayoutContext& context) {
-    auto laidOut = std::make_shared<LaidOutReport>(report, std::move(rows), context);
-    Layouter(*laidOut).run();
+namespace {
+
+ReportDocument documentOf(std::shared_ptr<LaidOutReport> laidOut) {
     laidOut->placements.shrink_to_fit();
     laidOut->values.shrink_to_fit();
     ReportDocument doc;
-    doc.pageSize = report.pageSize;
+    doc.pageSize = laidOut->tmpl().pageSize;
+    doc.rowCount = laidOut->rows().size();
+    doc.rowBytes = laidOut->rows().memoryUse();
     doc.pages.reserve(laidOut->pageCount());
     for (int i = 0; i < laidOut->pageCount(); ++i)
         doc.pages << ReportPage{PageItems(laidOut, i)};
     return doc;
+}
+
+} // namespace
+
+ReportDocument LayoutReport(const ReportTemplate& report, ReportRows rows,
+                            const LayoutContext& context) {
+    auto laidOut = std::make_shared<LaidOutReport>(report, std::move(rows), context);
+    Layouter(*laidOut).run();
+    return documentOf(std::move(laidOut));
+}
+
+std::optional<ReportDocument> ReadAndLayOutReport(Connection& connection,
+                                                  const ReportTemplate& report,
+                                                  const SelectionFormula& formula,
+                                                  const LayoutContext& context, QString* error) {
+    auto laidOut = std::make_shared<LaidOutReport>(report, ReportRows(UsedColumns(report)), context);
+    Layouter layouter(*laidOut);
+    const bool read = ReadReportRowsInBatches(
+        connection, report, formula, context.printDate,
+        [&](ReportRows&& batch) {
+            laidOut->addRows(std::move(batch));
+            layouter.layOutUpTo(laidOut->rows().size());
+        },
+        error);
+    if (!read)
+        return std::nullopt;
+    layouter.finish();
+    return documentOf(std::move(laidOut));
 }
 
 ReportDocument LayoutReport(const ReportTemplate& report, const QList<FormulaRow>& rows,
