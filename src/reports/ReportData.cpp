@@ -5,6 +5,7 @@
 #include "db/Schema.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -12,8 +13,9 @@
 #include <limits>
 #include <mutex>
 #include <sqlite3.h>
-#include <thread>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace qm {
 
@@ -72,6 +74,8 @@ ReportRows::Block& ReportRows::blockForNewRow() {
         Data& data = block[size_t(i)];
         const ColumnType type = m_columns[i].type;
         data.nulls.reserve(room);
+        if (isTextType(type) && size_t(i) < m_textRoom.size())
+            data.texts.reserve(m_textRoom[size_t(i)]);
         if (isTextType(type))
             data.ends.reserve(room);
         else if (type == ColumnType::Bytes)
@@ -80,6 +84,21 @@ ReportRows::Block& ReportRows::blockForNewRow() {
             data.numbers.reserve(room);
     }
     return block;
+}
+
+ReportRows ReportRows::emptyLike(qsizetype rows) const {
+    ReportRows like(m_columns);
+    like.reserve(rows);
+    if (!m_blocks.empty()) {
+        const qsizetype lastRows = inBlock(m_size - 1) + 1;
+        for (const Data& data : m_blocks.back()) {
+            // A little over, so that a block of somewhat longer texts still fits.
+            const qsizetype perRow = data.texts.size() / lastRows + 1;
+            like.m_textRoom.push_back(std::min(perRow, qsizetype(1) << 12) *
+                                      std::min(rows, kBlockRows));
+        }
+    }
+    return like;
 }
 
 int ReportRows::columnOf(const QString& field) const {
@@ -168,53 +187,102 @@ void ReportRows::append(const QVariantList& values) {
     ++m_size;
 }
 
+namespace {
+
+ReportRows::Stored storedAt(sqlite3_stmt* stmt, int column) {
+    ReportRows::Stored value;
+    value.type = sqlite3_column_type(stmt, column);
+    switch (value.type) {
+    case SQLITE_INTEGER:
+        value.whole = sqlite3_column_int64(stmt, column);
+        break;
+    case SQLITE_FLOAT:
+        value.real = sqlite3_column_double(stmt, column);
+        break;
+    case SQLITE_TEXT:
+        value.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        value.size = sqlite3_column_bytes(stmt, column);
+        break;
+    case SQLITE_BLOB:
+        value.bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        value.size = sqlite3_column_bytes(stmt, column);
+        break;
+    default:
+        break;
+    }
+    return value;
+}
+
+// The value as the row sets give it.
+QVariant variantOf(const ReportRows::Stored& value) {
+    switch (value.type) {
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qint64>(value.whole);
+    case SQLITE_FLOAT:
+        return value.real;
+    case SQLITE_TEXT:
+        return QString::fromUtf8(value.bytes, value.size);
+    case SQLITE_BLOB:
+        return QByteArray(value.size > 0 ? value.bytes : nullptr, value.size);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 void ReportRows::appendFrom(const Statement& st) {
-    Block& block = blockForNewRow();
     sqlite3_stmt* const stmt = st.handle();
+    QVarLengthArray<Stored, 16> values(m_columns.size());
+    for (int i = 0; i < m_columns.size(); ++i)
+        values[i] = storedAt(stmt, i);
+    appendStored(values.constData());
+}
+
+void ReportRows::appendStored(const Stored* values) {
+    Block& block = blockForNewRow();
     for (int i = 0; i < m_columns.size(); ++i) {
         Data& data = block[size_t(i)];
         const ColumnType type = m_columns[i].type;
-        const int stored = sqlite3_column_type(stmt, i);
-        if (stored == SQLITE_NULL) {
+        const Stored& value = values[i];
+        if (value.type == SQLITE_NULL) {
             putNull(data, type);
             continue;
         }
         // The common stored forms go straight in; anything else through the
         // row sets' own conversion.
-        if (stored == SQLITE_TEXT && (isTextType(type) || type == ColumnType::Date)) {
-            const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            const qsizetype length = sqlite3_column_bytes(stmt, i);
+        if (value.type == SQLITE_TEXT && (isTextType(type) || type == ColumnType::Date)) {
             if (isTextType(type)) {
                 // Plain ASCII, most texts, is widened in place; else decoded.
-                if (std::all_of(utf8, utf8 + length, [](char c) { return uchar(c) < 0x80; }))
-                    data.texts.append(QLatin1StringView(utf8, length));
+                if (std::all_of(value.bytes, value.bytes + value.size,
+                                [](char c) { return uchar(c) < 0x80; }))
+                    data.texts.append(QLatin1StringView(value.bytes, value.size));
                 else
-                    data.texts.append(QString::fromUtf8(utf8, length));
+                    data.texts.append(QString::fromUtf8(value.bytes, value.size));
                 data.ends.push_back(data.texts.size());
                 data.nulls.push_back(false);
                 continue;
             }
-            if (const auto day = dayNumber(QLatin1StringView(utf8, length))) {
+            if (const auto day = dayNumber(QLatin1StringView(value.bytes, value.size))) {
                 data.numbers.push_back(*day);
                 data.nulls.push_back(false);
                 continue;
             }
-        } else if (stored == SQLITE_INTEGER &&
+        } else if (value.type == SQLITE_INTEGER &&
                    (type == ColumnType::Whole || type == ColumnType::AutoNumber)) {
-            data.numbers.push_back(sqlite3_column_int64(stmt, i));
+            data.numbers.push_back(value.whole);
             data.nulls.push_back(false);
             continue;
-        } else if (stored == SQLITE_FLOAT && type == ColumnType::Number) {
+        } else if (value.type == SQLITE_FLOAT && type == ColumnType::Number) {
             try {
-                data.numbers.push_back(
-                    Money::fromDouble(sqlite3_column_double(stmt, i)).minorUnits());
+                data.numbers.push_back(Money::fromDouble(value.real).minorUnits());
                 data.nulls.push_back(false);
                 continue;
             } catch (const std::exception&) {
                 // Too large for Money: kept as it came, below.
             }
         }
-        put(data, type, fromStorage(type, st.value(i)));
+        put(data, type, fromStorage(type, variantOf(value)));
     }
     ++m_size;
 }
@@ -345,9 +413,9 @@ qsizetype ReportRows::memoryUse() const {
     qsizetype total = 0;
     for (const Block& block : m_blocks) {
         for (const Data& data : block) {
-            total += qsizetype(data.numbers.capacity() * sizeof(qint64) +
-                               data.ends.capacity() * sizeof(qsizetype) +
-                               data.nulls.capacity() / 8);
+            total +=
+                qsizetype(data.numbers.capacity() * sizeof(qint64) +
+                          data.ends.capacity() * sizeof(qsizetype) + data.nulls.capacity() / 8);
             total += data.texts.capacity() * qsizetype(sizeof(QChar));
             for (const QByteArray& b : data.bytes)
                 total += qsizetype(sizeof(QByteArray)) + b.size();
@@ -447,11 +515,46 @@ std::optional<RowQuery> rowQuery(const ReportTemplate& report, const SelectionFo
     return query;
 }
 
+// Rows as the engine stored them, copied out of the statement by the
+// reading thread for the taking thread to convert: the reading thread does
+// no more than it must.
+struct StoredRows {
+    std::vector<ReportRows::Stored> values; // row by row; texts and bytes as offsets
+    std::string bytes;                      // the texts and bytes, back to back
+    qsizetype rows = 0;
+
+    void appendFrom(sqlite3_stmt* stmt, int columns) {
+        for (int i = 0; i < columns; ++i) {
+            ReportRows::Stored value = storedAt(stmt, i);
+            if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) {
+                value.whole = qint64(bytes.size());
+                bytes.append(value.bytes ? value.bytes : "", size_t(value.size));
+                value.bytes = nullptr;
+            }
+            values.push_back(value);
+        }
+        ++rows;
+    }
+
+    void appendTo(ReportRows& to, int columns) const {
+        QVarLengthArray<ReportRows::Stored, 16> row(columns);
+        for (qsizetype r = 0; r < rows; ++r) {
+            for (int i = 0; i < columns; ++i) {
+                ReportRows::Stored value = values[size_t(r * columns + i)];
+                if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB)
+                    value.bytes = bytes.data() + value.whole;
+                row[i] = value;
+            }
+            to.appendStored(row.constData());
+        }
+    }
+};
+
 // Batches handed from the reading thread to the one that takes them.
 class BatchQueue {
 public:
     // Waits for room; false when the taker has stopped.
-    bool put(ReportRows&& batch) {
+    bool put(StoredRows&& batch) {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_stopped || m_batches.size() < kMostWaiting; });
         if (m_stopped)
@@ -468,7 +571,7 @@ public:
         m_changed.notify_all();
     }
     // The next batch; nullopt when the reader is done and all were taken.
-    std::optional<ReportRows> take() {
+    std::optional<StoredRows> take() {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_finished || !m_batches.empty(); });
         if (m_batches.empty()) {
@@ -476,7 +579,7 @@ public:
                 std::rethrow_exception(m_failure);
             return std::nullopt;
         }
-        ReportRows batch = std::move(m_batches.front());
+        StoredRows batch = std::move(m_batches.front());
         m_batches.pop_front();
         m_changed.notify_all();
         return batch;
@@ -492,7 +595,7 @@ private:
     static constexpr size_t kMostWaiting = 8;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<ReportRows> m_batches;
+    std::deque<StoredRows> m_batches;
     std::exception_ptr m_failure;
     bool m_finished = false;
     bool m_stopped = false;
@@ -516,24 +619,31 @@ std::optional<ReportRows> SelectReportRows(Connection& connection, const ReportT
 
 bool ReadReportRowsInBatches(Connection& connection, const ReportTemplate& report,
                              const SelectionFormula& formula, const QDate& today,
-                             const std::function<void(ReportRows&& batch)>& take,
-                             QString* error) {
+                             const std::function<void(ReportRows&& batch)>& take, QString* error) {
     const auto query = rowQuery(report, formula, today, error);
     if (!query)
         return false;
     Statement st = connection.prepare(query->sql);
     st.bindAll(query->params);
     BatchQueue queue;
+    const int columns = int(query->columns.size());
     // The connection is the reader's alone until it is joined.
     std::thread reader([&] {
         try {
+            sqlite3_stmt* const stmt = st.handle();
+            size_t values = size_t(ReportRows::kBlockRows) * size_t(std::max(columns, 1));
+            size_t bytes = 0;
             bool more = true;
             while (more) {
-                ReportRows batch(query->columns);
-                batch.reserve(ReportRows::kBlockRows);
-                while (batch.size() < ReportRows::kBlockRows && (more = st.step()))
-                    batch.appendFrom(st);
-                if (!batch.isEmpty() && !queue.put(std::move(batch)))
+                StoredRows batch;
+                batch.values.reserve(values);
+                batch.bytes.reserve(bytes + bytes / 8);
+                while (batch.rows < ReportRows::kBlockRows && (more = st.step()))
+                    batch.appendFrom(stmt, columns);
+                if (batch.rows == 0)
+                    break;
+                bytes = batch.bytes.size();
+                if (!queue.put(std::move(batch)))
                     break;
             }
             queue.finish(nullptr);
@@ -549,8 +659,13 @@ bool ReadReportRowsInBatches(Connection& connection, const ReportTemplate& repor
             thread.join();
         }
     } joined{reader, queue};
-    while (auto batch = queue.take())
-        take(std::move(*batch));
+    ReportRows rows = ReportRows(query->columns).emptyLike(ReportRows::kBlockRows);
+    while (const auto batch = queue.take()) {
+        batch->appendTo(rows, columns);
+        ReportRows next = rows.emptyLike(ReportRows::kBlockRows);
+        take(std::move(rows));
+        rows = std::move(next);
+    }
     return true;
 }
 

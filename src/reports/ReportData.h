@@ -52,6 +52,20 @@ public:
     // Appends the current row of a statement whose result columns are these
     // columns, in order.
     void appendFrom(const Statement& statement);
+    // One value as the database engine stored it: its storage class, and
+    // for a text or bytes where they are.
+    struct Stored {
+        int type = 0;
+        qint64 whole = 0;
+        double real = 0;
+        const char* bytes = nullptr;
+        qsizetype size = 0;
+    };
+    // Appends a row of stored values, one per column, as appendFrom does.
+    void appendStored(const Stored* values);
+    // No rows, the same columns, and room for `rows` rows whose texts are as
+    // long as this one's last block's.
+    ReportRows emptyLike(qsizetype rows) const;
     // Appends the rows of `more`, which holds the same columns; its blocks
     // are taken over when this one's rows fill whole blocks.
     void append(ReportRows&& more);
@@ -91,7 +105,8 @@ private:
     QList<Column> m_columns;
     std::vector<Block> m_blocks; // every block but the last holds kBlockRows rows
     qsizetype m_size = 0;
-    qsizetype m_expected = 0; // rows reserve() made room for
+    qsizetype m_expected = 0;          // rows reserve() made room for
+    std::vector<qsizetype> m_textRoom; // characters a new block's texts make room for
 };
 
 // Reads the rows a template prints: only the columns the template uses, from
@@ -109,8 +124,7 @@ std::optional<ReportRows> SelectReportRows(Connection& connection, const ReportT
 // stops.  False with `error` set as for SelectReportRows.
 bool ReadReportRowsInBatches(Connection& connection, const ReportTemplate& report,
                              const SelectionFormula& formula, const QDate& today,
-                             const std::function<void(ReportRows&& batch)>& take,
-                             QString* error);
+                             const std::function<void(ReportRows&& batch)>& take, QString* error);
 
 // The fields of the report's own tables that a template prints, sums or
 // groups by, each once, in the order it first uses them.

@@ -79,8 +79,8 @@ struct ReportPage {
 struct ReportDocument {
     QSizeF pageSize;
     QList<ReportPage> pages;
-    qsizetype rowCount = 0; // the rows laid out
-    qsizetype rowBytes = 0; // what the document holds of them
+    qsizetype rowCount = 0;    // the rows laid out
+    qsizetype rowBytes = 0;    // what the document holds of them
     QStringList texts() const; // every page's texts, page by page
     // The texts of the first `count` pages only.
     QStringList textsOfFirstPages(int count) const;
