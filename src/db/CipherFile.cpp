@@ -2,16 +2,24 @@
 
 #include "core/DbError.h"
 #include "db/Connection.h"
+#include "db/ImagePages.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QtEndian>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace qm {
 
@@ -95,7 +103,8 @@ QByteArray FileCipher::rawKey() const {
     return "x'" + key.toHex() + m_salt.toHex() + "'";
 }
 
-bool FileCipher::authentic(const unsigned char* data, std::uint32_t page) const {
+bool FileCipher::pageCode(const unsigned char* data, std::uint32_t page,
+                          unsigned char* code) const {
     const int offset = page == 1 ? kSaltSize : 0;
     const int covered = m_pageSize - kReserve + kIvSize - offset; // the page and its IV
     unsigned char number[4];
@@ -113,64 +122,76 @@ bool FileCipher::authentic(const unsigned char* data, std::uint32_t page) const 
         EVP_MAC_update(ctx.get(), number, sizeof number) != 1 ||
         EVP_MAC_final(ctx.get(), mac, &macSize, sizeof mac) != 1 || macSize != size_t(kMacSize))
         return false;
-    return std::memcmp(mac, data + offset + covered, kMacSize) == 0;
+    std::memcpy(code, mac, kMacSize);
+    return true;
+}
+
+bool FileCipher::authentic(const unsigned char* data, std::uint32_t page) const {
+    unsigned char code[kMacSize];
+    return pageCode(data, page, code) &&
+           std::memcmp(code, data + m_pageSize - kReserve + kIvSize, kMacSize) == 0;
 }
 
 QByteArray FileCipher::decrypt(const unsigned char* data, std::uint32_t page) const {
     const int offset = page == 1 ? kSaltSize : 0;
+    QByteArray plain(m_pageSize, Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    if (!decryptInto(data, page, out))
+        return {};
+    return plain.mid(offset, m_pageSize - kReserve - offset);
+}
+
+bool FileCipher::decryptInto(const unsigned char* data, std::uint32_t page,
+                             unsigned char* out) const {
+    const int offset = page == 1 ? kSaltSize : 0;
     const int size = m_pageSize - kReserve - offset;
     const unsigned char* iv = data + m_pageSize - kReserve;
-    std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
-    QByteArray plain(size + 32, Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    thread_local std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
     int written = 0;
     int last = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, m_key.data(), iv) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), out, &written, data + offset, size) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), out + written, &last) != 1)
-        return {};
-    plain.truncate(written + last);
-    return plain;
+    return ctx &&
+           EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, m_key.data(), iv) == 1 &&
+           EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
+           EVP_DecryptUpdate(ctx.get(), out + offset, &written, data + offset, size) == 1 &&
+           EVP_DecryptFinal_ex(ctx.get(), out + offset + written, &last) == 1 &&
+           written + last == size;
 }
 
 QByteArray FileCipher::seal(const QByteArray& plain, std::uint32_t page,
                             const QByteArray& iv) const {
     const int offset = page == 1 ? kSaltSize : 0;
-    const int size = m_pageSize - kReserve - offset;
+    if (plain.size() != m_pageSize - kReserve - offset || iv.size() != kIvSize)
+        return {};
     QByteArray sealed(m_pageSize, '\0');
-    if (page == 1)
-        sealed.replace(0, kSaltSize, m_salt);
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
-    std::memcpy(out + m_pageSize - kReserve, iv.constData(), kIvSize);
-    std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
-    int written = 0;
-    if (plain.size() != size || iv.size() != kIvSize || !ctx ||
-        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, m_key.data(),
-                           out + m_pageSize - kReserve) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), out + offset, &written,
-                          reinterpret_cast<const unsigned char*>(plain.constData()), size) != 1)
+    std::memcpy(out + offset, plain.constData(), size_t(plain.size()));
+    if (!sealInPlace(out, page, reinterpret_cast<const unsigned char*>(iv.constData())))
         return {};
-    // The code follows the IV; authentic() computes the same.
-    const int covered = m_pageSize - kReserve + kIvSize - offset;
-    unsigned char number[4];
-    qToLittleEndian(page, number);
-    char digest[] = "SHA1";
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                 OSSL_PARAM_END};
-    EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    std::unique_ptr<EVP_MAC_CTX, MacDeleter> mac(EVP_MAC_CTX_new(hmac));
-    EVP_MAC_free(hmac);
-    size_t macSize = 0;
-    unsigned char code[EVP_MAX_MD_SIZE];
-    if (!mac || EVP_MAC_init(mac.get(), m_macKey.data(), m_macKey.size(), params) != 1 ||
-        EVP_MAC_update(mac.get(), out + offset, size_t(covered)) != 1 ||
-        EVP_MAC_update(mac.get(), number, sizeof number) != 1 ||
-        EVP_MAC_final(mac.get(), code, &macSize, sizeof code) != 1)
-        return {};
-    std::memcpy(out + offset + covered, code, kMacSize);
     return sealed;
+}
+
+bool FileCipher::sealInPlace(unsigned char* data, std::uint32_t page,
+                             const unsigned char* iv) const {
+    const int offset = page == 1 ? kSaltSize : 0;
+    const int size = m_pageSize - kReserve - offset;
+    unsigned char* reserve = data + m_pageSize - kReserve;
+    // Nothing of what the reserve held before is written out.
+    std::memcpy(reserve, iv, kIvSize);
+    std::memset(reserve + kIvSize, 0, kReserve - kIvSize);
+    thread_local std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
+    int written = 0;
+    int last = 0;
+    if (!ctx ||
+        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, m_key.data(), reserve) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), data + offset, &written, data + offset, size) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), data + offset + written, &last) != 1 ||
+        written + last != size)
+        return false;
+    if (page == 1)
+        std::memcpy(data, m_salt.constData(), kSaltSize);
+    // The code follows the IV; authentic() computes the same.
+    return pageCode(data, page, reserve + kIvSize);
 }
 
 FirstPage CheckFirstPage(const QString& path, const QString& key) {
@@ -233,6 +254,131 @@ void AuthenticateEveryPage(const QString& path, const FileCipher& cipher) {
                 notADatabase(path);
         }
     }
+}
+
+namespace {
+
+// Pages are proved and decrypted a chunk at a time, chunks handed out in turn
+// to a few threads: the cipher, not the copy, is what a large file waits for.
+constexpr qsizetype kImageChunkBytes = qsizetype(1) << 20;
+constexpr unsigned kImageThreads = 4;
+
+// Proves the pages of `image` in [begin, end) and decrypts them in place; the
+// page numbers follow from the offsets.  False at the first page not proved.
+bool openPages(unsigned char* image, qsizetype begin, qsizetype end, const FileCipher& cipher) {
+    static const char kPlainHeader[FileCipher::kSaltSize] = "SQLite format 3";
+    const qsizetype pageSize = cipher.pageSize();
+    for (qsizetype at = begin; at < end; at += pageSize) {
+        const auto page = std::uint32_t(at / pageSize + 1);
+        unsigned char* data = image + at;
+        if (!cipher.authentic(data, page) || !cipher.decryptInto(data, page, data))
+            return false;
+        if (page == 1)
+            std::memcpy(data, kPlainHeader, FileCipher::kSaltSize);
+    }
+    return true;
+}
+
+// Runs `work(begin, end)` over `total` bytes in chunks of whole pages, on up
+// to kImageThreads threads (this one among them), until every chunk is done
+// or one call returns false, which stops the others at their next chunk.
+// True when every chunk was done.
+template <typename Work> bool everyChunk(qsizetype total, int pageSize, const Work& work) {
+    const qsizetype chunk = std::max<qsizetype>(pageSize, kImageChunkBytes / pageSize * pageSize);
+    const qsizetype chunks = (total + chunk - 1) / chunk;
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> stopped{false};
+    const auto run = [&] {
+        for (;;) {
+            const qsizetype index = next.fetch_add(1);
+            if (index >= chunks || stopped.load())
+                return;
+            const qsizetype begin = index * chunk;
+            if (!work(begin, std::min(total, begin + chunk)))
+                stopped.store(true);
+        }
+    };
+    const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype helpers =
+        std::max<qsizetype>(0, std::min({cores, qsizetype(kImageThreads), chunks}) - 1);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(helpers));
+    try {
+        for (qsizetype i = 0; i < helpers; ++i)
+            threads.emplace_back(run);
+    } catch (const std::system_error&) {
+        // No thread to spare: the ones started, and this one, do the rest.
+    }
+    run();
+    for (std::thread& thread : threads)
+        thread.join();
+    return !stopped.load();
+}
+
+QByteArray allocateImage(qsizetype size, const QString& path) {
+    try {
+        return ImageBuffer(size);
+    } catch (const std::bad_alloc&) {
+        throw DbError(DbError::FileError,
+                      QStringLiteral("\"%1\" could not be read: out of memory.").arg(path));
+    }
+}
+
+} // namespace
+
+QByteArray DecryptedImage(const QString& path, const FileCipher& cipher) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        unreadable(path, file);
+    const qsizetype size = file.size();
+    if (size % cipher.pageSize() != 0)
+        notADatabase(path);
+    QByteArray image = allocateImage(size, path);
+    auto* data = reinterpret_cast<unsigned char*>(image.data());
+    const int fd = file.handle();
+    std::atomic<int> readError{0};
+    std::atomic<bool> shorter{false};
+    // Each chunk is read by the thread that proves it, straight into place.
+    const bool whole = everyChunk(size, cipher.pageSize(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype at = begin; at < end;) {
+            const ssize_t got = ::pread(fd, data + at, size_t(end - at), off_t(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                readError.store(errno);
+                return false;
+            }
+            if (got == 0) { // the file shrank under us
+                shorter.store(true);
+                return false;
+            }
+            at += got;
+        }
+        return openPages(data, begin, end, cipher);
+    });
+    if (const int error = readError.load()) {
+        throw DbError(
+            DbError::FileError,
+            QStringLiteral("\"%1\" could not be read: %2.").arg(path, qt_error_string(error)));
+    }
+    if (!whole || shorter.load())
+        notADatabase(path);
+    return image;
+}
+
+QByteArray DecryptedImage(QByteArrayView file, const FileCipher& cipher, const QString& name) {
+    if (file.size() % cipher.pageSize() != 0)
+        notADatabase(name);
+    QByteArray image = allocateImage(file.size(), name);
+    auto* data = reinterpret_cast<unsigned char*>(image.data());
+    const bool whole =
+        everyChunk(file.size(), cipher.pageSize(), [&](qsizetype begin, qsizetype end) {
+            std::memcpy(data + begin, file.data() + begin, size_t(end - begin));
+            return openPages(data, begin, end, cipher);
+        });
+    if (!whole)
+        notADatabase(name);
+    return image;
 }
 
 namespace {

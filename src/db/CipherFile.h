@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -35,12 +36,24 @@ public:
     // The page's decrypted bytes, the salt of page 1 left out: for page 1
     // offset 0 is the header's byte 16.  Assumes an authentic page.
     QByteArray decrypt(const unsigned char* data, std::uint32_t page) const;
+    // The same into `out`, a page laid out as `data` (it may be `data`
+    // itself): only the encrypted part is written, the salt of page 1 and
+    // the reserve are left as they are.  False when the cipher fails.
+    bool decryptInto(const unsigned char* data, std::uint32_t page, unsigned char* out) const;
 
     // The page as the engine writes it from its decrypted bytes (laid out as
     // decrypt() gives them) and a 16-byte IV: for tools that make files.
     QByteArray seal(const QByteArray& plain, std::uint32_t page, const QByteArray& iv) const;
+    // The same for a page laid out as the file holds it (pageSize() bytes,
+    // the plain bytes where decrypt() puts them), sealed where it lies: the
+    // salt of page 1, the IV (kIvSize bytes) and the code written, the rest
+    // of the reserve cleared.  False when the cipher fails.
+    bool sealInPlace(unsigned char* data, std::uint32_t page, const unsigned char* iv) const;
 
 private:
+    // The page's code (kMacSize bytes) into `code`.
+    bool pageCode(const unsigned char* data, std::uint32_t page, unsigned char* code) const;
+
     QByteArray m_salt;
     std::array<unsigned char, 32> m_key{};
     std::array<unsigned char, 32> m_macKey{};
@@ -64,6 +77,16 @@ FirstPage CheckFirstPage(const QString& path, const QString& key);
 // Reads the whole file and proves every page.  Throws DbError(NotADatabase)
 // at the first page that fails, or for a file that is not whole pages.
 void AuthenticateEveryPage(const QString& path, const FileCipher& cipher);
+
+// The file as the engine sees it once decrypted, every page proved first:
+// each page decrypted in place, page 1 beginning with the plain header's
+// text ("SQLite format 3" and a zero byte) where the salt was, every page
+// keeping its reserve (IV, code, padding) at its end.  Throws
+// DbError(NotADatabase) when any page is not proved or the file is not whole
+// pages, DbError(FileError) when it cannot be read.
+QByteArray DecryptedImage(const QString& path, const FileCipher& cipher);
+// The same for a file's bytes in memory; `name` names the file in a failure.
+QByteArray DecryptedImage(QByteArrayView file, const FileCipher& cipher, const QString& name);
 
 // Why the journal beside `database` does not belong to it, or empty when
 // there is none or it does: a write-ahead log beside a database in the

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <random>
+#include <sqlite3.h>
 
 namespace qm {
 namespace {
@@ -135,6 +137,158 @@ TEST_F(CipherFileTest, EveryPageIsProved) {
     EXPECT_THROW(AuthenticateEveryPage(path, *first.cipher), DbError);
     writeFile(path, readFile(ProgramFolder::database()) + QByteArray(100, '\0'));
     EXPECT_THROW(AuthenticateEveryPage(path, *first.cipher), DbError);
+}
+
+// A file of `pages` pages sealed with the program's key and one salt, page 1
+// naming the size as a database header does; beside it the image it stands
+// for, built page by page as the engine lays out a decrypted page.
+struct SealedPages {
+    QByteArray file;
+    QByteArray image;
+};
+
+SealedPages sealPages(const FileCipher& cipher, int pages) {
+    std::mt19937 random(7);
+    const auto bytes = [&random](int size) {
+        QByteArray out(size, Qt::Uninitialized);
+        for (char& c : out)
+            c = char(random());
+        return out;
+    };
+    const int size = cipher.pageSize();
+    SealedPages sealed;
+    for (int page = 1; page <= pages; ++page) {
+        const int offset = page == 1 ? FileCipher::kSaltSize : 0;
+        QByteArray plain = bytes(size - FileCipher::kReserve - offset);
+        if (page == 1)
+            qToBigEndian<quint16>(quint16(size), plain.data());
+        const QByteArray file = cipher.seal(plain, std::uint32_t(page), bytes(FileCipher::kIvSize));
+        sealed.file += file;
+        if (page == 1)
+            sealed.image += QByteArray("SQLite format 3", FileCipher::kSaltSize);
+        sealed.image += plain + file.right(FileCipher::kReserve);
+    }
+    return sealed;
+}
+
+TEST_F(CipherFileTest, TheImageHoldsEveryPageDecryptedAndRefusesAnyPageNotProved) {
+    const QByteArray salt("image-test-salt!", FileCipher::kSaltSize);
+    for (const int size : {Connection::kPageSize, Connection::kLegacyPageSize}) {
+        SCOPED_TRACE(size);
+        const FileCipher cipher(DatabaseKey(), salt, size);
+        // Several chunks of work however the pages are shared out.
+        const int pages = 5 * (1 << 20) / size + 3;
+        const SealedPages sealed = sealPages(cipher, pages);
+        const QString path = scratch.filePath(QStringLiteral("sealed.mdb"));
+        writeFile(path, sealed.file);
+        EXPECT_EQ(DecryptedImage(path, cipher), sealed.image);
+        EXPECT_EQ(DecryptedImage(sealed.file, cipher, path), sealed.image);
+
+        const int chunkPages = (1 << 20) / size;
+        struct Damage {
+            const char* name;
+            int page;
+            int offset; // in the page
+        };
+        const Damage damages[] = {
+            {"page 1, its header", 1, 20},
+            {"page 2", 2, 0},
+            {"a page in the middle", pages / 2, size / 2},
+            {"the first page of a later chunk", 3 * chunkPages + 1, 100},
+            {"the last page's code", pages, size - FileCipher::kReserve + FileCipher::kIvSize},
+            {"the last page's IV", pages, size - FileCipher::kReserve},
+        };
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(d.name);
+            QByteArray damaged = sealed.file;
+            const qsizetype at = qsizetype(d.page - 1) * size + d.offset;
+            damaged[at] = char(damaged[at] ^ 0x10);
+            writeFile(path, damaged);
+            for (int route = 0; route < 2; ++route) {
+                try {
+                    route == 0 ? DecryptedImage(path, cipher)
+                               : DecryptedImage(damaged, cipher, path);
+                    ADD_FAILURE() << "accepted, route " << route;
+                } catch (const DbError& error) {
+                    EXPECT_EQ(error.code(), DbError::NotADatabase);
+                }
+            }
+        }
+        // Pages in another order, or a file that is not whole pages.
+        const QByteArray swapped =
+            sealed.file.mid(size, size) + sealed.file.left(size) + sealed.file.mid(2 * size);
+        for (const QByteArray& bad : {swapped, sealed.file + QByteArray(100, '\0'),
+                                      sealed.file.left(sealed.file.size() - 1)}) {
+            writeFile(path, bad);
+            EXPECT_THROW(DecryptedImage(path, cipher), DbError);
+            EXPECT_THROW(DecryptedImage(bad, cipher, path), DbError);
+        }
+    }
+    const FileCipher cipher(DatabaseKey(), salt, Connection::kPageSize);
+    EXPECT_TRUE(DecryptedImage(QByteArray(), cipher, QStringLiteral("empty")).isEmpty());
+    EXPECT_THROW(DecryptedImage(scratch.filePath(QStringLiteral("missing.mdb")), cipher), DbError);
+}
+
+// The keyed file as the engine decrypts it: copied page for page into a plain
+// file by the engine's backup, which reads each page through the cipher.
+QByteArray decryptedByTheEngine(const QString& path, int pageSize, const QString& plainPath) {
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &source, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
+    const QByteArray key = DatabaseKey().toUtf8();
+    EXPECT_EQ(sqlite3_key(source, key.constData(), int(key.size())), SQLITE_OK);
+    const QByteArray pragma = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize);
+    EXPECT_EQ(sqlite3_exec(source, pragma.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    QFile::remove(plainPath);
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(plainPath).constData(), &target), SQLITE_OK);
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    EXPECT_NE(backup, nullptr);
+    if (backup) {
+        EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
+        sqlite3_backup_finish(backup);
+    }
+    sqlite3_close(target);
+    sqlite3_close(source);
+    return readFile(plainPath);
+}
+
+TEST_F(CipherFileTest, TheImageIsWhatTheEngineDecrypts) {
+    const QString fresh = copyOfDatabase(QStringLiteral("fresh.mdb"));
+    const QString legacy = scratch.filePath(QStringLiteral("legacy.mdb"));
+    {
+        Connection db;
+        db.open(fresh, DatabaseKey(), true);
+        db.exec(QStringLiteral("ATTACH DATABASE ? AS legacy KEY ?"), {legacy, DatabaseKey()});
+        db.exec(QStringLiteral("PRAGMA legacy.cipher_page_size = 1024"));
+        db.scalar(QStringLiteral("SELECT sqlcipher_export('legacy')"));
+        db.exec(QStringLiteral("DETACH DATABASE legacy"));
+    }
+    for (const QString& path : {fresh, legacy}) {
+        SCOPED_TRACE(path.toStdString());
+        const FirstPage first = CheckFirstPage(path, DatabaseKey());
+        const int size = first.pageSize;
+        const QByteArray image = DecryptedImage(path, *first.cipher);
+        const QByteArray engine =
+            decryptedByTheEngine(path, size, scratch.filePath(QStringLiteral("plain.mdb")));
+        ASSERT_EQ(image.size(), readFile(path).size());
+        ASSERT_EQ(engine.size(), image.size());
+        for (qsizetype at = 0; at < image.size(); at += size) {
+            SCOPED_TRACE(at / size + 1);
+            // The engine's copy counts one more change in the header; its
+            // reserve is not the file's.
+            QByteArray ours = image.mid(at, size - FileCipher::kReserve);
+            QByteArray theirs = engine.mid(at, size - FileCipher::kReserve);
+            if (at == 0) {
+                for (const auto& [from, length] : {std::pair{24, 4}, {40, 4}, {92, 8}}) {
+                    ours.replace(from, length, QByteArray(length, '\0'));
+                    theirs.replace(from, length, QByteArray(length, '\0'));
+                }
+            }
+            ASSERT_EQ(ours.toHex(), theirs.toHex());
+        }
+    }
 }
 
 // A database kept in write-ahead-log mode, left with its log as a crash
