@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libsqlcipher-dev sqlcipher libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libzstd-dev sqlite3 strace
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libzstd-dev sqlite3 libsqlite3-0 strace
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-wine
   xvfb x11-apps imagemagick
   clang libclang-rt-14-dev

@@ -119,7 +119,15 @@ void ReplacingFile::write(const char* data, qsizetype size) {
             fail(EIO);
         data += put;
         size -= put;
+        m_written += put;
     }
+}
+
+void ReplacingFile::startWriteback() {
+    if (m_written > m_writebackStarted)
+        ::sync_file_range(m_fd, m_writebackStarted, m_written - m_writebackStarted,
+                          SYNC_FILE_RANGE_WRITE);
+    m_writebackStarted = m_written;
 }
 
 void ReplacingFile::commit(UnsyncedFolder unsynced) {

@@ -45,6 +45,10 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     void write(const char* data, qsizetype size);
+    // Has the system start writing what was written since the last call to
+    // the disk, without waiting for it: a large file's sync at commit() then
+    // finds less left to do.  Only a hint; commit() says whether it held.
+    void startWriteback();
     void commit(UnsyncedFolder unsynced = UnsyncedFolder::Throw);
 
 private:
@@ -54,6 +58,8 @@ private:
     QByteArray m_temp;
     int m_fd = -1;
     bool m_committed = false;
+    qint64 m_written = 0;
+    qint64 m_writebackStarted = 0;
 };
 
 // Writes the bytes to a temporary file beside `path` with every write checked,

@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "db/Connection.h"
+#include "db/ImagePages.h"
 
 #include <QFile>
 #include <QHash>
@@ -102,7 +103,8 @@ QByteArray FileCipher::rawKey() const {
     return "x'" + key.toHex() + m_salt.toHex() + "'";
 }
 
-bool FileCipher::authentic(const unsigned char* data, std::uint32_t page) const {
+bool FileCipher::pageCode(const unsigned char* data, std::uint32_t page,
+                          unsigned char* code) const {
     const int offset = page == 1 ? kSaltSize : 0;
     const int covered = m_pageSize - kReserve + kIvSize - offset; // the page and its IV
     unsigned char number[4];
@@ -120,7 +122,14 @@ bool FileCipher::authentic(const unsigned char* data, std::uint32_t page) const 
         EVP_MAC_update(ctx.get(), number, sizeof number) != 1 ||
         EVP_MAC_final(ctx.get(), mac, &macSize, sizeof mac) != 1 || macSize != size_t(kMacSize))
         return false;
-    return std::memcmp(mac, data + offset + covered, kMacSize) == 0;
+    std::memcpy(code, mac, kMacSize);
+    return true;
+}
+
+bool FileCipher::authentic(const unsigned char* data, std::uint32_t page) const {
+    unsigned char code[kMacSize];
+    return pageCode(data, page, code) &&
+           std::memcmp(code, data + m_pageSize - kReserve + kIvSize, kMacSize) == 0;
 }
 
 QByteArray FileCipher::decrypt(const unsigned char* data, std::uint32_t page) const {
@@ -151,40 +160,38 @@ bool FileCipher::decryptInto(const unsigned char* data, std::uint32_t page,
 QByteArray FileCipher::seal(const QByteArray& plain, std::uint32_t page,
                             const QByteArray& iv) const {
     const int offset = page == 1 ? kSaltSize : 0;
-    const int size = m_pageSize - kReserve - offset;
+    if (plain.size() != m_pageSize - kReserve - offset || iv.size() != kIvSize)
+        return {};
     QByteArray sealed(m_pageSize, '\0');
-    if (page == 1)
-        sealed.replace(0, kSaltSize, m_salt);
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
-    std::memcpy(out + m_pageSize - kReserve, iv.constData(), kIvSize);
-    std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
-    int written = 0;
-    if (plain.size() != size || iv.size() != kIvSize || !ctx ||
-        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, m_key.data(),
-                           out + m_pageSize - kReserve) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), out + offset, &written,
-                          reinterpret_cast<const unsigned char*>(plain.constData()), size) != 1)
+    std::memcpy(out + offset, plain.constData(), size_t(plain.size()));
+    if (!sealInPlace(out, page, reinterpret_cast<const unsigned char*>(iv.constData())))
         return {};
-    // The code follows the IV; authentic() computes the same.
-    const int covered = m_pageSize - kReserve + kIvSize - offset;
-    unsigned char number[4];
-    qToLittleEndian(page, number);
-    char digest[] = "SHA1";
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                 OSSL_PARAM_END};
-    EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    std::unique_ptr<EVP_MAC_CTX, MacDeleter> mac(EVP_MAC_CTX_new(hmac));
-    EVP_MAC_free(hmac);
-    size_t macSize = 0;
-    unsigned char code[EVP_MAX_MD_SIZE];
-    if (!mac || EVP_MAC_init(mac.get(), m_macKey.data(), m_macKey.size(), params) != 1 ||
-        EVP_MAC_update(mac.get(), out + offset, size_t(covered)) != 1 ||
-        EVP_MAC_update(mac.get(), number, sizeof number) != 1 ||
-        EVP_MAC_final(mac.get(), code, &macSize, sizeof code) != 1)
-        return {};
-    std::memcpy(out + offset + covered, code, kMacSize);
     return sealed;
+}
+
+bool FileCipher::sealInPlace(unsigned char* data, std::uint32_t page,
+                             const unsigned char* iv) const {
+    const int offset = page == 1 ? kSaltSize : 0;
+    const int size = m_pageSize - kReserve - offset;
+    unsigned char* reserve = data + m_pageSize - kReserve;
+    // Nothing of what the reserve held before is written out.
+    std::memcpy(reserve, iv, kIvSize);
+    std::memset(reserve + kIvSize, 0, kReserve - kIvSize);
+    thread_local std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
+    int written = 0;
+    int last = 0;
+    if (!ctx ||
+        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, m_key.data(), reserve) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), data + offset, &written, data + offset, size) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), data + offset + written, &last) != 1 ||
+        written + last != size)
+        return false;
+    if (page == 1)
+        std::memcpy(data, m_salt.constData(), kSaltSize);
+    // The code follows the IV; authentic() computes the same.
+    return pageCode(data, page, reserve + kIvSize);
 }
 
 FirstPage CheckFirstPage(const QString& path, const QString& key) {
@@ -282,6 +289,15 @@ template <typename Work> bool everyChunk(qsizetype total, int pageSize, const Wo
     return !stopped.load();
 }
 
+QByteArray allocateImage(qsizetype size, const QString& path) {
+    try {
+        return ImageBuffer(size);
+    } catch (const std::bad_alloc&) {
+        throw DbError(DbError::FileError,
+                      QStringLiteral("\"%1\" could not be read: out of memory.").arg(path));
+    }
+}
+
 // Reads the file a chunk at a time, each chunk by the thread that proves it:
 // into place in `image` when one is given, decrypting it there, else into
 // the thread's own buffer, only proving it.  Throws as AuthenticateEveryPage.
@@ -294,7 +310,7 @@ void proveFile(const QString& path, const FileCipher& cipher, QByteArray* decryp
         notADatabase(path);
     unsigned char* image = nullptr;
     if (decrypted) {
-        *decrypted = QByteArray(size, Qt::Uninitialized);
+        *decrypted = allocateImage(size, path);
         image = reinterpret_cast<unsigned char*>(decrypted->data());
     }
     const int fd = file.handle();
@@ -356,7 +372,7 @@ QByteArray DecryptedImage(const QString& path, const FileCipher& cipher) {
 QByteArray DecryptedImage(QByteArrayView file, const FileCipher& cipher, const QString& name) {
     if (file.size() % cipher.pageSize() != 0)
         notADatabase(name);
-    QByteArray image(file.size(), Qt::Uninitialized);
+    QByteArray image = allocateImage(file.size(), name);
     auto* data = reinterpret_cast<unsigned char*>(image.data());
     const bool whole =
         everyChunk(file.size(), cipher.pageSize(), [&](qsizetype begin, qsizetype end) {

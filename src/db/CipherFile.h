@@ -47,8 +47,16 @@ public:
     // The page as the engine writes it from its decrypted bytes (laid out as
     // decrypt() gives them) and a 16-byte IV: for tools that make files.
     QByteArray seal(const QByteArray& plain, std::uint32_t page, const QByteArray& iv) const;
+    // The same for a page laid out as the file holds it (pageSize() bytes,
+    // the plain bytes where decrypt() puts them), sealed where it lies: the
+    // salt of page 1, the IV (kIvSize bytes) and the code written, the rest
+    // of the reserve cleared.  False when the cipher fails.
+    bool sealInPlace(unsigned char* data, std::uint32_t page, const unsigned char* iv) const;
 
 private:
+    // The page's code (kMacSize bytes) into `code`.
+    bool pageCode(const unsigned char* data, std::uint32_t page, unsigned char* code) const;
+
     QByteArray m_salt;
     std::array<unsigned char, 32> m_key{};
     std::array<unsigned char, 32> m_macKey{};
@@ -70,8 +78,9 @@ struct FirstPage {
 // file, and DbError(FileError) when it cannot be read.
 FirstPage CheckFirstPage(const QString& path, const QString& key);
 
-// Reads the whole file and proves every page.  Throws DbError(NotADatabase)
-// at the first page that fails, or for a file that is not whole pages.
+// Reads the whole file and proves every page, a few at a time on a few
+// threads.  Throws DbError(NotADatabase) at the first page that fails, or for
+// a file that is not whole pages, DbError(FileError) when it cannot be read.
 void AuthenticateEveryPage(const QString& path, const FileCipher& cipher);
 
 // The file as the engine sees it once decrypted, every page proved first:
@@ -79,8 +88,7 @@ void AuthenticateEveryPage(const QString& path, const FileCipher& cipher);
 // text ("SQLite format 3" and a zero byte) where the salt was, every page
 // keeping its reserve (IV, code, padding) at its end.  Throws
 // DbError(NotADatabase) when any page is not proved or the file is not whole
-// pages, DbError(FileError) when it cannot be read, std::bad_alloc when the
-// image does not fit in memory.
+// pages, DbError(FileError) when it cannot be read or does not fit in memory.
 QByteArray DecryptedImage(const QString& path, const FileCipher& cipher);
 // The same for a file's bytes in memory; `name` names the file in a failure.
 QByteArray DecryptedImage(QByteArrayView file, const FileCipher& cipher, const QString& name);

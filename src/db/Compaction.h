@@ -9,13 +9,22 @@ namespace qm {
 using CompactionProgress = std::function<void(int percent)>;
 
 // Writes a compacted, keyed copy of `source` at `target`, at the current page
-// size, in one transaction and without syncs: the caller puts it in place
-// with replaceFile, which syncs it once before the rename.  Fails (DbError)
-// when the target exists or the source is open in this program; a failure
-// leaves no target behind that it made itself.  `progress`, when given, is
-// called as the copy grows, at most every few tens of milliseconds.
+// size, with the source's salt: the caller puts it in place with replaceFile,
+// which syncs it before the rename.  Where the system's SQLite library is
+// present, every page is proved and decrypted in memory, rebuilt there by that
+// engine and encrypted again, the plaintext never leaving memory; otherwise
+// the encrypted engine exports the file in one transaction without syncs.
+// Fails (DbError) when the target exists, the source is open in this program,
+// holds anything the program does not make or a page its key does not prove;
+// a failure leaves no target behind that it made itself.  `progress`, when
+// given, is called as the work goes on, at most every few tens of
+// milliseconds.
 void CompactDatabase(const QString& source, const QString& target, const QString& key,
                      const CompactionProgress& progress = {});
+
+// Whether compaction may rebuild in memory when it can (tests compare the two
+// ways); returns the setting before.
+bool SetCompactionInMemory(bool allowed);
 
 // True when the file opens with the key, passes the engine's integrity check
 // and holds the settings table.

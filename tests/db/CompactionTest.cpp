@@ -1,15 +1,23 @@
 #include "db/Compaction.h"
 
+#include "FileSizeLimit.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "core/DbError.h"
+#include "core/FileReplace.h"
 #include "core/ProgramFolder.h"
+#include "db/CipherFile.h"
 #include "db/Database.h"
+#include "db/ImageEngine.h"
 #include "db/RowSet.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdexcept>
 
 using namespace qm;
@@ -33,6 +41,47 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+// Every row of every table with each value's type and bytes, sorted within
+// its table (a copy may number rows anew): what a copy must keep.
+QStringList everyRow(const QString& path) {
+    Connection db;
+    db.open(path, DatabaseKey());
+    QStringList tables;
+    sqlite3_stmt* names = nullptr;
+    sqlite3_prepare_v2(db.handle(),
+                       "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1,
+                       &names, nullptr);
+    while (sqlite3_step(names) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+    sqlite3_finalize(names);
+    QStringList all;
+    for (const QString& table : tables) {
+        QStringList rows;
+        const QByteArray sql = "SELECT * FROM \"" + table.toUtf8() + '"';
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QString row = table;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                const int type = sqlite3_column_type(stmt, i);
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+                row +=
+                    QStringLiteral("|%1:").arg(type) +
+                    QString::fromLatin1(QByteArray(bytes, sqlite3_column_bytes(stmt, i)).toHex());
+            }
+            rows << row;
+        }
+        sqlite3_finalize(stmt);
+        rows.sort();
+        all << table << rows;
+    }
+    return all;
+}
+
+QStringList leftovers(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files).filter(QStringLiteral("copy"));
 }
 
 class CompactionTest : public ::testing::Test {
@@ -177,4 +226,154 @@ TEST_F(CompactionTest, ReportsItsProgressAndStopsWhenTheDisplayFails) {
     }
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(digest(ProgramFolder::database()), before);
+}
+
+namespace {
+
+// Both ways of compacting; the in-memory one needs the system's SQLite, which
+// the build's dependencies install.
+struct Way {
+    const char* name;
+    bool inMemory;
+};
+const Way kWays[] = {{"in memory", true}, {"by the encrypted engine's export", false}};
+
+class InMemorySetting {
+public:
+    explicit InMemorySetting(bool inMemory) : m_before(SetCompactionInMemory(inMemory)) {}
+    ~InMemorySetting() { SetCompactionInMemory(m_before); }
+
+private:
+    bool m_before;
+};
+
+// Rows spread over pages, some freed, some values null or binary.
+void fillAndThin() {
+    DbConnection().exec(QStringLiteral(
+        "INSERT INTO Bank (bank_name, address) SELECT 'Filler ' || n, CASE WHEN n % 7 = 0 "
+        "THEN NULL ELSE hex(randomblob(1500)) END FROM (WITH RECURSIVE c(n) AS (SELECT 1 "
+        "UNION ALL SELECT n + 1 FROM c WHERE n < 400) SELECT n FROM c)"));
+    DbConnection().exec(QStringLiteral("DELETE FROM Bank WHERE id % 3 = 0"));
+}
+
+} // namespace
+
+TEST_F(CompactionTest, EitherWayCopiesEveryRowIntoWholeProvedPages) {
+    ASSERT_NE(ImageEngine::get(), nullptr) << "the system's SQLite library is missing";
+    fillAndThin();
+    CloseDatabase();
+    const QString source = ProgramFolder::database();
+    {
+        Connection db;
+        db.open(source, DatabaseKey());
+        ASSERT_GT(db.scalar(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
+    }
+    for (const int pageSize : {Connection::kPageSize, Connection::kLegacyPageSize}) {
+        if (pageSize != Connection::kPageSize) {
+            // An older file's pages, as the encrypted engine writes them.
+            const QString resized = source + QStringLiteral(".resized");
+            Connection db;
+            db.open(source, DatabaseKey(), true);
+            db.exec(QStringLiteral("ATTACH DATABASE ? AS resized KEY ?"), {resized, DatabaseKey()});
+            db.exec(QStringLiteral("PRAGMA resized.cipher_page_size = %1").arg(pageSize));
+            db.scalar(QStringLiteral("SELECT sqlcipher_export('resized')"));
+            db.exec(QStringLiteral("DETACH DATABASE resized"));
+            db.close();
+            replaceFile(resized, source);
+        }
+        const QStringList rows = everyRow(source);
+        const QByteArray before = digest(source);
+        const QByteArray salt = test::readFile(source).left(FileCipher::kSaltSize);
+        for (const Way& way : kWays) {
+            SCOPED_TRACE(testing::Message() << way.name << ", pages of " << pageSize);
+            const InMemorySetting setting(way.inMemory);
+            const QString target = folder.file(QStringLiteral("copy.mdb"));
+            CompactDatabase(source, target, DatabaseKey());
+
+            EXPECT_EQ(digest(source), before) << "the source is only read";
+            EXPECT_EQ(test::readFile(target).left(FileCipher::kSaltSize), salt)
+                << "the copy keeps the salt, so its key is not derived again";
+            {
+                Connection copy;
+                copy.open(target, DatabaseKey());
+                EXPECT_EQ(copy.pageSize(), Connection::kPageSize);
+                EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                          QStringLiteral("ok"));
+                EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
+            }
+            EXPECT_NO_THROW(AuthenticateEveryPage(
+                target, FileCipher(DatabaseKey(), salt, Connection::kPageSize)));
+            EXPECT_EQ(everyRow(target), rows);
+            EXPECT_FALSE(test::readFile(target).contains("Filler 1")) << "no plaintext on disk";
+            EXPECT_TRUE(leftovers(folder.path()) == QStringList{QStringLiteral("copy.mdb")});
+            QFile::remove(target);
+        }
+    }
+}
+
+TEST_F(CompactionTest, AFailureEitherWayLeavesTheSourceAndNoCopy) {
+    fillAndThin();
+    CloseDatabase();
+    const QString source = ProgramFolder::database();
+    const QString target = folder.file(QStringLiteral("copy.mdb"));
+    struct Case {
+        const char* name;
+        std::function<void()> craft; // changes the source, or the world around it
+        std::function<void()> compact;
+    };
+    const auto compact = [&] { CompactDatabase(source, target, DatabaseKey()); };
+    const auto stopAt = [&](int percent) {
+        return [&, percent] {
+            CompactDatabase(source, target, DatabaseKey(), [percent](int shown) {
+                if (shown >= percent)
+                    throw std::runtime_error("display gone");
+            });
+        };
+    };
+    const Case cases[] = {
+        {"a page its key does not prove",
+         [&] {
+             QByteArray bytes = test::readFile(source);
+             bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+             test::writeFile(source, bytes);
+         },
+         compact},
+        {"a trigger the program never makes",
+         [&] {
+             Connection db;
+             db.open(source, DatabaseKey());
+             db.exec(QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON login BEGIN DELETE FROM "
+                                    "school; END"));
+         },
+         compact},
+        {"a disk that fills part-way through the copy",
+         {},
+         [&] {
+             const test::FileSizeLimit full(rlim_t(QFile(source).size() / 4));
+             compact();
+         }},
+        {"a copy in a folder that is not there",
+         {},
+         [&] {
+             CompactDatabase(source, folder.file(QStringLiteral("gone/copy.mdb")), DatabaseKey());
+         }},
+        {"a display that fails at once", {}, stopAt(1)},
+        {"a display that fails half-way", {}, stopAt(50)},
+        {"a display that fails near the end", {}, stopAt(90)},
+    };
+    const QByteArray pristine = test::readFile(source);
+    for (const Case& c : cases) {
+        for (const Way& way : kWays) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << way.name);
+            const InMemorySetting setting(way.inMemory);
+            test::writeFile(source, pristine);
+            if (c.craft)
+                c.craft();
+            const QByteArray before = test::readFile(source);
+            EXPECT_THROW(c.compact(), DbError);
+            EXPECT_EQ(test::readFile(source), before);
+            EXPECT_TRUE(leftovers(folder.path()).isEmpty())
+                << leftovers(folder.path()).join(u' ').toStdString();
+        }
+    }
 }
