@@ -12,10 +12,11 @@
 // prints, the cash book joined to its accounts, in the report's order) and
 // read every value of every row, keeping none; one lets the engine walk the
 // date index for the order, the other reads the table through and sorts,
-// and the faster is the baseline.  The report reads the rows, lays them out
-// and then makes every page's items once, as printing walks them, without
-// drawing.  Goals: time at most 1.3 times the baseline, peak memory at most
-// 3 times.
+// and the faster is the baseline.  The report reads the rows as the program
+// does, on a thread of its own while the rows read so far are laid out, and
+// then makes every page's items once, as printing walks them, without
+// drawing.  Goals: time at most 1.3 times the baseline, peak memory at most 3
+// times.
 //
 // Usage: report_rows_bench [school database]; without a path a sample
 // school is written into a temporary folder first.
@@ -115,23 +116,21 @@ Reply report(const QString& path) {
     const ReportTemplate t = cashBookTemplate();
     QElapsedTimer timer;
     timer.start();
-    QString error;
-    auto rows = SelectReportRows(db, t, *SelectionFormula::parse(QString(), nullptr),
-                                 QDate(2025, 1, 1), &error);
-    if (!rows)
-        throw std::runtime_error(error.toStdString());
-    const long long count = rows->size();
-    const long long rowBytes = rows->memoryUse();
     LayoutContext context;
     context.printDate = QDate(2025, 1, 1);
     context.basic = ReadBasicRow(db);
-    const ReportDocument doc = LayoutReport(t, std::move(*rows), context);
+    QString error;
+    auto read =
+        ReadAndLayOutReport(db, t, *SelectionFormula::parse(QString(), nullptr), context, &error);
+    if (!read)
+        throw std::runtime_error(error.toStdString());
+    const ReportDocument doc = std::move(*read);
     const QStringList logged = doc.textsOfFirstPages(20);
     qsizetype seen = logged.size();
     for (const ReportPage& page : doc.pages)
         page.items.forEach([&](const Primitive& p) { seen += p.text.size(); });
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    return {seconds, count, seen > 0 ? doc.pages.size() : -1, rowBytes};
+    return {seconds, doc.rowCount, seen > 0 ? doc.pages.size() : -1, doc.rowBytes};
 }
 
 Result measure(Reply (*work)(const QString&), const QString& path) {

@@ -118,21 +118,19 @@ bool ReportControl::run() {
     context.heading = m_heading;
     context.printDate = Clock::today();
     context.values = m_values;
-    std::optional<ReportRows> rows;
+    std::optional<ReportDocument> document;
     try {
         Connection& db = DbConnection();
-        rows = SelectReportRows(db, *report, *formula, context.printDate, &error);
-        if (rows) {
-            context.basic = ReadBasicRow(db);
-            for (const QString& table : report->sideTables)
-                context.side.insert(ReadOneRow(db, table));
-        }
+        context.basic = ReadBasicRow(db);
+        for (const QString& table : report->sideTables)
+            context.side.insert(ReadOneRow(db, table));
+        document = ReadAndLayOutReport(db, *report, *formula, context, &error);
     } catch (const DbError& e) {
         LogFailure(QStringLiteral("The report could not read its data."), e);
         complain(QStringLiteral("The report could not read its data: %1").arg(e.message()));
         return false;
     }
-    if (!rows) {
+    if (!document) {
         complain(error);
         return false;
     }
@@ -144,7 +142,7 @@ bool ReportControl::run() {
     request.reportName = report->name;
     request.zoom = m_zoom;
     request.windowState = m_windowState;
-    request.document = LayoutReport(*report, std::move(*rows), context);
+    request.document = std::move(*document);
 
     PrintedReport printed;
     printed.control = m_name;

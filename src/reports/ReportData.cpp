@@ -5,8 +5,17 @@
 #include "db/Schema.h"
 
 #include <QSet>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <sqlite3.h>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace qm {
 
@@ -17,13 +26,13 @@ bool isTextType(ColumnType type) {
 }
 
 // "yyyy-MM-dd" as the database stores days; nullopt for anything else.
-std::optional<qint64> dayNumber(QStringView text) {
+std::optional<qint64> dayNumber(QLatin1StringView text) {
     if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
         return std::nullopt;
     auto digits = [&](int from, int count) {
         int n = 0;
         for (int i = from; i < from + count; ++i) {
-            const char16_t c = text[i].unicode();
+            const char c = text[i].toLatin1();
             if (c < u'0' || c > u'9')
                 return -1;
             n = n * 10 + (c - u'0');
@@ -48,21 +57,48 @@ ColumnType columnType(const QString& field) {
 
 } // namespace
 
-ReportRows::ReportRows(QList<Column> columns)
-    : m_columns(std::move(columns)), m_data(size_t(m_columns.size())) {}
+ReportRows::ReportRows(QList<Column> columns) : m_columns(std::move(columns)) {}
 
 void ReportRows::reserve(qsizetype rows) {
+    m_expected = std::max(m_expected, rows);
+}
+
+ReportRows::Block& ReportRows::blockForNewRow() {
+    if (inBlock(m_size) != 0)
+        return m_blocks.back();
+    Block& block = m_blocks.emplace_back(size_t(m_columns.size()));
+    const size_t room = size_t(std::clamp(m_expected - m_size, qsizetype(0), kBlockRows));
+    if (room == 0)
+        return block;
     for (int i = 0; i < m_columns.size(); ++i) {
-        Data& data = m_data[size_t(i)];
+        Data& data = block[size_t(i)];
         const ColumnType type = m_columns[i].type;
-        data.nulls.reserve(size_t(rows));
+        data.nulls.reserve(room);
+        if (isTextType(type) && size_t(i) < m_textRoom.size())
+            data.texts.reserve(m_textRoom[size_t(i)]);
         if (isTextType(type))
-            data.ends.reserve(size_t(rows));
+            data.ends.reserve(room);
         else if (type == ColumnType::Bytes)
-            data.bytes.reserve(size_t(rows));
+            data.bytes.reserve(room);
         else
-            data.numbers.reserve(size_t(rows));
+            data.numbers.reserve(room);
     }
+    return block;
+}
+
+ReportRows ReportRows::emptyLike(qsizetype rows) const {
+    ReportRows like(m_columns);
+    like.reserve(rows);
+    if (!m_blocks.empty()) {
+        const qsizetype lastRows = inBlock(m_size - 1) + 1;
+        for (const Data& data : m_blocks.back()) {
+            // A little over, so that a block of somewhat longer texts still fits.
+            const qsizetype perRow = data.texts.size() / lastRows + 1;
+            like.m_textRoom.push_back(std::min(perRow, qsizetype(1) << 12) *
+                                      std::min(rows, kBlockRows));
+        }
+    }
+    return like;
 }
 
 int ReportRows::columnOf(const QString& field) const {
@@ -145,53 +181,163 @@ void ReportRows::put(Data& data, ColumnType type, const QVariant& value) {
 }
 
 void ReportRows::append(const QVariantList& values) {
+    Block& block = blockForNewRow();
     for (int i = 0; i < m_columns.size(); ++i)
-        put(m_data[size_t(i)], m_columns[i].type, i < values.size() ? values[i] : QVariant());
+        put(block[size_t(i)], m_columns[i].type, i < values.size() ? values[i] : QVariant());
     ++m_size;
 }
 
+namespace {
+
+ReportRows::Stored storedAt(sqlite3_stmt* stmt, int column) {
+    ReportRows::Stored value;
+    value.type = sqlite3_column_type(stmt, column);
+    switch (value.type) {
+    case SQLITE_INTEGER:
+        value.whole = sqlite3_column_int64(stmt, column);
+        break;
+    case SQLITE_FLOAT:
+        value.real = sqlite3_column_double(stmt, column);
+        break;
+    case SQLITE_TEXT:
+        value.bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        value.size = sqlite3_column_bytes(stmt, column);
+        break;
+    case SQLITE_BLOB:
+        value.bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        value.size = sqlite3_column_bytes(stmt, column);
+        break;
+    default:
+        break;
+    }
+    return value;
+}
+
+// The value as the row sets give it.
+QVariant variantOf(const ReportRows::Stored& value) {
+    switch (value.type) {
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qint64>(value.whole);
+    case SQLITE_FLOAT:
+        return value.real;
+    case SQLITE_TEXT:
+        return QString::fromUtf8(value.bytes, value.size);
+    case SQLITE_BLOB:
+        return QByteArray(value.size > 0 ? value.bytes : nullptr, value.size);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 void ReportRows::appendFrom(const Statement& st) {
+    sqlite3_stmt* const stmt = st.handle();
+    QVarLengthArray<Stored, 16> values(m_columns.size());
+    for (int i = 0; i < m_columns.size(); ++i)
+        values[i] = storedAt(stmt, i);
+    appendStored(values.constData());
+}
+
+void ReportRows::appendStored(const Stored* values) {
+    Block& block = blockForNewRow();
     for (int i = 0; i < m_columns.size(); ++i) {
-        Data& data = m_data[size_t(i)];
+        Data& data = block[size_t(i)];
         const ColumnType type = m_columns[i].type;
-        if (st.isNull(i)) {
+        const Stored& value = values[i];
+        if (value.type == SQLITE_NULL) {
             putNull(data, type);
             continue;
         }
         // The common stored forms go straight in; anything else through the
         // row sets' own conversion.
-        qint64 whole = 0;
-        double real = 0;
-        QString text;
-        if (isTextType(type) && st.textAt(i, &text)) {
-            data.texts += text;
+        if (value.type == SQLITE_TEXT && (isTextType(type) || type == ColumnType::Date)) {
+            if (isTextType(type)) {
+                // Plain ASCII, most texts, is widened in place; else decoded.
+                if (std::all_of(value.bytes, value.bytes + value.size,
+                                [](char c) { return uchar(c) < 0x80; }))
+                    data.texts.append(QLatin1StringView(value.bytes, value.size));
+                else
+                    data.texts.append(QString::fromUtf8(value.bytes, value.size));
+                data.ends.push_back(data.texts.size());
+                data.nulls.push_back(false);
+                continue;
+            }
+            if (const auto day = dayNumber(QLatin1StringView(value.bytes, value.size))) {
+                data.numbers.push_back(*day);
+                data.nulls.push_back(false);
+                continue;
+            }
+        } else if (value.type == SQLITE_INTEGER &&
+                   (type == ColumnType::Whole || type == ColumnType::AutoNumber)) {
+            data.numbers.push_back(value.whole);
+            data.nulls.push_back(false);
+            continue;
+        } else if (value.type == SQLITE_FLOAT && type == ColumnType::Number) {
+            try {
+                data.numbers.push_back(Money::fromDouble(value.real).minorUnits());
+                data.nulls.push_back(false);
+                continue;
+            } catch (const std::exception&) {
+                // Too large for Money: kept as it came, below.
+            }
+        }
+        put(data, type, fromStorage(type, variantOf(value)));
+    }
+    ++m_size;
+}
+
+void ReportRows::appendRow(const ReportRows& from, qsizetype row) {
+    Block& block = blockForNewRow();
+    const qsizetype at = inBlock(row);
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const Data& source = from.data(row, i);
+        Data& data = block[size_t(i)];
+        const ColumnType type = m_columns[i].type;
+        const auto odd = source.odd.constFind(at);
+        if (odd != source.odd.constEnd()) {
+            putNull(data, type);
+            data.nulls.back() = false;
+            data.odd.insert(qsizetype(data.nulls.size()) - 1, *odd);
+        } else if (source.nulls[size_t(at)]) {
+            putNull(data, type);
+        } else if (isTextType(type)) {
+            data.texts += from.text(row, i);
             data.ends.push_back(data.texts.size());
             data.nulls.push_back(false);
-        } else if (type == ColumnType::Date && st.textAt(i, &text) && dayNumber(text)) {
-            data.numbers.push_back(*dayNumber(text));
+        } else if (type == ColumnType::Bytes) {
+            data.bytes.push_back(source.bytes[size_t(at)]);
             data.nulls.push_back(false);
-        } else if ((type == ColumnType::Whole || type == ColumnType::AutoNumber) &&
-                   st.int64At(i, &whole)) {
-            data.numbers.push_back(whole);
-            data.nulls.push_back(false);
-        } else if (type == ColumnType::Number && st.realAt(i, &real)) {
-            put(data, type, real);
         } else {
-            put(data, type, fromStorage(type, st.value(i)));
+            data.numbers.push_back(source.numbers[size_t(at)]);
+            data.nulls.push_back(false);
         }
     }
     ++m_size;
 }
 
+void ReportRows::append(ReportRows&& more) {
+    if (inBlock(m_size) == 0) {
+        m_blocks.insert(m_blocks.end(), std::make_move_iterator(more.m_blocks.begin()),
+                        std::make_move_iterator(more.m_blocks.end()));
+        m_size += more.m_size;
+    } else {
+        for (qsizetype row = 0; row < more.m_size; ++row)
+            appendRow(more, row);
+    }
+    more = ReportRows(more.m_columns);
+}
+
 bool ReportRows::isNull(qsizetype row, int column) const {
-    return m_data[size_t(column)].nulls[size_t(row)];
+    return data(row, column).nulls[size_t(inBlock(row))];
 }
 
 std::optional<Money> ReportRows::money(qsizetype row, int column) const {
-    const Data& data = m_data[size_t(column)];
-    if (data.nulls[size_t(row)] || data.odd.contains(row))
+    const Data& data = this->data(row, column);
+    const qsizetype at = inBlock(row);
+    if (data.nulls[size_t(at)] || (!data.odd.isEmpty() && data.odd.contains(at)))
         return std::nullopt;
-    const qint64 n = data.numbers[size_t(row)];
+    const qint64 n = data.numbers[size_t(at)];
     switch (m_columns[column].type) {
     case ColumnType::Number:
         return Money::fromMinorUnits(n);
@@ -207,36 +353,38 @@ std::optional<Money> ReportRows::money(qsizetype row, int column) const {
 }
 
 QStringView ReportRows::text(qsizetype row, int column) const {
-    const Data& data = m_data[size_t(column)];
-    if (!isTextType(m_columns[column].type) || data.nulls[size_t(row)])
+    const Data& data = this->data(row, column);
+    const qsizetype at = inBlock(row);
+    if (!isTextType(m_columns[column].type) || data.nulls[size_t(at)])
         return {};
-    const qsizetype end = data.ends[size_t(row)];
-    const qsizetype begin = row > 0 ? data.ends[size_t(row - 1)] : 0;
+    const qsizetype end = data.ends[size_t(at)];
+    const qsizetype begin = at > 0 ? data.ends[size_t(at - 1)] : 0;
     return QStringView(data.texts).mid(begin, end - begin);
 }
 
 QVariant ReportRows::value(qsizetype row, int column) const {
-    const Data& data = m_data[size_t(column)];
-    if (data.nulls[size_t(row)])
+    const Data& data = this->data(row, column);
+    const qsizetype at = inBlock(row);
+    if (data.nulls[size_t(at)])
         return {};
-    const auto odd = data.odd.constFind(row);
+    const auto odd = data.odd.constFind(at);
     if (odd != data.odd.constEnd())
         return *odd;
     switch (m_columns[column].type) {
     case ColumnType::Whole:
     case ColumnType::AutoNumber:
-        return data.numbers[size_t(row)];
+        return data.numbers[size_t(at)];
     case ColumnType::Number:
-        return Money::fromMinorUnits(data.numbers[size_t(row)]).toDouble();
+        return Money::fromMinorUnits(data.numbers[size_t(at)]).toDouble();
     case ColumnType::YesNo:
-        return data.numbers[size_t(row)] != 0;
+        return data.numbers[size_t(at)] != 0;
     case ColumnType::Date:
-        return QDate::fromJulianDay(data.numbers[size_t(row)]);
+        return QDate::fromJulianDay(data.numbers[size_t(at)]);
     case ColumnType::Text:
     case ColumnType::LongText:
         return text(row, column).toString();
     case ColumnType::Bytes:
-        return data.bytes[size_t(row)];
+        return data.bytes[size_t(at)];
     case ColumnType::Unknown:
         break;
     }
@@ -244,29 +392,34 @@ QVariant ReportRows::value(qsizetype row, int column) const {
 }
 
 bool ReportRows::same(qsizetype a, qsizetype b, int column) const {
-    const Data& data = m_data[size_t(column)];
-    if (data.nulls[size_t(a)] != data.nulls[size_t(b)])
+    const Data& da = data(a, column);
+    const Data& db = data(b, column);
+    const qsizetype ia = inBlock(a), ib = inBlock(b);
+    if (da.nulls[size_t(ia)] != db.nulls[size_t(ib)])
         return false;
-    if (data.nulls[size_t(a)])
+    if (da.nulls[size_t(ia)])
         return true;
-    if (data.odd.contains(a) || data.odd.contains(b))
+    if ((!da.odd.isEmpty() && da.odd.contains(ia)) || (!db.odd.isEmpty() && db.odd.contains(ib)))
         return value(a, column) == value(b, column);
     const ColumnType type = m_columns[column].type;
     if (isTextType(type))
         return text(a, column) == text(b, column);
     if (type == ColumnType::Bytes)
-        return data.bytes[size_t(a)] == data.bytes[size_t(b)];
-    return data.numbers[size_t(a)] == data.numbers[size_t(b)];
+        return da.bytes[size_t(ia)] == db.bytes[size_t(ib)];
+    return da.numbers[size_t(ia)] == db.numbers[size_t(ib)];
 }
 
 qsizetype ReportRows::memoryUse() const {
     qsizetype total = 0;
-    for (const Data& data : m_data) {
-        total += qsizetype(data.numbers.capacity() * sizeof(qint64) +
-                           data.ends.capacity() * sizeof(qsizetype) + data.nulls.capacity() / 8);
-        total += data.texts.capacity() * qsizetype(sizeof(QChar));
-        for (const QByteArray& b : data.bytes)
-            total += qsizetype(sizeof(QByteArray)) + b.size();
+    for (const Block& block : m_blocks) {
+        for (const Data& data : block) {
+            total +=
+                qsizetype(data.numbers.capacity() * sizeof(qint64) +
+                          data.ends.capacity() * sizeof(qsizetype) + data.nulls.capacity() / 8);
+            total += data.texts.capacity() * qsizetype(sizeof(QChar));
+            for (const QByteArray& b : data.bytes)
+                total += qsizetype(sizeof(QByteArray)) + b.size();
+        }
     }
     return total;
 }
@@ -296,9 +449,17 @@ QList<ReportRows::Column> UsedColumns(const ReportTemplate& report) {
     return out;
 }
 
-std::optional<ReportRows> SelectReportRows(Connection& connection, const ReportTemplate& report,
-                                           const SelectionFormula& formula, const QDate& today,
-                                           QString* error) {
+namespace {
+
+// The statement that reads a template's rows, with its values.
+struct RowQuery {
+    QString sql;
+    QVariantList params;
+    QList<ReportRows::Column> columns;
+};
+
+std::optional<RowQuery> rowQuery(const ReportTemplate& report, const SelectionFormula& formula,
+                                 const QDate& today, QString* error) {
     // Every column of the tables read can be named by the formula; only the
     // used ones are selected.
     QHash<QString, FieldSql> byKey;
@@ -320,9 +481,10 @@ std::optional<ReportRows> SelectReportRows(Connection& connection, const ReportT
     if (!where)
         return std::nullopt;
 
-    const QList<ReportRows::Column> columns = UsedColumns(report);
+    RowQuery query;
+    query.columns = UsedColumns(report);
     QStringList select;
-    for (const ReportRows::Column& c : columns)
+    for (const ReportRows::Column& c : query.columns)
         select << resolve(c.field)->expression;
     if (select.isEmpty())
         select << QStringLiteral("NULL"); // rows are still counted and laid out
@@ -348,13 +510,163 @@ std::optional<ReportRows> SelectReportRows(Connection& connection, const ReportT
     // The order of rows the keys do not decide is the order they were added.
     order << quoteIdentifier(report.table) + QStringLiteral(".rowid");
     sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    query.sql = sql;
+    query.params = where->params;
+    return query;
+}
 
-    Statement st = connection.prepare(sql);
-    st.bindAll(where->params);
-    ReportRows rows(columns);
+// Rows as the engine stored them, copied out of the statement by the
+// reading thread for the taking thread to convert: the reading thread does
+// no more than it must.
+struct StoredRows {
+    std::vector<ReportRows::Stored> values; // row by row; texts and bytes as offsets
+    std::string bytes;                      // the texts and bytes, back to back
+    qsizetype rows = 0;
+
+    void appendFrom(sqlite3_stmt* stmt, int columns) {
+        for (int i = 0; i < columns; ++i) {
+            ReportRows::Stored value = storedAt(stmt, i);
+            if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) {
+                value.whole = qint64(bytes.size());
+                bytes.append(value.bytes ? value.bytes : "", size_t(value.size));
+                value.bytes = nullptr;
+            }
+            values.push_back(value);
+        }
+        ++rows;
+    }
+
+    void appendTo(ReportRows& to, int columns) const {
+        QVarLengthArray<ReportRows::Stored, 16> row(columns);
+        for (qsizetype r = 0; r < rows; ++r) {
+            for (int i = 0; i < columns; ++i) {
+                ReportRows::Stored value = values[size_t(r * columns + i)];
+                if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB)
+                    value.bytes = bytes.data() + value.whole;
+                row[i] = value;
+            }
+            to.appendStored(row.constData());
+        }
+    }
+};
+
+// Batches handed from the reading thread to the one that takes them.
+class BatchQueue {
+public:
+    // Waits for room; false when the taker has stopped.
+    bool put(StoredRows&& batch) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped || m_batches.size() < kMostWaiting; });
+        if (m_stopped)
+            return false;
+        m_batches.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
+    }
+    // The reader is done, with its failure if it failed.
+    void finish(std::exception_ptr failure) {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_failure = std::move(failure);
+        m_changed.notify_all();
+    }
+    // The next batch; nullopt when the reader is done and all were taken.
+    std::optional<StoredRows> take() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_finished || !m_batches.empty(); });
+        if (m_batches.empty()) {
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            return std::nullopt;
+        }
+        StoredRows batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_changed.notify_all();
+        return batch;
+    }
+    void stop() {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+private:
+    // Enough to keep the reader busy, few enough to hold little memory.
+    static constexpr size_t kMostWaiting = 8;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<StoredRows> m_batches;
+    std::exception_ptr m_failure;
+    bool m_finished = false;
+    bool m_stopped = false;
+};
+
+} // namespace
+
+std::optional<ReportRows> SelectReportRows(Connection& connection, const ReportTemplate& report,
+                                           const SelectionFormula& formula, const QDate& today,
+                                           QString* error) {
+    const auto query = rowQuery(report, formula, today, error);
+    if (!query)
+        return std::nullopt;
+    Statement st = connection.prepare(query->sql);
+    st.bindAll(query->params);
+    ReportRows rows(query->columns);
     while (st.step())
         rows.appendFrom(st);
     return rows;
+}
+
+bool ReadReportRowsInBatches(Connection& connection, const ReportTemplate& report,
+                             const SelectionFormula& formula, const QDate& today,
+                             const std::function<void(ReportRows&& batch)>& take, QString* error) {
+    const auto query = rowQuery(report, formula, today, error);
+    if (!query)
+        return false;
+    Statement st = connection.prepare(query->sql);
+    st.bindAll(query->params);
+    BatchQueue queue;
+    const int columns = int(query->columns.size());
+    // The connection is the reader's alone until it is joined.
+    std::thread reader([&] {
+        try {
+            sqlite3_stmt* const stmt = st.handle();
+            size_t values = size_t(ReportRows::kBlockRows) * size_t(std::max(columns, 1));
+            size_t bytes = 0;
+            bool more = true;
+            while (more) {
+                StoredRows batch;
+                batch.values.reserve(values);
+                batch.bytes.reserve(bytes + bytes / 8);
+                while (batch.rows < ReportRows::kBlockRows && (more = st.step()))
+                    batch.appendFrom(stmt, columns);
+                if (batch.rows == 0)
+                    break;
+                bytes = batch.bytes.size();
+                if (!queue.put(std::move(batch)))
+                    break;
+            }
+            queue.finish(nullptr);
+        } catch (...) {
+            queue.finish(std::current_exception());
+        }
+    });
+    struct Joined {
+        std::thread& thread;
+        BatchQueue& queue;
+        ~Joined() {
+            queue.stop();
+            thread.join();
+        }
+    } joined{reader, queue};
+    ReportRows rows = ReportRows(query->columns).emptyLike(ReportRows::kBlockRows);
+    while (const auto batch = queue.take()) {
+        batch->appendTo(rows, columns);
+        ReportRows next = rows.emptyLike(ReportRows::kBlockRows);
+        take(std::move(rows));
+        rows = std::move(next);
+    }
+    return true;
 }
 
 FormulaRow ReadOneRow(Connection& connection, const QString& table) {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,8 +23,13 @@ class Statement;
 // The rows a report prints, held by column position: one typed array per
 // column (whole numbers, amounts as exact Money, dates as day numbers, texts
 // back to back in one buffer), so a row costs little more than its values.
+// The rows are kept in blocks of kBlockRows, so that growing moves nothing
+// and rows read elsewhere can be taken over whole.
 class ReportRows {
 public:
+    static constexpr int kBlockBits = 12;
+    static constexpr qsizetype kBlockRows = qsizetype(1) << kBlockBits;
+
     struct Column {
         QString field; // lower-case "table.column"
         ColumnType type = ColumnType::Unknown;
@@ -46,6 +52,23 @@ public:
     // Appends the current row of a statement whose result columns are these
     // columns, in order.
     void appendFrom(const Statement& statement);
+    // One value as the database engine stored it: its storage class, and
+    // for a text or bytes where they are.
+    struct Stored {
+        int type = 0;
+        qint64 whole = 0;
+        double real = 0;
+        const char* bytes = nullptr;
+        qsizetype size = 0;
+    };
+    // Appends a row of stored values, one per column, as appendFrom does.
+    void appendStored(const Stored* values);
+    // No rows, the same columns, and room for `rows` rows whose texts are as
+    // long as this one's last block's.
+    ReportRows emptyLike(qsizetype rows) const;
+    // Appends the rows of `more`, which holds the same columns; its blocks
+    // are taken over when this one's rows fill whole blocks.
+    void append(ReportRows&& more);
 
     bool isNull(qsizetype row, int column) const;
     // A number column's value: exact for whole numbers and amounts; nullopt
@@ -68,12 +91,22 @@ private:
         std::vector<bool> nulls;
         QHash<qsizetype, QVariant> odd; // values the column's type does not hold
     };
+    using Block = std::vector<Data>; // one per column
     void put(Data& data, ColumnType type, const QVariant& value);
     void putNull(Data& data, ColumnType type);
+    // The block the next row goes into, started when the last one is full.
+    Block& blockForNewRow();
+    void appendRow(const ReportRows& from, qsizetype row);
+    const Data& data(qsizetype row, int column) const {
+        return m_blocks[size_t(row >> kBlockBits)][size_t(column)];
+    }
+    static qsizetype inBlock(qsizetype row) { return row & (kBlockRows - 1); }
 
     QList<Column> m_columns;
-    std::vector<Data> m_data;
+    std::vector<Block> m_blocks; // every block but the last holds kBlockRows rows
     qsizetype m_size = 0;
+    qsizetype m_expected = 0;          // rows reserve() made room for
+    std::vector<qsizetype> m_textRoom; // characters a new block's texts make room for
 };
 
 // Reads the rows a template prints: only the columns the template uses, from
@@ -84,6 +117,14 @@ private:
 std::optional<ReportRows> SelectReportRows(Connection& connection, const ReportTemplate& report,
                                            const SelectionFormula& formula, const QDate& today,
                                            QString* error);
+
+// The same rows read on a thread of their own, one statement at a time on
+// the connection, and handed to `take` on the calling thread in their order,
+// in batches, while the next are read.  `take` may throw; the reading then
+// stops.  False with `error` set as for SelectReportRows.
+bool ReadReportRowsInBatches(Connection& connection, const ReportTemplate& report,
+                             const SelectionFormula& formula, const QDate& today,
+                             const std::function<void(ReportRows&& batch)>& take, QString* error);
 
 // The fields of the report's own tables that a template prints, sums or
 // groups by, each once, in the order it first uses them.

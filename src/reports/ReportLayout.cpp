@@ -4,6 +4,7 @@
 #include "reports/TextFit.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -13,17 +14,8 @@ namespace qm {
 
 namespace {
 
-QString groupThousands(const QString& digits) {
-    QString out;
-    const int n = int(digits.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += QLatin1Char(',');
-        out += digits.at(i);
-    }
-    return out;
-}
-
+// Written straight into one string: a long report formats hundreds of
+// thousands of amounts.
 QString formatMoney(const Money& money, const NumberFormat& format) {
     qint64 units = money.minorUnits();
     const bool negative = units < 0;
@@ -49,23 +41,41 @@ QString formatMoney(const Money& money, const NumberFormat& format) {
     quint64 divisor = 1;
     for (int i = 0; i < kept; ++i)
         divisor *= 10;
-    QString whole = QString::number(magnitude / divisor);
-    QString fraction =
-        kept > 0 ? QString::number(magnitude % divisor).rightJustified(kept, QLatin1Char('0'))
-                 : QString();
-    if (decimals > 4)
-        fraction += QString(decimals - 4, QLatin1Char('0'));
-    if (format.decimals >= 0) {
-        while (fraction.size() > format.decimals && fraction.endsWith(QLatin1Char('0')))
-            fraction.chop(1);
+    // The fraction: the kept digits, then zeros up to the places asked for,
+    // less the trailing zeros beyond the places a format always shows.
+    std::array<char16_t, 4> kepts{};
+    quint64 part = magnitude % divisor;
+    for (int i = kept - 1; i >= 0; --i) {
+        kepts[size_t(i)] = char16_t(u'0' + part % 10);
+        part /= 10;
     }
-    if (format.thousands)
-        whole = groupThousands(whole);
-    QString text = whole;
-    if (!fraction.isEmpty())
-        text += QLatin1Char('.') + fraction;
-    if (negative && magnitude != 0)
-        text.prepend(QLatin1Char('-'));
+    const auto fractionDigit = [&](qsizetype i) { return i < kept ? kepts[size_t(i)] : u'0'; };
+    qsizetype fraction = decimals;
+    if (format.decimals >= 0) {
+        while (fraction > format.decimals && fractionDigit(fraction - 1) == u'0')
+            --fraction;
+    }
+    std::array<char16_t, 20> digits{}; // backwards
+    qsizetype wholeDigits = 0;
+    for (quint64 whole = magnitude / divisor; wholeDigits == 0 || whole > 0; whole /= 10)
+        digits[size_t(wholeDigits++)] = char16_t(u'0' + whole % 10);
+    const qsizetype commas = format.thousands ? (wholeDigits - 1) / 3 : 0;
+    const bool minus = negative && magnitude != 0;
+    QString text(qsizetype(minus) + wholeDigits + commas + (fraction > 0 ? fraction + 1 : 0),
+                 Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    if (minus)
+        *out++ = u'-';
+    for (qsizetype i = wholeDigits - 1; i >= 0; --i) {
+        *out++ = digits[size_t(i)];
+        if (format.thousands && i > 0 && i % 3 == 0)
+            *out++ = u',';
+    }
+    if (fraction > 0) {
+        *out++ = u'.';
+        for (qsizetype i = 0; i < fraction; ++i)
+            *out++ = fractionDigit(i);
+    }
     return text;
 }
 
@@ -100,6 +110,12 @@ struct Placement {
     quint32 values = 0;
 };
 
+// The text an item shows and how it fits its box.
+struct ShownText {
+    QString text;
+    std::optional<TextFit> fit;
+};
+
 // A template item with its field found: a column of the rows or a value of a
 // one-row table.
 struct BoundItem {
@@ -110,6 +126,8 @@ struct BoundItem {
     int summedMinus = -1;             // sums: the summed field taken away, if any
     int running = -1;                 // running items: which running total
     std::optional<TextFitter> fitter; // texts
+    int memo = -1;                    // fields of the rows: where the last row's text is kept
+    std::optional<ShownText> fixed;   // a text the same wherever it is drawn, made once
 };
 
 // A text printed taller than its box is given the room it needs: the items
@@ -182,10 +200,14 @@ public:
         // Items point into this copy of the template, so it is never copied.
         for (const Band* band : m_t.bands()) {
             QList<BoundItem> bound;
-            for (const TemplateItem& item : band->items)
+            for (const TemplateItem& item : band->items) {
                 bound << bind(item);
+                if (item.kind == ItemKind::Field && bound.last().column >= 0)
+                    bound.last().memo = m_memoCount++;
+            }
             m_bands << BandInfo{band, bound};
         }
+        fixTexts();
     }
 
     LaidOutReport(const LaidOutReport&) = delete;
@@ -198,6 +220,8 @@ public:
 
     const ReportTemplate& tmpl() const { return m_t; }
     const ReportRows& rows() const { return m_rows; }
+    // Rows read while the layout goes on come in here.
+    void addRows(ReportRows&& more) { m_rows.append(std::move(more)); }
     const QList<BandInfo>& bands() const { return m_bands; }
     const QStringList& summed() const { return m_summed; }
     const QList<RunningSpec>& running() const { return m_running; }
@@ -226,8 +250,10 @@ public:
         const size_t from = pageStarts[size_t(page)];
         const size_t to =
             size_t(page) + 1 < pageStarts.size() ? pageStarts[size_t(page) + 1] : placements.size();
+        // Kept for this page only, so pages may be drawn on any thread.
+        std::vector<Remembered> remembered(static_cast<size_t>(m_memoCount));
         for (size_t i = from; i < to; ++i)
-            draw(placements[i], page, visit);
+            draw(placements[i], page, remembered, visit);
     }
 
 private:
@@ -368,7 +394,72 @@ private:
         return withLineBreaks(std::get<QString>(*it));
     }
 
-    void draw(const Placement& at, int page,
+    // What a field showed for the last row drawn: a row with the same value
+    // shows the same, so it is neither formatted nor fitted again.
+    struct Remembered {
+        quint32 row = kNoRow;
+        ShownText shown;
+    };
+
+    // Texts that are the same wherever the item is drawn.
+    static bool fixedText(const BoundItem& b) {
+        switch (b.item->kind) {
+        case ItemKind::Text:
+        case ItemKind::Parameter:
+            return true;
+        case ItemKind::Field:
+            return b.column < 0;
+        case ItemKind::Special:
+            return b.item->special != SpecialField::PageNumber &&
+                   b.item->special != SpecialField::PageCount;
+        default:
+            return false;
+        }
+    }
+
+    ShownText shownFor(const BoundItem& b, int band, QString text) const {
+        ShownText shown{std::move(text), std::nullopt};
+        const TemplateItem& item = *b.item;
+        const QRectF& box = item.rect;
+        if (b.fitter && box.width() > 0 && !shown.text.isEmpty()) {
+            shown.fit = bandGrows(band) || box.height() <= 0
+                            ? b.fitter->fit(shown.text, box.width(), item.wrap)
+                            : b.fitter->fitFixed(shown.text, box.width(), box.height(), item.wrap);
+            if (shown.fit->joined)
+                shown.text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+        return shown;
+    }
+
+    // Made once for the report: the text and fit of every item whose text is
+    // fixed.
+    void fixTexts() {
+        for (int band = 0; band < int(m_bands.size()); ++band) {
+            for (BoundItem& b : m_bands[band].items) {
+                if (!fixedText(b))
+                    continue;
+                const TemplateItem& item = *b.item;
+                QString text;
+                switch (item.kind) {
+                case ItemKind::Text:
+                    text = withLineBreaks(item.text);
+                    break;
+                case ItemKind::Parameter:
+                    text = valueText(item);
+                    break;
+                case ItemKind::Field:
+                    text = fieldText(b, kNoRow);
+                    break;
+                default:
+                    text = specialText(item, 0);
+                    break;
+                }
+                b.fixed = shownFor(b, band, std::move(text));
+            }
+        }
+    }
+
+    void draw(const Placement& at, int page, std::vector<Remembered>& remembered,
               const std::function<void(const Primitive&)>& visit) const {
         const BandInfo& band = m_bands[at.band];
         const bool grown = at.grow > 0;
@@ -382,29 +473,41 @@ private:
             p.align = item.align;
             p.wrap = item.wrap;
             p.thickness = item.thickness;
+            ShownText made;
+            const ShownText* shown = &made;
             switch (item.kind) {
-            case ItemKind::Text:
-                p.text = withLineBreaks(item.text);
-                break;
-            case ItemKind::Parameter:
-                p.text = valueText(item);
-                break;
             case ItemKind::Field:
-                p.text = fieldText(b, at.row);
+                if (b.fixed) {
+                    shown = &*b.fixed;
+                } else if (at.row == kNoRow) {
+                    made = shownFor(b, at.band, {});
+                } else {
+                    Remembered& last = remembered[size_t(b.memo)];
+                    if (last.row == kNoRow || !m_rows.same(last.row, at.row, b.column))
+                        last.shown = shownFor(b, at.band, fieldText(b, at.row));
+                    last.row = at.row;
+                    shown = &last.shown;
+                }
+                break;
+            case ItemKind::Text:
+            case ItemKind::Parameter:
+                shown = &*b.fixed;
                 break;
             case ItemKind::Special:
-                p.text = specialText(item, page);
+                shown =
+                    b.fixed ? &*b.fixed : &(made = shownFor(b, at.band, specialText(item, page)));
                 break;
             case ItemKind::Sum:
             case ItemKind::Running: {
                 const qint64 units = values[value++];
-                p.text = units == kOverflow
-                             ? QStringLiteral("#####")
-                             : formatMoney(Money::fromMinorUnits(units), item.numberFormat);
+                made = shownFor(b, at.band,
+                                units == kOverflow
+                                    ? QStringLiteral("#####")
+                                    : formatMoney(Money::fromMinorUnits(units), item.numberFormat));
                 break;
             }
             case ItemKind::Count:
-                p.text = FormatNumber(values[value++], item.numberFormat);
+                made = shownFor(b, at.band, FormatNumber(values[value++], item.numberFormat));
                 break;
             case ItemKind::Picture:
                 p.kind = Primitive::Kind::Image;
@@ -422,16 +525,12 @@ private:
                 p.kind = Primitive::Kind::Box;
                 break;
             }
+            p.text = shown->text;
             const QRectF& box = item.rect;
-            if (b.fitter && box.width() > 0 && !p.text.isEmpty()) {
-                const TextFit fit =
-                    bandGrows(at.band) || box.height() <= 0
-                        ? b.fitter->fit(p.text, box.width(), item.wrap)
-                        : b.fitter->fitFixed(p.text, box.width(), box.height(), item.wrap);
+            if (shown->fit) {
+                const TextFit& fit = *shown->fit;
                 p.font.size = fit.pointSize;
                 p.wrap = fit.wrap;
-                if (fit.joined)
-                    p.text.replace(QLatin1Char('\n'), QLatin1Char(' '));
                 if (grown && box.height() > 0 && fit.height > box.height() + kHeightTolerance)
                     p.rect.setHeight(fit.height + kGrownSlack);
             }
@@ -453,6 +552,7 @@ private:
     QList<BandInfo> m_bands;
     QStringList m_summed;
     QList<RunningSpec> m_running;
+    int m_memoCount = 0; // fields drawn from the rows
     std::unique_ptr<PictureCache> m_pictures = std::make_unique<PictureCache>();
 };
 
@@ -498,49 +598,71 @@ public:
     }
 
     void run() {
-        const qsizetype rowCount = m_rows.size();
-        startPage(true, rowCount > 0 ? 0 : kNoRow);
-        quint32 previous = kNoRow;
-        for (quint32 row = 0; row < quint32(rowCount); ++row) {
-            int level = 0;
-            if (previous != kNoRow) {
-                level = int(m_t.groups.size());
-                for (int g = 0; g < int(m_t.groups.size()); ++g) {
-                    if (!sameGroup(g, row, previous)) {
-                        level = g;
-                        break;
-                    }
-                }
-                for (int g = int(m_t.groups.size()) - 1; g >= level; --g)
-                    groupFooter(g, previous);
-            }
-            if (level < int(m_t.groups.size())) {
-                for (Running& r : m_running) {
-                    if (r.perGroup)
-                        r.value = r.start;
-                }
-            }
-            for (int g = level; g < int(m_t.groups.size()); ++g) {
-                endAcrossLine();
-                band(groupHeaderBand(g), row);
-            }
-            addRunning(row);
-            detail(row);
-            count(row);
-            previous = row;
-        }
-        if (previous != kNoRow) {
+        layOutUpTo(m_rows.size());
+        finish();
+    }
+
+    // Lays out the rows not yet laid out, up to `rowCount`; the rows after
+    // them may still come.
+    void layOutUpTo(qsizetype rowCount) {
+        if (!m_started && rowCount > 0)
+            start(0);
+        for (quint32 row = m_next; row < quint32(rowCount); ++row)
+            addRow(row);
+        m_next = quint32(std::max<qsizetype>(m_next, rowCount));
+    }
+
+    // After the last row.
+    void finish() {
+        if (!m_started)
+            start(kNoRow);
+        if (m_previous != kNoRow) {
             for (int g = int(m_t.groups.size()) - 1; g >= 0; --g)
-                groupFooter(g, previous);
+                groupFooter(g, m_previous);
         }
         endAcrossLine();
-        band(kReportFooter, previous);
-        finishPage(previous);
+        band(kReportFooter, m_previous);
+        finishPage(m_previous);
     }
 
 private:
     static constexpr int kReportHeader = 0, kPageHeader = 1, kDetail = 2, kPageFooter = 3,
                          kReportFooter = 4;
+
+    // The first page, with the first row if there is one.
+    void start(quint32 firstRow) {
+        m_started = true;
+        startPage(true, firstRow);
+    }
+
+    void addRow(quint32 row) {
+        int level = 0;
+        if (m_previous != kNoRow) {
+            level = int(m_t.groups.size());
+            for (int g = 0; g < int(m_t.groups.size()); ++g) {
+                if (!sameGroup(g, row, m_previous)) {
+                    level = g;
+                    break;
+                }
+            }
+            for (int g = int(m_t.groups.size()) - 1; g >= level; --g)
+                groupFooter(g, m_previous);
+        }
+        if (level < int(m_t.groups.size())) {
+            for (Running& r : m_running) {
+                if (r.perGroup)
+                    r.value = r.start;
+            }
+        }
+        for (int g = level; g < int(m_t.groups.size()); ++g) {
+            endAcrossLine();
+            band(groupHeaderBand(g), row);
+        }
+        addRunning(row);
+        detail(row);
+        count(row);
+        m_previous = row;
+    }
     static int groupHeaderBand(int g) { return 5 + 2 * g; }
     static int groupFooterBand(int g) { return 6 + 2 * g; }
 
@@ -731,6 +853,9 @@ private:
     int m_column = 0;
     int m_linesOnPage = 0;
     int m_footerLevel = -1;
+    bool m_started = false;
+    quint32 m_next = 0;          // the first row not laid out yet
+    quint32 m_previous = kNoRow; // the last row laid out
     QList<int> m_groupColumns;
     std::vector<int> m_summedColumns;
     std::vector<bool> m_overflow;
@@ -830,18 +955,48 @@ QString FormatNumber(const QVariant& value, const NumberFormat& format) {
                                : QString::number(value.toDouble(), 'f', format.decimals);
 }
 
-ReportDocument LayoutReport(const ReportTemplate& report, ReportRows rows,
-                            const LayoutContext& context) {
-    auto laidOut = std::make_shared<LaidOutReport>(report, std::move(rows), context);
-    Layouter(*laidOut).run();
+namespace {
+
+ReportDocument documentOf(std::shared_ptr<LaidOutReport> laidOut) {
     laidOut->placements.shrink_to_fit();
     laidOut->values.shrink_to_fit();
     ReportDocument doc;
-    doc.pageSize = report.pageSize;
+    doc.pageSize = laidOut->tmpl().pageSize;
+    doc.rowCount = laidOut->rows().size();
+    doc.rowBytes = laidOut->rows().memoryUse();
     doc.pages.reserve(laidOut->pageCount());
     for (int i = 0; i < laidOut->pageCount(); ++i)
         doc.pages << ReportPage{PageItems(laidOut, i)};
     return doc;
+}
+
+} // namespace
+
+ReportDocument LayoutReport(const ReportTemplate& report, ReportRows rows,
+                            const LayoutContext& context) {
+    auto laidOut = std::make_shared<LaidOutReport>(report, std::move(rows), context);
+    Layouter(*laidOut).run();
+    return documentOf(std::move(laidOut));
+}
+
+std::optional<ReportDocument> ReadAndLayOutReport(Connection& connection,
+                                                  const ReportTemplate& report,
+                                                  const SelectionFormula& formula,
+                                                  const LayoutContext& context, QString* error) {
+    auto laidOut =
+        std::make_shared<LaidOutReport>(report, ReportRows(UsedColumns(report)), context);
+    Layouter layouter(*laidOut);
+    const bool read = ReadReportRowsInBatches(
+        connection, report, formula, context.printDate,
+        [&](ReportRows&& batch) {
+            laidOut->addRows(std::move(batch));
+            layouter.layOutUpTo(laidOut->rows().size());
+        },
+        error);
+    if (!read)
+        return std::nullopt;
+    layouter.finish();
+    return documentOf(std::move(laidOut));
 }
 
 ReportDocument LayoutReport(const ReportTemplate& report, const QList<FormulaRow>& rows,

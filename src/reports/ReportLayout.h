@@ -79,6 +79,8 @@ struct ReportPage {
 struct ReportDocument {
     QSizeF pageSize;
     QList<ReportPage> pages;
+    qsizetype rowCount = 0;    // the rows laid out
+    qsizetype rowBytes = 0;    // what the document holds of them
     QStringList texts() const; // every page's texts, page by page
     // The texts of the first `count` pages only.
     QStringList textsOfFirstPages(int count) const;
@@ -97,6 +99,14 @@ struct LayoutContext {
 // the items of a page when it is drawn.  The document holds the rows.
 ReportDocument LayoutReport(const ReportTemplate& report, ReportRows rows,
                             const LayoutContext& context);
+// Reads the rows as SelectReportRows does, with the context's print date as
+// today, and lays them out as LayoutReport does while the next are read.
+// nullopt with `error` set when the formula does not fit the report; throws
+// DbError when the reading fails.
+std::optional<ReportDocument> ReadAndLayOutReport(Connection& connection,
+                                                  const ReportTemplate& report,
+                                                  const SelectionFormula& formula,
+                                                  const LayoutContext& context, QString* error);
 // The same from rows as name-to-value maps: made-up rows, tests.
 ReportDocument LayoutReport(const ReportTemplate& report, const QList<FormulaRow>& rows,
                             const LayoutContext& context);

@@ -63,11 +63,15 @@ public:
         return m_metrics->horizontalAdvance(line.toString()) / kDotsPerMm;
     }
 
-    double widestLine(const QString& text) const {
+    double widestLine(QStringView text) const {
         double widest = 0;
-        for (QStringView line : QStringView(text).split(u'\n'))
-            widest = std::max(widest, width(line));
-        return widest;
+        while (true) {
+            const qsizetype end = text.indexOf(u'\n');
+            widest = std::max(widest, width(end < 0 ? text : text.first(end)));
+            if (end < 0)
+                return widest;
+            text = text.sliced(end + 1);
+        }
     }
 
     // The height of the text's lines broken at `width` millimetres.

@@ -2,6 +2,7 @@
 
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
+#include "db/Connection.h"
 #include "db/Database.h"
 #include "reports/ReportData.h"
 #include "reports/ReportPainter.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace qm {
 namespace {
@@ -540,6 +542,223 @@ TEST(ReportData, SortsByItsKeysThenInTheOrderAdded) {
     for (qsizetype r = 0; r < rows->size(); ++r)
         numbers << rows->value(r, 0).toLongLong();
     EXPECT_EQ(numbers, (QList<qint64>{4, 2, 3, 5, 1}));
+}
+
+// Rows are kept in blocks: values, nulls, texts and values kept as they
+// came read back alike on both sides of a block's edge, however the rows
+// were put together.
+TEST(ReportData, RowsKeepTheirValuesAcrossBlocks) {
+    const QList<ReportRows::Column> columns = {
+        {"t.name", ColumnType::Text}, {"t.fee", ColumnType::Number}, {"t.day", ColumnType::Date}};
+    const qsizetype count = ReportRows::kBlockRows + 9;
+    const auto valuesOf = [](qsizetype r) -> QVariantList {
+        const QVariant name = r % 10 == 3  ? QVariant()
+                              : r % 7 == 0 ? QVariant(QStringLiteral("Élan %1").arg(r))
+                                           : QVariant(QStringLiteral("n%1").arg(r));
+        const QVariant fee = r == ReportRows::kBlockRows + 2 ? QVariant(1e300) : QVariant(r * 0.25);
+        return {name, fee, QDate(2024, 1, 1).addDays(r / 3)};
+    };
+    const auto rowsFrom = [&](qsizetype from, qsizetype to) {
+        ReportRows rows(columns);
+        for (qsizetype r = from; r < to; ++r)
+            rows.append(valuesOf(r));
+        return rows;
+    };
+    const struct {
+        const char* how;
+        QList<qsizetype> splits; // where a batch of rows appended whole begins
+    } cases[] = {
+        {"row by row", {}},
+        {"a whole block, then the rest", {ReportRows::kBlockRows}},
+        {"a few rows, then the rest", {5}},
+        {"a few rows, then two batches", {5, ReportRows::kBlockRows + 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QList<qsizetype> edges = c.splits;
+        edges.prepend(0);
+        edges << count;
+        ReportRows rows(columns);
+        for (qsizetype i = 0; i + 1 < edges.size(); ++i)
+            rows.append(rowsFrom(edges[i], edges[i + 1]));
+        ASSERT_EQ(rows.size(), count);
+        for (qsizetype r = 0; r < count; ++r) {
+            const QVariantList expected = valuesOf(r);
+            for (int col = 0; col < 3; ++col)
+                ASSERT_EQ(rows.value(r, col), expected[col]) << r << " " << col;
+        }
+        const qsizetype edge = ReportRows::kBlockRows;
+        EXPECT_EQ(rows.text(edge - 1, 0), u"Élan 4095");
+        EXPECT_EQ(rows.text(edge, 0), u"n4096");
+        EXPECT_TRUE(rows.isNull(edge + 7, 0));
+        EXPECT_EQ(rows.money(edge + 1, 1), Money::fromMinorUnits(10242500)); // 1024.25
+        EXPECT_EQ(rows.money(edge + 2, 1), std::nullopt); // too large: kept as it came
+        EXPECT_TRUE(rows.same(edge - 1, edge, 2));        // the same day across the edge
+        EXPECT_FALSE(rows.same(edge - 2, edge + 1, 2));
+    }
+}
+
+// A transaction of the cash book: some amounts missing, some descriptions
+// long enough to wrap, some not plain ASCII, some accounts unknown.
+void addTransactions(Connection& db, int count) {
+    db.exec("DELETE FROM transactions");
+    db.exec("DELETE FROM Accounts");
+    db.exec("INSERT INTO Accounts (AccountNumber, AccountName, AccountTypeID) VALUES "
+            "(501, 'Fees', 3), (502, 'Rent', 4)");
+    Transaction tx(db);
+    Statement st = db.prepare(
+        "INSERT INTO transactions (TransactionNumber, TransactionDate, AccountID, Description, "
+        "DepositAmount, WithdrawalAmount) VALUES (?, ?, ?, ?, ?, ?)");
+    for (int i = 1; i <= count; ++i) {
+        const QString description =
+            i % 37 == 0   ? QStringLiteral("Fees for the whole of the summer term paid in cash")
+            : i % 11 == 0 ? QStringLiteral("Frais d'été %1").arg(i)
+            : i % 13 == 0 ? QString()
+                          : QStringLiteral("Entry %1").arg(i);
+        st.bindAll({i, QDate(2024, 1, 1).addDays(i / 7).toString(Qt::ISODate), 501 + i % 3,
+                    description.isEmpty() ? QVariant() : QVariant(description),
+                    i % 5 == 0 ? QVariant() : QVariant((i % 17) * 1.25),
+                    i % 4 == 0 ? QVariant(i * 0.5) : QVariant()});
+        st.run();
+        st.reset();
+    }
+    tx.commit();
+}
+
+// Everything about an item, to compare two documents item by item.
+QStringList itemsOf(const ReportDocument& doc) {
+    QStringList out;
+    for (int page = 0; page < doc.pages.size(); ++page) {
+        doc.pages[page].items.forEach([&](const Primitive& p) {
+            out << QStringLiteral("%1|%2|%3,%4,%5,%6|%7|%8,%9,%10%11%12|%13|%14|%15|%16")
+                       .arg(page)
+                       .arg(int(p.kind))
+                       .arg(p.rect.x(), 0, 'g', 17)
+                       .arg(p.rect.y(), 0, 'g', 17)
+                       .arg(p.rect.width(), 0, 'g', 17)
+                       .arg(p.rect.height(), 0, 'g', 17)
+                       .arg(p.text, p.font.family)
+                       .arg(p.font.size, 0, 'g', 17)
+                       .arg(int(p.font.bold))
+                       .arg(int(p.font.italic))
+                       .arg(int(p.font.underline))
+                       .arg(int(p.align))
+                       .arg(int(p.wrap))
+                       .arg(p.thickness, 0, 'g', 17)
+                       .arg(QString::fromLatin1(p.image.toHex()));
+        });
+    }
+    return out;
+}
+
+const char* kCashBook = R"({
+  "page": {"size": {"width": 120, "height": 90},
+           "margins": {"left": 5, "top": 5, "right": 5, "bottom": 5}},
+  "data": {"table": "transactions",
+           "joins": [{"table": "Accounts", "on": [["transactions.AccountID", "Accounts.AccountNumber"]]}],
+           "sort": [{"field": "transactions.TransactionNumber"}]},
+  "bands": {
+    "reportHeader": {"height": 6, "items": [{"type": "text", "text": "Cash book", "width": 60}]},
+    "pageHeader": {"height": 5, "items": [
+      {"type": "text", "text": "No.", "width": 10},
+      {"type": "field", "field": "transactions.TransactionNumber", "x": 60, "width": 20},
+      {"type": "line", "y": 4.5, "width": 110, "height": 0}]},
+    "groups": [{"key": "transactions.TransactionDate",
+      "header": {"height": 5, "items": [
+        {"type": "field", "field": "transactions.TransactionDate", "width": 30}]},
+      "footer": {"height": 5, "items": [
+        {"type": "count", "over": "group", "width": 10},
+        {"type": "sum", "field": "transactions.DepositAmount", "minus": "transactions.WithdrawalAmount",
+         "over": "group", "format": "#,##0.00", "x": 80, "width": 25}]}}],
+    "detail": {"height": 5, "items": [
+      {"type": "field", "field": "transactions.TransactionNumber", "format": "0", "width": 10},
+      {"type": "field", "field": "Accounts.AccountName", "x": 10, "width": 25},
+      {"type": "field", "field": "transactions.Description", "x": 35, "width": 30, "height": 5},
+      {"type": "field", "field": "transactions.DepositAmount", "format": "#,##0.00##", "x": 65, "width": 15},
+      {"type": "running", "field": "transactions.DepositAmount", "minus": "transactions.WithdrawalAmount",
+       "format": "#,##0.00", "x": 85, "width": 25}]},
+    "pageFooter": {"height": 5, "items": [
+      {"type": "special", "special": "pageNumber", "width": 10},
+      {"type": "special", "special": "pageCount", "x": 10, "width": 10}]},
+    "reportFooter": {"height": 5, "items": [
+      {"type": "sum", "field": "transactions.DepositAmount", "format": "#,##0.00", "x": 60, "width": 20},
+      {"type": "sum", "field": "transactions.WithdrawalAmount", "format": "#,##0.00", "x": 85, "width": 20}]}
+  }
+})";
+
+// Reading on a thread of its own while the rows are laid out gives the
+// pages and items reading first and laying out after gives: none, one row,
+// a few pages of groups and totals, and rows in more than one batch.
+TEST(ReportLayout, ReadWhileLaidOutGivesTheSamePagesAndItems) {
+    test::TempProgramFolder folder;
+    Connection& db = DbConnection();
+    const ReportTemplate t = templateFrom(kCashBook);
+    const auto formula = SelectionFormula::parse("", nullptr);
+    LayoutContext context;
+    context.printDate = QDate(2024, 6, 1);
+    const struct {
+        int rows;
+        int pages;
+        const char* deposits; // the report's totals
+        const char* withdrawals;
+        const char* firstPage;
+    } cases[] = {
+        {0, 1, "0.00", "0.00", "Cash book|No.||0.00|0.00|1|1"},
+        {1, 1, "1.25", "0.00",
+         "Cash book|No.|1|01/01/2024|1|Rent|Entry 1|1.25|1.25|1|1.25|1.25|0.00|1|1"},
+        {300, 29, "2,372.50", "5,700.00",
+         "Cash book|No.|1|01/01/2024|1|Rent|Entry 1|1.25|1.25|2||Entry 2|2.50|3.75|3|Fees|Entry "
+         "3|3.75|7.50|4|Rent|Entry 4|5.00|10.50|5||Entry 5||10.50|6|Fees|Entry "
+         "6|7.50|18.00|6|18.00|02/01/2024|7|Rent|Entry 7|8.75|26.75|8||Entry "
+         "8|10.00|32.75|9|Fees|Entry 9|11.25|44.00|1|29"},
+        {int(ReportRows::kBlockRows) + 5, 0, nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        addTransactions(db, c.rows);
+        QString error;
+        const auto read = SelectReportRows(db, t, *formula, context.printDate, &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        const ReportDocument before = LayoutReport(t, *read, context);
+        const auto both = ReadAndLayOutReport(db, t, *formula, context, &error);
+        ASSERT_TRUE(both) << error.toStdString();
+        EXPECT_EQ(both->rowCount, c.rows);
+        ASSERT_EQ(both->pages.size(), before.pages.size());
+        EXPECT_EQ(itemsOf(*both), itemsOf(before));
+        if (c.deposits) {
+            EXPECT_EQ(both->pages.size(), c.pages);
+            EXPECT_EQ(both->pages.first().texts().join('|'), QString::fromUtf8(c.firstPage));
+            const QStringList last = both->pages.last().texts();
+            EXPECT_TRUE(last.contains(c.deposits)) << last.join(' ').toStdString();
+            EXPECT_TRUE(last.contains(c.withdrawals)) << last.join(' ').toStdString();
+        }
+    }
+    QString error;
+    EXPECT_FALSE(ReadAndLayOutReport(db, t, *SelectionFormula::parse("{school.vno} = 1", nullptr),
+                                     context, &error));
+    EXPECT_TRUE(error.contains("does not read the field {school.vno}"));
+}
+
+// A taker that fails stops the reading: the failure reaches the caller and
+// the connection is free for the next statement.
+TEST(ReportData, AFailingTakerStopsTheReading) {
+    test::TempProgramFolder folder;
+    Connection& db = DbConnection();
+    addTransactions(db, int(ReportRows::kBlockRows) * 3);
+    const ReportTemplate t = templateFrom(kCashBook);
+    int batches = 0;
+    QString error;
+    EXPECT_THROW(ReadReportRowsInBatches(
+                     db, t, *SelectionFormula::parse("", nullptr), {},
+                     [&](ReportRows&&) {
+                         if (++batches == 1)
+                             throw std::runtime_error("full");
+                     },
+                     &error),
+                 std::runtime_error);
+    EXPECT_EQ(batches, 1);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM transactions").toLongLong(),
+              3 * ReportRows::kBlockRows);
 }
 
 // A line too long for its box is printed smaller, never below half its size.
