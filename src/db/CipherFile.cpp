@@ -224,36 +224,11 @@ FirstPage CheckFirstPage(const QString& path, const QString& key) {
             notADatabase(path);
         first.pageSize = pageSize;
         first.writeAheadLog = write == 2 && read == 2;
+        first.rollbackJournal = write == 1 && read == 1;
         first.cipher.emplace(cipher);
         return first;
     }
     notADatabase(path);
-}
-
-void AuthenticateEveryPage(const QString& path, const FileCipher& cipher) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        unreadable(path, file);
-    const qint64 pageSize = cipher.pageSize();
-    if (file.size() % pageSize != 0)
-        notADatabase(path);
-    constexpr qint64 kChunkPages = 512;
-    QByteArray chunk(pageSize * kChunkPages, Qt::Uninitialized);
-    std::uint32_t page = 1;
-    for (;;) {
-        const qint64 got = file.read(chunk.data(), chunk.size());
-        if (got < 0)
-            unreadable(path, file);
-        if (got == 0)
-            break;
-        if (got % pageSize != 0)
-            notADatabase(path);
-        const auto* data = reinterpret_cast<const unsigned char*>(chunk.constData());
-        for (qint64 at = 0; at < got; at += pageSize, ++page) {
-            if (!cipher.authentic(data + at, page))
-                notADatabase(path);
-        }
-    }
 }
 
 namespace {
@@ -266,7 +241,6 @@ constexpr unsigned kImageThreads = 4;
 // Proves the pages of `image` in [begin, end) and decrypts them in place; the
 // page numbers follow from the offsets.  False at the first page not proved.
 bool openPages(unsigned char* image, qsizetype begin, qsizetype end, const FileCipher& cipher) {
-    static const char kPlainHeader[FileCipher::kSaltSize] = "SQLite format 3";
     const qsizetype pageSize = cipher.pageSize();
     for (qsizetype at = begin; at < end; at += pageSize) {
         const auto page = std::uint32_t(at / pageSize + 1);
@@ -274,7 +248,7 @@ bool openPages(unsigned char* image, qsizetype begin, qsizetype end, const FileC
         if (!cipher.authentic(data, page) || !cipher.decryptInto(data, page, data))
             return false;
         if (page == 1)
-            std::memcpy(data, kPlainHeader, FileCipher::kSaltSize);
+            std::memcpy(data, FileCipher::kPlainHeader, FileCipher::kSaltSize);
     }
     return true;
 }
@@ -324,24 +298,35 @@ QByteArray allocateImage(qsizetype size, const QString& path) {
     }
 }
 
-} // namespace
-
-QByteArray DecryptedImage(const QString& path, const FileCipher& cipher) {
+// Reads the file a chunk at a time, each chunk by the thread that proves it:
+// into place in `image` when one is given, decrypting it there, else into
+// the thread's own buffer, only proving it.  Throws as AuthenticateEveryPage.
+void proveFile(const QString& path, const FileCipher& cipher, QByteArray* decrypted) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         unreadable(path, file);
     const qsizetype size = file.size();
     if (size % cipher.pageSize() != 0)
         notADatabase(path);
-    QByteArray image = allocateImage(size, path);
-    auto* data = reinterpret_cast<unsigned char*>(image.data());
+    unsigned char* image = nullptr;
+    if (decrypted) {
+        *decrypted = allocateImage(size, path);
+        image = reinterpret_cast<unsigned char*>(decrypted->data());
+    }
     const int fd = file.handle();
     std::atomic<int> readError{0};
     std::atomic<bool> shorter{false};
-    // Each chunk is read by the thread that proves it, straight into place.
     const bool whole = everyChunk(size, cipher.pageSize(), [&](qsizetype begin, qsizetype end) {
+        thread_local std::vector<unsigned char> own;
+        unsigned char* data = image;
+        qsizetype base = 0; // the file offset of data[0]
+        if (!image) {
+            own.resize(size_t(kImageChunkBytes) + size_t(cipher.pageSize()));
+            data = own.data();
+            base = begin;
+        }
         for (qsizetype at = begin; at < end;) {
-            const ssize_t got = ::pread(fd, data + at, size_t(end - at), off_t(at));
+            const ssize_t got = ::pread(fd, data + (at - base), size_t(end - at), off_t(at));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0) {
@@ -354,7 +339,14 @@ QByteArray DecryptedImage(const QString& path, const FileCipher& cipher) {
             }
             at += got;
         }
-        return openPages(data, begin, end, cipher);
+        if (image)
+            return openPages(data, begin, end, cipher);
+        const qsizetype pageSize = cipher.pageSize();
+        for (qsizetype at = begin; at < end; at += pageSize) {
+            if (!cipher.authentic(data + (at - base), std::uint32_t(at / pageSize + 1)))
+                return false;
+        }
+        return true;
     });
     if (const int error = readError.load()) {
         throw DbError(
@@ -363,6 +355,17 @@ QByteArray DecryptedImage(const QString& path, const FileCipher& cipher) {
     }
     if (!whole || shorter.load())
         notADatabase(path);
+}
+
+} // namespace
+
+void AuthenticateEveryPage(const QString& path, const FileCipher& cipher) {
+    proveFile(path, cipher, nullptr);
+}
+
+QByteArray DecryptedImage(const QString& path, const FileCipher& cipher) {
+    QByteArray image;
+    proveFile(path, cipher, &image);
     return image;
 }
 

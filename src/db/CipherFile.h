@@ -19,6 +19,9 @@ public:
     static constexpr int kReserve = 48;
     static constexpr int kIvSize = 16;
     static constexpr int kMacSize = 20;
+    // What page 1 holds where the salt was once it is decrypted, as the
+    // engine reads it: the plain header's text and a zero byte.
+    static constexpr char kPlainHeader[kSaltSize + 1] = "SQLite format 3";
 
     // Keys for a file's salt, derived from the program's key (PBKDF2, as the
     // engine does); derived once per salt and key in a process.
@@ -62,8 +65,9 @@ private:
 
 // What the proved first page of a database says.
 struct FirstPage {
-    int pageSize = 0;           // 0 for an empty file, which holds nothing yet
-    bool writeAheadLog = false; // the header names the write-ahead log
+    int pageSize = 0;             // 0 for an empty file, which holds nothing yet
+    bool writeAheadLog = false;   // the header names the write-ahead log
+    bool rollbackJournal = false; // the header names the rollback journal alone
     std::optional<FileCipher> cipher;
 };
 
@@ -74,8 +78,9 @@ struct FirstPage {
 // file, and DbError(FileError) when it cannot be read.
 FirstPage CheckFirstPage(const QString& path, const QString& key);
 
-// Reads the whole file and proves every page.  Throws DbError(NotADatabase)
-// at the first page that fails, or for a file that is not whole pages.
+// Reads the whole file and proves every page, a few at a time on a few
+// threads.  Throws DbError(NotADatabase) at the first page that fails, or for
+// a file that is not whole pages, DbError(FileError) when it cannot be read.
 void AuthenticateEveryPage(const QString& path, const FileCipher& cipher);
 
 // The file as the engine sees it once decrypted, every page proved first:
@@ -83,7 +88,7 @@ void AuthenticateEveryPage(const QString& path, const FileCipher& cipher);
 // text ("SQLite format 3" and a zero byte) where the salt was, every page
 // keeping its reserve (IV, code, padding) at its end.  Throws
 // DbError(NotADatabase) when any page is not proved or the file is not whole
-// pages, DbError(FileError) when it cannot be read.
+// pages, DbError(FileError) when it cannot be read or does not fit in memory.
 QByteArray DecryptedImage(const QString& path, const FileCipher& cipher);
 // The same for a file's bytes in memory; `name` names the file in a failure.
 QByteArray DecryptedImage(QByteArrayView file, const FileCipher& cipher, const QString& name);

@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/Log.h"
 #include "db/CipherFile.h"
+#include "db/DecryptedView.h"
 #include "db/Identifiers.h"
 #include "db/VariantAccess.h"
 
@@ -351,6 +352,32 @@ void Connection::open(const QString& path, const QString& key, bool create) {
     m_path = path;
     m_pageSize = pageSize;
     ++openFiles()[fileKey(path)];
+}
+
+void Connection::openView(const DecryptedView& view) {
+    close();
+    const char* vfs = DecryptedView::vfsName();
+    if (!vfs)
+        throw DbError(SQLITE_CANTOPEN,
+                      QStringLiteral("The decrypted database could not be opened: its file "
+                                     "system is not registered."));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(view.name().constData(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, vfs);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        if (rc == SQLITE_NOTADB)
+            throw DbError(DbError::NotADatabase,
+                          QStringLiteral("The decrypted database is not a database."));
+        throw DbError(
+            rc, QStringLiteral("The decrypted database could not be opened (error %1).").arg(rc));
+    }
+    m_db = db;
+    m_path = QString::fromLatin1(view.name());
+    ++openFiles()[fileKey(m_path)];
+    m_pageSize = scalar(QStringLiteral("PRAGMA page_size")).toInt();
 }
 
 bool Connection::isReadOnly() const {

@@ -15,6 +15,7 @@ struct sqlite3_stmt;
 namespace qm {
 
 class Connection;
+class DecryptedView;
 
 // One prepared statement.  Parameters are 1-based, columns 0-based.  A
 // statement taken from the connection's cache is reset, not finalised, when
@@ -86,6 +87,9 @@ public:
     // `create` makes a new file; otherwise a missing file is an error.  A
     // write-protected file opens for reading only.
     void open(const QString& path, const QString& key, bool create = false);
+    // Opens a keyed file's decrypted view, for reading only; the view must
+    // outlive the connection's use of it.
+    void openView(const DecryptedView& view);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }

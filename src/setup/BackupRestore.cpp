@@ -9,6 +9,7 @@
 #include "db/CipherFile.h"
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "db/DecryptedView.h"
 #include "db/Identifiers.h"
 #include "db/ProgramSchema.h"
 #include "db/Schema.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <new>
+#include <optional>
 #include <unistd.h>
 
 namespace qm {
@@ -202,13 +204,22 @@ void MakeBackup(clsHuffman& coder, const QString& folder) {
 
 QString RestoredDatabaseProblem(const QString& path, const QString& key) {
     Connection db;
+    std::optional<DecryptedView> view;
     try {
         // Page 1 proved before the engine reads it, then every page: the
         // key is derived once, here, and the open below reuses it.
         const FirstPage first = CheckFirstPage(path, key);
         if (first.cipher) // an empty file holds no page, and no table either
             AuthenticateEveryPage(path, *first.cipher);
-        db.open(path, key);
+        if (first.cipher && first.rollbackJournal) {
+            // The engine reads the proved pages decrypted once each, not
+            // decrypted and proved again by the cipher.
+            view.emplace(path, *first.cipher);
+            db.openView(*view);
+        } else {
+            // A write-ahead log is left as a start leaves it, below.
+            db.open(path, key);
+        }
         // One pass over the file needs no large cache.
         db.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCheckCacheKiB));
     } catch (const DbError&) {
@@ -218,7 +229,8 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
         const QString problem = checkOpenDatabase(db);
         if (!problem.isEmpty())
             return problem;
-        if (!leaveWriteAheadLog(db))
+        // A file in the rollback journal's mode is ready as it is.
+        if (!view && !leaveWriteAheadLog(db))
             return QStringLiteral("The database in the backup file could not be made ready for "
                                   "use.");
         return {};

@@ -7,6 +7,7 @@
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "db/DecryptedView.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sqlite3.h>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -183,6 +185,7 @@ TEST_F(CipherFileTest, TheImageHoldsEveryPageDecryptedAndRefusesAnyPageNotProved
         writeFile(path, sealed.file);
         EXPECT_EQ(DecryptedImage(path, cipher), sealed.image);
         EXPECT_EQ(DecryptedImage(sealed.file, cipher, path), sealed.image);
+        EXPECT_NO_THROW(AuthenticateEveryPage(path, cipher));
 
         const int chunkPages = (1 << 20) / size;
         struct Damage {
@@ -204,10 +207,13 @@ TEST_F(CipherFileTest, TheImageHoldsEveryPageDecryptedAndRefusesAnyPageNotProved
             const qsizetype at = qsizetype(d.page - 1) * size + d.offset;
             damaged[at] = char(damaged[at] ^ 0x10);
             writeFile(path, damaged);
-            for (int route = 0; route < 2; ++route) {
+            for (int route = 0; route < 3; ++route) {
                 try {
-                    route == 0 ? DecryptedImage(path, cipher)
-                               : DecryptedImage(damaged, cipher, path);
+                    if (route == 2)
+                        AuthenticateEveryPage(path, cipher);
+                    else
+                        route == 0 ? DecryptedImage(path, cipher)
+                                   : DecryptedImage(damaged, cipher, path);
                     ADD_FAILURE() << "accepted, route " << route;
                 } catch (const DbError& error) {
                     EXPECT_EQ(error.code(), DbError::NotADatabase);
@@ -220,6 +226,7 @@ TEST_F(CipherFileTest, TheImageHoldsEveryPageDecryptedAndRefusesAnyPageNotProved
         for (const QByteArray& bad : {swapped, sealed.file + QByteArray(100, '\0'),
                                       sealed.file.left(sealed.file.size() - 1)}) {
             writeFile(path, bad);
+            EXPECT_THROW(AuthenticateEveryPage(path, cipher), DbError);
             EXPECT_THROW(DecryptedImage(path, cipher), DbError);
             EXPECT_THROW(DecryptedImage(bad, cipher, path), DbError);
         }
@@ -289,6 +296,92 @@ TEST_F(CipherFileTest, TheImageIsWhatTheEngineDecrypts) {
             ASSERT_EQ(ours.toHex(), theirs.toHex());
         }
     }
+}
+
+TEST_F(CipherFileTest, TheDecryptedViewReadsAsAFileOfTheImage) {
+    const QByteArray salt("image-test-salt!", FileCipher::kSaltSize);
+    const int size = Connection::kLegacyPageSize;
+    const FileCipher cipher(DatabaseKey(), salt, size);
+    const SealedPages sealed = sealPages(cipher, 5);
+    const QString path = scratch.filePath(QStringLiteral("view.mdb"));
+    writeFile(path, sealed.file);
+    const DecryptedView view(path, cipher);
+    sqlite3_vfs* vfs = sqlite3_vfs_find(DecryptedView::vfsName());
+    ASSERT_NE(vfs, nullptr);
+    EXPECT_NE(sqlite3_vfs_find(nullptr), vfs) << "never the default";
+    std::vector<char> storage(size_t(vfs->szOsFile));
+    auto* file = reinterpret_cast<sqlite3_file*>(storage.data());
+    int flags = 0;
+    ASSERT_EQ(vfs->xOpen(vfs, view.name().constData(), file,
+                         SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &flags),
+              SQLITE_OK);
+    EXPECT_TRUE(flags & SQLITE_OPEN_READONLY);
+    const qsizetype end = sealed.image.size();
+    sqlite3_int64 fileSize = 0;
+    EXPECT_EQ(file->pMethods->xFileSize(file, &fileSize), SQLITE_OK);
+    EXPECT_EQ(fileSize, end);
+
+    struct Read {
+        const char* name;
+        qsizetype offset;
+        int amount;
+    };
+    const Read reads[] = {
+        {"the header", 0, 100},
+        {"page 1", 0, size},
+        {"page 3", 2 * size, size},
+        {"across two pages", size - 10, 30},
+        {"the reserve of page 2", 2 * size - FileCipher::kReserve, FileCipher::kReserve},
+        {"the last page", end - size, size},
+        {"up to the end", end - 10, 10},
+        {"across the end", end - 10, 30},
+        {"the page after the end", end, size},
+        {"far past the end", end + 7 * size + 3, 100},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.name);
+        QByteArray got(r.amount, '\x55');
+        const int rc = file->pMethods->xRead(file, got.data(), r.amount, r.offset);
+        // Past the end reads as zeros, and says it read short.
+        QByteArray expected = sealed.image.mid(r.offset, r.amount);
+        const bool whole = expected.size() == r.amount;
+        expected.append(r.amount - expected.size(), '\0');
+        EXPECT_EQ(got.toHex(), expected.toHex());
+        EXPECT_EQ(rc, whole ? SQLITE_OK : SQLITE_IOERR_SHORT_READ);
+    }
+    const char byte = 0;
+    EXPECT_NE(file->pMethods->xWrite(file, &byte, 1, 0), SQLITE_OK);
+    EXPECT_NE(file->pMethods->xTruncate(file, 0), SQLITE_OK);
+    EXPECT_EQ(file->pMethods->xClose(file), SQLITE_OK);
+    EXPECT_EQ(readFile(path), sealed.file);
+
+    // Only a view that lives opens, and never a journal beside it.
+    EXPECT_NE(vfs->xOpen(vfs, (view.name() + "-journal").constData(), file,
+                         SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_READONLY, &flags),
+              SQLITE_OK);
+    QByteArray gone;
+    {
+        const DecryptedView other(path, cipher);
+        gone = other.name();
+    }
+    EXPECT_NE(
+        vfs->xOpen(vfs, gone.constData(), file, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &flags),
+        SQLITE_OK);
+}
+
+TEST_F(CipherFileTest, TheDecryptedViewOpensAsTheDatabase) {
+    const QString path = copyOfDatabase(QStringLiteral("viewed.mdb"));
+    const FirstPage first = CheckFirstPage(path, DatabaseKey());
+    const DecryptedView view(path, *first.cipher);
+    Connection db;
+    db.openView(view);
+    EXPECT_TRUE(db.isReadOnly());
+    EXPECT_EQ(db.pageSize(), Connection::kPageSize);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Accounts")).toInt(), 8);
+    EXPECT_THROW(db.exec(QStringLiteral("DELETE FROM Accounts")), DbError);
+    db.close();
+    EXPECT_EQ(readFile(path), readFile(ProgramFolder::database()));
 }
 
 // A database kept in write-ahead-log mode, left with its log as a crash
