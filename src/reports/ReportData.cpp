@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -519,19 +520,35 @@ std::optional<RowQuery> rowQuery(const ReportTemplate& report, const SelectionFo
 // reading thread for the taking thread to convert: the reading thread does
 // no more than it must.
 struct StoredRows {
-    std::vector<ReportRows::Stored> values; // row by row; texts and bytes as offsets
-    std::string bytes;                      // the texts and bytes, back to back
+    // One value: a whole number, a real's bits, or where a text or bytes
+    // begin in `bytes`.
+    struct Cell {
+        qint64 value;
+        qint32 size;
+        qint32 type;
+    };
+    std::vector<Cell> cells; // row by row
+    std::string bytes;       // the texts and bytes, back to back
     qsizetype rows = 0;
+
+    void clear() {
+        cells.clear();
+        bytes.clear();
+        rows = 0;
+    }
 
     void appendFrom(sqlite3_stmt* stmt, int columns) {
         for (int i = 0; i < columns; ++i) {
-            ReportRows::Stored value = storedAt(stmt, i);
-            if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) {
-                value.whole = qint64(bytes.size());
+            const ReportRows::Stored value = storedAt(stmt, i);
+            Cell cell{value.whole, 0, value.type};
+            if (value.type == SQLITE_FLOAT) {
+                std::memcpy(&cell.value, &value.real, sizeof cell.value);
+            } else if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) {
+                cell.value = qint64(bytes.size());
+                cell.size = qint32(value.size);
                 bytes.append(value.bytes ? value.bytes : "", size_t(value.size));
-                value.bytes = nullptr;
             }
-            values.push_back(value);
+            cells.push_back(cell);
         }
         ++rows;
     }
@@ -540,17 +557,21 @@ struct StoredRows {
         QVarLengthArray<ReportRows::Stored, 16> row(columns);
         for (qsizetype r = 0; r < rows; ++r) {
             for (int i = 0; i < columns; ++i) {
-                ReportRows::Stored value = values[size_t(r * columns + i)];
-                if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB)
-                    value.bytes = bytes.data() + value.whole;
-                row[i] = value;
+                const Cell& cell = cells[size_t(r * columns + i)];
+                ReportRows::Stored& value = row[i];
+                value = ReportRows::Stored{cell.type, cell.value, 0, nullptr, cell.size};
+                if (cell.type == SQLITE_FLOAT)
+                    std::memcpy(&value.real, &cell.value, sizeof value.real);
+                else if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB)
+                    value.bytes = bytes.data() + cell.value;
             }
             to.appendStored(row.constData());
         }
     }
 };
 
-// Batches handed from the reading thread to the one that takes them.
+// Batches handed from the reading thread to the one that takes them, and
+// handed back for their room to be used again.
 class BatchQueue {
 public:
     // Waits for room; false when the taker has stopped.
@@ -562,6 +583,20 @@ public:
         m_batches.push_back(std::move(batch));
         m_changed.notify_all();
         return true;
+    }
+    // An empty batch, one handed back when there is one.
+    StoredRows empty() {
+        std::lock_guard lock(m_mutex);
+        if (m_used.empty())
+            return {};
+        StoredRows batch = std::move(m_used.back());
+        m_used.pop_back();
+        batch.clear();
+        return batch;
+    }
+    void handBack(StoredRows&& batch) {
+        std::lock_guard lock(m_mutex);
+        m_used.push_back(std::move(batch));
     }
     // The reader is done, with its failure if it failed.
     void finish(std::exception_ptr failure) {
@@ -596,6 +631,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<StoredRows> m_batches;
+    std::vector<StoredRows> m_used;
     std::exception_ptr m_failure;
     bool m_finished = false;
     bool m_stopped = false;
@@ -631,12 +667,12 @@ bool ReadReportRowsInBatches(Connection& connection, const ReportTemplate& repor
     std::thread reader([&] {
         try {
             sqlite3_stmt* const stmt = st.handle();
-            size_t values = size_t(ReportRows::kBlockRows) * size_t(std::max(columns, 1));
+            const size_t cells = size_t(ReportRows::kBlockRows) * size_t(columns);
             size_t bytes = 0;
             bool more = true;
             while (more) {
-                StoredRows batch;
-                batch.values.reserve(values);
+                StoredRows batch = queue.empty();
+                batch.cells.reserve(cells);
                 batch.bytes.reserve(bytes + bytes / 8);
                 while (batch.rows < ReportRows::kBlockRows && (more = st.step()))
                     batch.appendFrom(stmt, columns);
@@ -660,8 +696,9 @@ bool ReadReportRowsInBatches(Connection& connection, const ReportTemplate& repor
         }
     } joined{reader, queue};
     ReportRows rows = ReportRows(query->columns).emptyLike(ReportRows::kBlockRows);
-    while (const auto batch = queue.take()) {
+    while (auto batch = queue.take()) {
         batch->appendTo(rows, columns);
+        queue.handBack(std::move(*batch));
         ReportRows next = rows.emptyLike(ReportRows::kBlockRows);
         take(std::move(rows));
         rows = std::move(next);

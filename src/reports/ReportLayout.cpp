@@ -79,6 +79,9 @@ QString formatMoney(const Money& money, const NumberFormat& format) {
     return text;
 }
 
+// Whole numbers beyond this are written plainly, not as amounts.
+constexpr qint64 kLargestWhole = 922337203685477;
+
 QString variantText(const QVariant& v, const TemplateItem& item) {
     if (!v.isValid() || v.isNull())
         return {};
@@ -114,6 +117,25 @@ struct Placement {
 struct ShownText {
     QString text;
     std::optional<TextFit> fit;
+};
+
+// Items kept in blocks of a fixed size: growing moves none of them, so a
+// long report's placements are never copied nor held twice.
+template <typename T> class BlockList {
+public:
+    void push_back(const T& item) {
+        if (m_size % kBlock == 0)
+            m_blocks.push_back(std::make_unique<T[]>(kBlock));
+        m_blocks.back()[m_size % kBlock] = item;
+        ++m_size;
+    }
+    const T& operator[](size_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
+    size_t size() const { return m_size; }
+
+private:
+    static constexpr size_t kBlock = 4096;
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    size_t m_size = 0;
 };
 
 // A template item with its field found: a column of the rows or a value of a
@@ -231,7 +253,7 @@ public:
     int pageCount() const { return int(pageStarts.size()); }
 
     // Layout adds these as it goes.
-    std::vector<Placement> placements;
+    BlockList<Placement> placements;
     std::vector<qint64> values;
     std::vector<quint32> pageStarts;
 
@@ -311,6 +333,14 @@ private:
             return withLineBreaks(m_rows.text(row, b.column).toString());
         case ColumnType::Number:
             if (const auto m = m_rows.money(row, b.column))
+                return formatMoney(*m, b.item->numberFormat);
+            break;
+        case ColumnType::Whole:
+        case ColumnType::AutoNumber:
+            // As FormatNumber writes a whole number, without the variant.
+            if (const auto m = m_rows.money(row, b.column);
+                m && m->minorUnits() > -kLargestWhole * Money::kUnitsPerWhole &&
+                m->minorUnits() < kLargestWhole * Money::kUnitsPerWhole)
                 return formatMoney(*m, b.item->numberFormat);
             break;
         default:
@@ -566,8 +596,6 @@ public:
         const int levels = int(m_t.groups.size()) + 1;
         m_sums.assign(size_t(levels), std::vector<Money>(size_t(out.summed().size())));
         m_counts.assign(size_t(levels), 0);
-        // About one placement a row: growing there would copy them all over and again.
-        m_out.placements.reserve(size_t(m_rows.size()) + size_t(m_rows.size()) / 4 + 64);
         m_overflow.assign(size_t(out.summed().size()), false);
         m_summedColumns.assign(size_t(out.summed().size()), -1);
         const int columns = std::max(1, m_t.acrossColumns);
@@ -943,7 +971,7 @@ QString FormatNumber(const QVariant& value, const NumberFormat& format) {
     try {
         if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
             const qint64 whole = value.toLongLong();
-            if (whole > -922337203685477 && whole < 922337203685477)
+            if (whole > -kLargestWhole && whole < kLargestWhole)
                 return formatMoney(Money::fromMinorUnits(whole * Money::kUnitsPerWhole), format);
         } else {
             return formatMoney(Money::fromDouble(value.toDouble()), format);
@@ -958,7 +986,6 @@ QString FormatNumber(const QVariant& value, const NumberFormat& format) {
 namespace {
 
 ReportDocument documentOf(std::shared_ptr<LaidOutReport> laidOut) {
-    laidOut->placements.shrink_to_fit();
     laidOut->values.shrink_to_fit();
     ReportDocument doc;
     doc.pageSize = laidOut->tmpl().pageSize;

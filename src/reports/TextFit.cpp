@@ -63,14 +63,29 @@ public:
         return m_metrics->horizontalAdvance(line.toString()) / kDotsPerMm;
     }
 
+    // The widest of the text's lines, its plain lines summed in one pass.
     double widestLine(QStringView text) const {
+        const char16_t* const chars = text.utf16();
+        const qsizetype size = text.size();
         double widest = 0;
+        qsizetype begin = 0;
         while (true) {
-            const qsizetype end = text.indexOf(u'\n');
-            widest = std::max(widest, width(end < 0 ? text : text.first(end)));
-            if (end < 0)
+            double sum = 0;
+            qsizetype end = begin;
+            for (; end < size && chars[end] != u'\n'; ++end) {
+                if (chars[end] >= m_advances.size())
+                    break;
+                sum += m_advances[chars[end]];
+            }
+            if (end < size && chars[end] != u'\n') {
+                while (end < size && chars[end] != u'\n')
+                    ++end;
+                sum = width(text.sliced(begin, end - begin));
+            }
+            widest = std::max(widest, sum);
+            if (end >= size)
                 return widest;
-            text = text.sliced(end + 1);
+            begin = end + 1;
         }
     }
 
