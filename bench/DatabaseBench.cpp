@@ -14,9 +14,11 @@
 #include "core/FileReplace.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
+#include "db/CipherFile.h"
 #include "db/Compaction.h"
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "db/DecryptedView.h"
 #include "db/RowSet.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
@@ -222,11 +224,16 @@ void backupAndRestore(const QString& database, const QString& folder) {
         if (!RestoredDatabaseProblem(decoded, DatabaseKey()).isEmpty())
             throw std::runtime_error("the decoded database fails its check");
     });
-    // For comparison: the engine's page-by-page check without the check of
-    // every index against its table.
+    // Its two parts: every page proved (on a few threads), then the engine's
+    // page-by-page check reading the decrypted pages through the program's
+    // read-only view of the file.
+    const FirstPage first = CheckFirstPage(decoded, DatabaseKey());
+    const double proveSeconds =
+        bestOf(kRepeats, [&] { AuthenticateEveryPage(decoded, *first.cipher); });
     const double quickCheckSeconds = bestOf(kRepeats, [&] {
+        const DecryptedView view(decoded, *first.cipher);
         Connection db;
-        db.open(decoded, DatabaseKey());
+        db.openView(view);
         if (db.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
             throw std::runtime_error("the decoded database fails its quick check");
     });
@@ -238,9 +245,9 @@ void backupAndRestore(const QString& database, const QString& folder) {
                 static_cast<long long>(QFileInfo(backup).size()));
     std::printf("  restore, checked, reopened %7.3f s  (median of %d, as the copy)\n",
                 restoreSeconds, kRepeats);
-    std::printf("    of which decoding %.3f s, the check %.3f s (open and quick_check alone: "
-                "%.3f s)\n",
-                decodeSeconds, checkSeconds, quickCheckSeconds);
+    std::printf("    of which decoding %.3f s, the check %.3f s (every page proved %.3f s, "
+                "quick_check of the decrypted view %.3f s)\n",
+                decodeSeconds, checkSeconds, proveSeconds, quickCheckSeconds);
     if (!restored)
         goals.judge(QStringLiteral("every restore succeeded"), false, sink.last);
     goals.ratioAtMost(QStringLiteral("backup <= 1.5x cp"), backupSeconds / copySeconds, 1.5);

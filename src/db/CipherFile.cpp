@@ -146,15 +146,30 @@ bool FileCipher::decryptInto(const unsigned char* data, std::uint32_t page,
     const int offset = page == 1 ? kSaltSize : 0;
     const int size = m_pageSize - kReserve - offset;
     const unsigned char* iv = data + m_pageSize - kReserve;
-    thread_local std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
+    // The key schedule is kept from page to page of the same key; each page
+    // sets only its IV.
+    struct Context {
+        std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx{EVP_CIPHER_CTX_new()};
+        std::array<unsigned char, 32> key{};
+        bool keyed = false;
+    };
+    thread_local Context context;
+    EVP_CIPHER_CTX* ctx = context.ctx.get();
+    if (!ctx)
+        return false;
+    const bool sameKey = context.keyed && context.key == m_key;
+    context.keyed = false;
+    if (sameKey ? EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, iv) != 1
+                : EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, m_key.data(), iv) != 1)
+        return false;
+    if (EVP_CIPHER_CTX_set_padding(ctx, 0) != 1)
+        return false;
+    context.key = m_key;
+    context.keyed = true;
     int written = 0;
     int last = 0;
-    return ctx &&
-           EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, m_key.data(), iv) == 1 &&
-           EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
-           EVP_DecryptUpdate(ctx.get(), out + offset, &written, data + offset, size) == 1 &&
-           EVP_DecryptFinal_ex(ctx.get(), out + offset + written, &last) == 1 &&
-           written + last == size;
+    return EVP_DecryptUpdate(ctx, out + offset, &written, data + offset, size) == 1 &&
+           EVP_DecryptFinal_ex(ctx, out + offset + written, &last) == 1 && written + last == size;
 }
 
 QByteArray FileCipher::seal(const QByteArray& plain, std::uint32_t page,

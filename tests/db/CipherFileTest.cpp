@@ -261,6 +261,29 @@ QByteArray decryptedByTheEngine(const QString& path, int pageSize, const QString
     return readFile(plainPath);
 }
 
+TEST_F(CipherFileTest, PagesOfFilesOfOtherKeysDecryptInTurn) {
+    const FileCipher one(DatabaseKey(), QByteArray("first-test-salt!"),
+                         Connection::kLegacyPageSize);
+    const FileCipher two(DatabaseKey(), QByteArray("other-test-salt!"),
+                         Connection::kLegacyPageSize);
+    const SealedPages first = sealPages(one, 3);
+    const SealedPages second = sealPages(two, 3);
+    const int size = Connection::kLegacyPageSize;
+    const auto plain = [size](const SealedPages& sealed, int page) {
+        return sealed.image.mid(qsizetype(page - 1) * size + (page == 1 ? 16 : 0),
+                                size - FileCipher::kReserve - (page == 1 ? 16 : 0));
+    };
+    const auto sealedPage = [size](const SealedPages& sealed, int page) {
+        return reinterpret_cast<const unsigned char*>(sealed.file.constData()) +
+               qsizetype(page - 1) * size;
+    };
+    for (const int page : {2, 3, 1}) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(one.decrypt(sealedPage(first, page), std::uint32_t(page)), plain(first, page));
+        EXPECT_EQ(two.decrypt(sealedPage(second, page), std::uint32_t(page)), plain(second, page));
+    }
+}
+
 TEST_F(CipherFileTest, TheImageIsWhatTheEngineDecrypts) {
     const QString fresh = copyOfDatabase(QStringLiteral("fresh.mdb"));
     const QString legacy = scratch.filePath(QStringLiteral("legacy.mdb"));

@@ -1,10 +1,12 @@
 #include "setup/BackupRestore.h"
 
+#include "CraftedPages.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "core/Clock.h"
 #include "core/ProgramFolder.h"
+#include "db/Connection.h"
 #include "db/Database.h"
 #include "setup/BackupWindows.h"
 #include "setup/Huffman.h"
@@ -144,6 +146,55 @@ TEST_F(BackupRestoreTest, FailedRestoreLeavesTheDatabaseAsItWas) {
         EXPECT_EQ(shown.icon, MessageIcon::Critical);
         EXPECT_TRUE(shown.text.startsWith("The database was not restored.\r\n"));
         EXPECT_TRUE(shown.text.contains(c.reason)) << shown.text.toStdString();
+    }
+}
+
+TEST_F(BackupRestoreTest, TheCheckReadsEveryProvedPageAsTheEngineWould) {
+    const QString database = ProgramFolder::database();
+    const int accounts =
+        DbConnection()
+            .scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Accounts'"))
+            .toInt();
+    ASSERT_GT(accounts, 1);
+    const qint64 pages = QFile(database).size() / Connection::kPageSize;
+    const auto breakPage = [](std::uint32_t page) {
+        // A b-tree page of no kind the engine knows.
+        return [page](const QString& path) {
+            test::rewritePage(path, page, [](QByteArray& plain) { plain[0] = '\x07'; });
+        };
+    };
+    const QString foreign =
+        QStringLiteral("The backup file does not hold a database of this program.");
+    const QString damaged = QStringLiteral("The database in the backup file is damaged.");
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> change;
+        QString problem;
+    };
+    const Case cases[] = {
+        {"as it was saved", [](const QString&) {}, QString()},
+        {"page 2 broken and sealed again", breakPage(2), damaged},
+        {"a table's root broken and sealed again", breakPage(std::uint32_t(accounts)), damaged},
+        {"the last page's code broken",
+         [pages](const QString& path) {
+             QByteArray bytes = readFile(path);
+             const qsizetype at = (pages - 1) * Connection::kPageSize + 100;
+             bytes[at] = char(bytes[at] ^ 0x01);
+             writeFile(path, bytes);
+         },
+         foreign},
+        {"not whole pages",
+         [](const QString& path) { writeFile(path, readFile(path) + QByteArray(10, '\0')); },
+         foreign},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copy = backups.filePath(QStringLiteral("checked.mdb"));
+        writeFile(copy, readFile(database));
+        c.change(copy);
+        const QByteArray before = readFile(copy);
+        EXPECT_EQ(RestoredDatabaseProblem(copy, DatabaseKey()), c.problem);
+        EXPECT_EQ(readFile(copy), before) << "the check writes nothing";
     }
 }
 
