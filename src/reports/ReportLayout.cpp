@@ -272,7 +272,7 @@ public:
         const size_t from = pageStarts[size_t(page)];
         const size_t to =
             size_t(page) + 1 < pageStarts.size() ? pageStarts[size_t(page) + 1] : placements.size();
-        // Kept for this page only, so pages may be drawn on any thread.
+        // Kept for this page only: drawing leaves the report as it was.
         std::vector<Remembered> remembered(static_cast<size_t>(m_memoCount));
         for (size_t i = from; i < to; ++i)
             draw(placements[i], page, remembered, visit);
@@ -330,7 +330,7 @@ private:
         switch (m_rows.columns()[b.column].type) {
         case ColumnType::Text:
         case ColumnType::LongText:
-            return withLineBreaks(m_rows.text(row, b.column).toString());
+            return withLineBreaks(m_rows.text(row, b.column));
         case ColumnType::Number:
             if (const auto m = m_rows.money(row, b.column))
                 return formatMoney(*m, b.item->numberFormat);

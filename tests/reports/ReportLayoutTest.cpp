@@ -417,11 +417,40 @@ TEST(ReportLayout, NumbersFormatExactly) {
         {qint64(40), 2, false, "40.00", 2},
         {12.1234, 2, false, "12.123", 1},
         {12.10, 0, false, "12.1", 1},
+        {qint64(0), -1, true, "0"},
+        {qint64(100000), 0, true, "100,000"},
+        {qint64(-922337203685476), 0, true, "-922,337,203,685,476"},
+        {qint64(922337203685477), -1, true, "922337203685477"}, // beyond amounts: plainly
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatNumber(c.value, {c.decimals, c.thousands, c.optional}),
                   QLatin1String(c.text))
             << c.value.toString().toStdString();
+}
+
+// A whole-number field prints as a number written the same way would, up to
+// the edge of what an amount holds and plainly beyond it.
+TEST(ReportLayout, WholeNumberFieldsAsFormatted) {
+    const ReportTemplate t = templateFrom(R"({
+      "data": {"table": "school"},
+      "bands": {"detail": {"height": 5, "items": [
+        {"type": "field", "field": "school.vno", "format": "#,##0", "width": 80}]}}
+    })");
+    const struct {
+        qint64 number;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {-1234, "-1,234"},
+        {922337203685476, "922,337,203,685,476"},
+        {922337203685477, "922337203685477"},
+        {-922337203685476, "-922,337,203,685,476"},
+        {-922337203685477, "-922337203685477"},
+    };
+    for (const auto& c : cases) {
+        const QList<FormulaRow> rows = {{{"school.vno", c.number}}};
+        EXPECT_EQ(LayoutReport(t, rows, {}).texts(), QStringList{c.text}) << c.number;
+    }
 }
 
 TEST(ReportData, RowsHoldTypedValuesByPosition) {
@@ -596,6 +625,56 @@ TEST(ReportData, RowsKeepTheirValuesAcrossBlocks) {
         EXPECT_TRUE(rows.same(edge - 1, edge, 2));        // the same day across the edge
         EXPECT_FALSE(rows.same(edge - 2, edge + 1, 2));
     }
+}
+
+// Texts read back as they came, from the database (decoded as the row sets
+// decode them) and from made-up rows, and compare as their decoded texts.
+TEST(ReportData, TextsReadBackAsTheyCame) {
+    test::TempProgramFolder folder;
+    Connection& db = DbConnection();
+    db.exec("DELETE FROM transactions");
+    const struct {
+        const char* stored; // SQL for the stored text
+        QString text;
+    } cases[] = {
+        {"'Fees'", QStringLiteral("Fees")},
+        {"''", QString()},
+        {"'Élan'", QStringLiteral("Élan")},
+        {"CAST(x'EFBBBF61' AS TEXT)", QStringLiteral("a")}, // a byte order mark is dropped
+        {"CAST(x'EFBBBFEFBBBF61' AS TEXT)", QString(QChar(0xFEFF)) + u'a'},
+        {"CAST(x'FF61' AS TEXT)", QString(QChar(0xFFFD)) + u'a'}, // not UTF-8
+        {"CAST(x'FE61' AS TEXT)", QString(QChar(0xFFFD)) + u'a'},
+    };
+    int number = 0;
+    for (const auto& c : cases)
+        db.exec(QStringLiteral("INSERT INTO transactions (TransactionNumber, Description) "
+                               "VALUES (%1, %2)")
+                    .arg(++number)
+                    .arg(QString::fromUtf8(c.stored)));
+    const ReportTemplate t = templateFrom(R"({
+      "data": {"table": "transactions", "sort": [{"field": "transactions.TransactionNumber"}]},
+      "bands": {"detail": {"height": 5, "items": [
+        {"type": "field", "field": "transactions.Description"}]}}
+    })");
+    const auto read = SelectReportRows(db, t, *SelectionFormula::parse("", nullptr), {}, nullptr);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), std::size(cases));
+    ReportRows made({{"transactions.description", ColumnType::Text}});
+    for (const auto& c : cases)
+        made.append({c.text});
+    const QString lone(QChar(0xD800)); // no UTF-8 carries it
+    made.append({lone});
+    for (qsizetype r = 0; r < read->size(); ++r) {
+        EXPECT_EQ(read->text(r, 0), cases[r].text) << r;
+        EXPECT_EQ(made.text(r, 0), cases[r].text) << r;
+        EXPECT_EQ(made.value(r, 0), QVariant(cases[r].text)) << r;
+    }
+    EXPECT_EQ(made.text(std::size(cases), 0), lone);
+    EXPECT_EQ(made.value(std::size(cases), 0), QVariant(lone));
+    EXPECT_TRUE(read->same(5, 6, 0)); // two different bytes, the same text
+    EXPECT_TRUE(read->same(0, 0, 0));
+    EXPECT_FALSE(read->same(3, 4, 0));
+    EXPECT_FALSE(made.same(0, std::size(cases), 0));
 }
 
 // A transaction of the cash book: some amounts missing, some descriptions
