@@ -46,6 +46,15 @@ std::optional<qint64> dayNumber(QLatin1StringView text) {
     return date.toJulianDay();
 }
 
+// The UTF-8 a text is kept as: decoded, it gives the text back (a leading
+// byte order mark, which decoding drops, is written twice).
+QByteArray keptUtf8(const QString& text) {
+    QByteArray utf8 = text.toUtf8();
+    if (text.startsWith(QChar(0xFEFF)))
+        utf8.prepend("\xEF\xBB\xBF");
+    return utf8;
+}
+
 ColumnType columnType(const QString& field) {
     const QString table = field.section(QLatin1Char('.'), 0, 0);
     const QString column = field.section(QLatin1Char('.'), 1);
@@ -157,11 +166,21 @@ void ReportRows::put(Data& data, ColumnType type, const QVariant& value) {
         }
         break;
     case ColumnType::Text:
-    case ColumnType::LongText:
-        data.texts += value.toString();
-        data.ends.push_back(data.texts.size());
-        data.nulls.push_back(false);
+    case ColumnType::LongText: {
+        const QString text = value.toString();
+        const QByteArray utf8 = keptUtf8(text);
+        if (QString::fromUtf8(utf8) == text) {
+            data.texts += utf8;
+            data.ends.push_back(data.texts.size());
+            data.nulls.push_back(false);
+            return;
+        }
+        // A text UTF-8 cannot carry (a lone surrogate): kept as it came.
+        putNull(data, type);
+        data.nulls[size_t(row)] = false;
+        data.odd.insert(row, text);
         return;
+    }
     case ColumnType::Date:
         if (value.typeId() == QMetaType::QDate && value.toDate().isValid()) {
             data.numbers.push_back(value.toDate().toJulianDay());
@@ -254,12 +273,12 @@ void ReportRows::appendStored(const Stored* values) {
         // row sets' own conversion.
         if (value.type == SQLITE_TEXT && (isTextType(type) || type == ColumnType::Date)) {
             if (isTextType(type)) {
-                // Plain ASCII, most texts, is widened in place; else decoded.
+                // Plain ASCII, most texts, is kept as it is; else as decoded.
                 if (std::all_of(value.bytes, value.bytes + value.size,
                                 [](char c) { return uchar(c) < 0x80; }))
-                    data.texts.append(QLatin1StringView(value.bytes, value.size));
+                    data.texts.append(value.bytes, value.size);
                 else
-                    data.texts.append(QString::fromUtf8(value.bytes, value.size));
+                    data.texts.append(keptUtf8(QString::fromUtf8(value.bytes, value.size)));
                 data.ends.push_back(data.texts.size());
                 data.nulls.push_back(false);
                 continue;
@@ -303,7 +322,7 @@ void ReportRows::appendRow(const ReportRows& from, qsizetype row) {
         } else if (source.nulls[size_t(at)]) {
             putNull(data, type);
         } else if (isTextType(type)) {
-            data.texts += from.text(row, i);
+            data.texts += from.utf8(row, i);
             data.ends.push_back(data.texts.size());
             data.nulls.push_back(false);
         } else if (type == ColumnType::Bytes) {
@@ -353,14 +372,25 @@ std::optional<Money> ReportRows::money(qsizetype row, int column) const {
     }
 }
 
-QStringView ReportRows::text(qsizetype row, int column) const {
+QByteArrayView ReportRows::utf8(qsizetype row, int column) const {
+    const Data& data = this->data(row, column);
+    const qsizetype at = inBlock(row);
+    const qsizetype end = data.ends[size_t(at)];
+    const qsizetype begin = at > 0 ? data.ends[size_t(at - 1)] : 0;
+    return QByteArrayView(data.texts.constData() + begin, end - begin);
+}
+
+QString ReportRows::text(qsizetype row, int column) const {
     const Data& data = this->data(row, column);
     const qsizetype at = inBlock(row);
     if (!isTextType(m_columns[column].type) || data.nulls[size_t(at)])
         return {};
-    const qsizetype end = data.ends[size_t(at)];
-    const qsizetype begin = at > 0 ? data.ends[size_t(at - 1)] : 0;
-    return QStringView(data.texts).mid(begin, end - begin);
+    if (!data.odd.isEmpty()) {
+        const auto odd = data.odd.constFind(at);
+        if (odd != data.odd.constEnd())
+            return odd->toString();
+    }
+    return QString::fromUtf8(utf8(row, column));
 }
 
 QVariant ReportRows::value(qsizetype row, int column) const {
@@ -383,7 +413,7 @@ QVariant ReportRows::value(qsizetype row, int column) const {
         return QDate::fromJulianDay(data.numbers[size_t(at)]);
     case ColumnType::Text:
     case ColumnType::LongText:
-        return text(row, column).toString();
+        return text(row, column);
     case ColumnType::Bytes:
         return data.bytes[size_t(at)];
     case ColumnType::Unknown:
@@ -404,7 +434,7 @@ bool ReportRows::same(qsizetype a, qsizetype b, int column) const {
         return value(a, column) == value(b, column);
     const ColumnType type = m_columns[column].type;
     if (isTextType(type))
-        return text(a, column) == text(b, column);
+        return utf8(a, column) == utf8(b, column);
     if (type == ColumnType::Bytes)
         return da.bytes[size_t(ia)] == db.bytes[size_t(ib)];
     return da.numbers[size_t(ia)] == db.numbers[size_t(ib)];
@@ -417,7 +447,7 @@ qsizetype ReportRows::memoryUse() const {
             total +=
                 qsizetype(data.numbers.capacity() * sizeof(qint64) +
                           data.ends.capacity() * sizeof(qsizetype) + data.nulls.capacity() / 8);
-            total += data.texts.capacity() * qsizetype(sizeof(QChar));
+            total += data.texts.capacity();
             for (const QByteArray& b : data.bytes)
                 total += qsizetype(sizeof(QByteArray)) + b.size();
         }

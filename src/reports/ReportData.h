@@ -22,7 +22,7 @@ class Statement;
 
 // The rows a report prints, held by column position: one typed array per
 // column (whole numbers, amounts as exact Money, dates as day numbers, texts
-// back to back in one buffer), so a row costs little more than its values.
+// back to back in one buffer of UTF-8), so a row costs little more than its values.
 // The rows are kept in blocks of kBlockRows, so that growing moves nothing
 // and rows read elsewhere can be taken over whole.
 class ReportRows {
@@ -74,7 +74,7 @@ public:
     // A number column's value: exact for whole numbers and amounts; nullopt
     // for null, for a value too large for Money and for a non-number.
     std::optional<Money> money(qsizetype row, int column) const;
-    QStringView text(qsizetype row, int column) const; // a text column's value
+    QString text(qsizetype row, int column) const; // a text column's value
     // The value as the row sets give it; invalid for null.
     QVariant value(qsizetype row, int column) const;
     // True when both rows hold the same value in the column.
@@ -85,7 +85,7 @@ public:
 private:
     struct Data {
         std::vector<qint64> numbers; // whole numbers, Money units, day numbers, 0/1
-        QString texts;               // text columns: every value back to back
+        QByteArray texts;            // text columns: every value back to back, as UTF-8
         std::vector<qsizetype> ends; // text columns: where each row's text ends
         std::vector<QByteArray> bytes;
         std::vector<bool> nulls;
@@ -101,6 +101,8 @@ private:
         return m_blocks[size_t(row >> kBlockBits)][size_t(column)];
     }
     static qsizetype inBlock(qsizetype row) { return row & (kBlockRows - 1); }
+    // A text as it is kept; odd ones are not.
+    QByteArrayView utf8(qsizetype row, int column) const;
 
     QList<Column> m_columns;
     std::vector<Block> m_blocks; // every block but the last holds kBlockRows rows

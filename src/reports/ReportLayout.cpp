@@ -330,7 +330,7 @@ private:
         switch (m_rows.columns()[b.column].type) {
         case ColumnType::Text:
         case ColumnType::LongText:
-            return withLineBreaks(m_rows.text(row, b.column).toString());
+            return withLineBreaks(m_rows.text(row, b.column));
         case ColumnType::Number:
             if (const auto m = m_rows.money(row, b.column))
                 return formatMoney(*m, b.item->numberFormat);

@@ -598,6 +598,56 @@ TEST(ReportData, RowsKeepTheirValuesAcrossBlocks) {
     }
 }
 
+// Texts read back as they came, from the database (decoded as the row sets
+// decode them) and from made-up rows, and compare as their decoded texts.
+TEST(ReportData, TextsReadBackAsTheyCame) {
+    test::TempProgramFolder folder;
+    Connection& db = DbConnection();
+    db.exec("DELETE FROM transactions");
+    const struct {
+        const char* stored; // SQL for the stored text
+        QString text;
+    } cases[] = {
+        {"'Fees'", QStringLiteral("Fees")},
+        {"''", QString()},
+        {"'Élan'", QStringLiteral("Élan")},
+        {"CAST(x'EFBBBF61' AS TEXT)", QStringLiteral("a")}, // a byte order mark is dropped
+        {"CAST(x'EFBBBFEFBBBF61' AS TEXT)", QString(QChar(0xFEFF)) + u'a'},
+        {"CAST(x'FF61' AS TEXT)", QString(QChar(0xFFFD)) + u'a'}, // not UTF-8
+        {"CAST(x'FE61' AS TEXT)", QString(QChar(0xFFFD)) + u'a'},
+    };
+    int number = 0;
+    for (const auto& c : cases)
+        db.exec(QStringLiteral("INSERT INTO transactions (TransactionNumber, Description) "
+                               "VALUES (%1, %2)")
+                    .arg(++number)
+                    .arg(QString::fromUtf8(c.stored)));
+    const ReportTemplate t = templateFrom(R"({
+      "data": {"table": "transactions", "sort": [{"field": "transactions.TransactionNumber"}]},
+      "bands": {"detail": {"height": 5, "items": [
+        {"type": "field", "field": "transactions.Description"}]}}
+    })");
+    const auto read = SelectReportRows(db, t, *SelectionFormula::parse("", nullptr), {}, nullptr);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), std::size(cases));
+    ReportRows made({{"transactions.description", ColumnType::Text}});
+    for (const auto& c : cases)
+        made.append({c.text});
+    const QString lone(QChar(0xD800)); // no UTF-8 carries it
+    made.append({lone});
+    for (qsizetype r = 0; r < read->size(); ++r) {
+        EXPECT_EQ(read->text(r, 0), cases[r].text) << r;
+        EXPECT_EQ(made.text(r, 0), cases[r].text) << r;
+        EXPECT_EQ(made.value(r, 0), QVariant(cases[r].text)) << r;
+    }
+    EXPECT_EQ(made.text(std::size(cases), 0), lone);
+    EXPECT_EQ(made.value(std::size(cases), 0), QVariant(lone));
+    EXPECT_TRUE(read->same(5, 6, 0)); // two different bytes, the same text
+    EXPECT_TRUE(read->same(0, 0, 0));
+    EXPECT_FALSE(read->same(3, 4, 0));
+    EXPECT_FALSE(made.same(0, std::size(cases), 0));
+}
+
 // A transaction of the cash book: some amounts missing, some descriptions
 // long enough to wrap, some not plain ASCII, some accounts unknown.
 void addTransactions(Connection& db, int count) {
