@@ -272,7 +272,7 @@ public:
         const size_t from = pageStarts[size_t(page)];
         const size_t to =
             size_t(page) + 1 < pageStarts.size() ? pageStarts[size_t(page) + 1] : placements.size();
-        // Kept for this page only, so pages may be drawn on any thread.
+        // Kept for this page only: drawing leaves the report as it was.
         std::vector<Remembered> remembered(static_cast<size_t>(m_memoCount));
         for (size_t i = from; i < to; ++i)
             draw(placements[i], page, remembered, visit);

@@ -417,11 +417,40 @@ TEST(ReportLayout, NumbersFormatExactly) {
         {qint64(40), 2, false, "40.00", 2},
         {12.1234, 2, false, "12.123", 1},
         {12.10, 0, false, "12.1", 1},
+        {qint64(0), -1, true, "0"},
+        {qint64(100000), 0, true, "100,000"},
+        {qint64(-922337203685476), 0, true, "-922,337,203,685,476"},
+        {qint64(922337203685477), -1, true, "922337203685477"}, // beyond amounts: plainly
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatNumber(c.value, {c.decimals, c.thousands, c.optional}),
                   QLatin1String(c.text))
             << c.value.toString().toStdString();
+}
+
+// A whole-number field prints as a number written the same way would, up to
+// the edge of what an amount holds and plainly beyond it.
+TEST(ReportLayout, WholeNumberFieldsAsFormatted) {
+    const ReportTemplate t = templateFrom(R"({
+      "data": {"table": "school"},
+      "bands": {"detail": {"height": 5, "items": [
+        {"type": "field", "field": "school.vno", "format": "#,##0", "width": 80}]}}
+    })");
+    const struct {
+        qint64 number;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {-1234, "-1,234"},
+        {922337203685476, "922,337,203,685,476"},
+        {922337203685477, "922337203685477"},
+        {-922337203685476, "-922,337,203,685,476"},
+        {-922337203685477, "-922337203685477"},
+    };
+    for (const auto& c : cases) {
+        const QList<FormulaRow> rows = {{{"school.vno", c.number}}};
+        EXPECT_EQ(LayoutReport(t, rows, {}).texts(), QStringList{c.text}) << c.number;
+    }
 }
 
 TEST(ReportData, RowsHoldTypedValuesByPosition) {
