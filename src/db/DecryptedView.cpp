@@ -96,7 +96,11 @@ int viewRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
     // The engine reads whole pages, but for the header.
     if (offset % size == 0 && amount == size)
         return readPage(view, offset / size + 1, out);
-    view->page.resize(size_t(size));
+    try {
+        view->page.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        return SQLITE_IOERR_NOMEM;
+    }
     bool shorter = false;
     while (amount > 0) {
         const sqlite3_int64 number = offset / size + 1;
@@ -180,14 +184,9 @@ const sqlite3_io_methods kViewMethods = {
     nullptr,
 };
 
-int viewOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-    // The engine's own temporary files (sorting, for one) go where they
-    // always go.
-    if (!name || (flags & SQLITE_OPEN_DELETEONCLOSE))
-        return plainVfs()->xOpen(plainVfs(), name, file, flags, outFlags);
-    file->pMethods = nullptr;
-    if (!(flags & SQLITE_OPEN_MAIN_DB))
-        return SQLITE_CANTOPEN;
+// Nothing may be thrown back through the engine: memory that runs out is
+// told as the engine's own failure.
+int openView(const char* name, sqlite3_file* file, int flags, int* outFlags) {
     std::optional<Served> view;
     {
         QMutexLocker lock(&servedMutex());
@@ -199,10 +198,31 @@ int viewOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int*
     const int fd = ::open(QFile::encodeName(view->path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return SQLITE_CANTOPEN;
-    new (file) ViewFile{{&kViewMethods}, fd, view->cipher, {}};
+    try {
+        new (file) ViewFile{{&kViewMethods}, fd, view->cipher, {}};
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return SQLITE_NOMEM;
+    }
     if (outFlags)
         *outFlags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     return SQLITE_OK;
+}
+
+int viewOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    // The engine's own temporary files (sorting, for one) go where they
+    // always go.
+    if (!name || (flags & SQLITE_OPEN_DELETEONCLOSE))
+        return plainVfs()->xOpen(plainVfs(), name, file, flags, outFlags);
+    file->pMethods = nullptr;
+    if (!(flags & SQLITE_OPEN_MAIN_DB))
+        return SQLITE_CANTOPEN;
+    try {
+        return openView(name, file, flags, outFlags);
+    } catch (const std::bad_alloc&) {
+        file->pMethods = nullptr;
+        return SQLITE_NOMEM;
+    }
 }
 
 int viewDelete(sqlite3_vfs*, const char*, int) {

@@ -203,8 +203,8 @@ void MakeBackup(clsHuffman& coder, const QString& folder) {
 }
 
 QString RestoredDatabaseProblem(const QString& path, const QString& key) {
+    std::optional<DecryptedView> view; // outlives the connection reading it
     Connection db;
-    std::optional<DecryptedView> view;
     try {
         // Page 1 proved before the engine reads it, then every page: the
         // key is derived once, here, and the open below reuses it.
@@ -212,8 +212,10 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
         if (first.cipher) // an empty file holds no page, and no table either
             AuthenticateEveryPage(path, *first.cipher);
         if (first.cipher && first.rollbackJournal) {
-            // The engine reads the proved pages decrypted once each, not
-            // decrypted and proved again by the cipher.
+            // The engine reads the proved pages decrypted as it reads them,
+            // not decrypted and proved a second time by its cipher; no
+            // journal beside the file is looked for (the restore removed
+            // any before decoding).
             view.emplace(path, *first.cipher);
             db.openView(*view);
         } else {
