@@ -147,46 +147,71 @@ void compactionAndFullRead(const QString& database, const QString& folder) {
 }
 
 // The student windows' load: the master row and the current session's row.
-double lookups(const QString& path, int students) {
-    Connection db;
-    db.open(path, DatabaseKey());
-    const QString session =
-        db.scalar(QStringLiteral("SELECT CurrentSession FROM basic")).toString();
-    std::mt19937 random(7);
-    std::vector<int> numbers(kLookups);
-    for (int& number : numbers)
-        number = 1 + int(random() % unsigned(students));
-    qint64 seen = 0;
-    const auto run = [&] {
-        for (int vno : numbers) {
-            RowSet student = RowSet::openTable(db, QStringLiteral("school"),
-                                               QStringLiteral("WHERE vno = ?"), {vno});
-            seen += student.bytes(29).size() + student.text(1).size();
-            RowSet fees = RowSet::openTable(db, session, QStringLiteral("WHERE vno = ?"), {vno});
-            seen += qint64(fees.number(8));
-        }
-    };
-    run(); // warm: the goal is how lookups grow with the school, not the first read
-    const double seconds = bestOf(kRepeats, run);
-    if (seen == 0)
-        throw std::runtime_error("lookups found nothing");
-    return seconds;
-}
+// Lookups of random students in one open database, timed a pass at a time.
+class Lookups {
+public:
+    Lookups(const QString& path, int students) {
+        m_db.open(path, DatabaseKey());
+        m_session = m_db.scalar(QStringLiteral("SELECT CurrentSession FROM basic")).toString();
+        std::mt19937 random(7);
+        m_numbers.resize(kLookups);
+        for (int& number : m_numbers)
+            number = 1 + int(random() % unsigned(students));
+        run(); // warm: the goal is how lookups grow with the school, not the first read
+    }
+    double timedPass() {
+        return secondsOf([this] { run(); });
+    }
+    bool foundAny() const { return m_seen != 0; }
 
+private:
+    void run() {
+        for (int vno : m_numbers) {
+            RowSet student = RowSet::openTable(m_db, QStringLiteral("school"),
+                                               QStringLiteral("WHERE vno = ?"), {vno});
+            m_seen += student.bytes(29).size() + student.text(1).size();
+            RowSet fees =
+                RowSet::openTable(m_db, m_session, QStringLiteral("WHERE vno = ?"), {vno});
+            m_seen += qint64(fees.number(8));
+        }
+    }
+
+    Connection m_db;
+    QString m_session;
+    std::vector<int> m_numbers;
+    qint64 m_seen = 0;
+};
+
+// Both sizes open side by side and timed in turn, medians: a burst of other
+// work on the machine falls on both alike.
 void studentLookups(const QString& folder) {
-    double perSize[2] = {};
     const int sizes[2] = {500, 5000};
+    QString paths[2];
     for (int i = 0; i < 2; ++i) {
         SampleSchoolSize size;
         size.students = sizes[i];
         size.cashBookRows = 3000;
-        const QString path = folder + QStringLiteral("/lookup%1.mdb").arg(sizes[i]);
-        WriteSampleSchool(path, DatabaseKey(), size);
-        perSize[i] = lookups(path, sizes[i]);
-        std::printf("  %d lookups at %5d students %7.3f s (%.1f us each)\n", kLookups, sizes[i],
-                    perSize[i], 1e6 * perSize[i] / kLookups);
-        removeIfThere(path);
+        paths[i] = folder + QStringLiteral("/lookup%1.mdb").arg(sizes[i]);
+        WriteSampleSchool(paths[i], DatabaseKey(), size);
     }
+    double perSize[2] = {};
+    {
+        Lookups small(paths[0], sizes[0]), large(paths[1], sizes[1]);
+        std::vector<double> times[2];
+        for (int i = 0; i < kProcessRuns + 2; ++i) {
+            times[0].push_back(small.timedPass());
+            times[1].push_back(large.timedPass());
+        }
+        if (!small.foundAny() || !large.foundAny())
+            throw std::runtime_error("lookups found nothing");
+        for (int i = 0; i < 2; ++i) {
+            perSize[i] = medianOf(times[i]);
+            std::printf("  %d lookups at %5d students %7.3f s (%.1f us each, median)\n", kLookups,
+                        sizes[i], perSize[i], 1e6 * perSize[i] / kLookups);
+        }
+    }
+    for (const QString& path : paths)
+        removeIfThere(path);
     goals.ratioAtMost(QStringLiteral("lookup at 5,000 students <= 1.5x at 500"),
                       perSize[1] / perSize[0], 1.5);
 }
