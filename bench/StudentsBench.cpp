@@ -7,6 +7,8 @@
 //     each cost at most 1.5 times as much per item at 5,000 students as at 500;
 //   - the partial name search costs at most 1.5 times a plain SQLCipher
 //     SELECT ... LIKE ? over the same rows.
+// The searches are timed in turn with what they are compared with, medians;
+// the rest takes the best of its runs.
 #include "BenchSupport.h"
 #include "SampleSchool.h"
 #include "db/Connection.h"
@@ -101,33 +103,27 @@ double pickerCost(School& school) {
     return best / double(listed);
 }
 
-// Seconds per student searched by a part of the name.
-double searchCost(School& school, qsizetype* found) {
-    const double best = bench::bestOf(kRepeats * 4, [&] {
-        *found = SearchStudents(school.db, SearchField::Name, kPattern, true)->size();
-    });
-    return best / school.students;
+// One search by a part of the name, as the search window runs it.
+qsizetype search(School& school) {
+    return SearchStudents(school.db, SearchField::Name, kPattern, true)->size();
 }
 
 // The same rows through the engine alone.
-double rawSearchCost(School& school, qsizetype* found) {
+qsizetype rawSearch(School& school) {
     const QByteArray sql = "SELECT vno, name, fname, location, class FROM school WHERE name "
                            "LIKE ? ORDER BY vno";
     const QByteArray pattern = ("%" + kPattern + "%").toUtf8();
-    const double best = bench::bestOf(kRepeats * 4, [&] {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(school.db.handle(), sql.constData(), -1, &stmt, nullptr);
-        sqlite3_bind_text(stmt, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
-        qsizetype rows = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < 5; ++c)
-                sqlite3_column_text(stmt, c);
-            ++rows;
-        }
-        sqlite3_finalize(stmt);
-        *found = rows;
-    });
-    return best / school.students;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(school.db.handle(), sql.constData(), -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+    qsizetype rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < 5; ++c)
+            sqlite3_column_text(stmt, c);
+        ++rows;
+    }
+    sqlite3_finalize(stmt);
+    return rows;
 }
 
 } // namespace
@@ -148,19 +144,23 @@ int main(int argc, char** argv) {
         };
         compare("loading a student", "us", 1e6, loadCost(small), loadCost(large));
         compare("filling a picker", "ns", 1e9, pickerCost(small), pickerCost(large));
+        // Each pair timed in turn, medians: a burst of other work falls on both alike.
         qsizetype foundSmall = 0, foundLarge = 0, rawLarge = 0;
-        const double searchSmall = searchCost(small, &foundSmall);
-        const double searchLarge = searchCost(large, &foundLarge);
+        const bench::Medians sizes = bench::medianInTurn(
+            kRepeats * 4, [&] { foundSmall = search(small); }, [&] { foundLarge = search(large); });
+        const double searchSmall = sizes.first / small.students;
+        const double searchLarge = sizes.second / large.students;
         compare("partial name search", "ns", 1e9, searchSmall, searchLarge);
-        const double rawSearch = rawSearchCost(large, &rawLarge);
-        if (rawLarge != foundLarge)
+        const bench::Medians raw = bench::medianInTurn(
+            kRepeats * 4, [&] { foundLarge = search(large); },
+            [&] { rawLarge = rawSearch(large); });
+        if (foundSmall == 0 || rawLarge != foundLarge)
             throw std::runtime_error("the two searches found different rows");
         std::printf("partial name search at 5,000: %9.2f us against plain LIKE %9.2f us (%lld "
-                    "rows)\n",
-                    1e6 * searchLarge * large.students, 1e6 * rawSearch * large.students,
-                    static_cast<long long>(foundLarge));
+                    "rows, medians)\n",
+                    1e6 * raw.first, 1e6 * raw.second, static_cast<long long>(foundLarge));
         goals.ratioAtMost(QStringLiteral("partial name search against a plain SELECT ... LIKE ?"),
-                          searchLarge / rawSearch, 1.5);
+                          raw.first / raw.second, 1.5);
         // Last: admissions add rows.
         compare("admitting a student", "us", 1e6, admissionCost(small), admissionCost(large));
         return goals.finish();
