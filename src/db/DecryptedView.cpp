@@ -1,5 +1,7 @@
 #include "db/DecryptedView.h"
 
+#include "db/UnsharedFile.h"
+
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -127,33 +129,12 @@ int viewTruncate(sqlite3_file*, sqlite3_int64) {
     return SQLITE_READONLY;
 }
 
-int viewSync(sqlite3_file*, int) {
-    return SQLITE_OK;
-}
-
 int viewFileSize(sqlite3_file* file, sqlite3_int64* size) {
     struct stat status {};
     if (::fstat(viewOf(file)->fd, &status) != 0)
         return SQLITE_IOERR_FSTAT;
     *size = status.st_size;
     return SQLITE_OK;
-}
-
-int viewLock(sqlite3_file*, int) {
-    return SQLITE_OK;
-}
-
-int viewCheckReservedLock(sqlite3_file*, int* reserved) {
-    *reserved = 0;
-    return SQLITE_OK;
-}
-
-int viewFileControl(sqlite3_file*, int, void*) {
-    return SQLITE_NOTFOUND;
-}
-
-int viewSectorSize(sqlite3_file*) {
-    return 4096;
 }
 
 int viewDeviceCharacteristics(sqlite3_file*) {
@@ -168,13 +149,13 @@ const sqlite3_io_methods kViewMethods = {
     viewRead,
     viewWrite,
     viewTruncate,
-    viewSync,
+    unshared::sync,
     viewFileSize,
-    viewLock,
-    viewLock,
-    viewCheckReservedLock,
-    viewFileControl,
-    viewSectorSize,
+    unshared::lock,
+    unshared::lock,
+    unshared::checkReservedLock,
+    unshared::fileControl,
+    unshared::sectorSize,
     viewDeviceCharacteristics,
     nullptr, // no shared memory, and so no write-ahead log
     nullptr,

@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/Log.h"
 #include "db/ImagePages.h"
+#include "db/UnsharedFile.h"
 
 #include <QMutex>
 #include <QString>
@@ -112,30 +113,9 @@ int fileTruncate(sqlite3_file* file, sqlite3_int64 size) {
     return SQLITE_OK;
 }
 
-int fileSync(sqlite3_file*, int) {
-    return SQLITE_OK;
-}
-
 int fileSize(sqlite3_file* file, sqlite3_int64* size) {
     *size = asMemory(file)->data->size();
     return SQLITE_OK;
-}
-
-int fileLock(sqlite3_file*, int) {
-    return SQLITE_OK;
-}
-
-int fileCheckReservedLock(sqlite3_file*, int* reserved) {
-    *reserved = 0;
-    return SQLITE_OK;
-}
-
-int fileControl(sqlite3_file*, int, void*) {
-    return SQLITE_NOTFOUND;
-}
-
-int fileSectorSize(sqlite3_file*) {
-    return 4096;
 }
 
 int fileCharacteristics(sqlite3_file*) {
@@ -162,13 +142,13 @@ const sqlite3_io_methods memoryMethods = {
     fileRead,
     fileWrite,
     fileTruncate,
-    fileSync,
+    unshared::sync,
     fileSize,
-    fileLock,
-    fileLock,
-    fileCheckReservedLock,
-    fileControl,
-    fileSectorSize,
+    unshared::lock,
+    unshared::lock,
+    unshared::checkReservedLock,
+    unshared::fileControl,
+    unshared::sectorSize,
     fileCharacteristics,
     nullptr, // no shared memory: no write-ahead log
     nullptr,
