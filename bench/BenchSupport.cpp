@@ -2,20 +2,25 @@
 
 #include "SampleSchool.h"
 #include "core/DbError.h"
+#include "core/ProgramFolder.h"
 #include "db/Connection.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 #include <vector>
 
 namespace qm::bench {
@@ -71,19 +76,48 @@ Medians medianInTurn(int repeats, const std::function<void()>& first,
     return {medianOf(a), medianOf(b)};
 }
 
-double secondsOfProcess(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+ProcessRun runProcess(const QString& program, const QStringList& arguments) {
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("a measured process: no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    ProcessRun run;
+    pid_t child = 0;
     const auto start = std::chrono::steady_clock::now();
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-        throw std::runtime_error("a measured process did not run: " + program.toStdString());
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (process.exitCode() != 0)
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        throw std::runtime_error("a measured process did not start: " + program.toStdString());
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        run.output.append(buffer, got);
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("a measured process failed: " + program.toStdString() + " " +
-                                 process.readAllStandardOutput().toStdString());
-    return seconds;
+                                 run.output.toStdString());
+    return run;
 }
 
 void copyLikeCp(const QString& from, const QString& to) {
@@ -119,6 +153,30 @@ QString openSampleSchool(Connection& db, const QString& path, const QString& key
     WriteSampleSchool(path, key, size);
     db.open(path, key);
     return db.scalar(QStringLiteral("SELECT CurrentSession FROM basic")).toString();
+}
+
+QString keptSampleSchool(const QString& folder, int megabytes) {
+    const QString path = folder + QStringLiteral("/school-%1MB.mdb").arg(megabytes);
+    if (!QFile::exists(path)) {
+        const double made = secondsOf(
+            [&] { WriteSampleOfficeSchool(path, DatabaseKey(), megabytes == 85 ? 0 : megabytes); });
+        std::printf("Generated the %d MB school (%lld bytes) in %.1f s\n", megabytes,
+                    static_cast<long long>(QFileInfo(path).size()), made);
+        std::fflush(stdout);
+    }
+    return path;
+}
+
+bool schoolsFolderOption(const QStringList& arguments, QString* folder) {
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--schools")) {
+        *folder = arguments.at(2);
+        return true;
+    }
+    if (arguments.size() <= 1)
+        return true;
+    std::fprintf(stderr, "usage: %s [--schools <folder to keep the generated schools in>]\n",
+                 qPrintable(QFileInfo(arguments.at(0)).fileName()));
+    return false;
 }
 
 int runInTemporaryFolder(int argc, char** argv,

@@ -38,9 +38,16 @@ Medians medianInTurn(int repeats, const std::function<void()>& first,
 // The middle of the measured values (the mean of the two middle ones for an
 // even count).
 double medianOf(std::vector<double> values);
-// Seconds from starting `program` with `arguments` to its end, as a user waits
-// for a whole process; throws when it fails or exits non-zero.
-double secondsOfProcess(const QString& program, const QStringList& arguments);
+
+// A whole process run to its end: its time from start to end and what it
+// printed.  Throws when it cannot start or exits other than with 0.  (The
+// kernel's peak for a child, wait4's ru_maxrss, is no measure of it: it
+// counts the parent's resident memory at the spawn.)
+struct ProcessRun {
+    double seconds = 0;
+    QByteArray output;
+};
+ProcessRun runProcess(const QString& program, const QStringList& arguments);
 
 // The floor for anything that writes a whole database file: a copy as `cp`
 // makes it (copy_file_range inside the kernel), synced to disk.
@@ -51,6 +58,16 @@ void syncFile(const QString& path);
 // returns its current session.
 QString openSampleSchool(Connection& db, const QString& path, const QString& key,
                          const SampleSchoolSize& size);
+
+// The school of sample_school grown to about `megabytes` (85: as it is),
+// as `school-<megabytes>MB.mdb` in `folder`: written there the first time,
+// used as it is after.  Returns its path.
+QString keptSampleSchool(const QString& folder, int megabytes);
+
+// A benchmark's arguments: nothing, or `--schools <folder>` to keep its
+// generated schools in (`folder` is then set); false, with the usage
+// printed, for anything else.
+bool schoolsFolderOption(const QStringList& arguments, QString* folder);
 
 // A benchmark's main: the application and a temporary folder for its files
 // around `body`, whose result is the exit code; a failure is printed and exits 1.

@@ -1,16 +1,23 @@
 // The database layer against its floors, on generated schools, in one run:
 //   1. compaction as a start runs it (a whole process, compaction_child, which
-//      links only what compaction uses) against the sqlite3 shell's VACUUM INTO
-//      of a plaintext copy plus an fsync (a whole process);
+//      links only what compaction uses): its time against the sqlite3 shell's
+//      VACUUM INTO of a plaintext copy plus an fsync (a whole process) at
+//      85 MB and 1 GB, and its peak memory above the process's own before it
+//      at 85 MB, 300 MB and 1 GB;
 //   2. the program's full read of the database (its integrity check) against
 //      PRAGMA integrity_check of the plaintext copy with default settings;
 //   3. a student lookup at 5,000 students against 500;
-//   4. the backup and the checked restore against a copy made as `cp` does;
+//   4. the backup and the checked restore against a copy made as `cp` does,
+//      with the full check the restore leaves to the next start beside it;
 //   5. (figures only) 4 KB against 8 KB pages over the integrity check, the
 //      cash-book sums, lookups and compaction.
-// Prints each goal as met or missed and exits 1 when one is missed.
+// Medians everywhere.  Prints each goal as met or missed and exits 1 when one
+// is missed.  db_bench --schools <folder> keeps the generated schools there
+// (written on the first run, about 1.4 GB) for later runs.
 #include "BenchSupport.h"
 #include "SampleSchool.h"
+#include "app/Startup.h"
+#include "core/DbError.h"
 #include "core/FileReplace.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
@@ -24,6 +31,7 @@
 #include "setup/Huffman.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -86,46 +94,119 @@ void integrityCheckPlain(const QString& path) {
         throw std::runtime_error("full read: the plaintext copy fails its check");
 }
 
-// Compaction as a start runs it, against what an engineer would run on a
-// plaintext copy: the sqlite3 shell's VACUUM INTO with default settings,
-// then an fsync of the result.  Whole processes, alternating, medians.
-void compactionAndFullRead(const QString& database, const QString& folder) {
-    const QString plain = folder + QStringLiteral("/plain.db");
-    const QString vacuumed = folder + QStringLiteral("/vacuumed.db");
-    removeIfThere(plain);
-    plaintextCopy(database, plain);
-    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    // What a start does to main.mdb, in a process that loads only what it uses.
+// The sizes of school compaction is measured at: its memory at each, its
+// time against VACUUM INTO at the first and the last.
+struct SchoolFile {
+    int megabytes;
+    QString path;
+    bool timed;
+};
+
+// A compaction's memory as compaction_child prints it.
+struct CompactionMemory {
+    qint64 before = 0; // resident, just before it started
+    qint64 peak = 0;   // from then to its end
+    bool restarted = false;
+};
+
+CompactionMemory memoryOf(const ProcessRun& run) {
+    const QList<QByteArray> words = run.output.trimmed().split(' ');
+    if (words.size() != 4 || words.at(0) != "memory")
+        throw std::runtime_error("compaction_child printed no memory: " + run.output.toStdString());
+    return {words.at(1).toLongLong(), words.at(2).toLongLong(), words.at(3) == "1"};
+}
+
+QString mebibytes(qint64 bytes) {
+    return QString::number(double(bytes) / (1 << 20), 'f', 1) + QStringLiteral(" MiB");
+}
+
+// Compaction as a start runs it (compaction_child, a whole process, on a
+// copy of the school as main.mdb of a program folder of its own), against
+// what an engineer would run on a plaintext copy: the sqlite3 shell's VACUUM
+// INTO with default settings, then an fsync of the result, also a whole
+// process.  Runs alternate; figures are medians.  Its memory is the peak
+// resident size of the whole compaction process above its own just before
+// the compaction starts (the process's high-water mark restarted there).
+void compaction(const SchoolFile& school, const QString& folder) {
+    const QString programFolder = folder + QStringLiteral("/compaction");
+    QDir(programFolder).removeRecursively();
+    QDir().mkpath(programFolder);
+    const QString database = programFolder + QStringLiteral("/main.mdb");
+    copyLikeCp(school.path, database); // not timed; the first read of the file is nobody's cost
+    const qint64 fileBytes = QFileInfo(database).size();
     const QString compactor =
         QCoreApplication::applicationDirPath() + QStringLiteral("/compaction_child");
-    if (shell.isEmpty()) {
-        goals.judge(QStringLiteral("compaction <= 1.5x VACUUM INTO"), false,
-                    QStringLiteral("the sqlite3 shell is not installed"));
-    } else {
-        std::vector<double> compactions, vacuums;
-        for (int i = 0; i < kProcessRuns; ++i) {
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    const QString plain = folder + QStringLiteral("/plain.db");
+    const QString vacuumed = folder + QStringLiteral("/vacuumed.db");
+    std::printf("  -- %d MB school: %lld bytes\n", school.megabytes,
+                static_cast<long long>(fileBytes));
+    if (school.timed && !shell.isEmpty()) {
+        removeIfThere(plain);
+        plaintextCopy(school.path, plain);
+    }
+    std::vector<double> compactions, vacuums, peaks;
+    bool restarted = true;
+    qint64 before = 0;
+    const int runs = school.timed ? kProcessRuns : 3;
+    for (int i = 0; i < runs; ++i) {
+        if (school.timed && !shell.isEmpty()) {
             QFile::remove(vacuumed);
             vacuums.push_back(secondsOf([&] {
-                secondsOfProcess(shell, {plain, QStringLiteral("VACUUM INTO '%1'").arg(vacuumed)});
+                runProcess(shell, {plain, QStringLiteral("VACUUM INTO '%1'").arg(vacuumed)});
                 syncFile(vacuumed);
             }));
-            compactions.push_back(secondsOfProcess(compactor, {folder}));
         }
-        const double vacuum = medianOf(vacuums), compaction = medianOf(compactions);
-        std::printf("  VACUUM INTO, plaintext copy, + fsync (process) median %7.3f s  (%lld -> "
-                    "%lld bytes)\n",
-                    vacuum, static_cast<long long>(QFileInfo(plain).size()),
-                    static_cast<long long>(QFileInfo(vacuumed).size()));
-        std::printf("  compaction as at start-up (process)            median %7.3f s  (%lld "
-                    "bytes)\n",
-                    compaction, static_cast<long long>(QFileInfo(database).size()));
-        goals.ratioAtMost(QStringLiteral("compaction <= 1.5x VACUUM INTO"), compaction / vacuum,
-                          1.5);
-        QFile::remove(vacuumed);
+        const ProcessRun run = runProcess(compactor, {programFolder});
+        const CompactionMemory memory = memoryOf(run);
+        compactions.push_back(run.seconds);
+        peaks.push_back(double(memory.peak - memory.before));
+        restarted = restarted && memory.restarted;
+        before = memory.before;
     }
+    const double compactionSeconds = medianOf(compactions);
+    // The goal is judged on the largest run: memory a start may need.
+    const double peak = *std::max_element(peaks.begin(), peaks.end());
+    std::printf("  compaction as at start-up (process)            median %7.3f s\n",
+                compactionSeconds);
+    std::printf("  its peak memory above its own before it (%lld bytes resident then): largest "
+                "of %d runs %s, median %s, %.2fx the file (high-water mark %s)\n",
+                static_cast<long long>(before), runs, qPrintable(mebibytes(qint64(peak))),
+                qPrintable(mebibytes(qint64(medianOf(peaks)))), peak / double(fileBytes),
+                restarted ? "restarted there" : "NOT restarted: the process's whole life");
+    goals.judge(
+        QStringLiteral("compaction memory <= 64 MiB above its own, %1 MB").arg(school.megabytes),
+        peak <= 64.0 * (1 << 20),
+        QStringLiteral("%1, %2x the file")
+            .arg(mebibytes(qint64(peak)))
+            .arg(peak / double(fileBytes), 0, 'f', 2));
+    if (school.timed) {
+        if (shell.isEmpty()) {
+            goals.judge(
+                QStringLiteral("compaction <= 1.5x VACUUM INTO, %1 MB").arg(school.megabytes),
+                false, QStringLiteral("the sqlite3 shell is not installed"));
+        } else {
+            const double vacuum = medianOf(vacuums);
+            std::printf("  VACUUM INTO, plaintext copy, + fsync (process) median %7.3f s  (%lld -> "
+                        "%lld bytes)\n",
+                        vacuum, static_cast<long long>(QFileInfo(plain).size()),
+                        static_cast<long long>(QFileInfo(vacuumed).size()));
+            goals.ratioAtMost(
+                QStringLiteral("compaction <= 1.5x VACUUM INTO, %1 MB").arg(school.megabytes),
+                compactionSeconds / vacuum, 1.5);
+        }
+    }
+    QFile::remove(vacuumed);
+    removeIfThere(plain);
+    QDir(programFolder).removeRecursively();
+}
 
-    // The program's full read of a file (the check of a complete database)
-    // against the engine's integrity check of the plaintext copy.
+// The program's full read of the database (its integrity check) against
+// PRAGMA integrity_check of a plaintext copy with default settings.
+void fullRead(const QString& database, const QString& folder) {
+    const QString plain = folder + QStringLiteral("/plain.db");
+    removeIfThere(plain);
+    plaintextCopy(database, plain);
     std::vector<double> plainChecks, keyedChecks;
     bool complete = true;
     integrityCheckPlain(plain); // neither side pays for the first read of its file
@@ -224,28 +305,32 @@ void backupAndRestore(const QString& database, const QString& folder) {
     clsHuffman codec;
     OpenDatabase();
     copyLikeCp(database, copy); // the first read of the file is nobody's cost
-    double backupSeconds = 1e300;
-    std::vector<double> copies, restores;
+    // In turn, medians of each: the copy, the backup, the restore, and the
+    // full check the restore leaves to the next start, timed there (a fresh
+    // connection, as a start opens it).
+    std::vector<double> copies, backups, restores, laterChecks;
     bool restored = true;
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < kProcessRuns; ++i) {
         copies.push_back(secondsOf([&] { copyLikeCp(database, copy); }));
-        backupSeconds =
-            std::min(backupSeconds, secondsOf([&] { codec.EncodeFile(database, backup); }));
+        backups.push_back(secondsOf([&] { codec.EncodeFile(database, backup); }));
         restores.push_back(
             secondsOf([&] { restored = RestoreDatabase(codec, backup) && restored; }));
+        CloseDatabase();
+        OpenDatabase();
+        if (!QFile::exists(DatabaseBeforeRestore()))
+            throw std::runtime_error("the restore kept no database from before it: the next "
+                                     "start would not check it");
+        laterChecks.push_back(secondsOf([] { CheckRestoredDatabase(); }));
     }
-    // The restore against the copy as medians of the same runs.
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    const double copySeconds = median(copies);
-    const double restoreSeconds = median(restores);
+    const double copySeconds = medianOf(copies);
+    const double backupSeconds = medianOf(backups);
+    const double restoreSeconds = medianOf(restores);
+    const double laterCheckSeconds = medianOf(laterChecks);
     CloseDatabase();
     // Where the restore's time goes.
     const QString decoded = folder + QStringLiteral("/decoded.mdb");
-    const double decodeSeconds = bestOf(kRepeats, [&] { codec.DecodeToFile(backup, decoded); });
-    const double checkSeconds = bestOf(kRepeats, [&] {
+    const double decodeSeconds = medianOf(kRepeats, [&] { codec.DecodeToFile(backup, decoded); });
+    const double checkSeconds = medianOf(kRepeats, [&] {
         if (!RestoredDatabaseProblem(decoded, DatabaseKey()).isEmpty())
             throw std::runtime_error("the decoded database fails its check");
     });
@@ -254,8 +339,8 @@ void backupAndRestore(const QString& database, const QString& folder) {
     // read-only view of the file.
     const FirstPage first = CheckFirstPage(decoded, DatabaseKey());
     const double proveSeconds =
-        bestOf(kRepeats, [&] { AuthenticateEveryPage(decoded, *first.cipher); });
-    const double quickCheckSeconds = bestOf(kRepeats, [&] {
+        medianOf(kRepeats, [&] { AuthenticateEveryPage(decoded, *first.cipher); });
+    const double quickCheckSeconds = medianOf(kRepeats, [&] {
         const DecryptedView view(decoded, *first.cipher);
         Connection db;
         db.openView(view);
@@ -264,19 +349,22 @@ void backupAndRestore(const QString& database, const QString& folder) {
     });
     QFile::remove(decoded);
     Messages::setSink(previous);
+    std::printf("  medians of %d runs in turn:\n", kProcessRuns);
     std::printf("  copy as cp does            %7.3f s  (%lld bytes)\n", copySeconds,
                 static_cast<long long>(QFileInfo(database).size()));
     std::printf("  backup                     %7.3f s  (%lld bytes)\n", backupSeconds,
                 static_cast<long long>(QFileInfo(backup).size()));
-    std::printf("  restore, checked, reopened %7.3f s  (median of %d, as the copy)\n",
-                restoreSeconds, kRepeats);
+    std::printf("  restore, checked, reopened %7.3f s; its full check at the next start %.3f s "
+                "(together %.3f s, %.2fx the copy)\n",
+                restoreSeconds, laterCheckSeconds, restoreSeconds + laterCheckSeconds,
+                (restoreSeconds + laterCheckSeconds) / copySeconds);
     std::printf("    of which decoding %.3f s, the check %.3f s (every page proved %.3f s, "
                 "quick_check of the decrypted view %.3f s)\n",
                 decodeSeconds, checkSeconds, proveSeconds, quickCheckSeconds);
     if (!restored)
         goals.judge(QStringLiteral("every restore succeeded"), false, sink.last);
     goals.ratioAtMost(QStringLiteral("backup <= 1.5x cp"), backupSeconds / copySeconds, 1.5);
-    goals.ratioAtMost(QStringLiteral("restore with its check <= 3x cp"),
+    goals.ratioAtMost(QStringLiteral("restore with its quick check <= 3x cp"),
                       restoreSeconds / copySeconds, 3.0);
     removeIfThere(copy);
     QFile::remove(backup);
@@ -333,25 +421,25 @@ void exportWithPageSize(const QString& source, int sourcePage, const QString& ta
 }
 
 void pageSizes(const QString& database, const QString& folder) {
-    std::printf("  %-34s %9s %9s\n", "best of 3, seconds", "4 KB", "8 KB");
+    std::printf("  %-34s %9s %9s\n", "median of 3, seconds", "4 KB", "8 KB");
     const int sizes[2] = {4096, 8192};
     double integrity[2], sums[2], found[2], compaction[2];
     for (int i = 0; i < 2; ++i) {
         const QString path = folder + QStringLiteral("/pages%1.mdb").arg(sizes[i]);
         const QString copy = folder + QStringLiteral("/pages%1-copy.mdb").arg(sizes[i]);
         exportWithPageSize(database, Connection::kPageSize, path, sizes[i]);
-        integrity[i] = bestOf(kRepeats, [&] {
+        integrity[i] = medianOf(kRepeats, [&] {
             sqlite3* db = openKeyed(path, sizes[i]);
             exec(db, "PRAGMA integrity_check");
             sqlite3_close(db);
         });
-        sums[i] = bestOf(kRepeats, [&] {
+        sums[i] = medianOf(kRepeats, [&] {
             sqlite3* db = openKeyed(path, sizes[i]);
             exec(db, "SELECT Sum(WithdrawalAmount), Sum(DepositAmount) FROM transactions; "
                      "SELECT Sum(DepositAmount) FROM Ledger; SELECT * FROM totals");
             sqlite3_close(db);
         });
-        found[i] = bestOf(kRepeats, [&] {
+        found[i] = medianOf(kRepeats, [&] {
             sqlite3* db = openKeyed(path, sizes[i]);
             sqlite3_stmt* lookup = nullptr;
             sqlite3_prepare_v2(db, "SELECT * FROM school WHERE vno = ?", -1, &lookup, nullptr);
@@ -365,7 +453,7 @@ void pageSizes(const QString& database, const QString& folder) {
             sqlite3_finalize(lookup);
             sqlite3_close(db);
         });
-        compaction[i] = bestOf(kRepeats, [&] {
+        compaction[i] = medianOf(kRepeats, [&] {
             QFile::remove(copy);
             exportWithPageSize(path, sizes[i], copy, sizes[i]);
         });
@@ -383,27 +471,46 @@ void pageSizes(const QString& database, const QString& folder) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QString kept;
+    if (!bench::schoolsFolderOption(app.arguments(), &kept))
+        return 2;
     try {
         QTemporaryDir dir;
         if (!dir.isValid())
             throw std::runtime_error("no temporary folder");
-        ProgramFolder::setPath(dir.path());
+        // The generated schools, written once into the kept folder when one
+        // is given and used as they are on later runs.
+        const QString schools = kept.isEmpty() ? dir.path() : kept;
+        QDir().mkpath(schools);
+        std::vector<SchoolFile> files;
+        for (const auto& [megabytes, timed] : {std::pair{85, true}, {300, false}, {1000, true}}) {
+            files.push_back({megabytes, keptSampleSchool(schools, megabytes), timed});
+        }
+        ProgramFolder::setPath(dir.path() + QStringLiteral("/program"));
+        QDir().mkpath(ProgramFolder::path());
         const QString database = ProgramFolder::database();
-        const SampleSchoolSize school;
-        const double made = secondsOf([&] { WriteSampleSchool(database, DatabaseKey(), school); });
-        std::printf("Generated school: %lld bytes, %d students with photographs, %d sessions, "
-                    "%d cash-book rows (made in %.1f s); pages of %d bytes\n",
+        copyLikeCp(files.front().path, database);
+        const SampleSchoolSize school = SampleSchoolOfBytes();
+        std::printf("Generated school: %lld bytes, %d pupils on roll with photographs and %d who "
+                    "left, %d sessions, %d cash-book rows, marks; pages of %d bytes\n",
                     static_cast<long long>(QFileInfo(database).size()), school.students,
-                    school.sessions, school.cashBookRows, made, Connection::kPageSize);
+                    school.leaverCount(), school.sessions, school.cashBookRows,
+                    Connection::kPageSize);
 
-        std::printf("\n== Compaction and a full read\n");
-        compactionAndFullRead(database, dir.path());
+        std::printf("\n== Compaction: time at 85 MB and 1 GB, memory at 85 MB, 300 MB and 1 GB\n");
+        for (const SchoolFile& file : files)
+            compaction(file, dir.path());
+        std::printf("\n== A full read\n");
+        fullRead(database, dir.path());
         std::printf("\n== Student lookups\n");
         studentLookups(dir.path());
         std::printf("\n== Backup and restore\n");
         backupAndRestore(database, dir.path());
         std::printf("\n== Page sizes (figures only)\n");
         pageSizes(database, dir.path());
+    } catch (const DbError& error) {
+        std::printf("benchmark stopped: %s\n", qPrintable(error.message()));
+        return 1;
     } catch (const std::exception& error) {
         std::printf("benchmark stopped: %s\n", error.what());
         return 1;

@@ -7,9 +7,10 @@
 //   2. end to end, on a generated school database of more than 50 MB: the
 //      backup and the checked restore against copying the file as `cp` does
 //      (copy_file_range, then fsync), and the peak memory of each.
-// It prints every figure and whether each goal is met, and always exits 0:
-// the goals are judged from the output, never by a failing build.
+// It prints every figure and whether each goal is met, and exits 1 when one
+// is missed.
 #include "BenchSupport.h"
+#include "PeakMemory.h"
 #include "SampleSchool.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
@@ -27,10 +28,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <functional>
 #include <random>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -120,29 +119,6 @@ QByteArray databaseLikeText(qsizetype size) {
     return text;
 }
 
-// One kB figure of /proc/self/status (VmRSS, VmHWM), or -1.
-qint64 statusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray name = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Resets the peak so the next reading covers one operation only.
-bool resetPeak() {
-    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool done = ::write(fd, "5", 1) == 1;
-    ::close(fd);
-    return done;
-}
-
 struct Memory {
     qint64 before = 0; // resident bytes when the operation started
     qint64 peak = 0;   // peak resident bytes during it
@@ -151,10 +127,10 @@ struct Memory {
 
 Memory measurePeak(const std::function<void()>& work) {
     Memory memory;
-    memory.exact = resetPeak();
-    memory.before = statusKb("VmRSS") * 1024;
+    memory.exact = bench::restartPeak();
+    memory.before = bench::residentBytes();
     work();
-    memory.peak = statusKb("VmHWM") * 1024;
+    memory.peak = bench::peakResidentBytes();
     return memory;
 }
 
@@ -504,5 +480,5 @@ int main(int argc, char** argv) {
         ++failures;
     }
     std::printf("\n%d goal(s) missed\n", failures);
-    return 0;
+    return failures == 0 ? 0 : 1;
 }

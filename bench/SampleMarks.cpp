@@ -1,9 +1,13 @@
 #include "SampleMarks.h"
 
+#include "academics/ExamLists.h"
 #include "db/Connection.h"
 
 #include <QDate>
+#include <QHash>
+#include <algorithm>
 #include <random>
+#include <stdexcept>
 
 namespace qm {
 
@@ -13,7 +17,87 @@ constexpr const char* kSubjects[] = {
     "English", "Urdu",     "Maths", "Islamiyat", "Science", "Physics",       "Chemistry",
     "Biology", "Computer", "Arts",  "Arabic",    "Pashto",  "Social Studies"};
 
+// The papers of the generated school's classes, youngest first.
+const std::vector<SamplePaper> kEarlyYears = {{"English", 50}, {"Urdu", 50}, {"Maths", 50}};
+const std::vector<SamplePaper> kPrimary = {
+    {"English", 100},       {"Urdu", 100},   {"Maths", 100}, {"Islamiyat", 50},
+    {"Social Studies", 50}, {"Science", 75}, {"Arts", 25}};
+const std::vector<SamplePaper> kMiddle = {
+    {"English", 100},       {"Urdu", 100},    {"Maths", 100},   {"Islamiyat", 50},
+    {"Social Studies", 75}, {"Science", 100}, {"Computer", 50}, {"Arabic", 25}};
+const std::vector<SamplePaper> kSecondary = {{"English", 75},   {"Urdu", 75},    {"Maths", 75},
+                                             {"Islamiyat", 50}, {"Physics", 75}, {"Chemistry", 75},
+                                             {"Biology", 75},   {"Computer", 50}};
+
 } // namespace
+
+std::vector<SamplePaper> SamplePapersOf(const QString& level) {
+    static const QHash<QString, const std::vector<SamplePaper>*> byClass = {
+        {QStringLiteral("Nursery"), &kEarlyYears}, {QStringLiteral("Prep"), &kEarlyYears},
+        {QStringLiteral("One"), &kPrimary},        {QStringLiteral("Two"), &kPrimary},
+        {QStringLiteral("Three"), &kPrimary},      {QStringLiteral("Four"), &kPrimary},
+        {QStringLiteral("Five"), &kPrimary},       {QStringLiteral("Six"), &kMiddle},
+        {QStringLiteral("Seven"), &kMiddle},       {QStringLiteral("Eight"), &kMiddle},
+        {QStringLiteral("Nine"), &kSecondary},     {QStringLiteral("Ten"), &kSecondary}};
+    const auto* papers = byClass.value(level);
+    return papers ? *papers : std::vector<SamplePaper>();
+}
+
+void AddSchoolMarks(Connection& db) {
+    std::mt19937_64 random(20241216);
+    Transaction work(db);
+    QStringList subjects;
+    for (const auto* papers : {&kEarlyYears, &kPrimary, &kMiddle, &kSecondary})
+        for (const SamplePaper& paper : *papers)
+            if (!subjects.contains(QLatin1String(paper.subject)))
+                subjects << QLatin1String(paper.subject);
+    for (const QString& subject : subjects)
+        AddSubject(db, subject);
+
+    const QString session =
+        db.scalar(QStringLiteral("SELECT CurrentSession FROM basic")).toString();
+    const int year = session.toInt();
+    struct Term {
+        const char* code;
+        const char* name;
+        QDate from;
+    };
+    const Term terms[] = {{"FT", "First Term", QDate(year, 9, 16)},
+                          {"MT", "Mid Term", QDate(year, 12, 9)},
+                          {"AN", "Annual", QDate(year + 1, 3, 4)}};
+    struct Pupil {
+        qint64 vno;
+        QString level;
+        double ability;
+    };
+    std::vector<Pupil> pupils;
+    {
+        Statement rows = db.prepare(
+            QStringLiteral("SELECT vno, class FROM school WHERE inschool = 1 ORDER BY vno"));
+        while (rows.step())
+            pupils.push_back(
+                {rows.int64(0), rows.value(1).toString(), 0.45 + double(random() % 50) / 100.0});
+    }
+    Statement mark = db.prepare(QStringLiteral(
+        "INSERT INTO marks (vno, ecode, Marks, Subject, Level, TM) VALUES (?, ?, ?, ?, ?, ?)"));
+    for (const Term& term : terms) {
+        const QString code = QLatin1String(term.code) + session;
+        if (!AddExam(db,
+                     {code, QLatin1String(term.name), term.from, term.from.addDays(10), session}))
+            throw std::runtime_error("marks: the examination codes are taken");
+        for (const Pupil& pupil : pupils) {
+            for (const SamplePaper& paper : SamplePapersOf(pupil.level)) {
+                const double share =
+                    std::clamp(pupil.ability + double(int(random() % 31) - 15) / 100.0, 0.0, 1.0);
+                mark.reset();
+                mark.bindAll({pupil.vno, code, double(qRound(share * paper.totalMarks)),
+                              QLatin1String(paper.subject), pupil.level, double(paper.totalMarks)});
+                mark.run();
+            }
+        }
+    }
+    work.commit();
+}
 
 SampleMarks AddSampleMarks(Connection& db, const SampleMarksSize& size) {
     std::mt19937_64 random(20241215);
@@ -28,8 +112,10 @@ SampleMarks AddSampleMarks(Connection& db, const SampleMarksSize& size) {
     for (const QString& subject : out.subjects)
         db.exec(QStringLiteral("INSERT INTO subject (subject) VALUES (?)"), {subject});
 
-    // Students by number: the big class first, then the small one, then the rest in turn.
-    const int students = db.scalar(QStringLiteral("SELECT COUNT(*) FROM school")).toInt();
+    // Students on roll (numbered 1 to their count) by number: the big class
+    // first, then the small one, then the rest in turn.
+    const int students =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM school WHERE inschool = 1")).toInt();
     QStringList classOf(students + 1);
     for (int vno = 1; vno <= students; ++vno) {
         if (vno <= size.bigClass)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace qm {
 
@@ -28,5 +29,19 @@ struct SampleMarks {
 // session's examinations, and a mark of every student in every subject of
 // every examination (some with halves).  Fixed seed: every run writes the same.
 SampleMarks AddSampleMarks(Connection& db, const SampleMarksSize& size = SampleMarksSize());
+
+// The marks of the school of sample_school, in its open database: the
+// subjects each of its classes studies, the current session's three
+// examinations, and a whole mark of every pupil on roll in every paper of its
+// class, within the paper's total marks.  Fixed seed.
+void AddSchoolMarks(Connection& db);
+
+// The subjects a class of the generated school studies, with each paper's
+// total marks.
+struct SamplePaper {
+    const char* subject;
+    int totalMarks;
+};
+std::vector<SamplePaper> SamplePapersOf(const QString& level);
 
 } // namespace qm

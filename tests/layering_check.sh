@@ -26,7 +26,9 @@ for dir in "$src"/*/; do
   fi
 done
 
-found=$(grep -rnoE '#include "[A-Za-z_]+/' "$src" --include='*.h' --include='*.cpp' |
+# Every form: #include "db/X.h", <db/X.h>, "../db/X.h", and # include with
+# blanks after the hash.
+found=$(grep -rnoE '#[[:space:]]*include[[:space:]]*["<](\.\./)*[A-Za-z_]+/' "$src" --include='*.h' --include='*.cpp' |
   awk -v src="$src/" -v layers="$layers" '
     BEGIN {
       n = split(layers, rows, "\n")
@@ -39,13 +41,14 @@ found=$(grep -rnoE '#include "[A-Za-z_]+/' "$src" --include='*.h' --include='*.c
       }
     }
     {
-      # file:line:#include "folder/
+      # file:line:#include "folder/ (or one of the other forms)
       file = $0
-      sub(/:[0-9]+:#include ".*$/, "", file)
+      sub(/:[0-9]+:#[[:space:]]*include.*$/, "", file)
       own = substr(file, length(src) + 1)
       sub(/\/.*$/, "", own)
       target = $0
-      sub(/^.*#include "/, "", target)
+      sub(/^.*#[[:space:]]*include[[:space:]]*["<]/, "", target)
+      gsub(/\.\.\//, "", target)
       sub(/\/$/, "", target)
       if (target == own || !(target in layer) || !(own in layer)) next
       if (layer[target] >= layer[own])

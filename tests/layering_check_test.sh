@@ -5,6 +5,8 @@ check="$(dirname "$0")/layering_check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+# How each file includes its folder; the cases at the end try the other forms.
+form='#include "%s/Thing.h"'
 
 run_case() {
   expected=$1
@@ -17,7 +19,7 @@ run_case() {
     file=${entry%%:*}
     included=${entry#*:}
     mkdir -p "$work/src/$(dirname "$file")"
-    printf '#include "%s/Thing.h"\n#include <QString>\n' "$included" >>"$work/src/$file"
+    printf "$form"'\n#include <QString>\n#include <openssl/evp.h>\n' "$included" >>"$work/src/$file"
   done
   if sh "$check" "$work/src" >/dev/null; then got=pass; else got=fail; fi
   if [ "$got" != "$expected" ]; then
@@ -40,5 +42,11 @@ run_case fail students/Card.cpp:staff
 run_case fail ui/MainFrame.h:app
 run_case fail fees/Receipt.cpp:app
 run_case fail newfolder/Thing.cpp:core
+for form in '#include <%s/Thing.h>' '#include "../%s/Thing.h"' '#  include "%s/Thing.h"' \
+  '# include <../../%s/Thing.h>'; do
+  run_case pass db/Database.cpp:core app/Main.cpp:students
+  run_case fail core/Log.cpp:db
+  run_case fail cashbook/Posting.cpp:fees
+done
 
 exit $((failures != 0))

@@ -10,6 +10,7 @@
 #include "reports/PrepareReport.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
+#include "ui/ReadingOrder.h"
 #include "ui/StyledButton.h"
 
 #include <QComboBox>
@@ -60,6 +61,7 @@ QListWidget* existingList(QWidget* parent, const QString& caption, int left, int
     parts::placeAt(label, left, top, width, 255);
     auto* list = new QListWidget(parent);
     list->setObjectName(QStringLiteral("List1"));
+    ShowsOnly(list);
     parts::placeAt(list, left, top + 300, width, height);
     label->setBuddy(list);
     return list;

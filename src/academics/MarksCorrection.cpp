@@ -1,6 +1,7 @@
 #include "academics/MarksCorrection.h"
 
 #include "academics/ExamLists.h"
+#include "academics/MarkReading.h"
 #include "academics/MarksSheet.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
@@ -14,7 +15,8 @@ namespace qm {
 namespace {
 
 bool editable(int column) {
-    return column == 0 || column == 2 || column == 5;
+    return column == MarksCorrection::kStudentColumn ||
+           column == MarksCorrection::kObtainedColumn || column == MarksCorrection::kTotalColumn;
 }
 
 } // namespace
@@ -84,7 +86,6 @@ bool MarksCorrection::setData(const QModelIndex& index, const QVariant& value, i
         return false;
     const int row = index.row();
     const QString text = value.toString().trimmed();
-    const char* column = kMarkColumns[index.column()];
     QVariant stored;
     if (index.column() == 0) {
         const int vno = StudentNumberFromText(text);
@@ -114,18 +115,23 @@ bool MarksCorrection::setData(const QModelIndex& index, const QVariant& value, i
             m_lastError = FailureText(what, error);
             return false;
         }
-    } else if (!text.isEmpty()) {
-        std::optional<Money> number;
-        try {
-            number = Money::parse(text);
-        } catch (const std::overflow_error&) {
+    } else {
+        // Read as marks entry reads them, against the row's other figure.
+        const bool obtained = index.column() == 2;
+        std::optional<QString> refusal =
+            obtained ? ObtainedMarksRefusal(text) : TotalMarksRefusal(text);
+        if (!refusal) {
+            const QVariant other = shown(row, obtained ? 5 : 2);
+            const double marks = *ReadMarks(text);
+            if (other.isValid() && !other.isNull())
+                refusal = obtained ? MarksLimitRefusal(marks, other.toDouble())
+                                   : MarksLimitRefusal(other.toDouble(), marks);
+            stored = marks;
         }
-        if (!number || *number < Money()) {
-            m_lastError = QStringLiteral("%1 takes a number; \"%2\" was not saved.")
-                              .arg(QLatin1String(column), value.toString());
+        if (refusal) {
+            m_lastError = *refusal;
             return false;
         }
-        stored = number->toDouble();
     }
     // Only one row is held at a time: another row's changes are written first.
     if (m_pendingRow >= 0 && m_pendingRow != row && !writePending())

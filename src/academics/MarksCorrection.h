@@ -12,11 +12,18 @@ class Connection;
 // student number, for correction in a grid.  The student number, the marks
 // and the paper's total can be changed.  The changes of one row are held until
 // the user leaves the row (writePending) or drops them (dropPending); a change
-// to another row writes the held row first.  A value the column cannot hold
-// is refused, the cell keeps its value and the refusal's message is kept.
+// to another row writes the held row first.  Marks and the paper's total are
+// read as marks entry reads them (whole marks in digits, the marks no more
+// than the total); a value refused leaves the cell and the row as they were
+// and the refusal's message is kept.
 class MarksCorrection : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The columns that can be changed.
+    static constexpr int kStudentColumn = 0;
+    static constexpr int kObtainedColumn = 2;
+    static constexpr int kTotalColumn = 5;
+
     // Reads the paper's rows; throws DbError.
     MarksCorrection(Connection& connection, const QString& ecode, const QString& level,
                     const QString& subject, QObject* parent = nullptr);

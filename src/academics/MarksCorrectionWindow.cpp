@@ -137,6 +137,10 @@ void MarksCorrectionWindow::ShowResult() {
     m_grid->setEnabled(true);
     m_gridFrame->setTitle(QString::number(m_rows->rowCount()) + QStringLiteral(" Records found."));
     setEditing(true);
+    // The cursor goes to the first mark, not to where the disabled button
+    // would hand it (Exit, which Enter would then press).
+    m_grid->setCurrentIndex(m_rows->index(0, MarksCorrection::kObtainedColumn));
+    m_grid->setFocus(Qt::OtherFocusReason);
 }
 
 void MarksCorrectionWindow::reportRefusal(const QString& why) {
@@ -189,6 +193,8 @@ void MarksCorrectionWindow::endEditing() {
     m_grid->setEnabled(true);
     m_gridFrame->setTitle(QString());
     setEditing(false);
+    // Back to choosing the next paper.
+    m_exam->setFocus(Qt::OtherFocusReason);
 }
 
 void MarksCorrectionWindow::DeleteRow() {

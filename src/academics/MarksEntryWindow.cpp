@@ -15,6 +15,7 @@
 #include "ui/FormParts.h"
 #include "ui/Keys.h"
 #include "ui/MainFrame.h"
+#include "ui/ReadingOrder.h"
 #include "ui/RollNoWord.h"
 
 #include <QComboBox>
@@ -63,6 +64,7 @@ MarksEntryWindow::MarksEntryWindow(QWidget* parent) : QWidget(parent) {
     m_grid->setObjectName(QStringLiteral("DataGrid1"));
     m_grid->setModel(m_sheet);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ShowsOnly(m_grid);
     parts::placeAt(m_grid, 4980, 240, 6660, 3960);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 

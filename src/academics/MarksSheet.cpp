@@ -1,5 +1,6 @@
 #include "academics/MarksSheet.h"
 
+#include "academics/MarkReading.h"
 #include "core/Money.h"
 #include "db/Connection.h"
 
@@ -10,13 +11,6 @@ namespace {
 bool sameText(const QString& a, const QString& b) {
     // As the database compares its text columns.
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-std::optional<Money> wholeMarks(const QString& digits) {
-    // The boxes take digits only; a number too long for any paper is no mark.
-    if (digits.size() > 9)
-        return std::nullopt;
-    return Money::parse(digits);
 }
 
 bool isStudent(Connection& connection, const QString& digits) {
@@ -83,14 +77,8 @@ std::optional<QString> MarksSheet::add(Connection& connection, const MarkInput& 
         return QStringLiteral("Please Select A Subject.");
     if (in.vno.isEmpty())
         return QStringLiteral("Please Enter a Valid Vendle Number.");
-    if (in.obtained.isEmpty())
-        return QStringLiteral("Please Enter the Marks Obtained by the Student.");
-    if (in.total.isEmpty())
-        return QStringLiteral("Please Enter the Total Marks of the Paper.");
-    const std::optional<Money> obtained = wholeMarks(in.obtained);
-    const std::optional<Money> total = wholeMarks(in.total);
-    if (!obtained || !total || *obtained > *total)
-        return QStringLiteral("The Marks Obtained cannot be more than the Total Marks.");
+    if (std::optional<QString> why = MarksRefusal(in.obtained, in.total))
+        return why;
     if (!isStudent(connection, in.vno))
         return QStringLiteral("There is no student with this number.");
     const qint64 vno = in.vno.toLongLong();
@@ -99,8 +87,8 @@ std::optional<QString> MarksSheet::add(Connection& connection, const MarkInput& 
         return QStringLiteral("The marks of this student in this paper are already entered.");
 
     beginInsertRows({}, int(m_rows.size()), int(m_rows.size()));
-    m_rows.append(
-        MarkRow{vno, in.ecode, obtained->toDouble(), in.subject, in.level, total->toDouble()});
+    m_rows.append(MarkRow{vno, in.ecode, *ReadMarks(in.obtained), in.subject, in.level,
+                          *ReadMarks(in.total)});
     endInsertRows();
     return std::nullopt;
 }

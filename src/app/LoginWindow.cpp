@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "ui/CenterFrame.h"
 #include "ui/Colors.h"
+#include "ui/FormKeyboard.h"
 #include "ui/FormParts.h"
 #include "ui/Keys.h"
 #include "ui/StyledButton.h"
@@ -87,8 +88,7 @@ LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent) {
     EnterMovesFocus(m_user, m_password, true);
     EnterRuns(
         m_password, [this] { login(); }, false);
-    setTabOrder(m_user, m_password);
-    m_user->setFocus();
+    FollowKeyboardConventions(this);
 }
 
 void LoginWindow::login() {

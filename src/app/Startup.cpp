@@ -9,6 +9,7 @@
 #include "core/NoPicture.h"
 #include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
+#include "db/CipherFile.h"
 #include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/FreshDatabase.h"
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <sqlite3.h>
 
 namespace qm {
@@ -105,7 +107,23 @@ QString LoadDatabase(const StartupDisplay& display) {
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("Start-up failed."), error);
         CloseDatabase();
+        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
+            return error.message() +
+                   QStringLiteral("\r\nRestore the latest backup: move main.mdb "
+                                  "out of the program's folder (\"%1\") and start "
+                                  "the program again; it then offers to restore "
+                                  "a backup.")
+                       .arg(shownPath(ProgramFolder::path()));
         return error.message();
+    } catch (const std::bad_alloc&) {
+        Log::write(QStringLiteral("Start-up failed: out of memory."));
+        CloseDatabase();
+        return QStringLiteral("There is not enough memory to start the program.");
+    } catch (const std::exception& error) {
+        Log::write(QStringLiteral("Start-up failed: %1").arg(QString::fromLocal8Bit(error.what())));
+        CloseDatabase();
+        return QStringLiteral("The program could not start: %1.")
+            .arg(QString::fromLocal8Bit(error.what()));
     }
     return {};
 }
@@ -154,19 +172,38 @@ void PrepareDatabaseFiles() {
 
 namespace {
 
-QString megabytes(qint64 bytes) {
-    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+constexpr qint64 kMegabyte = 1024 * 1024;
+
+// Megabytes to a tenth, as "15.2": what is free rounded down and what is
+// needed rounded up, so that the figures never claim room that is not there,
+// nor read the same.
+QString tenthsOfMegabytes(qint64 tenths) {
+    return QLocale(QLocale::English).toString(double(tenths) / 10, 'f', 1);
 }
 
-void TellCompactionSkipped(const CompactionRoom& room) {
-    const QString free = room.available >= 0
-                             ? QStringLiteral(" (%1 MB are free)").arg(megabytes(room.available))
-                             : QString();
+QString megabytesFree(qint64 bytes) {
+    return tenthsOfMegabytes(bytes * 10 / kMegabyte);
+}
+
+QString megabytesNeeded(qint64 bytes) {
+    return tenthsOfMegabytes((bytes * 10 + kMegabyte - 1) / kMegabyte);
+}
+
+void TellCompactionSkipped(const CompactionSpace& space) {
+    const QString free =
+        space.available >= 0
+            ? QStringLiteral(" (%1 MB are free)").arg(megabytesFree(space.available))
+            : QString();
     Messages::show(QStringLiteral("There is not enough free space on the disk to compact the "
                                   "database: it needs about %1 MB%2.\r\nThe program starts "
                                   "without compacting it. Free some space on the disk so that "
                                   "the next start can compact it.")
-                       .arg(megabytes(room.needed), free));
+                       .arg(megabytesNeeded(space.needed), free));
+}
+
+// A compaction that failed: main.mdb is as it was, and the start goes on.
+void TellCompactionFailed(const QString& why) {
+    Messages::show(why + QStringLiteral("\r\nThe program starts with the database as it was."));
 }
 
 } // namespace
@@ -176,28 +213,63 @@ bool CompactAtStartup(const std::function<void(int)>& progress) {
     if (!QFile::exists(database))
         throw DbError(DbError::FileError, QStringLiteral("File not found: \"%1\".").arg(database));
     makeWritable(database);
-    const CompactionRoom room = RoomToCompact(database);
-    if (!room.enough) {
+    const CompactionSpace space = SpaceToCompact(database);
+    if (!space.enough) {
         Log::write(QStringLiteral("Start-up did not compact the database: %1 bytes needed, %2 "
                                   "free.")
-                       .arg(room.needed)
-                       .arg(room.available));
-        TellCompactionSkipped(room);
+                       .arg(space.needed)
+                       .arg(space.available));
+        TellCompactionSkipped(space);
+        return false;
+    }
+    const QString copy = ProgramFolder::compactionTarget();
+    try {
+        // What the compaction leaves out, said in the log.
+        const FirstPage first = CheckFirstPage(database, DatabaseKey());
+        if (first.cipher)
+            NoteUnusedParts(database, *first.cipher);
+    } catch (...) {
+        // Only a note for the log: the compaction says what is wrong with the file.
+    }
+    try {
+        CompactDatabase(database, copy, DatabaseKey(), progress);
+    } catch (const CompactionFailed& error) {
+        // A damaged or unfit database is not started on.
+        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
+            throw;
+        // The copy is gone, main.mdb as it was.
+        LogFailure(QStringLiteral("Start-up did not compact the database."), error);
+        if (error.code() == SQLITE_FULL) {
+            // The probe saw space the copy did not find.
+            CompactionSpace full = space;
+            full.available = -1;
+            TellCompactionSkipped(full);
+        } else {
+            TellCompactionFailed(error.message());
+        }
         return false;
     }
     try {
-        CompactDatabase(database, ProgramFolder::compactionTarget(), DatabaseKey(), progress);
+        replaceFile(copy, database);
     } catch (const DbError& error) {
-        // The probe saw room the copy did not find: the copy is gone, main.mdb as it was.
-        if (error.code() != SQLITE_FULL)
-            throw;
+        // A rename fails whole: main.mdb is as it was.
         LogFailure(QStringLiteral("Start-up did not compact the database."), error);
-        CompactionRoom full = room;
-        full.available = -1;
-        TellCompactionSkipped(full);
+        try {
+            removeDatabaseFile(copy);
+        } catch (const DbError& removal) {
+            LogFailure(QStringLiteral("The compacted copy could not be removed."), removal);
+        }
+        TellCompactionFailed(QStringLiteral("The database could not be compacted: its checked "
+                                            "copy could not take the place of main.mdb."));
         return false;
     }
-    replaceFile(ProgramFolder::compactionTarget(), database);
+    // main.mdb is a checked copy now: a copy kept from an interrupted
+    // compaction holds nothing it lacks.
+    const QStringList left = RemoveKeptCompactionCopies(ProgramFolder::path());
+    if (!left.isEmpty())
+        Log::write(QStringLiteral("Copies kept from interrupted compactions could not be "
+                                  "removed: %1")
+                       .arg(left.join(QStringLiteral(", "))));
     return true;
 }
 

@@ -18,11 +18,13 @@ bool EnsureScreenResolution();
 // database only when there is no database at all.  Throws DbError.
 void PrepareDatabaseFiles();
 
-// Compacts main.mdb into ComTemp.mdb, which then replaces it by a rename.
-// Throws DbError naming what failed; main.mdb is then as it was.  When the
-// disk has no room for the copy (found before, or the disk fills during the
-// copy) the compaction is skipped with one message, the start goes on with
-// main.mdb as it is, and the result is false.
+// Compacts main.mdb into ComTemp.mdb, which, checked, then replaces it by a
+// rename; copies kept from interrupted compactions are removed then.  When
+// the compaction fails (the disk has no space for the copy, found before or
+// during it, or neither way made a checked copy) it is skipped with one
+// message, the start goes on with main.mdb as it was, and the result is
+// false.  Throws DbError only when main.mdb itself is missing or is no
+// database of the program's (as opening it would).
 bool CompactAtStartup(const std::function<void(int)>& progress = {});
 
 // Writes every default report template of the template table into the

@@ -4,6 +4,7 @@
 #include "cashbook/ChartParts.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/Messages.h"
 #include "db/Database.h"
 #include "ui/ChildWindow.h"
 #include "ui/DataReplaced.h"
@@ -40,8 +41,10 @@ AccountTypeWindow::AccountTypeWindow(QWidget* parent) : QWidget(parent) {
 }
 
 void AccountTypeWindow::AddType() {
-    if (m_name->text().isEmpty())
+    if (const QString refusal = AccountTypeRefusal(m_name->text()); !refusal.isEmpty()) {
+        Messages::show(refusal);
         return;
+    }
     try {
         AddAccountType(DbConnection(), m_name->text());
     } catch (const DbError& error) {

@@ -4,6 +4,7 @@
 #include "cashbook/ChartParts.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/Messages.h"
 #include "db/Database.h"
 #include "ui/ChildWindow.h"
 #include "ui/DataReplaced.h"
@@ -66,8 +67,10 @@ void AccountWindow::chooseType(int index) {
 }
 
 void AccountWindow::AddAccount() {
-    if (m_name->text().isEmpty())
+    if (const QString refusal = AccountRefusal(m_name->text(), m_type); !refusal.isEmpty()) {
+        Messages::show(refusal);
         return;
+    }
     try {
         qm::AddAccount(DbConnection(), m_name->text(), m_type);
     } catch (const DbError& error) {

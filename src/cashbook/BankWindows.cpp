@@ -12,7 +12,6 @@
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
 #include "ui/DataReplaced.h"
-#include "ui/DigitsOnly.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/MultiLineBox.h"
@@ -50,6 +49,7 @@ QPlainTextEdit* multiBox(QWidget* frame, const char* name) {
     auto* box = new QPlainTextEdit(frame);
     box->setObjectName(QString::fromLatin1(name));
     box->setFont(bankFont());
+    LimitBoxLength(box);
     return box;
 }
 
@@ -124,8 +124,8 @@ NewBankWindow::NewBankWindow(QWidget* parent) : QWidget(parent) {
     static_cast<QLineEdit*>(m_boxes.phone)->setText(EmptyPlaceholder::multiLineText());
     EmptyPlaceholder::start(m_boxes.operators);
     SelectAllOnFocus(m_boxes.operators);
+    // Any text: the save names the box when it holds no amount.
     m_boxes.balance->setText(QStringLiteral("0"));
-    DigitsOnly(m_boxes.balance);
 
     auto* save = new StyledButton(QStringLiteral("Save"), outer);
     parts::placeAt(save, 3840, 6420, 1215, 495);

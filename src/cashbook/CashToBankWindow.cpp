@@ -14,6 +14,7 @@
 #include "ui/DataReplaced.h"
 #include "ui/DayPicker.h"
 #include "ui/FormParts.h"
+#include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
 
 #include <QComboBox>
@@ -42,6 +43,8 @@ CashToBankWindow::CashToBankWindow(QWidget* parent) : QWidget(parent) {
     QWidget* details = m_details.description->parentWidget();
     parts::setPaletteColor(m_details.description, QPalette::Text, colors::kTextNavy);
     m_details.description->setPlainText(kStartingDescription);
+    // The bank's name is typed after the words already there.
+    CaretAfterTextOnFocus(m_details.description);
 
     m_names = posting::listBox(details, QStringLiteral("Combo3"));
     posting::captioned(details, m_names, QStringLiteral("Account Name:"), 3360, 330);

@@ -2,10 +2,15 @@
 
 #include "cashbook/Posting.h"
 #include "db/Connection.h"
+#include "ui/EmptyPlaceholder.h"
 
 namespace qm {
 
 namespace {
+
+bool unnamed(const QString& name) {
+    return name.trimmed().isEmpty() || name == EmptyPlaceholder::text();
+}
 
 QStringList texts(Connection& connection, const QString& sql, const QVariantList& params = {}) {
     Statement query = connection.prepare(sql);
@@ -94,6 +99,14 @@ qint64 AddAccount(Connection& connection, const QString& name, qint64 type) {
                     {number, name, type});
     unit.commit();
     return number;
+}
+
+QString AccountTypeRefusal(const QString& name) {
+    return unnamed(name) ? QStringLiteral("Data Missing") : QString();
+}
+
+QString AccountRefusal(const QString& name, qint64 type) {
+    return unnamed(name) || type == kNoAccountType ? QStringLiteral("Data Missing") : QString();
 }
 
 } // namespace qm

@@ -35,6 +35,12 @@ std::optional<qint64> FindAccountType(Connection& connection, const QString& nam
 // The school's bank account numbers (Account of Bank).
 QStringList BankAccountNumbers(Connection& connection);
 
+// "Data Missing" for a new account type without a name (blank, or still the
+// placeholder the box starts with), and for a new account without a name or
+// without a type; empty when the row may be added.
+QString AccountTypeRefusal(const QString& name);
+QString AccountRefusal(const QString& name, qint64 type);
+
 // Each adds one row in its own unit of work and returns the number it took:
 // one above the highest type number, and one above the highest account key.
 qint64 AddAccountType(Connection& connection, const QString& name);

@@ -2,6 +2,7 @@
 
 #include "ui/Colors.h"
 #include "ui/FormParts.h"
+#include "ui/ReadingOrder.h"
 #include "ui/StyledButton.h"
 
 #include <QListWidget>
@@ -41,6 +42,7 @@ Frames buildFrames(QWidget* form, const QString& heading) {
     frames.existing = new QListWidget(right);
     frames.existing->setObjectName(QStringLiteral("List1"));
     frames.existing->setFont(font);
+    ShowsOnly(frames.existing);
     parts::placeAt(frames.existing, 120, 480, 3120, 2640);
     listed->setBuddy(frames.existing);
     return frames;

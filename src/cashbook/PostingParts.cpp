@@ -5,7 +5,6 @@
 #include "core/TypedAmount.h"
 #include "ui/Colors.h"
 #include "ui/DayPicker.h"
-#include "ui/DigitsOnly.h"
 #include "ui/FormParts.h"
 #include "ui/MultiLineBox.h"
 
@@ -35,13 +34,14 @@ Details detailBoxes(QWidget* frame) {
     captioned(frame, boxes.date, QStringLiteral("Date:"), 360, 330);
     boxes.description = new QPlainTextEdit(frame);
     boxes.description->setObjectName(QStringLiteral("Text1"));
+    LimitBoxLength(boxes.description);
     captioned(frame, boxes.description, QStringLiteral("Discription:"), 840, 1800);
     boxes.amount =
         parts::textBox(frame, QStringLiteral("Text2"),
                        designFont(QStringLiteral("Verdana"), 12, true), colors::kTextGreen);
     captioned(frame, boxes.amount, QStringLiteral("Amount:"), 2760, 420);
+    // Any text: the posting names the box when it holds no amount.
     boxes.amount->setText(QStringLiteral("0"));
-    DigitsOnly(boxes.amount);
     return boxes;
 }
 

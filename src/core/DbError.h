@@ -12,15 +12,17 @@ namespace qm {
 class DbError : public std::runtime_error {
 public:
     enum : int {
-        ConversionFailed = 10001, // a value does not fit the column's type
-        NoCurrentRow = 10002,     // field access at the end of a row set, or on a deleted row
-        ReadOnly = 10003,         // a write on a row set that is not one table's rows
-        InvalidName = 10004,      // a session name that is not digits only
-        NumberExhausted = 10005,  // a next number past its width
-        NotADatabase = 10006,     // wrong key, or a file that is no database
-        SettingsMissing = 10007,  // the settings row is missing
-        FileError = 10008,        // a file could not be copied, renamed or removed
-        TransactionFailed = 10009 // an inner unit of work failed; the outer one cannot commit
+        ConversionFailed = 10001,  // a value does not fit the column's type
+        NoCurrentRow = 10002,      // field access at the end of a row set, or on a deleted row
+        ReadOnly = 10003,          // a write on a row set that is not one table's rows
+        InvalidName = 10004,       // a session name that is not digits only
+        NumberExhausted = 10005,   // a next number past its width
+        NotADatabase = 10006,      // wrong key, or a file that is no database
+        SettingsMissing = 10007,   // the settings row is missing
+        FileError = 10008,         // a file could not be copied, renamed or removed
+        TransactionFailed = 10009, // an inner unit of work failed; the outer one cannot commit
+        Damaged = 10010,           // a part of the file the database uses does not read back whole
+        Unfit = 10011              // holds more than the program ever writes (texts, sessions)
     };
 
     DbError(int code, const QString& message, const QString& statement = {})

@@ -19,8 +19,31 @@ QString reasonOf(const DbError& error) {
 }
 
 // What the user can do about a failure of the files themselves; empty when
-// the reason says enough.  The engine's primary result codes, by number.
+// the reason says enough.
 QString adviceFor(const DbError& error) {
+    switch (FileFaultOf(error)) {
+    case FileFault::Access:
+        return QStringLiteral(" The program's folder is gone or cannot be written to: check that "
+                              "it is there and that you may write in it, then try again.");
+    case FileFault::Full:
+        return QLatin1Char(' ') + DiskFullAdvice();
+    case FileFault::Damaged:
+        return QStringLiteral(" Restore the latest backup.");
+    case FileFault::OutOfMemory:
+    case FileFault::None:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString DiskFullAdvice() {
+    return QStringLiteral("The disk is full: make room on it, then try again.");
+}
+
+// The engine's primary result codes, by number.
+FileFault FileFaultOf(const DbError& error) {
     const int code = error.code() < DbError::ConversionFailed ? error.code() & 0xff : error.code();
     switch (code) {
     case 3:  // no permission
@@ -28,16 +51,17 @@ QString adviceFor(const DbError& error) {
     case 10: // input or output failed
     case 14: // the file cannot be opened
     case DbError::FileError:
-        return QStringLiteral(" The program's folder is gone or cannot be written to: check that "
-                              "it is there and that you may write in it, then try again.");
-    case 13: // full
-        return QStringLiteral(" The disk is full: make room on it, then try again.");
+        return FileFault::Access;
+    case 13:
+        return FileFault::Full;
+    case 7:
+        return FileFault::OutOfMemory;
+    case DbError::Damaged:
+        return FileFault::Damaged;
     default:
-        return QString();
+        return FileFault::None;
     }
 }
-
-} // namespace
 
 QString FailureText(const QString& what, const DbError& error) {
     return what + QStringLiteral(" Reason: ") + reasonOf(error) + adviceFor(error);

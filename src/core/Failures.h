@@ -17,4 +17,12 @@ void LogFailure(const QString& what, const DbError& error);
 // Logs the failure and shows FailureText in a plain message box.
 void ShowFailure(const QString& what, const DbError& error);
 
+// What every writer tells the user to do about a full disk, as one sentence.
+QString DiskFullAdvice();
+
+// What kind of failure of the files themselves an error is, from the engine's
+// result code, for the advice that goes with it.
+enum class FileFault { None, Access, Full, OutOfMemory, Damaged };
+FileFault FileFaultOf(const DbError& error);
+
 } // namespace qm

@@ -81,19 +81,43 @@ void replaceFile(const QString& from, const QString& to) {
 // The temporary name is one start-up clears should it be left.
 ReplacingFile::ReplacingFile(const QString& path)
     : m_path(path), m_temp(QFile::encodeName(path) + ".XXXXXX") {
+    open(path, false);
+}
+
+ReplacingFile::ReplacingFile(const QString& path, const QString& model)
+    : m_path(path), m_temp(QFile::encodeName(path) + ".XXXXXX") {
+    open(model, true);
+}
+
+void ReplacingFile::open(const QString& model, bool keepOwner) {
     m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
     if (m_fd < 0)
         throw notWritten(m_path, errno);
     struct stat old {};
-    const QByteArray target = QFile::encodeName(path);
-    const mode_t mode = ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (::fchmod(m_fd, mode) != 0) {
+    const bool known = ::stat(QFile::encodeName(model).constData(), &old) == 0;
+    const mode_t mode = known ? (old.st_mode & 07777) : 0644;
+    int error = 0;
+    // Given to another account only where this one may (root, or a group it is in).
+    if (keepOwner && known && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+        ::fchown(m_fd, old.st_uid, old.st_gid) != 0)
+        error = errno;
+    if (error == 0 && ::fchmod(m_fd, mode) != 0)
+        error = errno;
+    if (error != 0) {
         // Thrown from here, no destructor runs.
-        const int error = errno;
         ::close(m_fd);
         ::unlink(m_temp.constData());
         throw notWritten(m_path, error);
     }
+}
+
+QString ReplacingFile::temporaryPath() const {
+    return QFile::decodeName(m_temp);
+}
+
+void ReplacingFile::sync() {
+    if (::fsync(m_fd) != 0)
+        fail(errno);
 }
 
 ReplacingFile::~ReplacingFile() {

@@ -40,11 +40,22 @@ public:
     enum class UnsyncedFolder { Throw, Log };
 
     explicit ReplacingFile(const QString& path);
+    // The same, given the owner and mode of `model` instead (a file the new
+    // one is to take the place of); throws FileWriteError(EPERM) when the
+    // owner cannot be given.
+    ReplacingFile(const QString& path, const QString& model);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
+    // The temporary file, open for writing where its writer chooses.
+    int handle() const { return m_fd; }
+    QString temporaryPath() const;
+
     void write(const char* data, qsizetype size);
+    // Syncs what was written so far (any thread); commit() syncs again,
+    // then with little left to do.
+    void sync();
     // Has the system start writing what was written since the last call to
     // the disk, without waiting for it: a large file's sync at commit() then
     // finds less left to do.  Only a hint; commit() says whether it held.
@@ -52,6 +63,7 @@ public:
     void commit(UnsyncedFolder unsynced = UnsyncedFolder::Throw);
 
 private:
+    void open(const QString& model, bool keepOwner);
     [[noreturn]] void fail(int error);
 
     QString m_path;

@@ -8,6 +8,8 @@ namespace {
 
 // No amount the school keeps has more whole digits than this.
 constexpr int kMostWholeDigits = 9;
+// Money keeps four places; a fifth would be rounded away unseen.
+constexpr int kMostPlaces = 4;
 
 bool isDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -22,6 +24,8 @@ TypedAmount ReadTypedAmount(const QString& text) {
     int points = 0;
     int digits = 0;
     int wholeDigits = 0; // significant digits before the point
+    int places = 0;      // digits after the point, up to the last one that is not 0
+    int afterPoint = 0;
     for (const QChar c : number) {
         if (c == QLatin1Char('.')) {
             ++points;
@@ -29,6 +33,11 @@ TypedAmount ReadTypedAmount(const QString& text) {
             ++digits;
             if (points == 0 && (wholeDigits > 0 || c != QLatin1Char('0')))
                 ++wholeDigits;
+            if (points > 0) {
+                ++afterPoint;
+                if (c != QLatin1Char('0'))
+                    places = afterPoint;
+            }
         } else {
             return {AmountReading::NotANumber, Money()};
         }
@@ -37,7 +46,9 @@ TypedAmount ReadTypedAmount(const QString& text) {
         return {AmountReading::NotANumber, Money()};
     if (wholeDigits > kMostWholeDigits)
         return {AmountReading::TooLong, Money()};
-    // Nine whole digits and four decimals always fit.
+    if (places > kMostPlaces)
+        return {AmountReading::TooManyPlaces, Money()};
+    // Nine whole digits and four places always fit, and nothing is rounded.
     return {AmountReading::Read, *Money::parse(number)};
 }
 
@@ -51,6 +62,10 @@ QString TypedAmountRefusal(const TypedAmount& typed, const QString& box) {
     case AmountReading::NotANumber:
         return QStringLiteral("\"%1\" is not an amount: type digits with at most one decimal "
                               "point, without commas, signs or letters. Nothing was saved.")
+            .arg(box);
+    case AmountReading::TooManyPlaces:
+        return QStringLiteral("\"%1\" has too many places: an amount has at most four digits "
+                              "after the point. Nothing was saved.")
             .arg(box);
     case AmountReading::TooLong:
         break;

@@ -1,22 +1,26 @@
 #include "db/CipherFile.h"
 
 #include "core/DbError.h"
-#include "db/Connection.h"
-#include "db/ImagePages.h"
+#include "core/Log.h"
+#include "core/WorkerPool.h"
+#include "db/PageSizes.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
-#include <system_error>
+#include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -71,17 +75,33 @@ const EVP_CIPHER* aes256cbc() {
     return cipher;
 }
 
-struct MacDeleter {
-    void operator()(EVP_MAC_CTX* ctx) const { EVP_MAC_CTX_free(ctx); }
+// Each thread's cipher and HMAC contexts, kept from page to page.  Plain
+// pointers, so that no destructor is registered for the thread's exit: short
+// of memory, that registration ends the process.  Threads that end release
+// them (FileCipher::releaseThreadContexts).
+struct ThreadContexts {
+    EVP_MAC_CTX* mac = nullptr;
+    std::array<unsigned char, 32> macKey{};
+    bool macKeyed = false;
+    EVP_CIPHER_CTX* decrypt = nullptr;
+    std::array<unsigned char, 32> decryptKey{};
+    bool decryptKeyed = false;
+    EVP_CIPHER_CTX* encrypt = nullptr;
 };
-struct CipherDeleter {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
+thread_local ThreadContexts threadContexts;
 
 [[noreturn]] void notADatabase(const QString& path) {
     throw DbError(DbError::NotADatabase,
                   QStringLiteral("The database \"%1\" could not be opened: it is not a database "
                                  "of this program, or its key is wrong.")
+                      .arg(path));
+}
+
+// Page 1 is verified, so the key is right, but no file of this program.
+[[noreturn]] void notOurs(const QString& path) {
+    throw DbError(DbError::NotADatabase,
+                  QStringLiteral("The database \"%1\" could not be opened: it is not a database "
+                                 "of this program.")
                       .arg(path));
 }
 
@@ -105,12 +125,20 @@ FileCipher::FileCipher(const QString& key, const QByteArray& salt, int pageSize)
     m_macKey = keys.macKey;
 }
 
+void FileCipher::releaseThreadContexts() {
+    ThreadContexts& contexts = threadContexts;
+    EVP_MAC_CTX_free(contexts.mac);
+    EVP_CIPHER_CTX_free(contexts.decrypt);
+    EVP_CIPHER_CTX_free(contexts.encrypt);
+    contexts = ThreadContexts{};
+}
+
 QByteArray FileCipher::rawKey() const {
     const QByteArray key(reinterpret_cast<const char*>(m_key.data()), qsizetype(m_key.size()));
     return "x'" + key.toHex() + m_salt.toHex() + "'";
 }
 
-bool FileCipher::pageCode(const unsigned char* data, std::uint32_t page,
+bool FileCipher::pageHmac(const unsigned char* data, std::uint32_t page,
                           unsigned char* code) const {
     const int offset = page == 1 ? kSaltSize : 0;
     const int covered = m_pageSize - kReserve + kIvSize - offset; // the page and its IV
@@ -118,30 +146,31 @@ bool FileCipher::pageCode(const unsigned char* data, std::uint32_t page,
     qToLittleEndian(page, number);
 
     static EVP_MAC* const hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    thread_local std::unique_ptr<EVP_MAC_CTX, MacDeleter> ctx(EVP_MAC_CTX_new(hmac));
+    ThreadContexts& contexts = threadContexts;
+    if (!contexts.mac)
+        contexts.mac = EVP_MAC_CTX_new(hmac);
+    EVP_MAC_CTX* ctx = contexts.mac;
     // The key and digest set up once a thread for a key: setting them again
     // looks the digest up under a lock that every thread shares.
-    thread_local std::array<unsigned char, 32> keyed{};
-    thread_local bool hasKey = false;
     bool ready;
-    if (hasKey && keyed == m_macKey) {
-        ready = ctx && EVP_MAC_init(ctx.get(), nullptr, 0, nullptr) == 1;
+    if (contexts.macKeyed && contexts.macKey == m_macKey) {
+        ready = ctx && EVP_MAC_init(ctx, nullptr, 0, nullptr) == 1;
     } else {
         char digest[] = "SHA1";
         const OSSL_PARAM params[] = {
             OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_END};
-        hasKey = false;
-        ready = ctx && EVP_MAC_init(ctx.get(), m_macKey.data(), m_macKey.size(), params) == 1;
+        contexts.macKeyed = false;
+        ready = ctx && EVP_MAC_init(ctx, m_macKey.data(), m_macKey.size(), params) == 1;
         if (ready) {
-            keyed = m_macKey;
-            hasKey = true;
+            contexts.macKey = m_macKey;
+            contexts.macKeyed = true;
         }
     }
     unsigned char mac[EVP_MAX_MD_SIZE];
     size_t macSize = 0;
-    if (!ready || EVP_MAC_update(ctx.get(), data + offset, size_t(covered)) != 1 ||
-        EVP_MAC_update(ctx.get(), number, sizeof number) != 1 ||
-        EVP_MAC_final(ctx.get(), mac, &macSize, sizeof mac) != 1 || macSize != size_t(kMacSize))
+    if (!ready || EVP_MAC_update(ctx, data + offset, size_t(covered)) != 1 ||
+        EVP_MAC_update(ctx, number, sizeof number) != 1 ||
+        EVP_MAC_final(ctx, mac, &macSize, sizeof mac) != 1 || macSize != size_t(kMacSize))
         return false;
     std::memcpy(code, mac, kMacSize);
     return true;
@@ -149,7 +178,7 @@ bool FileCipher::pageCode(const unsigned char* data, std::uint32_t page,
 
 bool FileCipher::authentic(const unsigned char* data, std::uint32_t page) const {
     unsigned char code[kMacSize];
-    return pageCode(data, page, code) &&
+    return pageHmac(data, page, code) &&
            std::memcmp(code, data + m_pageSize - kReserve + kIvSize, kMacSize) == 0;
 }
 
@@ -169,78 +198,77 @@ bool FileCipher::decryptInto(const unsigned char* data, std::uint32_t page,
     const unsigned char* iv = data + m_pageSize - kReserve;
     // The key schedule is kept from page to page of the same key; each page
     // sets only its IV.
-    struct Context {
-        std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx{EVP_CIPHER_CTX_new()};
-        std::array<unsigned char, 32> key{};
-        bool keyed = false;
-    };
-    thread_local Context context;
-    EVP_CIPHER_CTX* ctx = context.ctx.get();
+    ThreadContexts& context = threadContexts;
+    if (!context.decrypt)
+        context.decrypt = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* ctx = context.decrypt;
     if (!ctx)
         return false;
-    const bool sameKey = context.keyed && context.key == m_key;
-    context.keyed = false;
+    const bool sameKey = context.decryptKeyed && context.decryptKey == m_key;
+    context.decryptKeyed = false;
     if (sameKey ? EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, iv) != 1
                 : EVP_DecryptInit_ex(ctx, aes256cbc(), nullptr, m_key.data(), iv) != 1)
         return false;
     if (EVP_CIPHER_CTX_set_padding(ctx, 0) != 1)
         return false;
-    context.key = m_key;
-    context.keyed = true;
+    context.decryptKey = m_key;
+    context.decryptKeyed = true;
     int written = 0;
     int last = 0;
     return EVP_DecryptUpdate(ctx, out + offset, &written, data + offset, size) == 1 &&
            EVP_DecryptFinal_ex(ctx, out + offset + written, &last) == 1 && written + last == size;
 }
 
-QByteArray FileCipher::seal(const QByteArray& plain, std::uint32_t page,
-                            const QByteArray& iv) const {
+QByteArray FileCipher::encrypt(const QByteArray& plain, std::uint32_t page,
+                               const QByteArray& iv) const {
     const int offset = page == 1 ? kSaltSize : 0;
     if (plain.size() != m_pageSize - kReserve - offset || iv.size() != kIvSize)
         return {};
-    QByteArray sealed(m_pageSize, '\0');
-    auto* out = reinterpret_cast<unsigned char*>(sealed.data());
+    QByteArray encrypted(m_pageSize, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(encrypted.data());
     std::memcpy(out + offset, plain.constData(), size_t(plain.size()));
-    if (!sealInPlace(out, page, reinterpret_cast<const unsigned char*>(iv.constData())))
+    if (!encryptInPlace(out, page, reinterpret_cast<const unsigned char*>(iv.constData())))
         return {};
-    return sealed;
+    return encrypted;
 }
 
-bool FileCipher::sealInPlace(unsigned char* data, std::uint32_t page,
-                             const unsigned char* iv) const {
+bool FileCipher::encryptInPlace(unsigned char* data, std::uint32_t page,
+                                const unsigned char* iv) const {
     const int offset = page == 1 ? kSaltSize : 0;
     const int size = m_pageSize - kReserve - offset;
     unsigned char* reserve = data + m_pageSize - kReserve;
     // Nothing of what the reserve held before is written out.
     std::memcpy(reserve, iv, kIvSize);
     std::memset(reserve + kIvSize, 0, kReserve - kIvSize);
-    thread_local std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
+    ThreadContexts& contexts = threadContexts;
+    if (!contexts.encrypt)
+        contexts.encrypt = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* ctx = contexts.encrypt;
     int written = 0;
     int last = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), aes256cbc(), nullptr, m_key.data(), reserve) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), data + offset, &written, data + offset, size) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), data + offset + written, &last) != 1 ||
-        written + last != size)
+    if (!ctx || EVP_EncryptInit_ex(ctx, aes256cbc(), nullptr, m_key.data(), reserve) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx, 0) != 1 ||
+        EVP_EncryptUpdate(ctx, data + offset, &written, data + offset, size) != 1 ||
+        EVP_EncryptFinal_ex(ctx, data + offset + written, &last) != 1 || written + last != size)
         return false;
     if (page == 1)
         std::memcpy(data, m_salt.constData(), kSaltSize);
-    // The code follows the IV; authentic() computes the same.
-    return pageCode(data, page, reserve + kIvSize);
+    // The HMAC follows the IV; authentic() computes the same.
+    return pageHmac(data, page, reserve + kIvSize);
 }
 
 FirstPage CheckFirstPage(const QString& path, const QString& key) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         unreadable(path, file);
-    const QByteArray head = file.read(Connection::kPageSize);
+    const QByteArray head = file.read(kDatabasePageSize);
     if (file.error() != QFile::NoError)
         unreadable(path, file);
     FirstPage first;
     if (head.isEmpty())
         return first;
     const QByteArray salt = head.left(FileCipher::kSaltSize);
-    for (const int pageSize : {Connection::kPageSize, Connection::kLegacyPageSize}) {
+    for (const int pageSize : {kDatabasePageSize, kLegacyDatabasePageSize}) {
         if (head.size() < pageSize)
             continue;
         FileCipher cipher(key, salt, pageSize);
@@ -252,11 +280,11 @@ FirstPage CheckFirstPage(const QString& path, const QString& key) {
         // journal and 2 for the write-ahead log; byte 20 the reserve.
         if (plain.size() < 8 || headerPageSize(plain) != pageSize ||
             uchar(plain[4]) != FileCipher::kReserve)
-            notADatabase(path);
+            notOurs(path);
         const uchar write = uchar(plain[2]);
         const uchar read = uchar(plain[3]);
         if (write < 1 || write > 2 || read < 1 || read > 2)
-            notADatabase(path);
+            notOurs(path);
         first.pageSize = pageSize;
         first.writeAheadLog = write == 2 && read == 2;
         first.rollbackJournal = write == 1 && read == 1;
@@ -268,155 +296,426 @@ FirstPage CheckFirstPage(const QString& path, const QString& key) {
 
 namespace {
 
-// Pages are proved and decrypted a chunk at a time, chunks handed out in turn
+// Pages are verified and decrypted a chunk at a time, chunks handed out in turn
 // to a few threads: the cipher, not the copy, is what a large file waits for.
-constexpr qsizetype kImageChunkBytes = qsizetype(1) << 20;
-constexpr unsigned kImageThreads = 4;
+constexpr qsizetype kChunkBytes = qsizetype(1) << 20;
+constexpr unsigned kThreads = 4;
+// The engine's lock bytes begin here; the page that holds them is never used.
+constexpr qint64 kLockByteOffset = qint64(1) << 30;
 
-// Proves the pages of `image` in [begin, end) and decrypts them in place; the
-// page numbers follow from the offsets.  False at the first page not proved.
-bool openPages(unsigned char* image, qsizetype begin, qsizetype end, const FileCipher& cipher) {
+[[noreturn]] void damaged(const QString& path, qint64 page) {
+    throw DbError(DbError::Damaged, DamagedPageMessage(path, page));
+}
+
+[[noreturn]] void cutShort(const QString& path) {
+    throw DbError(DbError::Damaged,
+                  QStringLiteral("The database \"%1\" is damaged: the file ends before its last "
+                                 "page.")
+                      .arg(path));
+}
+
+std::uint32_t bigEndian32(const unsigned char* data) {
+    return qFromBigEndian<std::uint32_t>(data);
+}
+
+// What page 1's header says of the file's pages.
+struct Layout {
+    qint64 pages = 0;
+    qint64 trailingBytes = 0;
+    std::uint32_t firstTrunk = 0; // the free list's first trunk page, 0 for none
+    std::uint32_t freePages = 0;  // trunks and leaves together
+    std::uint32_t lockPage = 0;
+};
+
+// `plain` is page 1 decrypted (its offset 0 the header's byte 16).  The
+// engine takes the header's count of pages when the header vouches for it
+// (bytes 24 and 92 agree), else the file's size.
+Layout layoutOf(const QByteArray& plain, qint64 fileSize, int pageSize, const QString& path) {
+    const auto* data = reinterpret_cast<const unsigned char*>(plain.constData());
+    const auto field = [data](int offset) { return bigEndian32(data + offset - 16); };
+    Layout layout;
+    // The header as the engine reads it: its first 16 bytes are no field.
+    const QByteArray header = QByteArray(16, '\0') + plain.left(84);
+    layout.pages = DatabasePages(reinterpret_cast<const unsigned char*>(header.constData()),
+                                 fileSize, pageSize);
+    if (layout.pages < 0)
+        cutShort(path);
+    layout.trailingBytes = fileSize - layout.pages * pageSize;
+    layout.firstTrunk = field(32);
+    layout.freePages = field(36);
+    layout.lockPage = LockBytePage(pageSize);
+    return layout;
+}
+
+// The pages whose HMAC failed, gathered from every thread; past `limit` (as
+// many as the free list can hold) the file is damaged whatever they are.
+class Unverified {
+public:
+    explicit Unverified(qint64 limit) : m_limit(limit) {}
+    // False once there are more than the limit.
+    bool add(std::uint32_t page) {
+        QMutexLocker lock(&m_mutex);
+        m_pages.push_back(page);
+        return qint64(m_pages.size()) <= m_limit;
+    }
+    std::vector<std::uint32_t> sorted() {
+        QMutexLocker lock(&m_mutex);
+        std::sort(m_pages.begin(), m_pages.end());
+        return m_pages;
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<std::uint32_t> m_pages;
+    qint64 m_limit;
+};
+
+// Verifies the HMAC of each page of `data` in [begin, end) of the file
+// (data[0] is the file's byte `base`).  A page that fails is handed to
+// `unverified` (the lock-byte page excepted).  False when `unverified` says
+// to stop.
+bool verifyPages(const unsigned char* data, qsizetype base, qsizetype begin, qsizetype end,
+                 const FileCipher& cipher, std::uint32_t lockPage, Unverified& unverified) {
     const qsizetype pageSize = cipher.pageSize();
     for (qsizetype at = begin; at < end; at += pageSize) {
         const auto page = std::uint32_t(at / pageSize + 1);
-        unsigned char* data = image + at;
-        if (!cipher.authentic(data, page) || !cipher.decryptInto(data, page, data))
+        if (!cipher.authentic(data + (at - base), page) && page != lockPage &&
+            !unverified.add(page))
             return false;
-        if (page == 1)
-            std::memcpy(data, FileCipher::kPlainHeader, FileCipher::kSaltSize);
     }
     return true;
 }
 
-// Runs `work(begin, end)` over `total` bytes in chunks of whole pages, on up
-// to kImageThreads threads (this one among them), until every chunk is done
-// or one call returns false, which stops the others at their next chunk.
-// True when every chunk was done.
-template <typename Work> bool everyChunk(qsizetype total, int pageSize, const Work& work) {
-    const qsizetype chunk = std::max<qsizetype>(pageSize, kImageChunkBytes / pageSize * pageSize);
-    const qsizetype chunks = (total + chunk - 1) / chunk;
-    std::atomic<qsizetype> next{0};
-    std::atomic<bool> stopped{false};
-    const auto run = [&] {
-        for (;;) {
-            const qsizetype index = next.fetch_add(1);
-            if (index >= chunks || stopped.load())
-                return;
-            const qsizetype begin = index * chunk;
-            if (!work(begin, std::min(total, begin + chunk)))
-                stopped.store(true);
-        }
+// Buffers for the chunks being read, one per chunk at work and kept for the
+// next: as many as there are threads, never one per chunk.
+class ChunkBuffers {
+public:
+    explicit ChunkBuffers(size_t bytes) : m_bytes(bytes) {}
+
+    class Lease {
+    public:
+        explicit Lease(ChunkBuffers& owner) : m_owner(owner), m_buffer(owner.take()) {}
+        ~Lease() { m_owner.give(std::move(m_buffer)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        unsigned char* data() { return m_buffer->data(); }
+
+    private:
+        ChunkBuffers& m_owner;
+        std::unique_ptr<std::vector<unsigned char>> m_buffer;
     };
-    const qsizetype cores = std::max(1u, std::thread::hardware_concurrency());
-    const qsizetype helpers =
-        std::max<qsizetype>(0, std::min({cores, qsizetype(kImageThreads), chunks}) - 1);
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(helpers));
-    try {
-        for (qsizetype i = 0; i < helpers; ++i)
-            threads.emplace_back(run);
-    } catch (const std::system_error&) {
-        // No thread to spare: the ones started, and this one, do the rest.
-    }
-    run();
-    for (std::thread& thread : threads)
-        thread.join();
-    return !stopped.load();
-}
 
-QByteArray allocateImage(qsizetype size, const QString& path) {
-    try {
-        return ImageBuffer(size);
-    } catch (const std::bad_alloc&) {
-        throw DbError(DbError::FileError,
-                      QStringLiteral("\"%1\" could not be read: out of memory.").arg(path));
-    }
-}
-
-// Reads the file a chunk at a time, each chunk by the thread that proves it:
-// into place in `image` when one is given, decrypting it there, else into
-// the thread's own buffer, only proving it.  Throws as AuthenticateEveryPage.
-void proveFile(const QString& path, const FileCipher& cipher, QByteArray* decrypted) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        unreadable(path, file);
-    const qsizetype size = file.size();
-    if (size % cipher.pageSize() != 0)
-        notADatabase(path);
-    unsigned char* image = nullptr;
-    if (decrypted) {
-        *decrypted = allocateImage(size, path);
-        image = reinterpret_cast<unsigned char*>(decrypted->data());
-    }
-    const int fd = file.handle();
-    std::atomic<int> readError{0};
-    std::atomic<bool> shorter{false};
-    const bool whole = everyChunk(size, cipher.pageSize(), [&](qsizetype begin, qsizetype end) {
-        thread_local std::vector<unsigned char> own;
-        unsigned char* data = image;
-        qsizetype base = 0; // the file offset of data[0]
-        if (!image) {
-            own.resize(size_t(kImageChunkBytes) + size_t(cipher.pageSize()));
-            data = own.data();
-            base = begin;
+private:
+    std::unique_ptr<std::vector<unsigned char>> take() {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                auto buffer = std::move(m_free.back());
+                m_free.pop_back();
+                return buffer;
+            }
         }
-        for (qsizetype at = begin; at < end;) {
-            const ssize_t got = ::pread(fd, data + (at - base), size_t(end - at), off_t(at));
+        return std::make_unique<std::vector<unsigned char>>(m_bytes);
+    }
+    void give(std::unique_ptr<std::vector<unsigned char>> buffer) {
+        const std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(buffer));
+    }
+
+    const size_t m_bytes;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<std::vector<unsigned char>>> m_free;
+};
+
+// Runs `work(begin, end, buffer)` over `total` bytes in chunks of whole
+// pages, on up to kThreads threads (this one among them), until every chunk is
+// done or one call returns false, which stops handing out the others.  Each
+// call has a buffer of at least a chunk to itself.  True when every chunk was
+// done.
+template <typename Work> bool everyChunk(qsizetype total, int pageSize, const Work& work) {
+    const qsizetype chunk = std::max<qsizetype>(pageSize, kChunkBytes / pageSize * pageSize);
+    const qsizetype chunks = (total + chunk - 1) / chunk;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int helpers = int(std::min<qsizetype>({cores, qsizetype(kThreads), chunks})) - 1;
+    WorkerPool workers(std::max(0, helpers), &FileCipher::releaseThreadContexts);
+    ChunkBuffers buffers{size_t(chunk)};
+    return workers.forEach(chunks, [&](qint64 index) {
+        const qsizetype begin = qsizetype(index) * chunk;
+        ChunkBuffers::Lease buffer(buffers);
+        return work(begin, std::min(total, begin + chunk), buffer.data());
+    });
+}
+
+// Where the file's bytes come from: `load` copies [offset, offset + size)
+// into `into` and says whether it could, having noted why not.
+using Loader = std::function<bool(qsizetype offset, qsizetype size, unsigned char* into)>;
+
+// Every unverified page must be a leaf of the free list, which the engine
+// never reads; the trunks that list them are used pages and must be verified.
+// `page` gives a page decrypted, or null when it is not verified.
+void checkUnusedPages(const std::vector<std::uint32_t>& unverified, const Layout& layout,
+                      int pageSize, const std::function<const unsigned char*(std::uint32_t)>& page,
+                      const QString& path) {
+    std::vector<char> leaf(unverified.size(), 0);
+    const auto indexOf = [&unverified](std::uint32_t number) -> qsizetype {
+        const auto at = std::lower_bound(unverified.begin(), unverified.end(), number);
+        return at != unverified.end() && *at == number ? at - unverified.begin() : -1;
+    };
+    const std::uint32_t leavesPerTrunk = std::uint32_t((pageSize - FileCipher::kReserve) / 4 - 2);
+    QSet<std::uint32_t> trunks;
+    for (std::uint32_t trunk = layout.firstTrunk; trunk != 0;) {
+        // A list that leaves the file, loops or outgrows its count lists
+        // nothing for certain: the page is then taken as used.
+        if (trunk < 2 || trunk > layout.pages || trunks.contains(trunk) ||
+            qint64(trunks.size()) >= qint64(layout.freePages) || indexOf(trunk) >= 0)
+            damaged(path, indexOf(trunk) >= 0 ? trunk : unverified.front());
+        trunks.insert(trunk);
+        const unsigned char* data = page(trunk);
+        if (!data)
+            damaged(path, trunk);
+        const std::uint32_t leaves = bigEndian32(data + 4);
+        if (leaves > leavesPerTrunk)
+            damaged(path, unverified.front());
+        for (std::uint32_t i = 0; i < leaves; ++i) {
+            const qsizetype index = indexOf(bigEndian32(data + 8 + 4 * i));
+            if (index >= 0)
+                leaf[size_t(index)] = 1;
+        }
+        trunk = bigEndian32(data);
+    }
+    for (size_t i = 0; i < unverified.size(); ++i) {
+        if (!leaf[i])
+            damaged(path, unverified[i]);
+    }
+}
+
+void logUnusedParts(const QString& path, const PageVerification& verification) {
+    if (verification.unverifiedFreePages == 0 && verification.trailingBytes == 0)
+        return;
+    Log::write(QStringLiteral("\"%1\": %2 free page(s) of the database do not read back as they "
+                              "were written, and %3 byte(s) follow its last page. The database "
+                              "never reads them; the next compaction leaves them out.")
+                   .arg(path)
+                   .arg(verification.unverifiedFreePages)
+                   .arg(verification.trailingBytes));
+}
+
+// Verifies the HMAC of every page the database uses, reading the file a
+// chunk at a time, each chunk into the buffer of the thread that verifies
+// it.  Throws as AuthenticateEveryPage.
+PageVerification verifyFile(const QString& path, qint64 size, const FileCipher& cipher,
+                            const Loader& load) {
+    const int pageSize = cipher.pageSize();
+    if (size < pageSize)
+        notADatabase(path);
+    // Page 1 first: its header says which pages the database has.
+    std::vector<unsigned char> first(size_t(pageSize), 0);
+    if (!load(0, pageSize, first.data()))
+        return {};
+    if (!cipher.authentic(first.data(), 1))
+        notADatabase(path);
+    const QByteArray header = cipher.decrypt(first.data(), 1);
+    if (header.size() < 100)
+        notADatabase(path);
+    const Layout layout = layoutOf(header, size, pageSize, path);
+    const qsizetype total = layout.pages * pageSize;
+    Unverified unverified(layout.freePages);
+    std::atomic<bool> loaded{true};
+    const bool whole =
+        everyChunk(total, pageSize, [&](qsizetype begin, qsizetype end, unsigned char* buffer) {
+            if (!load(begin, end - begin, buffer)) {
+                loaded.store(false);
+                return false;
+            }
+            return verifyPages(buffer, begin, begin, end, cipher, layout.lockPage, unverified);
+        });
+    if (!loaded.load())
+        return {};
+    const std::vector<std::uint32_t> pages = unverified.sorted();
+    if (!whole)
+        damaged(path, pages.front());
+    PageVerification verification;
+    verification.pages = layout.pages;
+    verification.trailingBytes = layout.trailingBytes;
+    verification.unverifiedFreePages = qint64(pages.size());
+    if (!pages.empty()) {
+        std::vector<unsigned char> buffer(static_cast<size_t>(pageSize));
+        checkUnusedPages(
+            pages, layout, pageSize,
+            [&](std::uint32_t number) -> const unsigned char* {
+                if (!load(qsizetype(number - 1) * pageSize, pageSize, buffer.data()) ||
+                    !cipher.authentic(buffer.data(), number) ||
+                    !cipher.decryptInto(buffer.data(), number, buffer.data()))
+                    return nullptr;
+                return buffer.data();
+            },
+            path);
+    }
+    logUnusedParts(path, verification);
+    return verification;
+}
+
+// The file read with pread, from any thread; a failure is noted once and
+// thrown by rethrow().
+class FileLoader {
+public:
+    explicit FileLoader(const QString& path) : m_path(path), m_file(path) {
+        if (!m_file.open(QIODevice::ReadOnly))
+            unreadable(path, m_file);
+        m_fd = m_file.handle();
+    }
+    qint64 size() const { return m_file.size(); }
+    bool operator()(qsizetype offset, qsizetype size, unsigned char* into) {
+        for (qsizetype done = 0; done < size;) {
+            const ssize_t got =
+                ::pread(m_fd, into + done, size_t(size - done), off_t(offset + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0) {
-                readError.store(errno);
+                m_error.store(errno);
                 return false;
             }
             if (got == 0) { // the file shrank under us
-                shorter.store(true);
+                m_shorter.store(true);
                 return false;
             }
-            at += got;
-        }
-        if (image)
-            return openPages(data, begin, end, cipher);
-        const qsizetype pageSize = cipher.pageSize();
-        for (qsizetype at = begin; at < end; at += pageSize) {
-            if (!cipher.authentic(data + (at - base), std::uint32_t(at / pageSize + 1)))
-                return false;
+            done += got;
         }
         return true;
-    });
-    if (const int error = readError.load()) {
-        throw DbError(
-            DbError::FileError,
-            QStringLiteral("\"%1\" could not be read: %2.").arg(path, qt_error_string(error)));
     }
-    if (!whole || shorter.load())
-        notADatabase(path);
+    void rethrow() const {
+        if (const int error = m_error.load())
+            throw DbError(DbError::FileError, QStringLiteral("\"%1\" could not be read: %2.")
+                                                  .arg(m_path, qt_error_string(error)));
+        if (m_shorter.load())
+            cutShort(m_path);
+    }
+
+private:
+    QString m_path;
+    QFile m_file;
+    int m_fd = -1;
+    std::atomic<int> m_error{0};
+    std::atomic<bool> m_shorter{false};
+};
+
+PageVerification verifyFile(const QString& path, const FileCipher& cipher) {
+    FileLoader file(path);
+    const PageVerification verification = verifyFile(path, file.size(), cipher, std::ref(file));
+    file.rethrow();
+    return verification;
 }
 
 } // namespace
 
-void AuthenticateEveryPage(const QString& path, const FileCipher& cipher) {
-    proveFile(path, cipher, nullptr);
+PageVerification NoteUnusedParts(const QString& path, const FileCipher& cipher) {
+    FileLoader file(path);
+    const int pageSize = cipher.pageSize();
+    std::vector<unsigned char> data(static_cast<size_t>(pageSize));
+    const auto verified = [&](std::uint32_t page) {
+        return file(qsizetype(page - 1) * pageSize, pageSize, data.data()) &&
+               cipher.authentic(data.data(), page);
+    };
+    if (file.size() < pageSize || !verified(1)) {
+        file.rethrow();
+        notADatabase(path);
+    }
+    const Layout layout = layoutOf(cipher.decrypt(data.data(), 1), file.size(), pageSize, path);
+    PageVerification verification;
+    verification.pages = layout.pages;
+    verification.trailingBytes = layout.trailingBytes;
+    std::vector<std::uint32_t> leaves;
+    QSet<std::uint32_t> trunks;
+    const auto leavesPerTrunk = std::uint32_t((pageSize - FileCipher::kReserve) / 4 - 2);
+    // As far as the list goes sound: what lies beyond it is the compaction's to meet.
+    for (std::uint32_t trunk = layout.firstTrunk;
+         trunk >= 2 && trunk <= layout.pages && !trunks.contains(trunk) &&
+         qint64(trunks.size()) < qint64(layout.freePages) && verified(trunk) &&
+         cipher.decryptInto(data.data(), trunk, data.data());) {
+        trunks.insert(trunk);
+        const std::uint32_t count = std::min(bigEndian32(data.data() + 4), leavesPerTrunk);
+        for (std::uint32_t i = 0; i < count; ++i)
+            leaves.push_back(bigEndian32(data.data() + 8 + 4 * i));
+        trunk = bigEndian32(data.data());
+    }
+    for (const std::uint32_t leaf : leaves) {
+        if (leaf >= 2 && leaf <= layout.pages && leaf != layout.lockPage && !verified(leaf))
+            ++verification.unverifiedFreePages;
+    }
+    file.rethrow();
+    logUnusedParts(path, verification);
+    return verification;
 }
 
-QByteArray DecryptedImage(const QString& path, const FileCipher& cipher) {
-    QByteArray image;
-    proveFile(path, cipher, &image);
-    return image;
+DecryptedPages::DecryptedPages(const QString& path, const FileCipher& cipher)
+    : m_path(path), m_file(path), m_cipher(cipher) {
+    if (!m_file.open(QIODevice::ReadOnly))
+        unreadable(path, m_file);
+    const int pageSize = cipher.pageSize();
+    m_buffer.resize(pageSize);
+    m_first = m_file.read(pageSize);
+    if (m_file.error() != QFile::NoError)
+        unreadable(path, m_file);
+    auto* first = reinterpret_cast<unsigned char*>(m_first.data());
+    if (m_first.size() < pageSize || !cipher.authentic(first, 1) ||
+        !cipher.decryptInto(first, 1, first))
+        notADatabase(path);
+    std::memcpy(first, FileCipher::kPlainHeader, FileCipher::kSaltSize);
+    m_layout.pages =
+        layoutOf(m_first.mid(FileCipher::kSaltSize), m_file.size(), pageSize, path).pages;
+    m_layout.usableSize = pageSize - FileCipher::kReserve;
+    m_layout.encoding = bigEndian32(first + 56);
 }
 
-QByteArray DecryptedImage(QByteArrayView file, const FileCipher& cipher, const QString& name) {
-    if (file.size() % cipher.pageSize() != 0)
-        notADatabase(name);
-    QByteArray image = allocateImage(file.size(), name);
-    auto* data = reinterpret_cast<unsigned char*>(image.data());
-    const bool whole =
-        everyChunk(file.size(), cipher.pageSize(), [&](qsizetype begin, qsizetype end) {
-            std::memcpy(data + begin, file.data() + begin, size_t(end - begin));
-            return openPages(data, begin, end, cipher);
-        });
-    if (!whole)
-        notADatabase(name);
-    return image;
+const unsigned char* DecryptedPages::page(std::uint32_t number) {
+    if (number == 1)
+        return reinterpret_cast<const unsigned char*>(m_first.constData());
+    if (number < 1 || qint64(number) > m_layout.pages)
+        return nullptr;
+    const int pageSize = m_cipher.pageSize();
+    auto* data = reinterpret_cast<unsigned char*>(m_buffer.data());
+    const qint64 at = qint64(number - 1) * pageSize;
+    for (qint64 done = 0; done < pageSize;) {
+        const ssize_t got =
+            ::pread(m_file.handle(), data + done, size_t(pageSize - done), off_t(at + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            m_error = errno;
+        if (got <= 0)
+            return nullptr;
+        done += got;
+    }
+    if (!m_cipher.authentic(data, number) || !m_cipher.decryptInto(data, number, data)) {
+        if (m_unverified == 0)
+            m_unverified = number;
+        return nullptr;
+    }
+    return data;
+}
+
+void DecryptedPages::throwIfUnread() const {
+    if (m_error)
+        throw DbError(
+            DbError::FileError,
+            QStringLiteral("\"%1\" could not be read: %2.").arg(m_path, qt_error_string(m_error)));
+    if (m_unverified != 0)
+        damaged(m_path, m_unverified);
+}
+
+QString DamagedPageMessage(const QString& path, qint64 page) {
+    return QStringLiteral("The database \"%1\" is damaged: its page %2 does not read back as it "
+                          "was written.")
+        .arg(path)
+        .arg(page);
+}
+
+std::uint32_t LockBytePage(int pageSize) {
+    return std::uint32_t(kLockByteOffset / pageSize + 1);
+}
+
+PageVerification AuthenticateEveryPage(const QString& path, const FileCipher& cipher) {
+    return verifyFile(path, cipher);
 }
 
 namespace {
@@ -438,7 +737,7 @@ struct WalChecksum {
     }
 };
 
-// A page the engine would copy into the database: proved by the key, and a
+// A page the engine would copy into the database: verified by the key, and a
 // page 1 naming the database's page size.
 bool belongs(const FileCipher& cipher, const unsigned char* data, std::uint32_t page) {
     if (page == 0 || !cipher.authentic(data, page))

@@ -1,12 +1,16 @@
 #include "db/Compaction.h"
 
-#include "core/DbError.h"
+#include "core/AddressSpace.h"
 #include "core/FileReplace.h"
+#include "core/Log.h"
+#include "core/WorkerPool.h"
 #include "db/CipherFile.h"
+#include "db/CipherFiles.h"
 #include "db/Connection.h"
+#include "db/Identifiers.h"
 #include "db/ImageEngine.h"
-#include "db/ImagePages.h"
 #include "db/ProgramSchema.h"
+#include "db/StoredDatabase.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,10 +19,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <optional>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace qm {
 
@@ -27,8 +38,41 @@ namespace {
 // One pass over the source reads each page once: a small cache serves it as
 // well as a large one, without paying to fill the large one first.
 constexpr int kCompactionCacheKiB = 2 * 1024;
-// Room kept free beside the copy, so the day's first saves still fit.
+// Space kept free beside the copy, so the day's first saves still fit.
 constexpr qint64 kReserveBytes = 4 * 1024 * 1024;
+// The crypto of the pages is the work of the workers; a few take most of its
+// time off a start without crowding the machine.  One more syncs the copy
+// while it is checked.
+constexpr unsigned kCryptoWorkers = 4;
+// The share of the progress the copy reaches before it is checked.
+constexpr int kCopiedShare = 85;
+// Address space a way needs beside what the process maps already: each of
+// its threads' malloc arenas reserves 64 MiB, the engines' caches and the
+// crypto take the rest.  Short of it, the encrypted engine's page code fails
+// allocations without a check and crashes; the way is not tried at all.
+constexpr qint64 kArenaBytes = qint64(64) << 20;
+constexpr qint64 kAddressMarginBytes = qint64(64) << 20;
+constexpr qint64 kExportHeapBytes = qint64(32) << 20;
+
+unsigned compactionWorkers() {
+    return std::min(std::max(1u, std::thread::hardware_concurrency()), kCryptoWorkers) + 1;
+}
+
+qint64 addressSpaceNeeded(unsigned threads, qint64 heap) {
+    return qint64(threads) * kArenaBytes + heap + kAddressMarginBytes;
+}
+
+// Why a way that needs `needed` bytes of address space cannot be tried now;
+// empty when it can.
+QString shortOfAddressSpace(qint64 needed) {
+    const qint64 left = AddressSpaceLeft();
+    if (left < 0 || left >= needed)
+        return {};
+    return QStringLiteral("it needs about %1 MiB of address space and the process may map only "
+                          "%2 MiB more")
+        .arg(needed >> 20)
+        .arg(left >> 20);
+}
 
 const QString& stoppedByDisplay() {
     static const QString message =
@@ -51,7 +95,7 @@ public:
         try {
             m_progress(percent);
         } catch (...) {
-            throw DbError(SQLITE_INTERRUPT, stoppedByDisplay());
+            throw CompactionFailed(SQLITE_INTERRUPT, stoppedByDisplay());
         }
     }
     // As report(), at most every 40 ms.
@@ -84,9 +128,9 @@ struct ExportWatch {
         if (::stat(watch->target.constData(), &info) != 0)
             return 0;
         try {
-            watch->shown->report(
-                int(std::min<qint64>(99, qint64(info.st_size) * 100 / watch->sourceBytes)));
-        } catch (const DbError&) {
+            watch->shown->report(int(std::min<qint64>(
+                kCopiedShare - 1, qint64(info.st_size) * kCopiedShare / watch->sourceBytes)));
+        } catch (...) {
             // Nothing may cross the engine; the export stops and fails instead.
             watch->failed = true;
             return 1;
@@ -95,9 +139,19 @@ struct ExportWatch {
     }
 };
 
-bool& inMemoryAllowed() {
+bool& fastAllowed() {
     static bool allowed = true;
     return allowed;
+}
+
+CompactionFault& faultHook() {
+    static CompactionFault hook;
+    return hook;
+}
+
+void step(CompactionStep at, const QString& copy = {}) {
+    if (faultHook())
+        faultHook()(at, copy);
 }
 
 FreeSpaceProbe& freeSpaceProbe() {
@@ -112,114 +166,342 @@ qint64 realFreeSpace(const QString& folder) {
     return storage.bytesAvailable();
 }
 
-// The share of the progress each phase of a rebuild in memory reaches.
-constexpr int kReadShare = 10;
-constexpr int kRebuiltShare = 70;
-
-// The second engine's copy of the decrypted file, encrypted again page by
-// page with the source's key and salt: the plaintext never leaves memory.
-void rebuildInMemory(const ImageEngine& engine, const FileCipher& cipher, const QString& source,
-                     const QString& target, const QString& key,
-                     const CompactionProgress& progress) {
-    Progress shown(progress);
-    shown.report(0);
-    // The copy's room, made ready beside the work that comes first.
-    QByteArray room;
-    room.reserve(QFileInfo(source).size());
-    PreferLargePages(room.data(), room.capacity());
-    const MemoryReady ready(room.data(), room.capacity());
-    QByteArray image;
-    {
-        Connection connection;
-        connection.open(source, key);
-        // The copy runs the file's own definitions: only the program's may.
-        if (!HoldsOnlyProgramSchema(connection))
-            throw DbError(DbError::NotADatabase, ForeignSchemaMessage(source));
-        // A read lock held while the file is read: no other connection
-        // changes it meanwhile, and any journal was played back first.
-        connection.exec(QStringLiteral("BEGIN"));
-        connection.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        image = DecryptedImage(source, cipher);
-        connection.close();
-    }
-    shown.report(kReadShare);
-
-    const qint64 sourceBytes = image.size();
-    bool displayFailed = false;
-    QByteArray copy;
-    try {
-        copy = engine.rebuild(image, Connection::kPageSize, std::move(room), [&](qint64 written) {
-            try {
-                shown.now(kReadShare + int(std::min<qint64>(written, sourceBytes) *
-                                           (kRebuiltShare - kReadShare) / sourceBytes));
-            } catch (const DbError&) {
-                displayFailed = true;
-                return false;
-            }
-            return true;
-        });
-    } catch (const DbError& error) {
-        if (displayFailed)
-            throw DbError(error.code(), stoppedByDisplay(), error.statement());
-        throw;
-    }
-    image = QByteArray(); // the source's image is no longer needed
-    // The same key and salt at the page size written: an older file's copy
-    // needs no derivation of its own.
-    const FileCipher sealing = cipher.pageSize() == Connection::kPageSize
-                                   ? cipher
-                                   : FileCipher(key, cipher.salt(), Connection::kPageSize);
-    const int pageSize = sealing.pageSize();
-    // The copy keeps the page size and the cipher's reserve of its source.
-    const auto* header = reinterpret_cast<const unsigned char*>(copy.constData());
-    if (copy.size() < pageSize || copy.size() % pageSize != 0 ||
-        ((header[16] << 8) | header[17]) != pageSize || header[20] != FileCipher::kReserve)
-        throw DbError(DbError::NotADatabase,
-                      QStringLiteral("The compacted copy of \"%1\" is not laid out as the "
-                                     "database engine reads it.")
-                          .arg(source));
-    shown.report(kRebuiltShare);
-    try {
-        ReplacingFile file(target);
-        qint64 written = 0;
-        // Each piece is on its way to the disk while the next is sealed: the
-        // sync at the end finds little left to write.
-        SealImage(copy, sealing, [&](const char* data, qsizetype size) {
-            file.write(data, size);
-            file.startWriteback();
-            written += size;
-            shown.now(kRebuiltShare + int(written * (100 - kRebuiltShare) / copy.size()));
-        });
-        // Renamed into place by the caller, which syncs it again; the folder's
-        // sync is the caller's to insist on.
-        file.commit(ReplacingFile::UnsyncedFolder::Log);
-    } catch (const FileWriteError& error) {
-        // A full disk is told apart, as the engine tells it, so that a start
-        // goes on without the compaction.
-        if (error.error() == ENOSPC || error.error() == EDQUOT)
-            throw DbError(SQLITE_FULL, error.message());
-        throw;
-    }
-    try {
-        shown.report(100);
-    } catch (...) {
-        // A failure leaves no copy, even one that is whole.
-        removeDatabaseFile(target);
-        throw;
-    }
+QString reasonOf(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The encrypted engine's own copy, for when the second engine is missing.
+bool isFullDisk(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// ---- what the copy is checked against ----
+
+struct Facts {
+    std::vector<std::pair<QString, qint64>> rows; // every table's, by name
+    qint64 userVersion = 0;
+    qint64 applicationId = 0;
+};
+
+QStringList tablesOf(Connection& connection) {
+    QStringList tables;
+    Statement names = connection.prepare(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    while (names.step())
+        tables << names.value(0).toString();
+    return tables;
+}
+
+QString countOf(const QString& table) {
+    return QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table));
+}
+
+Facts factsOf(Connection& connection) {
+    Facts facts;
+    facts.userVersion = connection.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    facts.applicationId = connection.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
+    for (const QString& table : tablesOf(connection))
+        facts.rows.emplace_back(table, connection.scalar(countOf(table)).toLongLong());
+    return facts;
+}
+
+// A task on the workers that the way out waits for: it uses what the
+// caller's frame holds.
+class Awaited {
+public:
+    Awaited(WorkerPool& workers, WorkerPool::Ticket ticket)
+        : m_workers(workers), m_ticket(std::move(ticket)) {}
+    ~Awaited() {
+        if (m_ticket) {
+            try {
+                m_workers.wait(m_ticket);
+            } catch (...) {
+                // Its failure was told by whoever waited first, or no longer matters.
+            }
+        }
+    }
+    Awaited(const Awaited&) = delete;
+    Awaited& operator=(const Awaited&) = delete;
+    void wait() {
+        WorkerPool::Ticket ticket = std::exchange(m_ticket, nullptr);
+        m_workers.wait(ticket);
+    }
+
+private:
+    WorkerPool& m_workers;
+    WorkerPool::Ticket m_ticket;
+};
+
+[[noreturn]] void checkFailed(const QString& why) {
+    throw DbError(DbError::NotADatabase,
+                  QStringLiteral("the copy did not pass its check: %1").arg(why));
+}
+
+// What the encrypted engine, opened on the copy with the key, found: page 1
+// as the program writes it, then its quick check's verdict and every
+// table's rows, the user version and the application id.
+struct CopyRead {
+    QString verdict;
+    Facts facts;
+};
+
+// The rows are counted on a second connection on a worker while the quick
+// check runs.  Throws when page 1 is not sound or the engine cannot read it.
+CopyRead readCopy(const QString& copy, const QString& key, WorkerPool& workers) {
+    step(CompactionStep::CheckCopy, copy);
+    FirstPage first;
+    try {
+        first = CheckFirstPage(copy, key);
+    } catch (const DbError& error) {
+        checkFailed(QStringLiteral("its first page is not sound (%1)").arg(error.message()));
+    }
+    if (first.pageSize != Connection::kPageSize)
+        checkFailed(QStringLiteral("its first page names another page size"));
+    CopyRead read;
+    try {
+        Connection checked;
+        checked.open(copy, key);
+        checked.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCompactionCacheKiB));
+        Awaited counting(workers, workers.submit([&] {
+            Connection counter;
+            counter.open(copy, key);
+            counter.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCompactionCacheKiB));
+            read.facts = factsOf(counter);
+        }));
+        read.verdict = checked.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+        counting.wait();
+    } catch (const DbError& error) {
+        checkFailed(QStringLiteral("the engine could not read it (%1)").arg(error.message()));
+    }
+    return read;
+}
+
+// The copy passes when the quick check found nothing and it holds what the
+// source holds.
+void judgeCopy(const CopyRead& read, const Facts& source) {
+    if (read.verdict != QLatin1String("ok"))
+        checkFailed(
+            QStringLiteral("the engine's quick check found: %1").arg(read.verdict.left(200)));
+    const Facts& copied = read.facts;
+    if (copied.userVersion != source.userVersion || copied.applicationId != source.applicationId)
+        checkFailed(QStringLiteral("its user version or application id differs"));
+    for (const auto& counted : source.rows) {
+        // Named apart: clang cannot capture a structured binding in a lambda.
+        const auto& table = counted.first;
+        const auto& rows = counted.second;
+        const auto found = std::find_if(copied.rows.begin(), copied.rows.end(),
+                                        [&](const auto& row) { return row.first == table; });
+        if (found == copied.rows.end())
+            checkFailed(QStringLiteral("the table %1 is missing").arg(table));
+        if (found->second != rows)
+            checkFailed(QStringLiteral("the table %1 holds %2 rows against the database's %3")
+                            .arg(table)
+                            .arg(found->second)
+                            .arg(rows));
+    }
+    if (copied.rows.size() != source.rows.size())
+        checkFailed(QStringLiteral("it holds tables the database does not"));
+}
+
+// ---- the owner and mode of main.mdb, kept ----
+
+QString accountName(uid_t uid) {
+    const passwd* account = ::getpwuid(uid);
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(uid);
+}
+
+// Whether this process may give a file `info`'s owner and group.
+bool mayKeepOwner(const struct stat& info) {
+    if (::geteuid() == 0)
+        return true;
+    if (info.st_uid != ::geteuid())
+        return false;
+    if (info.st_gid == ::getegid())
+        return true;
+    std::vector<gid_t> groups(size_t(std::max(0, ::getgroups(0, nullptr))));
+    const int count = ::getgroups(int(groups.size()), groups.data());
+    return std::find(groups.begin(), groups.begin() + std::max(0, count), info.st_gid) !=
+           groups.begin() + std::max(0, count);
+}
+
+void requireOwnerKept(const QString& source) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(source).constData(), &info) != 0)
+        throw DbError(DbError::FileError,
+                      QStringLiteral("\"%1\" could not be read: %2.").arg(source, reasonOf(errno)));
+    if (!mayKeepOwner(info))
+        throw CompactionFailed(
+            DbError::FileError,
+            QStringLiteral("The database could not be compacted: it belongs to the user account "
+                           "%1, which its compacted copy could not keep.")
+                .arg(accountName(info.st_uid)));
+}
+
+// The export's file given the source's owner and mode.
+void keepOwnerAndMode(const QString& copy, const QString& source) {
+    struct stat info {};
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(copy);
+    if (::stat(from.constData(), &info) != 0 ||
+        ((info.st_uid != ::geteuid() || info.st_gid != ::getegid()) &&
+         ::chown(to.constData(), info.st_uid, info.st_gid) != 0) ||
+        ::chmod(to.constData(), info.st_mode & 07777) != 0)
+        throw FileWriteError(errno, QStringLiteral("the copy could not be given the owner and "
+                                                   "mode of the database: %1")
+                                        .arg(reasonOf(errno)));
+}
+
+// ---- the second engine's way ----
+
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+CipherFiles::Fault cipherFault() {
+    if (!faultHook())
+        return {};
+    return [](CipherFileStep at) {
+        switch (at) {
+        case CipherFileStep::DecryptSource:
+            return step(CompactionStep::DecryptSource);
+        case CipherFileStep::EncryptCopy:
+            return step(CompactionStep::EncryptCopy);
+        case CipherFileStep::WriteCopy:
+            return step(CompactionStep::WriteCopy);
+        }
+    };
+}
+
+void copyThroughSecondEngine(const ImageEngine& engine, const FileCipher& cipher,
+                             const QString& source, const QString& target, const QString& key,
+                             Progress& shown) {
+    Connection connection;
+    connection.open(source, key);
+    connection.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCompactionCacheKiB));
+    // A read lock held while the file is copied: no other connection
+    // changes it meanwhile, and any journal was played back first.
+    connection.exec(QStringLiteral("BEGIN"));
+    const QStringList tables = tablesOf(connection);
+    // What the copy is checked against, asked of the source by the second
+    // engine once it has copied it: its pages are read again through the
+    // same file system, each proved by its HMAC as the encrypted engine
+    // proves it, where a count by the encrypted engine meanwhile would read
+    // and decrypt the file a second time.
+    std::vector<QByteArray> questions = {"PRAGMA user_version", "PRAGMA application_id"};
+    for (const QString& table : tables)
+        questions.push_back(countOf(table).toUtf8());
+
+    step(CompactionStep::StartWorkers);
+    WorkerPool workers(int(compactionWorkers()), &FileCipher::releaseThreadContexts);
+    // Meanwhile the rows' texts and the sessions are checked against what the
+    // program writes, from the tables' own pages (not the pictures').
+    StoredTables walked;
+    Awaited walking(workers, workers.submit([&] { walked = ReadStoredTables(source, cipher); }));
+
+    // The same key and salt at the page size written: an older file's copy
+    // needs no derivation of its own.
+    const FileCipher writing = cipher.pageSize() == Connection::kPageSize
+                                   ? cipher
+                                   : FileCipher(key, cipher.salt(), Connection::kPageSize);
+    ReplacingFile file(target, source);
+    const UniqueFd sourceFile(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (sourceFile.get() < 0)
+        throw DbError(DbError::FileError,
+                      QStringLiteral("the database could not be read: %1").arg(reasonOf(errno)));
+    const qint64 sourceBytes = std::max<qint64>(1, QFileInfo(source).size());
+    CopyRead read;
+    std::optional<Awaited> syncing;
+    std::optional<Awaited> checking;
+    std::vector<qint64> answers;
+    {
+        CipherFiles files(workers, engine.baseVfs(), cipherFault());
+        files.serveSource("source", sourceFile.get(), cipher);
+        files.takeCopy("copy", file.handle(), writing);
+        bool displayFailed = false;
+        try {
+            const auto steps = [&] {
+                try {
+                    shown.now(int(std::min(sourceBytes, files.copyBytesWritten()) *
+                                  (kCopiedShare - 1) / sourceBytes));
+                } catch (const DbError&) {
+                    displayFailed = true;
+                    return false;
+                }
+                return true;
+            };
+            // The copy whole: on its way to the disk, and read by the
+            // encrypted engine, while the second engine counts the source.
+            const auto copied = [&] {
+                files.finishCopy();
+                syncing.emplace(workers, workers.submit([&] { file.sync(); }));
+                checking.emplace(workers, workers.submit([&] {
+                    read = readCopy(file.temporaryPath(), key, workers);
+                }));
+            };
+            answers = engine.copy(files.vfs(), "source", "copy", Connection::kPageSize, questions,
+                                  steps, copied);
+            files.finishCopy();
+        } catch (const DbError& error) {
+            if (displayFailed)
+                throw CompactionFailed(SQLITE_INTERRUPT, stoppedByDisplay());
+            // What the engine was told of, said as it happened; a page the
+            // database uses that fails its check is the database damaged.
+            if (files.damagedSourcePage() > 0)
+                throw DbError(DbError::Damaged,
+                              DamagedPageMessage(source, files.damagedSourcePage()));
+            if (!files.failure().isEmpty()) {
+                if (isFullDisk(files.failureErrno()))
+                    throw FileWriteError(files.failureErrno(), files.failure());
+                throw DbError(error.code(), files.failure(), error.statement());
+            }
+            throw;
+        }
+    }
+    connection.close();
+    if (answers.size() != questions.size())
+        throw DbError(SQLITE_MISMATCH, QStringLiteral("the second engine left a question of the "
+                                                      "database unanswered"));
+    Facts facts;
+    facts.userVersion = answers[0];
+    facts.applicationId = answers[1];
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        facts.rows.emplace_back(tables[i], answers[size_t(i) + 2]);
+    walking.wait();
+    if (!walked.problem.isEmpty())
+        throw DbError(DbError::Unfit, UnfitDatabaseMessage(source, walked.problem));
+    shown.report(kCopiedShare);
+    if (!checking || !syncing)
+        throw DbError(SQLITE_MISUSE, QStringLiteral("the copy was never checked"));
+    checking->wait();
+    judgeCopy(read, facts);
+    syncing->wait();
+    step(CompactionStep::PutInPlace, file.temporaryPath());
+    // Renamed into place by the caller, which syncs it again; the folder's
+    // sync is the caller's to insist on.
+    file.commit(ReplacingFile::UnsyncedFolder::Log);
+    RememberContentChecked(target);
+}
+
+// ---- the encrypted engine's export ----
+
 void exportThroughEngine(const QString& source, const QString& target, const QString& key,
-                         const CompactionProgress& progress) {
+                         Progress& shown) {
+    step(CompactionStep::Export);
     bool started = false;
     try {
         Connection connection;
         // An attached file takes the main file's open flags, and the copy is a new file.
         connection.open(source, key, true);
-        // The copy runs the file's own definitions: only the program's may.
-        if (!HoldsOnlyProgramSchema(connection))
-            throw DbError(DbError::NotADatabase, ForeignSchemaMessage(source));
         started = true;
         connection.exec(QStringLiteral("PRAGMA main.cache_size = -%1").arg(kCompactionCacheKiB));
         // Attached without a key of its own, the copy takes the source's derived
@@ -234,34 +516,117 @@ void exportThroughEngine(const QString& source, const QString& target, const QSt
         connection.exec(QStringLiteral("PRAGMA compacted.synchronous = OFF"));
         connection.exec(
             QStringLiteral("PRAGMA compacted.cache_size = -%1").arg(kCompactionCacheKiB));
-        Progress shown(progress);
         ExportWatch watch;
-        if (progress) {
-            watch.shown = &shown;
-            watch.target = QFile::encodeName(target);
-            watch.sourceBytes = std::max<qint64>(1, QFileInfo(source).size());
-            watch.clock.start();
-            shown.report(0);
-            sqlite3_progress_handler(connection.handle(), 4000, &ExportWatch::onSteps, &watch);
-        }
+        watch.shown = &shown;
+        watch.target = QFile::encodeName(target);
+        watch.sourceBytes = std::max<qint64>(1, QFileInfo(source).size());
+        watch.clock.start();
+        sqlite3_progress_handler(connection.handle(), 4000, &ExportWatch::onSteps, &watch);
+        Facts facts;
         try {
             Transaction unit(connection);
+            facts = factsOf(connection);
             connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));
+            // The engine's export copies neither; the program's files carry them.
+            connection.exec(
+                QStringLiteral("PRAGMA compacted.user_version = %1").arg(facts.userVersion));
+            connection.exec(
+                QStringLiteral("PRAGMA compacted.application_id = %1").arg(facts.applicationId));
             unit.commit();
         } catch (const DbError& error) {
             sqlite3_progress_handler(connection.handle(), 0, nullptr, nullptr);
             if (watch.failed)
-                throw DbError(error.code(), stoppedByDisplay(), error.statement());
+                throw CompactionFailed(SQLITE_INTERRUPT, stoppedByDisplay());
             throw;
         }
         sqlite3_progress_handler(connection.handle(), 0, nullptr, nullptr);
         connection.exec(QStringLiteral("DETACH DATABASE compacted"));
         connection.close();
-        shown.report(100);
+        shown.report(kCopiedShare);
+        keepOwnerAndMode(target, source);
+        WorkerPool workers(1, &FileCipher::releaseThreadContexts);
+        judgeCopy(readCopy(target, key, workers), facts);
+        step(CompactionStep::PutInPlace, target);
     } catch (...) {
         if (started)
             removeDatabaseFile(target);
         throw;
+    }
+}
+
+// The failure of a way, in plain words, and whether it ends the compaction
+// (no other way can do better).
+struct Why {
+    int code = DbError::FileError;
+    QString reason;
+    bool final = false;
+};
+
+Why whyItFailed() {
+    Why why;
+    try {
+        throw;
+    } catch (const CompactionFailed& error) {
+        why = {error.code(), error.message(), true};
+    } catch (const FileWriteError& error) {
+        why.final = isFullDisk(error.error());
+        why.code = why.final ? SQLITE_FULL : DbError::FileError;
+        why.reason = QStringLiteral("its copy could not be written to the disk (%1)")
+                         .arg(reasonOf(error.error()));
+    } catch (const DbError& error) {
+        why.code = error.code();
+        // The export would meet the same damaged page.
+        why.final = error.code() == SQLITE_FULL || error.code() == DbError::Damaged ||
+                    error.code() == DbError::Unfit;
+        why.reason = error.message();
+        if (!error.statement().isEmpty())
+            Log::write(QStringLiteral("The statement that failed: %1").arg(error.statement()));
+    } catch (const std::bad_alloc&) {
+        why.code = SQLITE_NOMEM;
+        why.reason = QStringLiteral("there was not enough memory");
+    } catch (const std::system_error& error) {
+        why.reason =
+            QStringLiteral("the system refused it (%1)").arg(QString::fromLocal8Bit(error.what()));
+    } catch (const std::exception& error) {
+        why.reason = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        why.reason = QStringLiteral("an unknown failure");
+    }
+    return why;
+}
+
+QString sentence(const QString& reason) {
+    QString text = reason.trimmed();
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+[[noreturn]] void compactionFailed(const Why& why) {
+    if (why.code == SQLITE_INTERRUPT && why.reason == stoppedByDisplay())
+        throw CompactionFailed(why.code, why.reason);
+    if (why.code == SQLITE_FULL)
+        throw CompactionFailed(
+            SQLITE_FULL,
+            QStringLiteral("The database could not be compacted: the disk has no space for its "
+                           "copy (%1).")
+                .arg(sentence(why.reason)));
+    if (why.code == DbError::Damaged || why.code == DbError::Unfit ||
+        why.reason.startsWith(QLatin1String("The database could not be compacted")))
+        throw CompactionFailed(why.code, why.reason);
+    throw CompactionFailed(
+        why.code,
+        QStringLiteral("The database could not be compacted: %1.").arg(sentence(why.reason)));
+}
+
+// A failure leaves no copy, even one that is whole.
+void removeCopy(const QString& target) {
+    try {
+        removeDatabaseFile(target);
+    } catch (const DbError& error) {
+        Log::write(error.message());
     }
 }
 
@@ -279,17 +644,86 @@ void CompactDatabase(const QString& source, const QString& target, const QString
     if (!QFile::exists(source))
         throw DbError(DbError::FileError,
                       QStringLiteral("The database \"%1\" does not exist.").arg(source));
+    // The source's own faults are told as its own, by the same words an open uses.
     const FirstPage first = CheckFirstPage(source, key);
-    const ImageEngine* engine = inMemoryAllowed() ? ImageEngine::get() : nullptr;
-    // The image is the file alone: a write-ahead log's pages would be missed.
-    if (engine && first.cipher && !first.writeAheadLog)
-        rebuildInMemory(*engine, *first.cipher, source, target, key, progress);
-    else
-        exportThroughEngine(source, target, key, progress);
+    {
+        Connection connection;
+        connection.open(source, key);
+        // The copy runs the file's own definitions: only the program's may.
+        if (!HoldsOnlyProgramSchema(connection))
+            throw DbError(DbError::NotADatabase, ForeignSchemaMessage(source));
+    }
+    requireOwnerKept(source);
+
+    Progress shown(progress);
+    shown.report(0);
+    QString unavailable;
+    if (!fastAllowed())
+        unavailable = QStringLiteral("the second engine's way is turned off");
+    else if (!first.cipher)
+        unavailable = QStringLiteral("the database is empty");
+    else if (first.writeAheadLog)
+        // The file alone is read: a write-ahead log's pages would be missed.
+        unavailable = QStringLiteral("the database keeps a write-ahead log");
+    else if (const QString shortOf = shortOfAddressSpace(
+                 addressSpaceNeeded(compactionWorkers(), ImageEngine::kHeapLimit));
+             !shortOf.isEmpty())
+        unavailable = QStringLiteral("the second engine's copy cannot be made: %1").arg(shortOf);
+    if (unavailable.isEmpty()) {
+        try {
+            step(CompactionStep::LoadEngine);
+            const ImageEngine* engine = ImageEngine::get();
+            if (!engine)
+                throw DbError(SQLITE_ERROR, ImageEngine::unavailable()); // no file's fault
+            copyThroughSecondEngine(*engine, *first.cipher, source, target, key, shown);
+            shown.report(100);
+            return;
+        } catch (...) {
+            const Why why = whyItFailed();
+            removeCopy(target);
+            if (why.final)
+                compactionFailed(why);
+            Log::write(QStringLiteral("The compaction's copy by the second engine failed: %1. "
+                                      "The encrypted engine exports the database instead.")
+                           .arg(why.reason));
+        }
+    } else {
+        Log::write(QStringLiteral("The encrypted engine's export compacts the database: %1.")
+                       .arg(unavailable));
+    }
+    if (const QString shortOf = shortOfAddressSpace(addressSpaceNeeded(1, kExportHeapBytes));
+        !shortOf.isEmpty()) {
+        Log::write(QStringLiteral("The export cannot be made either: %1.").arg(shortOf));
+        compactionFailed({SQLITE_NOMEM, QStringLiteral("there was not enough memory"), true});
+    }
+    try {
+        exportThroughEngine(source, target, key, shown);
+        shown.report(100);
+    } catch (...) {
+        const Why why = whyItFailed();
+        removeCopy(target);
+        // A used page that does not read back is told as damage; the pages
+        // the engine never reads need not.
+        if (first.cipher && !first.writeAheadLog && why.code != SQLITE_INTERRUPT) {
+            try {
+                AuthenticateEveryPage(source, *first.cipher);
+            } catch (const DbError& error) {
+                if (error.code() == DbError::Damaged)
+                    compactionFailed({error.code(), error.message(), true});
+            } catch (...) {
+                // The export's own failure is told.
+            }
+        }
+        compactionFailed(why);
+    }
 }
 
-bool SetCompactionInMemory(bool allowed) {
-    return std::exchange(inMemoryAllowed(), allowed);
+bool SetFastCompaction(bool allowed) {
+    return std::exchange(fastAllowed(), allowed);
+}
+
+CompactionFault SetCompactionFault(CompactionFault fault) {
+    return std::exchange(faultHook(), std::move(fault));
 }
 
 bool IsCompleteDatabase(const QString& path, const QString& key) {
@@ -313,15 +747,15 @@ FreeSpaceProbe SetFreeSpaceProbe(FreeSpaceProbe probe) {
     return previous;
 }
 
-CompactionRoom RoomToCompact(const QString& source) {
-    CompactionRoom room;
+CompactionSpace SpaceToCompact(const QString& source) {
+    CompactionSpace space;
     const QFileInfo info(source);
-    room.needed = info.size() + kReserveBytes;
+    space.needed = info.size() + kReserveBytes;
     const QString folder = info.absolutePath();
-    room.available = freeSpaceProbe() ? freeSpaceProbe()(folder) : realFreeSpace(folder);
+    space.available = freeSpaceProbe() ? freeSpaceProbe()(folder) : realFreeSpace(folder);
     // Unknown free space does not stop a compaction; a full disk still fails it safely.
-    room.enough = room.available < 0 || room.available >= room.needed;
-    return room;
+    space.enough = space.available < 0 || space.available >= space.needed;
+    return space;
 }
 
 } // namespace qm

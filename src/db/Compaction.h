@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DbError.h"
+
 #include <QString>
 #include <functional>
 
@@ -8,23 +10,57 @@ namespace qm {
 // Receives the share of the compaction done so far, 0 to 100.
 using CompactionProgress = std::function<void(int percent)>;
 
+// A compaction that did not make its copy, told as the compaction's own
+// failure in plain words ("The database could not be compacted: ...");
+// the database is as it was and no copy is left.  code() is SQLITE_FULL when
+// the disk had no room for the copy, SQLITE_INTERRUPT when the progress
+// display stopped it.
+class CompactionFailed : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // Writes a compacted, keyed copy of `source` at `target`, at the current page
-// size, with the source's salt: the caller puts it in place with replaceFile,
-// which syncs it before the rename.  Where the system's SQLite library is
-// present, every page is proved and decrypted in memory, rebuilt there by that
-// engine and encrypted again, the plaintext never leaving memory; otherwise
-// the encrypted engine exports the file in one transaction without syncs.
-// Fails (DbError) when the target exists, the source is open in this program,
-// holds anything the program does not make or a page its key does not prove;
-// a failure leaves no target behind that it made itself.  `progress`, when
-// given, is called as the work goes on, at most every few tens of
+// size, with the source's salt, owner and mode, and checks it before it
+// returns: the encrypted engine opens it with the key and finds page 1 sound,
+// its quick check clean, every table's row count, the user version and the
+// application id equal to the source's.  The caller puts it in place with
+// replaceFile.
+//
+// Where the system's SQLite library can be had, it copies the file with
+// VACUUM INTO through CipherFiles, each page of the source verified and
+// decrypted as it is read and each page of the copy encrypted as it is
+// written, on a few worker threads, the plaintext only ever in bounded
+// buffers.  Any failure of that way (memory, threads, the library, the
+// check) is logged and the encrypted engine exports the file instead, once.
+//
+// Throws DbError when the target exists, the source is missing, open in this
+// program, not a database of its key or holds anything the program does not
+// make; CompactionFailed when neither way made a checked copy.  `progress`,
+// when given, is called as the work goes on, at most every few tens of
 // milliseconds.
 void CompactDatabase(const QString& source, const QString& target, const QString& key,
                      const CompactionProgress& progress = {});
 
-// Whether compaction may rebuild in memory when it can (tests compare the two
-// ways); returns the setting before.
-bool SetCompactionInMemory(bool allowed);
+// Whether compaction may take the second engine's way when it can (tests
+// compare the two ways); returns the setting before.
+bool SetFastCompaction(bool allowed);
+
+// The steps of a compaction, where a test may make it fail.
+enum class CompactionStep {
+    LoadEngine,    // the second engine is looked for
+    StartWorkers,  // the worker threads are started
+    DecryptSource, // a piece of the source is read, verified and decrypted (on a worker)
+    EncryptCopy,   // a piece of the copy is encrypted (on a worker)
+    WriteCopy,     // a piece of the copy is written to its file (on a worker)
+    Export,        // the encrypted engine's export begins
+    CheckCopy,     // the copy, whole, is about to be checked (either way)
+    PutInPlace     // the checked copy is about to be synced and named
+};
+// Called at each step with the copy's file (where there is one yet); what it
+// throws fails that step.  Returns the hook that was set.
+using CompactionFault = std::function<void(CompactionStep step, const QString& copy)>;
+CompactionFault SetCompactionFault(CompactionFault fault);
 
 // True when the file opens with the key, passes the engine's integrity check
 // and holds the settings table.
@@ -36,14 +72,14 @@ using FreeSpaceProbe = std::function<qint64(const QString& folder)>;
 // real one.  Returns the probe that was in use.
 FreeSpaceProbe SetFreeSpaceProbe(FreeSpaceProbe probe);
 
-struct CompactionRoom {
+struct CompactionSpace {
     bool enough = true;
     qint64 needed = 0;    // bytes a copy of the source may take
     qint64 available = 0; // free bytes beside the source, -1 when unknown
 };
 
-// Whether the disk of `source` has room for its compacted copy: the copy may
-// be as large as the source, and a little room is left for the day's work.
-CompactionRoom RoomToCompact(const QString& source);
+// Whether the disk of `source` has space for its compacted copy: the copy may
+// be as large as the source, and a little is left free for the day's work.
+CompactionSpace SpaceToCompact(const QString& source);
 
 } // namespace qm

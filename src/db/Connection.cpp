@@ -5,12 +5,15 @@
 #include "db/CipherFile.h"
 #include "db/DecryptedView.h"
 #include "db/Identifiers.h"
+#include "db/StoredDatabase.h"
 #include "db/VariantAccess.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <cstring>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace qm {
@@ -22,14 +25,35 @@ QHash<QString, int>& openFiles() {
     return files;
 }
 
-// Sets the engine's page size and proves key and size with a read of the
-// schema: a wrong key or a wrong size fails alike, as "not a database".
+// Connections are opened and closed on more than one thread (a copy is
+// checked on two at once).
+std::mutex& openFilesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Sets the engine's page size and proves key and size with a read of page 1
+// that parses nothing of the schema: a wrong key or a wrong size fails alike,
+// as "not a database".  The read plays back a journal left beside the file.
 int readWithPageSize(sqlite3* db, int pageSize) {
     const QByteArray pragma =
         QByteArray("PRAGMA cipher_page_size = ") + QByteArray::number(pageSize);
     int rc = sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    return rc;
+}
+
+// Writes what a write-ahead log holds into the file itself (nothing for a
+// file in the rollback journal's mode), so that the file's pages are what
+// the engine reads; parses nothing of the schema.
+int settleLog(sqlite3* db) {
+    int logged = 0;
+    int written = 0;
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &written);
+    if (rc == SQLITE_OK && logged != written)
+        return SQLITE_BUSY;
     return rc;
 }
 
@@ -157,6 +181,9 @@ void Statement::bindAll(const QVariantList& values) {
 }
 
 bool Statement::step() {
+    const bool writes = !sqlite3_stmt_readonly(m_stmt);
+    if (writes && !sqlite3_stmt_busy(m_stmt))
+        m_connection->startWrite();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -165,8 +192,11 @@ bool Statement::step() {
     const QString sql = QString::fromUtf8(sqlite3_sql(m_stmt));
     const bool saved = m_connection->savedDespite(sql);
     sqlite3_reset(m_stmt);
-    if (saved)
+    if (saved) {
+        if (writes)
+            m_connection->savedWrite();
         return false;
+    }
     m_connection->raise(rc, sql);
 }
 
@@ -281,6 +311,7 @@ bool Statement::isNull(int column) const {
 Connection::Connection() {
     // Made first, the registry outlives every connection, a static one included.
     openFiles();
+    openFilesMutex();
 }
 
 Connection::~Connection() {
@@ -328,6 +359,21 @@ void Connection::open(const QString& path, const QString& key, bool create) {
         pageSize = kLegacyPageSize;
         rc = readWithPageSize(db, pageSize);
     }
+    // The file as the engine now reads it is judged before the engine parses
+    // a word of its schema: an old engine's parser has faults that schema
+    // text from outside could reach.  A journal played back or a log written
+    // into the file keeps its key and salt (ForeignJournalProblem).
+    if (rc == SQLITE_OK && first.cipher) {
+        rc = settleLog(db);
+        if (rc == SQLITE_OK) {
+            try {
+                CheckStoredSchema(path, *first.cipher);
+            } catch (...) {
+                sqlite3_close(db);
+                throw;
+            }
+        }
+    }
     if (rc == SQLITE_OK) {
         const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(kCacheKiB);
         rc = sqlite3_exec(db, cache.constData(), nullptr, nullptr, nullptr);
@@ -351,7 +397,10 @@ void Connection::open(const QString& path, const QString& key, bool create) {
     m_db = db;
     m_path = path;
     m_pageSize = pageSize;
-    ++openFiles()[fileKey(path)];
+    sqlite3_update_hook(m_db, &Connection::countRowWritten, this);
+    const QString opened = fileKey(path);
+    const std::lock_guard lock(openFilesMutex());
+    ++openFiles()[opened];
 }
 
 void Connection::openView(const DecryptedView& view) {
@@ -362,8 +411,14 @@ void Connection::openView(const DecryptedView& view) {
                       QStringLiteral("The decrypted database could not be opened: its file "
                                      "system is not registered."));
     sqlite3* db = nullptr;
+    // Nothing of the schema reaches the engine's parser unjudged.
+    CheckStoredSchema(view.path(), view.cipher());
     int rc = sqlite3_open_v2(view.name().constData(), &db,
                              SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, vfs);
+    // Whatever the engine sorts or keeps aside from the plaintext stays in
+    // memory, whichever way the library was built.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -376,7 +431,11 @@ void Connection::openView(const DecryptedView& view) {
     }
     m_db = db;
     m_path = QString::fromLatin1(view.name());
-    ++openFiles()[fileKey(m_path)];
+    {
+        const QString opened = fileKey(m_path);
+        const std::lock_guard lock(openFilesMutex());
+        ++openFiles()[opened];
+    }
     m_pageSize = scalar(QStringLiteral("PRAGMA page_size")).toInt();
 }
 
@@ -392,16 +451,23 @@ void Connection::close() {
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     const QString key = fileKey(m_path);
-    if (--openFiles()[key] <= 0)
-        openFiles().remove(key);
+    {
+        const std::lock_guard lock(openFilesMutex());
+        if (--openFiles()[key] <= 0)
+            openFiles().remove(key);
+    }
     m_path.clear();
     m_pageSize = 0;
     m_txDepth = 0;
     m_txDoomed = false;
+    m_rowsWritten = 0;
+    m_savedChanges = -1;
 }
 
 bool Connection::isFileOpen(const QString& path) {
-    return openFiles().value(fileKey(path)) > 0;
+    const QString key = fileKey(path);
+    const std::lock_guard lock(openFilesMutex());
+    return openFiles().value(key) > 0;
 }
 
 void Connection::finalizeCache() {
@@ -496,7 +562,28 @@ qint64 Connection::lastInsertRowId() const {
 }
 
 int Connection::changes() const {
-    return sqlite3_changes(m_db);
+    return m_savedChanges >= 0 ? m_savedChanges : sqlite3_changes(m_db);
+}
+
+void Connection::startWrite() {
+    m_rowsWritten = 0;
+    m_savedChanges = -1;
+}
+
+// The engine counts a statement's rows only when its commit succeeds; a
+// statement whose folder alone failed to sync is saved, rows and all.  No
+// saved statement writes no row: without a page written there is no journal
+// and no sync to fail.
+void Connection::savedWrite() {
+    if (m_rowsWritten > 0)
+        m_savedChanges = m_rowsWritten;
+}
+
+// Rows of the program's temporary tables are no rows of the file; the only
+// triggers write those (the dashboard's sums).
+void Connection::countRowWritten(void* connection, int, const char* database, const char*, qint64) {
+    if (std::strcmp(database, "temp") != 0)
+        ++static_cast<Connection*>(connection)->m_rowsWritten;
 }
 
 const QList<ColumnInfo>& Connection::tableColumns(const QString& table) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/ColumnType.h"
+#include "db/PageSizes.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -72,8 +73,8 @@ class Connection {
 public:
     // New files get pages of this size; older files keep theirs until the
     // next compaction writes them anew.
-    static constexpr int kPageSize = 8192;
-    static constexpr int kLegacyPageSize = 1024;
+    static constexpr int kPageSize = kDatabasePageSize;
+    static constexpr int kLegacyPageSize = kLegacyDatabasePageSize;
     // The page cache (decrypted pages) holds a school's working set.
     static constexpr int kCacheKiB = 64 * 1024;
 
@@ -110,6 +111,9 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& params = {});
 
     qint64 lastInsertRowId() const;
+    // The rows the last finished INSERT, UPDATE or DELETE wrote (rows written
+    // by triggers not counted), also when it was saved although its folder
+    // could not be synced afterwards, when the engine itself says 0.
     int changes() const;
 
     // The columns of a table or view in schema order, cached per name.
@@ -127,6 +131,11 @@ private:
     // True when the statement that just failed saved its change all the same
     // (only the folder's sync after the journal's deletion failed); logs it.
     bool savedDespite(const QString& statement) const;
+    // A write statement starts, or one was saved despite its folder's sync.
+    void startWrite();
+    void savedWrite();
+    static void countRowWritten(void* connection, int operation, const char* database,
+                                const char* table, qint64 rowid);
     void finalizeCache();
 
     sqlite3* m_db = nullptr;
@@ -136,6 +145,8 @@ private:
     QHash<QString, QList<ColumnInfo>> m_columns;
     int m_txDepth = 0;
     bool m_txDoomed = false;
+    int m_rowsWritten = 0;   // by the write statement running or run last
+    int m_savedChanges = -1; // its rows when saved despite the sync; -1: none
 };
 
 // A unit of work: all or nothing.  The destructor rolls back unless commit()

@@ -5,11 +5,13 @@
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "core/ProgramFolder.h"
+#include "db/CipherFile.h"
 #include "db/Compaction.h"
 #include "db/Indexes.h"
 #include "db/LeftoverFiles.h"
 #include "db/ProgramSchema.h"
 #include "db/RowSet.h"
+#include "db/StoredDatabase.h"
 
 #include <QFile>
 
@@ -41,6 +43,19 @@ void OpenDatabase() {
     if (!HoldsOnlyProgramSchema(connection)) {
         connection.close();
         throw DbError(DbError::NotADatabase, ForeignSchemaMessage(ProgramFolder::database()));
+    }
+    // Nor is a row read before its texts and sessions are known to be within
+    // what the program writes: a crafted file would freeze or end it.
+    try {
+        const FirstPage first = CheckFirstPage(ProgramFolder::database(), DatabaseKey());
+        const QString content = first.cipher
+                                    ? StoredContentProblem(ProgramFolder::database(), *first.cipher)
+                                    : QString();
+        if (!content.isEmpty())
+            throw DbError(DbError::Unfit, UnfitDatabaseMessage(ProgramFolder::database(), content));
+    } catch (const DbError&) {
+        connection.close();
+        throw;
     }
     CreateMissingIndexes(connection);
     RowSet basic = OpenSettingsRow(connection);
@@ -87,6 +102,12 @@ void CompactAndRepair() {
     if (compacted) {
         try {
             replaceFile(target, database);
+            // A checked copy is in place: what interrupted compactions kept goes.
+            const QStringList left = RemoveKeptCompactionCopies(ProgramFolder::path());
+            if (!left.isEmpty())
+                Log::write(QStringLiteral("Copies kept from interrupted compactions could not "
+                                          "be removed: %1")
+                               .arg(left.join(QStringLiteral(", "))));
         } catch (const DbError& error) {
             // main.mdb stays as it was; the copy is settled by the next run.
             LogFailure(QStringLiteral("The compacted copy did not replace main.mdb."), error);

@@ -284,7 +284,8 @@ const char* registeredVfs() {
 
 } // namespace
 
-DecryptedView::DecryptedView(const QString& path, const FileCipher& cipher) {
+DecryptedView::DecryptedView(const QString& path, const FileCipher& cipher)
+    : m_path(path), m_cipher(cipher) {
     static quint64 counter = 0;
     QMutexLocker lock(&servedMutex());
     m_name = QByteArray(kVfsName) + '-' + QByteArray::number(++counter);

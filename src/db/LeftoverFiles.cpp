@@ -109,9 +109,31 @@ CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QStrin
         outcome.kind = CompactionCopyOutcome::Kind::Removed;
         return outcome;
     }
-    outcome.keptAs = SetDatabaseAside(compacted, QStringLiteral("ComTemp-kept"));
+    outcome.keptAs = SetDatabaseAside(compacted, KeptCompactionCopyStem());
     outcome.kind = CompactionCopyOutcome::Kind::KeptAside;
+    // One kept copy at most: the latest holds the latest work.
+    RemoveKeptCompactionCopies(QFileInfo(compacted).absolutePath(), outcome.keptAs);
     return outcome;
+}
+
+const QString& KeptCompactionCopyStem() {
+    static const QString stem = QStringLiteral("ComTemp-kept");
+    return stem;
+}
+
+QStringList RemoveKeptCompactionCopies(const QString& folder, const QString& except) {
+    const QDir dir(folder);
+    const QString kept = QFileInfo(except).fileName();
+    QStringList failed;
+    const QStringList names =
+        dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*")}, QDir::Files);
+    for (const QString& name : names) {
+        if (!kept.isEmpty() && (name == kept || name.startsWith(kept + u'-')))
+            continue;
+        if (!QFile::remove(dir.filePath(name)))
+            failed << name;
+    }
+    return failed;
 }
 
 bool IsTemporaryFileOf(const QString& fileName, const QStringList& ownNames) {

@@ -25,6 +25,15 @@ struct CompactionCopyOutcome {
 CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QString& compacted,
                                            const QString& key);
 
+// The copy an interrupted compaction left is kept aside under this stem;
+// only the latest is kept.
+const QString& KeptCompactionCopyStem();
+
+// Removes the copies kept aside by interrupted compactions in `folder`, with
+// their journals, but for `except` (and its journals); returns the names it
+// could not remove.
+QStringList RemoveKeptCompactionCopies(const QString& folder, const QString& except = {});
+
 // Renames a file, with any journal beside it, to "<stem>-<date>-<time>.mdb"
 // in its folder (a number is added while that name is taken) and returns the
 // new path.  Throws DbError.

@@ -130,14 +130,6 @@ QString punctuation(const QString& sql, qsizetype& i) {
     return QString(sql[i++]);
 }
 
-struct SchemaObject {
-    QString type;
-    QString name;
-    QString table;
-    QString sql;
-    bool hasSql = false; // the engine's own indexes have none
-};
-
 struct Expected {
     QString type;
     QString name;
@@ -154,7 +146,7 @@ QString sessionIndexSql(const QString& table) {
 }
 
 // What the program makes under this name and of this type, or nothing.
-std::optional<Expected> expectedObject(const SchemaObject& object) {
+std::optional<Expected> expectedObject(const SchemaRow& object) {
     if (object.type == QLatin1String("table")) {
         if (object.name == QLatin1String("sqlite_sequence"))
             return Expected{object.type, object.name, object.name,
@@ -217,19 +209,22 @@ QString sessionTableCopySql(const QString& name) {
         .arg(quoteIdentifier(name), columns.join(QLatin1Char(',')));
 }
 
-bool isProgramObject(Connection& connection, const SchemaObject& object) {
+// The row's text, name and table are those of an object the program makes.
+bool isProgramText(const SchemaRow& object) {
     const std::optional<Expected> expected = expectedObject(object);
     if (!expected || !object.hasSql || !equalNames(object.name, expected->name) ||
         !equalNames(object.table, expected->table))
         return false;
     const QStringList sql = NormalisedSql(object.sql);
-    if (sql != NormalisedSql(expected->sql) &&
-        !(object.type == QLatin1String("table") && isValidSessionName(object.name) &&
-          sql == NormalisedSql(sessionTableCopySql(object.name))))
-        return false;
+    return sql == NormalisedSql(expected->sql) ||
+           (object.type == QLatin1String("table") && isValidSessionName(object.name) &&
+            sql == NormalisedSql(sessionTableCopySql(object.name)));
+}
+
+// The engine's own reading of a program table's columns, too.
+bool hasProgramColumns(Connection& connection, const SchemaRow& object) {
     if (object.type != QLatin1String("table") || object.name == QLatin1String("sqlite_sequence"))
         return true;
-    // The engine's own reading of the columns, too.
     const TableDef& definition = isValidSessionName(object.name)
                                      ? schemaTable(QStringLiteral("SesData"))
                                      : schemaTable(object.name);
@@ -288,20 +283,30 @@ QStringList NormalisedSql(const QString& sql) {
     return tokens;
 }
 
+bool IsProgramSchema(const QList<SchemaRow>& rows) {
+    QSet<QString> names;
+    for (const SchemaRow& object : rows) {
+        const QString name = object.name.toLower();
+        if (names.contains(name) || !isProgramText(object))
+            return false;
+        names.insert(name);
+    }
+    return true;
+}
+
 bool HoldsOnlyProgramSchema(Connection& connection) {
-    QList<SchemaObject> objects;
+    QList<SchemaRow> objects;
     Statement rows =
         connection.prepare(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
     while (rows.step()) {
         objects.append({rows.value(0).toString(), rows.value(1).toString(),
                         rows.value(2).toString(), rows.value(3).toString(), !rows.isNull(3)});
     }
-    QSet<QString> names;
-    for (const SchemaObject& object : std::as_const(objects)) {
-        const QString name = object.name.toLower();
-        if (names.contains(name) || !isProgramObject(connection, object))
+    if (!IsProgramSchema(objects))
+        return false;
+    for (const SchemaRow& object : std::as_const(objects)) {
+        if (!hasProgramColumns(connection, object))
             return false;
-        names.insert(name);
     }
     return true;
 }

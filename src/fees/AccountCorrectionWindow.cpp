@@ -6,7 +6,6 @@
 #include "db/Database.h"
 #include "fees/AccountCorrection.h"
 #include "fees/MonthGrid.h"
-#include "ui/ChildWindow.h"
 #include "ui/OpenOnStudent.h"
 #include "ui/StudentPicker.h"
 
@@ -32,8 +31,7 @@ AccountCorrectionWindow::AccountCorrectionWindow(QWidget* parent)
             [this] { handOver(&OpenStudentRecord); });
     connect(addButton(QStringLiteral("Adm/Ann Fee")), &QPushButton::clicked, this,
             [this] { handOver(&OpenOneTimeFee); });
-    connect(addButton(QStringLiteral("Close")), &QPushButton::clicked, this,
-            [this] { closeWindow(this); });
+    addCloseButton();
     windowLoad();
 }
 

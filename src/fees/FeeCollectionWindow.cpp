@@ -10,7 +10,6 @@
 #include "fees/MonthlyReceipt.h"
 #include "reports/MainReportControls.h"
 #include "reports/PrepareReport.h"
-#include "ui/ChildWindow.h"
 #include "ui/MainFrame.h"
 #include "ui/OpenOnStudent.h"
 #include "ui/StudentPicker.h"
@@ -67,8 +66,7 @@ FeeCollectionWindow::FeeCollectionWindow(QWidget* parent)
             [this] { handOver(&OpenStudentRecord); });
     connect(addButton(QStringLiteral("Receive Adm/Ann Fee")), &QPushButton::clicked, this,
             [this] { handOver(&OpenOneTimeFee); });
-    connect(addButton(QStringLiteral("Close")), &QPushButton::clicked, this,
-            [this] { closeWindow(this); });
+    addCloseButton();
     windowLoad();
 }
 

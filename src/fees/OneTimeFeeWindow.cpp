@@ -2,6 +2,8 @@
 
 #include "cashbook/Posting.h"
 #include "cashbook/PostingParts.h"
+#include "core/DbError.h"
+#include "core/Failures.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "core/TypedAmount.h"
@@ -192,9 +194,24 @@ void OneTimeFeeWindow::SaveAndPrint() {
     const std::optional<Money> amount = AmountOfBox(m_paid->text(), QStringLiteral("Paid Amount"));
     if (!amount)
         return;
+    const QString session = Shared().CurrentSession;
     if (*amount < Money::fromMinorUnits(Money::kUnitsPerWhole)) {
-        Messages::show(QStringLiteral("The paid amount must be at least 1: nothing was saved."));
-        return;
+        // Below 1 only what clears the due, as it stands now.
+        std::optional<OneTimeDues> dues;
+        try {
+            dues = ReadOneTimeDues(DbConnection(), session, m_loaded->vno);
+        } catch (const DbError& error) {
+            ShowFailure(QStringLiteral("The amount due could not be read: nothing was saved."),
+                        error);
+            return;
+        } catch (const std::overflow_error&) {
+            // A stored amount too large to read leaves no due below 1: refused below.
+        }
+        if (!dues || !ReceivableAmount(*amount, *dues, *type)) {
+            Messages::show(QStringLiteral("The paid amount must be at least 1, or exactly the "
+                                          "amount due: nothing was saved."));
+            return;
+        }
     }
     OneTimeReceiptOrder order{m_loaded->vno,
                               m_loaded->vnoText,
@@ -204,7 +221,6 @@ void OneTimeFeeWindow::SaveAndPrint() {
                               *amount,
                               NumberToWords(amount->wholePart()),
                               m_date->date()};
-    const QString session = Shared().CurrentSession;
     if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The receipt was not saved."),
                         [&](Connection& db) { WriteOneTimeReceipt(db, session, order); }))
         return;

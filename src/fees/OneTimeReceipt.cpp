@@ -65,6 +65,28 @@ Money DueOf(const OneTimeDues& dues, const OneTimeFeeType& type) {
     }
 }
 
+std::optional<Money> RemainingDue(const OneTimeDues& dues, const OneTimeFeeType& type) {
+    switch (type.head) {
+    case 3:
+        return dues.admission;
+    case 5:
+        return dues.annual;
+    case 7:
+        return dues.hostelAdmission;
+    case 8:
+        return dues.registration;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool ReceivableAmount(const Money& amount, const OneTimeDues& dues, const OneTimeFeeType& type) {
+    if (amount >= Money::fromMinorUnits(Money::kUnitsPerWhole))
+        return true;
+    const std::optional<Money> left = RemainingDue(dues, type);
+    return left && *left > Money() && amount == *left;
+}
+
 QString OneTimeReceiptDescription(const QString& feeType, const QString& vnoText,
                                   const QString& name, qint64 number) {
     return QStringLiteral("' ") + feeType + QStringLiteral(" of ''") + vnoText +

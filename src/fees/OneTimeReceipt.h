@@ -27,6 +27,13 @@ std::optional<OneTimeFeeType> OneTimeFeeTypeOf(const QString& text);
 // itself; the registration due is rounded to whole units, half to even.
 Money DueOf(const OneTimeDues& dues, const OneTimeFeeType& type);
 
+// What is left to pay of the type's due, exact (the registration due
+// unrounded); none for the security deposit, which is no due.
+std::optional<Money> RemainingDue(const OneTimeDues& dues, const OneTimeFeeType& type);
+// A receipt takes at least 1, or, however small, exactly what is left of the
+// type's due, so that a fractional due can be cleared.
+bool ReceivableAmount(const Money& amount, const OneTimeDues& dues, const OneTimeFeeType& type);
+
 // "' Annual Fee of ''12'' NN 'Receit No 57"
 QString OneTimeReceiptDescription(const QString& feeType, const QString& vnoText,
                                   const QString& name, qint64 number);

@@ -3,6 +3,7 @@
 #include "cashbook/PostingParts.h"
 #include "core/Messages.h"
 #include "core/SharedValues.h"
+#include "core/TypedAmount.h"
 #include "fees/MonthGrid.h"
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
@@ -10,6 +11,7 @@
 #include "ui/StudentPicker.h"
 #include "ui/StyledButton.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +102,11 @@ QPushButton* StudentGridWindow::addButton(const QString& caption) {
     return button;
 }
 
+void StudentGridWindow::addCloseButton() {
+    m_close = addButton(QStringLiteral("Close"));
+    connect(m_close, &QPushButton::clicked, this, [this] { closeWindow(this); });
+}
+
 void StudentGridWindow::windowLoad() {
     for (QLabel* numberLabel : m_numberLabels)
         numberLabel->setText(Shared().RollNoLabel);
@@ -157,8 +164,17 @@ void StudentGridWindow::checkLeaving(GridRow row, int month) {
     // save says why nothing can be stored.
     if (!m_loaded || !m_loaded->inSession)
         return;
-    const QString message =
-        LeavingCheck(row, m_grid->text(row, month), m_grid->text(PartnerRow(row), month));
+    // On the way to Close: what was typed goes with the window.
+    if (m_close && QApplication::focusWidget() == m_close)
+        return;
+    // An amount as the load showed it was not typed by the clerk: a month
+    // stored paid beyond its fee (a restored database can hold one) is passed
+    // through, never made a trap.
+    const QString text = m_grid->text(row, month);
+    const TypedAmount typed = ReadTypedAmount(text);
+    if (typed.reading == AmountReading::Read && typed.amount == m_loaded->months.at(row, month))
+        return;
+    const QString message = LeavingCheck(row, text, m_grid->text(PartnerRow(row), month));
     if (message.isEmpty())
         return;
     Messages::show(message);

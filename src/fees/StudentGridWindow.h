@@ -51,6 +51,8 @@ protected:
     QGroupBox* controls() const { return m_controls; }
     // A button of the "Controls" frame, placed in order from the top.
     QPushButton* addButton(const QString& caption);
+    // "Close": closes the window whatever the boxes hold.
+    void addCloseButton();
     // The student a save may write for: the one loaded, still named by the
     // picker.  Otherwise says why nothing is saved and returns null.
     const FeeStudent* studentForSave();
@@ -63,6 +65,7 @@ private:
     StudentPicker* m_picker = nullptr;
     MonthGrid* m_grid = nullptr;
     QGroupBox* m_controls = nullptr;
+    QPushButton* m_close = nullptr;
     QHash<QString, QLineEdit*> m_info;
     QList<QLabel*> m_numberLabels;
     std::optional<FeeStudent> m_loaded;

@@ -2,8 +2,11 @@
 
 #include "core/FileChooser.h"
 #include "core/Messages.h"
+#include "reports/PagesInProgress.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportPrinting.h"
+#include "ui/Keys.h"
+#include "ui/ReadingOrder.h"
 #include "ui/RememberedFolders.h"
 #include "ui/StyledButton.h"
 #include "ui/WorkWindow.h"
@@ -12,8 +15,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -77,10 +82,11 @@ void ReportPageView::paintEvent(QPaintEvent*) {
 }
 
 ReportPreviewWindow::ReportPreviewWindow(const PreviewRequest& request, QWidget* parent)
-    : QWidget(parent), m_document(request.document),
+    : QWidget(parent), m_document(request.document), m_request(request),
       m_title(!request.caption.isEmpty()      ? request.caption
               : !request.reportName.isEmpty() ? request.reportName
                                               : request.reportFile) {
+    m_request.document = {};
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(request.caption.isEmpty() ? request.reportFile : request.caption);
 
@@ -126,6 +132,18 @@ ReportPreviewWindow::ReportPreviewWindow(const PreviewRequest& request, QWidget*
     connect(m_export, &QPushButton::clicked, this, &ReportPreviewWindow::exportPdf);
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
 
+    // The preview takes the keyboard itself: it opens on its pages, Esc
+    // closes it and Page Up and Page Down turn its pages.
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
+    OpensOn(this, m_scroll);
+    EscCloses(this);
+    for (const auto& [key, step] :
+         {std::pair{Qt::Key_PageUp, -1}, std::pair{Qt::Key_PageDown, 1}}) {
+        auto* turn = new QShortcut(QKeySequence(key), this);
+        turn->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(turn, &QShortcut::activated, this, [this, step] { showPage(m_page + step); });
+    }
+
     m_page = pageCount() > 0 ? 0 : -1;
     setZoom(request.zoom);
 }
@@ -157,6 +175,20 @@ void ReportPreviewWindow::refresh() {
     m_zoomBox->setValue(m_zoom);
 }
 
+bool ReportPreviewWindow::showsAgain(const PreviewRequest& request) const {
+    const ReportDocument& pages = request.document;
+    return request.control == m_request.control && request.reportFile == m_request.reportFile &&
+           request.caption == m_request.caption && pages.pages.size() == m_document.pages.size() &&
+           pages.rowCount == m_document.rowCount &&
+           pages.textsOfFirstPages(1) == m_document.textsOfFirstPages(1);
+}
+
+void ReportPreviewWindow::takeRun(const PreviewRequest& request) {
+    m_document = request.document;
+    m_page = std::min(m_page, pageCount() - 1);
+    refresh();
+}
+
 void ReportPreviewWindow::print() {
     if (pageCount() > 0)
         ReportPrinting::print(m_document, windowTitle(), this);
@@ -171,8 +203,14 @@ void ReportPreviewWindow::exportPdf() {
     if (path.isEmpty())
         return;
     QString error;
-    if (!ReportPainter::writePdf(m_document, path, &error)) {
-        complain(error);
+    bool written = false;
+    {
+        PagesInProgress progress(this, QStringLiteral("Exporting"), pageCount());
+        written = ReportPainter::writePdf(m_document, path, &error, progress.callback());
+    }
+    if (!written) {
+        if (!error.isEmpty()) // else stopped by the user: nothing to say
+            complain(error);
         return;
     }
     RememberFolder(FolderUse::PdfExport, QFileInfo(path).absolutePath());
@@ -180,6 +218,18 @@ void ReportPreviewWindow::exportPdf() {
 }
 
 void WindowPreviewSink::show(const PreviewRequest& request) {
+    for (QMdiSubWindow* frame : m_area->subWindowList()) {
+        auto* shown = qobject_cast<ReportPreviewWindow*>(frame->widget());
+        if (!shown || !shown->showsAgain(request))
+            continue;
+        shown->takeRun(request);
+        if (frame->isMinimized())
+            frame->showNormal();
+        m_area->setActiveSubWindow(frame);
+        frame->raise();
+        m_last = shown;
+        return;
+    }
     auto* form = new ReportPreviewWindow(request);
     auto* window = new WorkWindow(form, false);
     m_area->addSubWindow(window);
@@ -187,6 +237,7 @@ void WindowPreviewSink::show(const PreviewRequest& request) {
         window->showMaximized();
     else
         window->show();
+    m_area->setActiveSubWindow(window);
     m_last = form;
 }
 

@@ -48,11 +48,19 @@ public:
     void print();
     void exportPdf();
 
+    // Whether `request` is this window's report printed again: the same
+    // control, file and caption, and the same pages as far as their count and
+    // the first page's texts tell.
+    bool showsAgain(const PreviewRequest& request) const;
+    // The pages of that run in place of the ones shown, on the same page.
+    void takeRun(const PreviewRequest& request);
+
 private:
     void refresh();
 
     ReportDocument m_document;
-    QString m_title; // the caption, else the template's name: names an exported file
+    PreviewRequest m_request; // what was run, without its pages
+    QString m_title;          // the caption, else the template's name: names an exported file
     int m_page = -1;
     int m_zoom = 100;
     QPushButton* m_first;
@@ -67,8 +75,9 @@ private:
     ReportPageView* m_view;
 };
 
-// Shows each report in a new preview window inside the main window.  The
-// main window installs one with ReportControl::setPreviewSink.
+// Shows each report in a preview window inside the main window, in front of
+// the others; a report printed again comes forward in the window already
+// showing it.  The main window installs one with ReportControl::setPreviewSink.
 class WindowPreviewSink final : public ReportPreviewSink {
 public:
     explicit WindowPreviewSink(QMdiArea* area) : m_area(area) {}

@@ -85,6 +85,14 @@ void ReportControl::setRunAction(int action) {
 }
 
 bool ReportControl::run() {
+    const bool produced = produce();
+    m_heading.clear();
+    m_caption.clear();
+    m_values.clear();
+    return produced;
+}
+
+bool ReportControl::produce() {
     QString error;
     const auto path = resolveReportFile(m_reportFile, &error);
     if (!path) {

@@ -30,8 +30,11 @@ public:
     virtual void zoomLastPreview(int percent) { (void)percent; }
 };
 
-// A report control: holds the settings of the next print, each kept until it
-// is set again, and produces the report when RunAction is set to 1.
+// A report control: holds the settings of the next print and produces the
+// report when RunAction is set to 1.  The file, data file, logon, selection,
+// zoom, window state and BooleanOption are kept until set again; the heading,
+// the preview's caption and the handed values belong to one report and are
+// gone once it has run, so the next report starts with only its own.
 class ReportControl {
 public:
     explicit ReportControl(QString name);
@@ -74,7 +77,7 @@ public:
     void zoomPreview(int percent);
     int zoom() const { return m_zoom; }
     // A value the template declares by this name ("parameters"): an
-    // opening balance, the ends of a date range.  Kept until cleared.
+    // opening balance, the ends of a date range.  Kept for the next run.
     void setValue(const QString& name, const ReportValue& value) { m_values.insert(name, value); }
     void clearValues() { m_values.clear(); }
     const ReportValues& values() const { return m_values; }
@@ -84,9 +87,12 @@ public:
     void setRunAction(int action);
 
     // Produces the report; false after showing the reason when it cannot.
+    // Either way the heading, caption and handed values are cleared.
     bool run();
 
 private:
+    bool produce();
+
     QString m_name;
     QString m_reportFile;
     bool m_justRan = false;

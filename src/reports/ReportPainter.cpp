@@ -1,15 +1,18 @@
 #include "reports/ReportPainter.h"
 
+#include "core/FileReplace.h"
 #include "reports/TextFit.h"
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QIODevice>
 #include <QImage>
 #include <QPageSize>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
+#include <memory>
 
 namespace qm {
 
@@ -18,6 +21,53 @@ namespace {
 QRectF scaled(const QRectF& r, double k) {
     return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
 }
+
+// What the PDF writer writes goes to a file beside the target, in large
+// pieces; a failed write is kept and thrown once the writer is done with it.
+class ReplacingDevice final : public QIODevice {
+public:
+    explicit ReplacingDevice(const QString& path) : m_file(path) { open(QIODevice::WriteOnly); }
+
+    // Throws the first failure, if any, else puts the file in place.
+    void commit() {
+        flushBuffer();
+        rethrow();
+        m_file.commit();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (m_failure)
+            return -1;
+        m_buffer.append(data, size);
+        if (m_buffer.size() >= kBufferBytes)
+            flushBuffer();
+        return m_failure ? -1 : size;
+    }
+
+private:
+    static constexpr qsizetype kBufferBytes = 1 << 20;
+
+    void flushBuffer() {
+        if (m_failure || m_buffer.isEmpty())
+            return;
+        try {
+            m_file.write(m_buffer.constData(), m_buffer.size());
+        } catch (const DbError& e) {
+            m_failure = std::make_unique<DbError>(e);
+        }
+        m_buffer.clear();
+    }
+    void rethrow() const {
+        if (m_failure)
+            throw *m_failure;
+    }
+
+    ReplacingFile m_file;
+    QByteArray m_buffer;
+    std::unique_ptr<DbError> m_failure;
+};
 
 Qt::Alignment alignment(TextAlign align) {
     switch (align) {
@@ -52,7 +102,8 @@ void ReportPainter::paintPage(QPainter& painter, const ReportPage& page, double 
             // A long name or address on one line is printed smaller rather
             // than cut at its box's edge.
             if (!p.wrap && r.width() > 0)
-                font = fittedFont(font, p.text, r.width(), painter.device(), p.font.size);
+                font = fittedFont(font, p.text, r.width() - TextGap(p.rect.width()) * dotsPerMm,
+                                  painter.device(), p.font.size);
             painter.setFont(font);
             // Items without a width run on from their left edge.
             if (r.width() <= 0)
@@ -117,24 +168,48 @@ QFont ReportPainter::fittedFont(const QFont& font, const QString& text, double w
     return smaller;
 }
 
-bool ReportPainter::writePdf(const ReportDocument& document, const QString& path, QString* error) {
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setPageSize(QPageSize(document.pageSize, QPageSize::Millimeter));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        if (error)
-            *error = QStringLiteral("The file %1 could not be written.").arg(path);
-        return false;
+bool ReportPainter::paintPages(QPainter& painter, QPagedPaintDevice& device,
+                               const ReportDocument& document, int first, int last,
+                               const PageProgress& progress) {
+    const double dotsPerMm = device.logicalDpiX() / 25.4;
+    const int total = last - first + 1;
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            device.newPage();
+        paintPage(painter, document.pages[page], dotsPerMm);
+        if (progress && !progress(page - first + 1, total))
+            return false;
     }
-    const double dotsPerMm = writer.resolution() / 25.4;
-    for (int i = 0; i < document.pages.size(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        paintPage(painter, document.pages[i], dotsPerMm);
+    return true;
+}
+
+bool ReportPainter::writePdf(const ReportDocument& document, const QString& path, QString* error,
+                             const PageProgress& progress) {
+    QString failure;
+    bool stopped = false;
+    try {
+        ReplacingDevice file(path);
+        {
+            QPdfWriter writer(&file);
+            writer.setResolution(300);
+            writer.setPageSize(QPageSize(document.pageSize, QPageSize::Millimeter));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter;
+            if (!painter.begin(&writer))
+                throw DbError(DbError::FileError,
+                              QStringLiteral("The file %1 could not be written.").arg(path));
+            stopped =
+                !paintPages(painter, writer, document, 0, int(document.pages.size()) - 1, progress);
+            painter.end();
+        }
+        if (!stopped)
+            file.commit(); // else the file beside is removed, the old one kept
+    } catch (const DbError& e) {
+        failure = e.message();
     }
-    return painter.end();
+    if (error)
+        *error = failure;
+    return !stopped && failure.isEmpty();
 }
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include "reports/ReportPrinting.h"
 
+#include "reports/PagesInProgress.h"
 #include "reports/ReportPainter.h"
 
 #include <QPageLayout>
@@ -14,31 +15,17 @@ namespace {
 
 class DialogPrintService final : public PrintService {
 public:
-    bool print(const ReportDocument& document, const QString& title, QWidget* parent) override {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setDocName(title);
-        printer.setPageSize(QPageSize(document.pageSize, QPageSize::Millimeter));
-        printer.setFullPage(true);
-        printer.setFromTo(1, int(document.pages.size()));
+    std::optional<PrintRange> setUp(QPrinter& printer, int pages, QWidget* parent) override {
         QPrintDialog dialog(&printer, parent);
-        dialog.setMinMax(1, int(document.pages.size()));
+        dialog.setMinMax(1, pages);
         if (dialog.exec() != QDialog::Accepted)
-            return false;
-        int first = 1, last = int(document.pages.size());
+            return std::nullopt;
+        PrintRange range{1, pages};
         if (printer.printRange() == QPrinter::PageRange) {
-            first = std::max(printer.fromPage(), 1);
-            last = std::min(printer.toPage(), last);
+            range.first = std::max(printer.fromPage(), 1);
+            range.last = std::min(printer.toPage(), pages);
         }
-        QPainter painter;
-        if (first > last || !painter.begin(&printer))
-            return false;
-        const double dotsPerMm = printer.resolution() / 25.4;
-        for (int page = first; page <= last; ++page) {
-            if (page > first)
-                printer.newPage();
-            ReportPainter::paintPage(painter, document.pages[page - 1], dotsPerMm);
-        }
-        return painter.end();
+        return range;
     }
 };
 
@@ -48,7 +35,26 @@ PrintService* currentService = nullptr;
 } // namespace
 
 bool ReportPrinting::print(const ReportDocument& document, const QString& title, QWidget* parent) {
-    return (currentService ? currentService : &dialogService)->print(document, title, parent);
+    const int pages = int(document.pages.size());
+    if (pages == 0)
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    printer.setPageSize(QPageSize(document.pageSize, QPageSize::Millimeter));
+    printer.setFullPage(true);
+    printer.setFromTo(1, pages);
+    const std::optional<PrintRange> range =
+        (currentService ? currentService : &dialogService)->setUp(printer, pages, parent);
+    QPainter painter;
+    if (!range || range->first > range->last || !painter.begin(&printer))
+        return false;
+    PagesInProgress progress(parent, QStringLiteral("Printing"), range->last - range->first + 1);
+    if (!ReportPainter::paintPages(painter, printer, document, range->first - 1, range->last - 1,
+                                   progress.callback())) {
+        printer.abort();
+        return false;
+    }
+    return painter.end();
 }
 
 PrintService* ReportPrinting::setService(PrintService* service) {

@@ -150,6 +150,28 @@ TextFit FitText(const QString& text, const FontSpec& font, double width, bool wr
 }
 
 TextFit TextFitter::fit(const QString& text, double width, bool wrap) const {
+    return fitIn(text, width, wrap, true);
+}
+
+namespace {
+
+// Whether the text can break into lines at its blanks with each word within
+// `width`: a name or a description can, a figure cannot.
+bool breaksIntoWords(const FontMeasures& measures, QStringView text, double width) {
+    bool blank = false;
+    for (QStringView line : text.split(u'\n')) {
+        for (QStringView word : line.split(u' ', Qt::SkipEmptyParts)) {
+            if (measures.width(word) > width)
+                return false;
+        }
+        blank = blank || line.trimmed().contains(u' ');
+    }
+    return blank;
+}
+
+} // namespace
+
+TextFit TextFitter::fitIn(const QString& text, double width, bool wrap, bool rowSize) const {
     const FontSpec& font = m_font;
     TextFit fit{font.size, wrap, 0};
     const FontMeasures& design = *m_measures;
@@ -161,14 +183,23 @@ TextFit TextFitter::fit(const QString& text, double width, bool wrap) const {
     }
     if (!wrap) {
         const double widest = design.widestLine(text);
-        if (widest <= width) {
+        const double room = width - TextGap(width);
+        if (widest <= room) {
             fit.height = design.linesHeight(lines);
             return fit;
         }
-        const double smallest =
-            std::min(font.size, std::max(kSmallestPrintedPoints, font.size * 0.75));
         // A little under the exact ratio: glyph widths do not scale exactly with the size.
-        const double smaller = font.size * width / widest * 0.97;
+        const double smaller = font.size * room / widest * 0.97;
+        // A row's words keep the row's size, or one that reads as the same:
+        // words that would have to be smaller break at the box's edge instead,
+        // and only a text that cannot (a figure, a word longer than the box)
+        // is printed smaller, as far as it stays legible.
+        const double smallest =
+            rowSize
+                ? (smaller >= font.size * kSameSizeRatio || !breaksIntoWords(design, text, width)
+                       ? std::min(font.size, kSmallestPrintedPoints)
+                       : font.size * kSameSizeRatio)
+                : std::min(font.size, std::max(kSmallestPrintedPoints, font.size * 0.75));
         if (smaller >= smallest) {
             fit.pointSize = smaller;
             fit.height = design.linesHeight(lines) * smaller / font.size;
@@ -181,7 +212,9 @@ TextFit TextFitter::fit(const QString& text, double width, bool wrap) const {
 }
 
 TextFit TextFitter::fitFixed(const QString& text, double width, double height, bool wrap) const {
-    const TextFit free = fit(text, width, wrap);
+    // A box of a card or slip stands alone: its line is printed smaller
+    // before it is broken.
+    const TextFit free = fitIn(text, width, wrap, false);
     if (free.height <= height + kHeightTolerance || width <= 0 || height <= 0)
         return free;
     const FontSpec& font = m_font;
@@ -207,9 +240,10 @@ TextFit TextFitter::fitFixed(const QString& text, double width, double height, b
     // Else on one line, as small as it must be but legible.
     fit.wrap = false;
     const double widest = design.width(oneLine);
-    if (widest > width)
-        fit.pointSize = std::max(std::min(font.size, kSmallestPrintedPoints),
-                                 font.size * width / widest * 0.97);
+    const double room = width - TextGap(width);
+    if (widest > room)
+        fit.pointSize =
+            std::max(std::min(font.size, kSmallestPrintedPoints), font.size * room / widest * 0.97);
     fit.height = design.linesHeight(1) * fit.pointSize / font.size;
     return fit;
 }

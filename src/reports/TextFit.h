@@ -3,13 +3,23 @@
 #include "reports/ReportTemplate.h"
 
 #include <QString>
+#include <algorithm>
 
 namespace qm {
 
 // Below this a printed text is hard to read: a text is never made smaller.
 inline constexpr double kSmallestPrintedPoints = 6;
+// A text made this much smaller still reads as the size of the row it stands in.
+inline constexpr double kSameSizeRatio = 0.9;
 // A text may stand this many millimetres below its box's bottom unnoticed.
 inline constexpr double kHeightTolerance = 0.5;
+
+// What a line leaves free of a box `width` millimetres wide, at the side it
+// does not align to (half at each side when centred): a figure fitted to its
+// column never runs into the next column's, however large.
+inline double TextGap(double width) {
+    return std::min(1.0, width / 10);
+}
 
 // How a text is printed in a box `width` millimetres wide (0: no width, it
 // runs on from its left edge): the size it is printed at, whether its lines
@@ -35,14 +45,19 @@ public:
     TextFit fitFixed(const QString& text, double width, double height, bool wrap) const;
 
 private:
+    // `rowSize`: the text stands in a row of others (a list's row, a total),
+    // whose size it keeps unless its own words cannot break.
+    TextFit fitIn(const QString& text, double width, bool wrap, bool rowSize) const;
+
     FontSpec m_font;
     const FontMeasures* m_measures;
 };
 
-// A line too wide for its box is printed smaller, down to three quarters of
-// its size but never below kSmallestPrintedPoints; a line that does not fit
-// even so breaks at the box's edge at its own size, and takes the height of
-// the lines it makes.  Line breaks in the text always break the line.
+// A line too wide for its box (less its TextGap) is printed a little smaller
+// (to kSameSizeRatio of its size) or else breaks at the box's edge at its own
+// size, taking the height of the lines it makes; a line that cannot break (a
+// figure, a word longer than the box) is printed smaller, never below
+// kSmallestPrintedPoints.  Line breaks in the text always break the line.
 TextFit FitText(const QString& text, const FontSpec& font, double width, bool wrap);
 
 // The QFont a report's font spec stands for, at `points`.

@@ -13,6 +13,7 @@
 #include "db/Identifiers.h"
 #include "db/ProgramSchema.h"
 #include "db/Schema.h"
+#include "db/StoredDatabase.h"
 #include "reports/ReportControl.h"
 #include "setup/Huffman.h"
 
@@ -31,11 +32,73 @@ constexpr int kCheckCacheKiB = 2048;
 const QString kRestoreTitle = QStringLiteral("Restore Database ....");
 const QString kForeignDatabase =
     QStringLiteral("The backup file does not hold a database of this program.");
+const QString kDamagedDatabase = QStringLiteral("The database in the backup file is damaged.");
 
 // A failure of one step of the restore, in words for the user.
 struct RestoreFailure {
     QString reason;
 };
+
+const QString kFolderAdvice =
+    QStringLiteral("Check that the program's folder is there and that you may write in it, then "
+                   "try again.");
+
+// What failed when the files themselves failed the restore, in plain words,
+// and what to do; empty for any other failure.
+QString filesFailed(const DbError& error) {
+    switch (FileFaultOf(error)) {
+    case FileFault::Access:
+        return QStringLiteral("The restored database could not be read or written in the "
+                              "program's folder. ") +
+               kFolderAdvice;
+    case FileFault::Full:
+        return QStringLiteral("The restored database could not be written: ") +
+               DiskFullAdvice().at(0).toLower() + DiskFullAdvice().mid(1);
+    case FileFault::OutOfMemory:
+        return QStringLiteral("There was not enough memory to check the restored database. "
+                              "Close other programs, then try again.");
+    case FileFault::Damaged:
+    case FileFault::None:
+        break;
+    }
+    return {};
+}
+
+// Why the database did not open after a restore, in plain words.
+QString reopenFailed(const DbError& error) {
+    return filesFailed(error).isEmpty()
+               ? error.message()
+               : QStringLiteral("The database could not be opened again in the program's "
+                                "folder. ") +
+                     kFolderAdvice;
+}
+
+// The decoder's failure to read the backup file or to write what it decodes,
+// in plain words; its own texts for the backup file's contents.
+QString decodingFailed(const HuffmanError& error) {
+    if (error.kind() == HuffmanError::Kind::MissingSource)
+        return QStringLiteral("The backup file does not exist.");
+    if (error.kind() != HuffmanError::Kind::File)
+        return error.description();
+    switch (error.number()) {
+    case HuffmanError::DiskFull:
+        return QStringLiteral("The backup file could not be decoded into the program's folder: ") +
+               DiskFullAdvice().at(0).toLower() + DiskFullAdvice().mid(1);
+    case HuffmanError::OutOfMemory:
+        return QStringLiteral("There was not enough memory to decode the backup file. Close "
+                              "other programs, then try again.");
+    case HuffmanError::Overflow:
+        return error.description();
+    case HuffmanError::DiskNotReady:
+        return QStringLiteral("The backup file could not be read: its drive holds no disk. Put "
+                              "the disk in, then try again.");
+    default:
+        return QStringLiteral("The backup file could not be read, or decoded into the program's "
+                              "folder. Check that the backup file is there and that you may read "
+                              "it, and that the program's folder is there and that you may write "
+                              "in it, then try again.");
+    }
+}
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -49,16 +112,23 @@ QByteArray readFile(const QString& path) {
     return bytes;
 }
 
-QString checkOpenDatabase(Connection& db) {
+QString checkOpenDatabase(Connection& db, const QString& path, const FileCipher* cipher) {
     // Before anything else reads it: a table may be a view or have triggers.
     if (!HoldsOnlyProgramSchema(db))
         return kForeignDatabase;
+    // Before anything reads the rows: texts and sessions beyond any school's,
+    // found from the tables' pages alone.
+    if (cipher) {
+        const QString content = StoredContentProblem(path, *cipher);
+        if (!content.isEmpty())
+            return QStringLiteral("The database in the backup file %1.").arg(content);
+    }
     // Every b-tree page read and checked; each index against its table is
     // checked at the first start on the restored file (CheckRestoredDatabase),
     // while the database from before the restore is still kept.
     const QString integrity = db.scalar(QStringLiteral("PRAGMA quick_check")).toString();
     if (integrity != QLatin1String("ok"))
-        return QStringLiteral("The database in the backup file is damaged.");
+        return kDamagedDatabase;
     for (const TableDef& table : schemaTables()) {
         const QString name = QString::fromLatin1(table.name);
         if (!db.tableExists(name))
@@ -141,11 +211,14 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QStr
         removeJournalsOf(temp);
         coder.DecodeToFile(backupFile, temp);
     } catch (const HuffmanError& error) {
-        throw RestoreFailure{error.description()};
+        throw RestoreFailure{decodingFailed(error)};
     } catch (const std::bad_alloc&) {
-        throw RestoreFailure{QStringLiteral("Out of memory")};
+        throw RestoreFailure{QStringLiteral("There was not enough memory to decode the backup "
+                                            "file. Close other programs, then try again.")};
     } catch (const DbError& error) {
-        throw RestoreFailure{error.message()};
+        LogFailure(QStringLiteral("The backup file was not decoded."), error);
+        const QString files = filesFailed(error);
+        throw RestoreFailure{files.isEmpty() ? error.message() : files};
     }
 
     const QString database = ProgramFolder::database();
@@ -160,7 +233,8 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QStr
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The restored database was not put in place."), error);
         removeIfPresent(temp);
-        throw RestoreFailure{error.message()};
+        const QString files = filesFailed(error);
+        throw RestoreFailure{files.isEmpty() ? error.message() : files};
     } catch (const RestoreFailure&) {
         removeIfPresent(temp);
         throw;
@@ -205,10 +279,11 @@ void MakeBackup(clsHuffman& coder, const QString& folder) {
 QString RestoredDatabaseProblem(const QString& path, const QString& key) {
     std::optional<DecryptedView> view; // outlives the connection reading it
     Connection db;
+    FirstPage first;
     try {
         // Page 1 proved before the engine reads it, then every page: the
         // key is derived once, here, and the open below reuses it.
-        const FirstPage first = CheckFirstPage(path, key);
+        first = CheckFirstPage(path, key);
         if (first.cipher) // an empty file holds no page, and no table either
             AuthenticateEveryPage(path, *first.cipher);
         if (first.cipher && first.rollbackJournal) {
@@ -224,11 +299,18 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
         }
         // One pass over the file needs no large cache.
         db.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCheckCacheKiB));
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
+        if (error.code() == DbError::Damaged)
+            return kDamagedDatabase;
+        if (const QString files = filesFailed(error); !files.isEmpty()) {
+            LogFailure(QStringLiteral("The restored database could not be checked."), error);
+            return files;
+        }
         return kForeignDatabase;
     }
     try {
-        const QString problem = checkOpenDatabase(db);
+        const QString problem =
+            checkOpenDatabase(db, path, first.cipher ? &*first.cipher : nullptr);
         if (!problem.isEmpty())
             return problem;
         // A file in the rollback journal's mode is ready as it is.
@@ -238,7 +320,10 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
         return {};
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The restored database's check failed."), error);
-        return QStringLiteral("The database in the backup file is damaged.");
+        if (error.code() == DbError::NotADatabase)
+            return kForeignDatabase;
+        const QString files = filesFailed(error);
+        return files.isEmpty() ? kDamagedDatabase : files;
     }
 }
 
@@ -265,17 +350,17 @@ bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString
         LogFailure(QStringLiteral("The database did not open after a restore."), error);
         if (failure.isEmpty()) {
             // The restored file passed its checks yet does not open: go back.
-            failure = error.message();
+            failure = reopenFailed(error);
             try {
                 writeFileAtomically(ProgramFolder::database(), readFile(DatabaseBeforeRestore()));
                 OpenDatabase();
             } catch (const DbError& again) {
-                failure += QStringLiteral("\r\n") + again.message();
+                failure += QStringLiteral("\r\n") + reopenFailed(again);
             } catch (const RestoreFailure& again) {
                 failure += QStringLiteral("\r\n") + again.reason;
             }
         } else {
-            failure += QStringLiteral("\r\n") + error.message();
+            failure += QStringLiteral("\r\n") + reopenFailed(error);
         }
     }
     pause.resume();

@@ -1,6 +1,7 @@
 #include "setup/Huffman.h"
 
 #include "core/DbError.h"
+#include "core/Failures.h"
 #include "core/FileReplace.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
@@ -130,6 +131,20 @@ private:
     std::optional<ReplacingFile> m_file;
 };
 
+// What the user can do about a file that failed while the backup was made.
+QString fileAdvice(int number) {
+    switch (number) {
+    case HuffmanError::DiskFull:
+        return QStringLiteral("\r\n") + DiskFullAdvice();
+    case HuffmanError::OutOfMemory:
+    case HuffmanError::Overflow: // the description says it all
+        return QString();
+    default:
+        return QStringLiteral("\r\nThe backup folder is gone or cannot be written to: check "
+                              "that it is there and that you may write in it, then try again.");
+    }
+}
+
 HuffmanError missingSource(const QString& source) {
     return HuffmanError(HuffmanError::Kind::MissingSource, HuffmanError::kNumber, source,
                         QStringLiteral("Source file does not exist"));
@@ -164,9 +179,7 @@ void clsHuffman::EncodeFile(const QString& SourceFile, const QString& DestFile) 
                 text += QStringLiteral("\r\nThe database file is gone from the program's "
                                        "folder: check that the folder is there, then try again.");
             else if (error.kind() == HuffmanError::Kind::File)
-                text += QStringLiteral("\r\nThe backup folder is gone or cannot be written to: "
-                                       "check that it is there and that you may write in it, "
-                                       "then try again.");
+                text += fileAdvice(error.number());
             Messages::show(text);
         }
     } catch (const std::bad_alloc&) {

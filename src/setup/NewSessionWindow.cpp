@@ -12,6 +12,7 @@
 #include "ui/Fonts.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
+#include "ui/ReadingOrder.h"
 #include "ui/StyledButton.h"
 
 #include <QCheckBox>
@@ -63,6 +64,7 @@ NewSessionWindow::NewSessionWindow(QWidget* parent) : QWidget(parent) {
     parts::placeAt(heading, 4200, 120, 2880, 255);
     m_sessions = new QListWidget(this);
     m_sessions->setObjectName(QStringLiteral("lstSessions"));
+    ShowsOnly(m_sessions);
     parts::placeAt(m_sessions, 4200, 480, 2880, 2535);
 
     // The box refuses every character but a digit, spaces included.

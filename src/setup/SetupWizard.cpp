@@ -1,5 +1,7 @@
 #include "setup/SetupWizard.h"
 
+#include "ui/FormKeyboard.h"
+
 namespace qm {
 
 SetupWizard::SetupWizard(QObject* parent) : QObject(parent) {}
@@ -52,6 +54,7 @@ void SetupWizard::showPage(int number) {
     connect(page, &SetupPage::backRequested, this, [this, number] { showPage(number - 1); });
     connect(page, &SetupPage::closed, this, [this, page] { pageClosed(page); });
 
+    FollowKeyboardConventions(page);
     SetupPage* previous = m_current;
     m_current = page;
     page->show();

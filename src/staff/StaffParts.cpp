@@ -39,7 +39,7 @@ QPlainTextEdit* multiBox(QWidget* parent, const QString& name) {
     auto* box = new QPlainTextEdit(parent);
     box->setObjectName(name);
     box->setFont(windowFont());
-    box->setTabChangesFocus(true);
+    LimitBoxLength(box);
     return box;
 }
 

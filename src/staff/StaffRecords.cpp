@@ -23,6 +23,21 @@ void set(RowSet& rows, const char* column, const QVariant& value) {
     rows.setField(QString::fromLatin1(column), value);
 }
 
+// Writes the columns of a row but those to keep as stored.
+class RowWriter {
+public:
+    RowWriter(RowSet& rows, const QSet<QString>& kept) : m_rows(rows), m_kept(kept) {}
+    void operator()(const char* column, const QVariant& value) const {
+        if (!keeps(column))
+            set(m_rows, column, value);
+    }
+    bool keeps(const char* column) const { return m_kept.contains(QLatin1String(column)); }
+
+private:
+    RowSet& m_rows;
+    const QSet<QString>& m_kept;
+};
+
 QVariant dateOrNull(const QDate& date) {
     return date.isValid() ? QVariant(date) : QVariant();
 }
@@ -68,29 +83,31 @@ TeacherRecord readTeacher(RowSet& rows) {
     return t;
 }
 
-void writeTeacher(RowSet& rows, const TeacherRecord& t) {
-    set(rows, "name", t.name);
-    set(rows, "gender", t.gender);
-    set(rows, "nic_number", t.nicNumber);
-    set(rows, "address", t.address);
-    set(rows, "landline", t.landline);
+void writeTeacher(RowSet& rows, const TeacherRecord& t, const QSet<QString>& kept) {
+    const RowWriter put(rows, kept);
+    put("name", t.name);
+    put("gender", t.gender);
+    put("nic_number", t.nicNumber);
+    put("address", t.address);
+    put("landline", t.landline);
     for (size_t i = 0; i < kDegreeColumns.size(); ++i)
-        set(rows, kDegreeColumns[i], t.degrees[i]);
-    set(rows, "experience", t.experience);
-    set(rows, "birth_date", dateOrNull(t.birthDate));
-    set(rows, "contract_signing_date", dateOrNull(t.contractSigning));
-    set(rows, "transport_charges", t.transportCharges.toDouble());
-    set(rows, "transport_code", t.transportCode);
-    set(rows, "base_salary", t.baseSalary.toDouble());
-    set(rows, "increments", t.increments.toDouble());
-    set(rows, "net_salary", t.netSalary().toDouble());
-    set(rows, "mobile", t.mobile);
-    set(rows, "allowance", t.allowance.toDouble());
-    set(rows, "status", t.serving);
-    set(rows, "contract_expiry_date", dateOrNull(t.contractExpiry));
+        put(kDegreeColumns[i], t.degrees[i]);
+    put("experience", t.experience);
+    put("birth_date", dateOrNull(t.birthDate));
+    put("contract_signing_date", dateOrNull(t.contractSigning));
+    put("transport_charges", t.transportCharges.toDouble());
+    put("transport_code", t.transportCode);
+    put("base_salary", t.baseSalary.toDouble());
+    put("increments", t.increments.toDouble());
+    if (NetSalaryWritten(kept))
+        set(rows, "net_salary", t.netSalary().toDouble());
+    put("mobile", t.mobile);
+    put("allowance", t.allowance.toDouble());
+    put("status", t.serving);
+    put("contract_expiry_date", dateOrNull(t.contractExpiry));
     // A remark never written stays Null.
-    set(rows, "remarks", t.remarks.isNull() ? QVariant() : QVariant(t.remarks));
-    set(rows, "picture", t.picture);
+    put("remarks", t.remarks.isNull() ? QVariant() : QVariant(t.remarks));
+    put("picture", t.picture);
 }
 
 StaffRecord readStaff(RowSet& rows) {
@@ -117,25 +134,26 @@ StaffRecord readStaff(RowSet& rows) {
     return s;
 }
 
-void writeStaff(RowSet& rows, const StaffRecord& s) {
-    set(rows, "name", s.name);
-    set(rows, "designation", s.designation);
-    set(rows, "gender", s.gender);
-    set(rows, "nic_number", s.nicNumber);
-    set(rows, "address", s.address);
-    set(rows, "landline", s.landline);
-    set(rows, "birth_date", dateOrNull(s.birthDate));
-    set(rows, "appointment_date", dateOrNull(s.appointmentDate));
-    set(rows, "transport_charges", s.transportCharges);
-    set(rows, "transport_code", s.transportCode);
-    set(rows, "monthly_salary", s.monthlySalary);
-    set(rows, "mobile", s.mobile);
-    set(rows, "status", s.serving);
+void writeStaff(RowSet& rows, const StaffRecord& s, const QSet<QString>& kept) {
+    const RowWriter put(rows, kept);
+    put("name", s.name);
+    put("designation", s.designation);
+    put("gender", s.gender);
+    put("nic_number", s.nicNumber);
+    put("address", s.address);
+    put("landline", s.landline);
+    put("birth_date", dateOrNull(s.birthDate));
+    put("appointment_date", dateOrNull(s.appointmentDate));
+    put("transport_charges", s.transportCharges);
+    put("transport_code", s.transportCode);
+    put("monthly_salary", s.monthlySalary);
+    put("mobile", s.mobile);
+    put("status", s.serving);
     if (!s.serving)
-        set(rows, "leaving_date", dateOrNull(s.leavingDate));
-    set(rows, "contract_expiry_date", dateOrNull(s.contractExpiry));
-    set(rows, "remarks", s.remarks);
-    set(rows, "picture", s.picture);
+        put("leaving_date", dateOrNull(s.leavingDate));
+    put("contract_expiry_date", dateOrNull(s.contractExpiry));
+    put("remarks", s.remarks);
+    put("picture", s.picture);
 }
 
 } // namespace
@@ -162,6 +180,23 @@ QStringList RouteCodes(Connection& connection) {
 
 Money TeacherRecord::netSalary() const {
     return baseSalary + increments + allowance - transportCharges;
+}
+
+bool NetSalaryWritten(const QSet<QString>& kept) {
+    for (const char* amount : kSalaryColumns) {
+        if (!kept.contains(QLatin1String(amount)))
+            return true;
+    }
+    return false;
+}
+
+QString NetSalaryRefusal(const TeacherRecord& teacher) {
+    const Money net = teacher.netSalary();
+    if (net >= Money())
+        return QString();
+    return QStringLiteral("The net salary (Basic Salary + Increments + Allowance - Transport "
+                          "Charges) comes to %1: it cannot be below 0. Nothing was saved.")
+        .arg(net.toString());
 }
 
 namespace {
@@ -218,7 +253,7 @@ void addRecord(Connection& connection, const PeopleTable& people, Record& record
     RowSet rows =
         RowSet::openTable(connection, QLatin1String(people.table), QStringLiteral("WHERE 0"));
     rows.addNew();
-    write(rows, stored);
+    write(rows, stored, QSet<QString>());
     // Written only here: an update leaves the account number as it is stored.
     set(rows, people.keyColumns[2], stored.account);
     rows.update();
@@ -229,13 +264,13 @@ void addRecord(Connection& connection, const PeopleTable& people, Record& record
 
 template <class Record, class Write>
 bool updateRecord(Connection& connection, const PeopleTable& people, const Record& record,
-                  Write write) {
+                  const QSet<QString>& kept, Write write) {
     Transaction unit(connection);
     RowSet rows = RowSet::openTable(connection, QLatin1String(people.table),
                                     QStringLiteral("WHERE id = ?"), {record.id});
     if (rows.eof())
         return false;
-    write(rows, record);
+    write(rows, record, kept);
     rows.update();
     unit.commit();
     return true;
@@ -256,8 +291,9 @@ void AddTeacher(Connection& connection, TeacherRecord& teacher) {
     addRecord(connection, kTeacherTable, teacher, teacher, writeTeacher);
 }
 
-bool UpdateTeacher(Connection& connection, const TeacherRecord& teacher) {
-    return updateRecord(connection, kTeacherTable, teacher, writeTeacher);
+bool UpdateTeacher(Connection& connection, const TeacherRecord& teacher,
+                   const QSet<QString>& kept) {
+    return updateRecord(connection, kTeacherTable, teacher, kept, writeTeacher);
 }
 
 QList<NamedRow> TeachersByStatus(Connection& connection, bool serving) {
@@ -285,8 +321,8 @@ void AddStaff(Connection& connection, StaffRecord& member) {
     addRecord(connection, kStaffTable, member, stored, writeStaff);
 }
 
-bool UpdateStaff(Connection& connection, const StaffRecord& member) {
-    return updateRecord(connection, kStaffTable, member, writeStaff);
+bool UpdateStaff(Connection& connection, const StaffRecord& member, const QSet<QString>& kept) {
+    return updateRecord(connection, kStaffTable, member, kept, writeStaff);
 }
 
 } // namespace qm

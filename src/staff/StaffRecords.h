@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -54,9 +55,19 @@ struct TeacherRecord {
     qint64 account = 0;
     QByteArray picture;
 
-    // basic + increments + allowance - transport; may be negative.
+    // basic + increments + allowance - transport; may be negative, but is
+    // never stored so.
     Money netSalary() const;
 };
+
+// The four amounts the net salary is worked out from.
+inline constexpr std::array<const char*, 4> kSalaryColumns = {"base_salary", "increments",
+                                                              "allowance", "transport_charges"};
+// The net salary is worked out and written again unless all four are kept.
+bool NetSalaryWritten(const QSet<QString>& kept);
+// Why the teacher's net salary cannot be stored (it is below 0); empty when
+// it can.
+QString NetSalaryRefusal(const TeacherRecord& teacher);
 
 // The three lookup lists of a record window, in id order.
 struct PeopleLists {
@@ -76,9 +87,11 @@ std::optional<TeacherRecord> FindTeacher(Connection& connection, TeacherKey key,
 // Adds the teacher and the teacher's account in one unit of work, the account
 // number taken inside it; sets `id` and `account` to what was stored.
 void AddTeacher(Connection& connection, TeacherRecord& teacher);
-// Rewrites the row whose id is `teacher.id`; the account row is left alone.
-// False when no row has that id.
-bool UpdateTeacher(Connection& connection, const TeacherRecord& teacher);
+// Rewrites the row whose id is `teacher.id` but its `kept` columns, which
+// keep their stored values; the account row is left alone.  False when no
+// row has that id.
+bool UpdateTeacher(Connection& connection, const TeacherRecord& teacher,
+                   const QSet<QString>& kept = {});
 
 struct NamedRow {
     qint64 id = 0;
@@ -116,8 +129,8 @@ StaffLists ReadStaffLists(Connection& connection);
 enum class StaffKey { Id, Name, Account };
 std::optional<StaffRecord> FindStaff(Connection& connection, StaffKey key, const QString& value);
 void AddStaff(Connection& connection, StaffRecord& member);
-// Rewrites the row whose id is `member.id`; `leaving_date` only when the
-// member has left.
-bool UpdateStaff(Connection& connection, const StaffRecord& member);
+// Rewrites the row whose id is `member.id` but its `kept` columns;
+// `leaving_date` only when the member has left.
+bool UpdateStaff(Connection& connection, const StaffRecord& member, const QSet<QString>& kept = {});
 
 } // namespace qm

@@ -136,8 +136,9 @@ void colourFrameTexts(QWidget* frame, const QColor& caption, const QColor& text)
 
 } // namespace
 
-std::optional<StaffRecord> StaffFields::read() const {
-    StaffRecord s;
+std::optional<StaffRecord> StaffFields::read(const QSet<QString>& kept,
+                                             const StaffRecord& stored) const {
+    StaffRecord s = stored;
     s.name = name->text();
     s.designation = designation->currentText();
     s.gender = gender->currentText();
@@ -146,17 +147,23 @@ std::optional<StaffRecord> StaffFields::read() const {
     s.landline = landline->text();
     s.birthDate = birthDate->date();
     s.appointmentDate = appointmentDate->date();
-    const std::optional<Money> salary =
-        AmountOfBox(monthlySalary->text(), QStringLiteral("Monthly Salary"));
-    if (!salary)
-        return std::nullopt;
-    const std::optional<Money> transport =
-        AmountOfBox(transportCharges->text(), QStringLiteral("Transport Charges"));
-    if (!transport)
-        return std::nullopt;
-    s.transportCharges = transport->toString();
+    const struct {
+        const char* column;
+        const char* caption;
+        const QLineEdit* box;
+        QString StaffRecord::*amount;
+    } amounts[] = {{"monthly_salary", "Monthly Salary", monthlySalary, &StaffRecord::monthlySalary},
+                   {"transport_charges", "Transport Charges", transportCharges,
+                    &StaffRecord::transportCharges}};
+    for (const auto& a : amounts) {
+        if (kept.contains(QLatin1String(a.column)))
+            continue;
+        const std::optional<Money> typed = AmountOfBox(a.box->text(), QLatin1String(a.caption));
+        if (!typed)
+            return std::nullopt;
+        s.*a.amount = typed->toString();
+    }
     s.transportCode = transportCode->currentText();
-    s.monthlySalary = salary->toString();
     s.mobile = mobile->text();
     s.serving = status ? status->isChecked() : true;
     if (leavingDate)
@@ -165,6 +172,26 @@ std::optional<StaffRecord> StaffFields::read() const {
     s.remarks = staffparts::text(remarks);
     s.picture = picture->bytes().isEmpty() ? MissingPictureBytes() : picture->bytes();
     return s;
+}
+
+void StaffFields::noteShown(ShownRecord& shown) const {
+    shown.note({{QStringLiteral("name"), name},
+                {QStringLiteral("designation"), designation},
+                {QStringLiteral("gender"), gender},
+                {QStringLiteral("nic_number"), nicNumber},
+                {QStringLiteral("address"), address},
+                {QStringLiteral("landline"), landline},
+                {QStringLiteral("birth_date"), birthDate},
+                {QStringLiteral("appointment_date"), appointmentDate},
+                {QStringLiteral("transport_charges"), transportCharges},
+                {QStringLiteral("transport_code"), transportCode},
+                {QStringLiteral("monthly_salary"), monthlySalary},
+                {QStringLiteral("mobile"), mobile},
+                {QStringLiteral("status"), status},
+                {QStringLiteral("leaving_date"), leavingDate},
+                {QStringLiteral("contract_expiry_date"), contractExpiry},
+                {QStringLiteral("remarks"), remarks},
+                {QStringLiteral("picture"), picture}});
 }
 
 void StaffFields::show(const StaffRecord& s) {
@@ -353,7 +380,8 @@ void StaffRecordWindow::clearToOpened() {
     f.picture->showMissing();
     m_printCard->setEnabled(false);
     m_loaded.reset();
-    m_loadedAccount = 0;
+    m_stored = StaffRecord();
+    m_shown.clear();
 }
 
 void StaffRecordWindow::LoadStaffRecord(StaffKey key, const QString& value) {
@@ -375,7 +403,9 @@ void StaffRecordWindow::LoadStaffRecord(StaffKey key, const QString& value) {
     f.leavingDate->setEnabled(member->serving);
     m_printCard->setEnabled(member->serving);
     m_loaded = member->id;
-    m_loadedAccount = member->account;
+    m_stored = *member;
+    m_shown.clear();
+    f.noteShown(m_shown);
 }
 
 void StaffRecordWindow::UpdateStaff() {
@@ -383,14 +413,19 @@ void StaffRecordWindow::UpdateStaff() {
         Messages::show(QStringLiteral("No staff member is loaded: choose one first."));
         return;
     }
-    std::optional<StaffRecord> member = m_fields.read();
+    // What the user did not change keeps its stored value, Null included.
+    QSet<QString> kept = m_shown.untouched();
+    // A changed status proposes the leaving date, even one the picker showed already.
+    if (!kept.contains(QStringLiteral("status")))
+        kept.remove(QStringLiteral("leaving_date"));
+    std::optional<StaffRecord> member = m_fields.read(kept, m_stored);
     if (!member)
         return;
     member->id = *m_loaded;
-    member->account = m_loadedAccount;
+    member->account = m_stored.account;
     bool written = false;
     try {
-        written = qm::UpdateStaff(DbConnection(), *member);
+        written = qm::UpdateStaff(DbConnection(), *member, kept);
     } catch (const DbError& error) {
         ShowFailure(QStringLiteral("The staff member's data was not updated."), error);
         return;
@@ -400,6 +435,9 @@ void StaffRecordWindow::UpdateStaff() {
             QStringLiteral("The staff member is no longer stored: nothing was written."));
         return;
     }
+    // What the boxes show is now what is stored.
+    m_stored = *member;
+    m_fields.noteShown(m_shown);
     Messages::show(QStringLiteral("Staff Data Updated."));
 }
 

@@ -3,6 +3,7 @@
 #include "staff/StaffParts.h"
 #include "staff/StaffRecords.h"
 #include "ui/HeldPicture.h"
+#include "ui/ShownRecord.h"
 
 #include <QWidget>
 #include <array>
@@ -46,9 +47,13 @@ struct StaffFields {
     QWidget* accounts = nullptr; // the "Accounts Data" frame
     QWidget* personal = nullptr;
 
-    // The boxes as a record; none, after saying why, when an amount is refused.
-    std::optional<StaffRecord> read() const;
+    // The boxes as a record; none, after saying why, when an amount is
+    // refused.  An amount column in `kept` is not read but taken from `stored`.
+    std::optional<StaffRecord> read(const QSet<QString>& kept = {},
+                                    const StaffRecord& stored = {}) const;
     void show(const StaffRecord& member);
+    // Notes what each column's control shows (the record window's).
+    void noteShown(ShownRecord& shown) const;
 };
 
 // NewStaff: records a staff member and the member's account.
@@ -86,7 +91,8 @@ private:
     std::array<QComboBox*, 3> m_lists{};
     QPushButton* m_printCard = nullptr;
     std::optional<qint64> m_loaded;
-    qint64 m_loadedAccount = 0;
+    StaffRecord m_stored; // as loaded, then as last updated
+    ShownRecord m_shown;
 };
 
 } // namespace qm

@@ -170,24 +170,33 @@ std::optional<Money> amount(const QLineEdit* box, const char* caption) {
 
 } // namespace
 
-std::optional<TeacherRecord> TeacherFields::read() const {
-    TeacherRecord t;
-    const std::optional<Money> basic = amount(basicSalary, "Basic Salary");
-    if (!basic)
-        return std::nullopt;
-    const std::optional<Money> more = amount(increments, "Increments");
-    if (!more)
-        return std::nullopt;
-    const std::optional<Money> extra = amount(allowance, "Allowance");
-    if (!extra)
-        return std::nullopt;
-    const std::optional<Money> transport = amount(transportCharges, "Transport Charges");
-    if (!transport)
-        return std::nullopt;
-    t.baseSalary = *basic;
-    t.increments = *more;
-    t.allowance = *extra;
-    t.transportCharges = *transport;
+std::optional<TeacherRecord> TeacherFields::read(const QSet<QString>& kept,
+                                                 const TeacherRecord& stored) const {
+    TeacherRecord t = stored;
+    // In the order of kSalaryColumns.
+    const struct {
+        const char* caption;
+        const QLineEdit* box;
+        Money TeacherRecord::*amount;
+    } amounts[] = {{"Basic Salary", basicSalary, &TeacherRecord::baseSalary},
+                   {"Increments", increments, &TeacherRecord::increments},
+                   {"Allowance", allowance, &TeacherRecord::allowance},
+                   {"Transport Charges", transportCharges, &TeacherRecord::transportCharges}};
+    for (size_t i = 0; i < std::size(amounts); ++i) {
+        if (kept.contains(QLatin1String(kSalaryColumns[i])))
+            continue;
+        const std::optional<Money> typed = amount(amounts[i].box, amounts[i].caption);
+        if (!typed)
+            return std::nullopt;
+        t.*amounts[i].amount = *typed;
+    }
+    if (NetSalaryWritten(kept)) {
+        const QString refusal = NetSalaryRefusal(t);
+        if (!refusal.isEmpty()) {
+            Messages::show(refusal);
+            return std::nullopt;
+        }
+    }
     t.name = name->text();
     t.gender = gender->currentText();
     t.nicNumber = nicNumber->text();
@@ -205,6 +214,29 @@ std::optional<TeacherRecord> TeacherFields::read() const {
     t.remarks = staffparts::text(remarks);
     t.picture = picture->bytes().isEmpty() ? MissingPictureBytes() : picture->bytes();
     return t;
+}
+
+void TeacherFields::noteShown(ShownRecord& shown) const {
+    shown.note({{QStringLiteral("name"), name},
+                {QStringLiteral("gender"), gender},
+                {QStringLiteral("nic_number"), nicNumber},
+                {QStringLiteral("address"), address},
+                {QStringLiteral("landline"), landline},
+                {QStringLiteral("experience"), experience},
+                {QStringLiteral("birth_date"), birthDate},
+                {QStringLiteral("contract_signing_date"), contractSigning},
+                {QStringLiteral("transport_charges"), transportCharges},
+                {QStringLiteral("transport_code"), transportCode},
+                {QStringLiteral("base_salary"), basicSalary},
+                {QStringLiteral("increments"), increments},
+                {QStringLiteral("mobile"), mobile},
+                {QStringLiteral("allowance"), allowance},
+                {QStringLiteral("status"), status},
+                {QStringLiteral("contract_expiry_date"), contractExpiry},
+                {QStringLiteral("remarks"), remarks},
+                {QStringLiteral("picture"), picture}});
+    for (size_t i = 0; i < degrees.size(); ++i)
+        shown.note(QLatin1String(kDegreeColumns[i]), degrees[i]);
 }
 
 void TeacherFields::show(const TeacherRecord& t) {
@@ -388,8 +420,8 @@ void TeacherRecordWindow::clearToOpened() {
     f.picture->clearPicture();
     m_printId->setEnabled(false);
     m_loaded.reset();
-    m_loadedAccount = 0;
-    m_remarksNull = false;
+    m_stored = TeacherRecord();
+    m_shown.clear();
 }
 
 void TeacherRecordWindow::LoadTeacherRecord(TeacherKey key, const QString& value) {
@@ -406,8 +438,9 @@ void TeacherRecordWindow::LoadTeacherRecord(TeacherKey key, const QString& value
     m_fields.show(*teacher);
     m_printId->setEnabled(teacher->serving);
     m_loaded = teacher->id;
-    m_loadedAccount = teacher->account;
-    m_remarksNull = teacher->remarks.isNull();
+    m_stored = *teacher;
+    m_shown.clear();
+    m_fields.noteShown(m_shown);
 }
 
 void TeacherRecordWindow::UpdateTeacher() {
@@ -417,17 +450,16 @@ void TeacherRecordWindow::UpdateTeacher() {
                                       "spacify correct Picture file."));
         return;
     }
-    std::optional<TeacherRecord> teacher = m_fields.read();
+    // What the user did not change keeps its stored value, Null included.
+    const QSet<QString> kept = m_shown.untouched();
+    std::optional<TeacherRecord> teacher = m_fields.read(kept, m_stored);
     if (!teacher)
         return;
     teacher->id = *m_loaded;
-    teacher->account = m_loadedAccount;
-    // A Null remark shows as an empty box; left empty, it stays Null.
-    if (m_remarksNull && teacher->remarks.isEmpty())
-        teacher->remarks = QString();
+    teacher->account = m_stored.account;
     bool written = false;
     try {
-        written = qm::UpdateTeacher(DbConnection(), *teacher);
+        written = qm::UpdateTeacher(DbConnection(), *teacher, kept);
     } catch (const DbError& error) {
         ShowFailure(QStringLiteral("The teacher's data was not updated."), error);
         return;
@@ -436,6 +468,9 @@ void TeacherRecordWindow::UpdateTeacher() {
         Messages::show(QStringLiteral("The teacher is no longer stored: nothing was written."));
         return;
     }
+    // What the boxes show is now what is stored.
+    m_stored = *teacher;
+    m_fields.noteShown(m_shown);
     Messages::show(QStringLiteral("Teacher Data Updated."));
 }
 

@@ -3,6 +3,7 @@
 #include "staff/StaffParts.h"
 #include "staff/StaffRecords.h"
 #include "ui/HeldPicture.h"
+#include "ui/ShownRecord.h"
 
 #include <QWidget>
 #include <array>
@@ -44,9 +45,14 @@ struct TeacherFields {
     QPlainTextEdit* remarks = nullptr;
     QWidget* controls = nullptr; // the frame of the window's buttons
 
-    // The boxes as a record; none, after saying why, when an amount is refused.
-    std::optional<TeacherRecord> read() const;
+    // The boxes as a record; none, after saying why, when an amount or the
+    // net salary is refused.  An amount column in `kept` is not read: it is
+    // taken from `stored`, and with all four kept no net salary is checked.
+    std::optional<TeacherRecord> read(const QSet<QString>& kept = {},
+                                      const TeacherRecord& stored = {}) const;
     void show(const TeacherRecord& teacher);
+    // Notes what each column's control shows.
+    void noteShown(ShownRecord& shown) const;
 };
 
 // teach: records a teacher and the teacher's account.
@@ -84,8 +90,8 @@ private:
     std::array<QComboBox*, 3> m_lists{};
     QPushButton* m_printId = nullptr;
     std::optional<qint64> m_loaded;
-    qint64 m_loadedAccount = 0;
-    bool m_remarksNull = false;
+    TeacherRecord m_stored; // as loaded, then as last updated
+    ShownRecord m_shown;
 };
 
 } // namespace qm

@@ -2,6 +2,7 @@
 
 #include "cashbook/ChartOfAccounts.h"
 #include "db/ColumnType.h"
+#include "db/ColumnUpdate.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
 #include "staff/StaffRecords.h"
@@ -54,10 +55,16 @@ void assignDriver(Connection& connection, const QString& code,
         {QString::fromUtf16(kNoRoute), code});
     if (!driver)
         return;
-    connection.exec(
-        QStringLiteral("UPDATE trn_data SET transport_code = ?, monthly_cost = ?, "
-                       "hiring_date = ? WHERE rowid = ?"),
-        {code, driver->monthlyCost.toDouble(), dateValue(driver->hiringDate), driver->row});
+    QSet<QString> kept;
+    if (driver->keepCost)
+        kept.insert(QStringLiteral("monthly_cost"));
+    if (driver->keepHiringDate)
+        kept.insert(QStringLiteral("hiring_date"));
+    UpdateColumns(connection, QStringLiteral("trn_data"),
+                  {{QStringLiteral("transport_code"), code},
+                   {QStringLiteral("monthly_cost"), driver->monthlyCost.toDouble()},
+                   {QStringLiteral("hiring_date"), dateValue(driver->hiringDate)}},
+                  kept, QStringLiteral("WHERE rowid = ?"), {driver->row});
 }
 
 } // namespace
@@ -114,15 +121,19 @@ void AddDriver(Connection& connection, DriverRecord& driver) {
     driver.monthlyCost = Money();
 }
 
-void UpdateDriver(Connection& connection, const DriverRecord& driver) {
+void UpdateDriver(Connection& connection, const DriverRecord& driver, const QSet<QString>& kept) {
     Transaction unit(connection);
-    connection.exec(QStringLiteral("UPDATE trn_data SET Driver_name = ?, nic_number = ?, "
-                                   "licence_number = ?, address = ?, mobile = ?, hiring_date = ?, "
-                                   "remarks = ? WHERE rowid = ?"),
-                    {driver.name, driver.nicNumber, driver.licenceNumber, driver.address,
-                     driver.mobile, dateValue(driver.hiringDate), driver.remarks, driver.row});
+    UpdateColumns(connection, QStringLiteral("trn_data"),
+                  {{QStringLiteral("Driver_name"), driver.name},
+                   {QStringLiteral("nic_number"), driver.nicNumber},
+                   {QStringLiteral("licence_number"), driver.licenceNumber},
+                   {QStringLiteral("address"), driver.address},
+                   {QStringLiteral("mobile"), driver.mobile},
+                   {QStringLiteral("hiring_date"), dateValue(driver.hiringDate)},
+                   {QStringLiteral("remarks"), driver.remarks}},
+                  kept, QStringLiteral("WHERE rowid = ?"), {driver.row});
     const std::optional<DriverRecord> stored = DriverAt(connection, driver.row);
-    if (stored)
+    if (stored && !kept.contains(QStringLiteral("Driver_name")))
         connection.exec(
             QStringLiteral("UPDATE Accounts SET AccountName = ? WHERE AccountNumber = ? "
                            "AND AccountTypeID = ?"),
@@ -167,13 +178,16 @@ void CreateRoute(Connection& connection, const RouteRecord& route,
 }
 
 void ChangeRoute(Connection& connection, const RouteRecord& route,
-                 const std::optional<DriverAssignment>& driver) {
+                 const std::optional<DriverAssignment>& driver, const QSet<QString>& kept) {
     Transaction unit(connection);
-    connection.exec(QStringLiteral("UPDATE T_Code SET route_name = ?, starting_point = ?, "
-                                   "starting_time = ?, arrival_time = ?, departure_time = ?, "
-                                   "end_time = ? WHERE transport_code = ?"),
-                    {route.name, route.startingPoint, route.startingTime, route.arrivalTime,
-                     route.departureTime, route.endTime, route.code});
+    UpdateColumns(connection, QStringLiteral("T_Code"),
+                  {{QStringLiteral("route_name"), route.name},
+                   {QStringLiteral("starting_point"), route.startingPoint},
+                   {QStringLiteral("starting_time"), route.startingTime},
+                   {QStringLiteral("arrival_time"), route.arrivalTime},
+                   {QStringLiteral("departure_time"), route.departureTime},
+                   {QStringLiteral("end_time"), route.endTime}},
+                  kept, QStringLiteral("WHERE transport_code = ?"), {route.code});
     assignDriver(connection, route.code, driver);
     unit.commit();
 }

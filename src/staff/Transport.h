@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -48,9 +49,12 @@ QString DriverRefusal(const DriverRecord& driver);
 // Adds the account and the driver (no route, no cost) in one unit of work;
 // sets `row` and `accountNo`.
 void AddDriver(Connection& connection, DriverRecord& driver);
-// Writes the driver's details to its row, and its name to its own account;
-// the route, cost and account number stay.
-void UpdateDriver(Connection& connection, const DriverRecord& driver);
+// Writes the driver's details to its row, and a changed name to its own
+// account; the route, cost and account number stay, and so do the `kept`
+// columns (`Driver_name`, `nic_number`, `licence_number`, `address`,
+// `mobile`, `hiring_date`, `remarks`).
+void UpdateDriver(Connection& connection, const DriverRecord& driver,
+                  const QSet<QString>& kept = {});
 
 struct RouteRecord {
     QString code;
@@ -64,11 +68,14 @@ struct RouteRecord {
 
 std::optional<RouteRecord> FindRoute(Connection& connection, const QString& code);
 
-// A driver put on a route, with the cost and hiring date shown.
+// A driver put on a route, with the cost and hiring date shown; each kept
+// as stored when the user left it as shown.
 struct DriverAssignment {
     qint64 row = 0;
     Money monthlyCost;
     QDate hiringDate;
+    bool keepCost = false;
+    bool keepHiringDate = false;
 };
 
 // Why a new route's code cannot be stored, empty when it can: a code is
@@ -79,8 +86,9 @@ QString RouteCodeRefusal(Connection& connection, const QString& code);
 // assigned one serves it alone; a driver taken from another route leaves it.
 void CreateRoute(Connection& connection, const RouteRecord& route,
                  const std::optional<DriverAssignment>& driver);
-// Writes the route's own columns (not its code) and its driver.
+// Writes the route's own columns (not its code) but the `kept` ones
+// (`route_name` .. `end_time`), and its driver.
 void ChangeRoute(Connection& connection, const RouteRecord& route,
-                 const std::optional<DriverAssignment>& driver);
+                 const std::optional<DriverAssignment>& driver, const QSet<QString>& kept = {});
 
 } // namespace qm

@@ -17,6 +17,7 @@
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
+#include "ui/ReadingOrder.h"
 #include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"
@@ -90,16 +91,6 @@ DriverBoxes buildDriverBoxes(QWidget* frame) {
                          static_cast<QWidget*>(b.remarks)})
         greenText(box);
     return b;
-}
-
-// Tab visits the controls in this order.
-void tabOrder(std::initializer_list<QWidget*> controls) {
-    QWidget* before = nullptr;
-    for (QWidget* control : controls) {
-        if (before)
-            QWidget::setTabOrder(before, control);
-        before = control;
-    }
 }
 
 // Lists the drivers in `list`, each entry carrying its row.
@@ -216,6 +207,16 @@ void DriverBoxes::show(const DriverRecord& d) {
     remarks->setPlainText(d.remarks);
 }
 
+void DriverBoxes::noteShown(ShownRecord& shown) const {
+    shown.note({{QStringLiteral("Driver_name"), name},
+                {QStringLiteral("nic_number"), nicNumber},
+                {QStringLiteral("licence_number"), licenceNumber},
+                {QStringLiteral("address"), address},
+                {QStringLiteral("mobile"), mobile},
+                {QStringLiteral("hiring_date"), hiringDate},
+                {QStringLiteral("remarks"), remarks}});
+}
+
 void DriverBoxes::clear() {
     for (QLineEdit* box : {account, name, nicNumber, licenceNumber, mobile})
         box->clear();
@@ -236,6 +237,7 @@ NewDriverWindow::NewDriverWindow(QWidget* parent) : QWidget(parent) {
     parts::placeAt(existingCaption, 5160, 360, 2640, 255);
     auto* existing = new QListWidget(details);
     existing->setObjectName(QStringLiteral("lstDrivers"));
+    ShowsOnly(existing);
     parts::setPaletteColor(existing, QPalette::Text, QColor(0, 0, 192));
     parts::placeAt(existing, 5160, 660, 2640, 1920);
     existingCaption->setBuddy(existing);
@@ -263,8 +265,6 @@ NewDriverWindow::NewDriverWindow(QWidget* parent) : QWidget(parent) {
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The drivers could not be listed."), error);
     }
-    tabOrder({save, cancel, m_boxes.name, m_boxes.nicNumber, m_boxes.licenceNumber, m_boxes.mobile,
-              m_boxes.address, m_boxes.remarks, m_boxes.hiringDate, existing});
     connect(save, &QPushButton::clicked, this, &NewDriverWindow::SaveDriver);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWindow(this); });
 }
@@ -310,8 +310,6 @@ ModifyDriverWindow::ModifyDriverWindow(QWidget* parent) : QWidget(parent) {
 
     fillDrivers(m_drivers);
     m_drivers->setCurrentIndex(-1);
-    tabOrder({m_boxes.remarks, m_boxes.address, m_boxes.mobile, m_boxes.licenceNumber,
-              m_boxes.nicNumber, m_boxes.name, m_boxes.hiringDate, m_drivers, update, cancel});
     connect(m_drivers, &QComboBox::activated, this, &ModifyDriverWindow::pickDriver);
     connect(update, &QPushButton::clicked, this, &ModifyDriverWindow::UpdateDriver);
     connect(cancel, &QPushButton::clicked, this, [this] { closeWindow(this); });
@@ -321,9 +319,11 @@ void ModifyDriverWindow::pickDriver(int index) {
     const std::optional<DriverRecord> driver = driverAtRow(m_drivers->itemData(index));
     m_boxes.clear();
     m_loaded.reset();
+    m_shown.clear();
     if (!driver)
         return;
     m_boxes.show(*driver);
+    m_boxes.noteShown(m_shown);
     try {
         if (const std::optional<qint64> account = DriverAccount(DbConnection(), *driver))
             m_boxes.account->setText(QString::number(*account));
@@ -346,7 +346,8 @@ void ModifyDriverWindow::UpdateDriver() {
     }
     driver.row = *m_loaded;
     try {
-        qm::UpdateDriver(DbConnection(), driver);
+        // What the user did not change keeps its stored value, Null included.
+        qm::UpdateDriver(DbConnection(), driver, m_shown.untouched());
     } catch (const DbError& error) {
         ShowFailure(QStringLiteral("The driver's data was not updated."), error);
         return;
@@ -366,6 +367,9 @@ void RouteBoxes::showDriver(const DriverRecord& d) {
     remarks->setPlainText(d.remarks);
     if (d.hiringDate.isValid())
         hiringDate->setDate(d.hiringDate);
+    shownDriver.clear();
+    shownDriver.note({{QStringLiteral("monthly_cost"), monthlyCost},
+                      {QStringLiteral("hiring_date"), hiringDate}});
 }
 
 bool RouteBoxes::assignment(std::optional<qint64> shown,
@@ -373,11 +377,18 @@ bool RouteBoxes::assignment(std::optional<qint64> shown,
     out->reset();
     if (!shown)
         return true;
-    const std::optional<Money> cost =
-        AmountOfBox(monthlyCost->text(), QStringLiteral("Per Month Cost"));
-    if (!cost)
-        return false;
-    *out = DriverAssignment{*shown, *cost, hiringDate->date()};
+    const QSet<QString> kept = shownDriver.untouched();
+    DriverAssignment driver{*shown, Money(), hiringDate->date()};
+    driver.keepCost = kept.contains(QStringLiteral("monthly_cost"));
+    driver.keepHiringDate = kept.contains(QStringLiteral("hiring_date"));
+    if (!driver.keepCost) {
+        const std::optional<Money> cost =
+            AmountOfBox(monthlyCost->text(), QStringLiteral("Per Month Cost"));
+        if (!cost)
+            return false;
+        driver.monthlyCost = *cost;
+    }
+    *out = driver;
     return true;
 }
 
@@ -401,6 +412,7 @@ NewRouteWindow::NewRouteWindow(QWidget* parent) : QWidget(parent) {
     parts::placeAt(existingCaption, 6960, 180, 3000, 255);
     m_existing = new QListWidget(top);
     m_existing->setObjectName(QStringLiteral("lstRoutes"));
+    ShowsOnly(m_existing);
     parts::placeAt(m_existing, 6960, 450, 3480, 1020);
     existingCaption->setBuddy(m_existing);
 
@@ -521,9 +533,19 @@ void ModifyRouteWindow::ClearRouteFields() {
     m_boxes.hiringDate->setDate(Clock::today());
 }
 
+void ModifyRouteWindow::noteRoute() {
+    m_shownRoute.note({{QStringLiteral("route_name"), m_boxes.name},
+                       {QStringLiteral("starting_point"), m_boxes.startingPoint},
+                       {QStringLiteral("starting_time"), m_boxes.startingTime},
+                       {QStringLiteral("arrival_time"), m_boxes.arrivalTime},
+                       {QStringLiteral("departure_time"), m_boxes.departureTime},
+                       {QStringLiteral("end_time"), m_boxes.endTime}});
+}
+
 void ModifyRouteWindow::pickRoute() {
     ClearRouteFields();
     m_shownDriver.reset();
+    m_shownRoute.clear();
     const QString code = m_codes->currentText();
     if (m_codes->currentIndex() < 0)
         return;
@@ -536,6 +558,7 @@ void ModifyRouteWindow::pickRoute() {
             m_boxes.arrivalTime->setText(route->arrivalTime);
             m_boxes.departureTime->setText(route->departureTime);
             m_boxes.endTime->setText(route->endTime);
+            noteRoute();
         }
         if (const std::optional<DriverRecord> driver = DriverOfRoute(db, code)) {
             m_boxes.showDriver(*driver);
@@ -568,10 +591,14 @@ void ModifyRouteWindow::SaveRoute() {
     if (!m_boxes.assignment(m_shownDriver, &driver))
         return;
     try {
-        ChangeRoute(DbConnection(), route, driver);
+        // What the user did not change keeps its stored value, Null included.
+        ChangeRoute(DbConnection(), route, driver, m_shownRoute.untouched());
     } catch (const DbError& error) {
         ShowFailure(QStringLiteral("The route was not changed."), error);
+        return;
     }
+    // What the boxes show is now what is stored.
+    noteRoute();
 }
 
 RouteReportWindow::RouteReportWindow(QWidget* parent) : QWidget(parent) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "staff/Transport.h"
+#include "ui/ShownRecord.h"
 
 #include <QWidget>
 #include <optional>
@@ -27,6 +28,8 @@ struct DriverBoxes {
     DriverRecord read() const;
     void show(const DriverRecord& driver);
     void clear();
+    // Notes what each column's box shows.
+    void noteShown(ShownRecord& shown) const;
 };
 
 // NewDriver: records a driver and the driver's account.
@@ -52,6 +55,7 @@ private:
     QComboBox* m_drivers = nullptr;
     DriverBoxes m_boxes;
     std::optional<qint64> m_loaded;
+    ShownRecord m_shown;
 };
 
 // The route boxes and the driver shown beside them, shared by both route windows.
@@ -75,9 +79,13 @@ struct RouteBoxes {
     QWidget* controls = nullptr;
     QWidget* driverFrame = nullptr;
 
+    // What the cost and hiring date showed when the driver was shown.
+    ShownRecord shownDriver;
+
     void showDriver(const DriverRecord& driver);
-    // The driver shown with the cost and date in the boxes; none when no
-    // driver is shown, or after saying the cost is refused.
+    // The driver shown with the cost and date in the boxes, each kept as
+    // stored when left as shown; none when no driver is shown.  False after
+    // saying a changed cost is refused.
     bool assignment(std::optional<qint64> shown, std::optional<DriverAssignment>* out) const;
 };
 
@@ -110,10 +118,13 @@ public:
 
 private:
     void ClearRouteFields();
+    // Notes what the route's boxes show.
+    void noteRoute();
 
     QComboBox* m_codes = nullptr;
     RouteBoxes m_boxes;
     std::optional<qint64> m_shownDriver;
+    ShownRecord m_shownRoute;
 };
 
 // Sel_Trn_rpt: prints the students of one route.

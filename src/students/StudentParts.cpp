@@ -285,9 +285,9 @@ void StudentBoxes::build(QWidget* window, bool admission) {
     registrationFee = box(accounts, "Text35");
     put(money, cell, QStringLiteral("Registration Fee:"), registrationFee);
 
-    for (QLineEdit* digits : {awrno, admissionFee, annualFee, tuitionFee, transportFee, hostelFee,
-                              securityDeposit, registrationFee})
-        DigitsOnly(digits);
+    // The fee boxes take an amount as typed, its point included, and the save
+    // names one that holds none; the register number is no amount.
+    DigitsOnly(awrno);
 
     rollNoCaption = new QLabel(QStringLiteral("VNO:"), window);
     rollNoCaption->setObjectName(QStringLiteral("Label1"));
@@ -314,21 +314,22 @@ void StudentBoxes::fillLists() {
     transport->setEditText(routeText);
 }
 
-std::optional<StudentDetails> StudentBoxes::details(const QString& guardians) const {
+std::optional<StudentDetails> StudentBoxes::details(const QString& guardians,
+                                                    const QSet<QString>& kept) const {
     StudentDetails d;
     // The fee boxes in the order they stand, each named by its caption.
-    const std::tuple<QLineEdit*, const char*, Money*> fees[] = {
-        {admissionFee, "Addmission Fee", &d.admissionFee},
-        {annualFee, "Annual Fee", &d.annualFee},
-        {tuitionFee, "Tuition Fee", &d.tuitionFee},
-        {transportFee, "Transport Fee", &d.transportFee},
-        {hostelFee, "Hostel", &d.hostelFee},
-        {securityDeposit, "Security Deposit", &d.securityDeposit},
-        {hostelAdmission, "Hostel Admission", &d.hostelAdmissionFee},
-        {registrationFee, "Registration Fee", &d.registrationFee}};
-    for (const auto& [box, caption, amount] : fees) {
+    const std::tuple<QLineEdit*, const char*, Money*, const char*> fees[] = {
+        {admissionFee, "Addmission Fee", &d.admissionFee, "admission_fee"},
+        {annualFee, "Annual Fee", &d.annualFee, "annual_fee"},
+        {tuitionFee, "Tuition Fee", &d.tuitionFee, "tuition_fee"},
+        {transportFee, "Transport Fee", &d.transportFee, "transport_fee"},
+        {hostelFee, "Hostel", &d.hostelFee, "hostel_fee"},
+        {securityDeposit, "Security Deposit", &d.securityDeposit, "security_deposit"},
+        {hostelAdmission, "Hostel Admission", &d.hostelAdmissionFee, "hostel_admission_fee"},
+        {registrationFee, "Registration Fee", &d.registrationFee, "registration_fee"}};
+    for (const auto& [box, caption, amount, column] : fees) {
         // A blank box is no fee, as a fee stored as Null shows blank.
-        if (box->text().trimmed().isEmpty())
+        if (kept.contains(QLatin1String(column)) || box->text().trimmed().isEmpty())
             continue;
         const std::optional<Money> read = AmountOfBox(box->text(), QLatin1String(caption));
         if (!read)
@@ -351,7 +352,8 @@ std::optional<StudentDetails> StudentBoxes::details(const QString& guardians) co
     d.className = className->currentText();
     d.previousSchool = previousSchool->text();
     d.yearsAttended = yearsAttended->text();
-    d.awrno = ReadLenientAmount(awrno->text());
+    if (!kept.contains(QStringLiteral("awrno")))
+        d.awrno = ReadLenientAmount(awrno->text());
     d.bloodType = bloodType->text();
     d.disabilities = disabilities->text();
     d.domicile = domicile->text();
@@ -360,6 +362,40 @@ std::optional<StudentDetails> StudentBoxes::details(const QString& guardians) co
     d.picture = picture->bytes();
     d.religion = religion->currentText();
     return d;
+}
+
+void StudentBoxes::noteShown(ShownRecord& shown) const {
+    shown.note({{QStringLiteral("name"), name},
+                {QStringLiteral("fname"), fname},
+                {QStringLiteral("designation"), designation},
+                {QStringLiteral("father_nic_number"), fatherNic},
+                {QStringLiteral("location"), location},
+                {QStringLiteral("permanent_address"), permanentAddress},
+                {QStringLiteral("Transport_Code"), transport},
+                {QStringLiteral("phone"), phone},
+                {QStringLiteral("mobile"), mobile},
+                {QStringLiteral("birth_date"), birthDate},
+                {QStringLiteral("birth_date_words"), birthWords},
+                {QStringLiteral("gender"), gender},
+                {QStringLiteral("admission_date"), admissionDate},
+                {QStringLiteral("class"), className},
+                {QStringLiteral("admission_fee"), admissionFee},
+                {QStringLiteral("annual_fee"), annualFee},
+                {QStringLiteral("security_deposit"), securityDeposit},
+                {QStringLiteral("previous_school"), previousSchool},
+                {QStringLiteral("years_attended"), yearsAttended},
+                {QStringLiteral("awrno"), awrno},
+                {QStringLiteral("blood_type"), bloodType},
+                {QStringLiteral("disabilities"), disabilities},
+                {QStringLiteral("domicile"), domicile},
+                {QStringLiteral("allergies"), allergies},
+                {QStringLiteral("picture"), picture},
+                {QStringLiteral("tuition_fee"), tuitionFee},
+                {QStringLiteral("transport_fee"), transportFee},
+                {QStringLiteral("religion"), religion},
+                {QStringLiteral("hostel_admission_fee"), hostelAdmission},
+                {QStringLiteral("hostel_fee"), hostelFee},
+                {QStringLiteral("registration_fee"), registrationFee}});
 }
 
 void StudentBoxes::showStoredPicture(const QByteArray& bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "students/StudentRecords.h"
+#include "ui/ShownRecord.h"
 
 #include <QByteArray>
 #include <QLabel>
@@ -106,7 +107,12 @@ struct StudentBoxes {
     // The boxes as the save writes them, the amounts read once; none after
     // the refusal naming a fee box that holds no amount.  Throws
     // std::overflow_error for a register number beyond an amount's range.
-    std::optional<StudentDetails> details(const QString& guardians) const;
+    // The amounts of `kept` columns are not read: they are not written.
+    std::optional<StudentDetails> details(const QString& guardians,
+                                          const QSet<QString>& kept = {}) const;
+    // Notes what each `school` column's control shows (the record window's;
+    // the guardians' box is the window's own).
+    void noteShown(ShownRecord& shown) const;
     // A stored photograph; one that is empty or no picture shows `np` and is
     // kept as it was.
     void showStoredPicture(const QByteArray& bytes);

@@ -109,7 +109,17 @@ void StudentRecordWindow::fill() {
     m_boxes.number->setText(first.isEmpty() ? QStringLiteral("0") : first);
     m_picker->setEditText(first);
     LoadStudentRecord();
+    // The words worked out at opening are the window's, not the user's change.
     m_boxes.showBirthDateWords();
+    noteShown();
+}
+
+void StudentRecordWindow::noteShown() {
+    m_shown.clear();
+    if (!m_loaded)
+        return;
+    m_boxes.noteShown(m_shown);
+    m_shown.note(QStringLiteral("guardians"), m_guardians);
 }
 
 void StudentRecordWindow::reloadData() {
@@ -149,6 +159,7 @@ void StudentRecordWindow::ClearStudentFields() {
 
 void StudentRecordWindow::LoadStudentRecord() {
     ClearStudentFields();
+    m_shown.clear();
     const std::optional<studentparts::PickedStudent> picked =
         studentparts::pickedStudent(m_picker->currentText());
     if (!picked) {
@@ -217,6 +228,7 @@ void StudentRecordWindow::LoadStudentRecord() {
     fillBox(m_boxes.hostelAdmission, "hostel_admission_fee");
     fillBox(m_boxes.hostelFee, "hostel_fee");
     fillBox(m_boxes.registrationFee, "registration_fee");
+    noteShown();
 }
 
 bool StudentRecordWindow::refuseWithoutStudent() const {
@@ -234,9 +246,11 @@ void StudentRecordWindow::SaveStudentRecord() {
     QString guardians = m_loadedGuardians;
     if (m_guardians->document()->isModified())
         guardians = m_guardians->toPlainText().replace(u'\n', u'\r');
+    // What the user did not change keeps its stored value, Null included.
+    const QSet<QString> kept = m_shown.untouched();
     std::optional<StudentDetails> read;
     try {
-        read = m_boxes.details(guardians);
+        read = m_boxes.details(guardians, kept);
     } catch (const std::overflow_error&) {
         Messages::show(QStringLiteral("The admission register number is too large. The record "
                                       "was not saved."));
@@ -246,12 +260,14 @@ void StudentRecordWindow::SaveStudentRecord() {
         return;
     const StudentDetails& details = *read;
     const qint64 vno = *m_loaded;
-    if (!WriteAsOneUnit(
-            DbConnection(), QStringLiteral("The student's record was not saved."),
-            [&](Connection& db) { UpdateStudent(db, studentparts::session(), vno, details); }))
+    if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The student's record was not saved."),
+                        [&](Connection& db) {
+                            UpdateStudent(db, studentparts::session(), vno, details, kept);
+                        }))
         return;
     m_loadedGuardians = guardians;
     m_guardians->document()->setModified(false);
+    noteShown();
     Messages::show(QStringLiteral("Saved"));
 }
 

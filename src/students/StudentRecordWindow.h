@@ -33,6 +33,8 @@ public:
 private:
     void fill();
     bool refuseWithoutStudent() const;
+    // Notes what the loaded student's boxes show.
+    void noteShown();
 
     StudentBoxes m_boxes;
     StudentPicker* m_picker = nullptr;
@@ -40,6 +42,7 @@ private:
     QPlainTextEdit* m_guardians = nullptr;
     QString m_loadedGuardians;
     std::optional<qint64> m_loaded;
+    ShownRecord m_shown;
 };
 
 // Said by every student window whose button finds no student shown.

@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "db/ColumnType.h"
+#include "db/ColumnUpdate.h"
 #include "db/Connection.h"
 #include "db/Identifiers.h"
 #include "db/NextNumber.h"
@@ -222,19 +223,26 @@ QString ShownValue(const QVariant& value) {
 }
 
 void UpdateStudent(Connection& connection, const QString& sessionName, qint64 vno,
-                   const StudentDetails& details) {
-    QStringList assignments;
-    for (const QString& column : detailColumns())
-        assignments << quoteIdentifier(column) + QStringLiteral(" = ?");
-    QVariantList values = detailValues(details);
-    values << vno;
-    connection.exec(
-        QStringLiteral("UPDATE school SET %1 WHERE vno = ?").arg(assignments.join(u',')), values);
-    connection.exec(QStringLiteral("UPDATE %1 SET Hostel = ?, TransportFee = ?, TuitionFee = ? "
-                                   "WHERE vno = ?")
-                        .arg(sessionTable(sessionName)),
-                    {details.hostelFee.toDouble(), details.transportFee.toDouble(),
-                     details.tuitionFee.toDouble(), vno});
+                   const StudentDetails& details, const QSet<QString>& kept) {
+    QList<ColumnValue> columns;
+    const QVariantList values = detailValues(details);
+    for (int i = 0; i < detailColumns().size(); ++i)
+        columns.append({detailColumns().at(i), values.at(i)});
+    const QString where = QStringLiteral("WHERE vno = ?");
+    UpdateColumns(connection, QStringLiteral("school"), columns, kept, where, {vno});
+    // A monthly rate follows its fee box only when the box was changed.
+    QSet<QString> keptRates;
+    const std::pair<const char*, const char*> rates[] = {
+        {"hostel_fee", "Hostel"}, {"transport_fee", "TransportFee"}, {"tuition_fee", "TuitionFee"}};
+    for (const auto& [fee, rate] : rates) {
+        if (kept.contains(QLatin1String(fee)))
+            keptRates.insert(QLatin1String(rate));
+    }
+    UpdateColumns(connection, sessionTable(sessionName),
+                  {{QStringLiteral("Hostel"), details.hostelFee.toDouble()},
+                   {QStringLiteral("TransportFee"), details.transportFee.toDouble()},
+                   {QStringLiteral("TuitionFee"), details.tuitionFee.toDouble()}},
+                  keptRates, where, {vno});
 }
 
 std::optional<int> WholeStudentNumber(const QString& text) {

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <array>
@@ -94,10 +95,12 @@ std::optional<StudentRow> ReadStudent(Connection& connection, qint64 vno);
 QString ShownValue(const QVariant& value);
 
 // Writes the record window's boxes back into the `school` row and the three
-// monthly rates into the session row (when the student has one).  The
-// student number, the roll flag, the leaving date and the account stay.
+// monthly rates into the session row (when the student has one), but the
+// `kept` columns of `school`, which keep their stored values, as does the
+// rate of a kept fee.  The student number, the roll flag, the leaving date
+// and the account stay.
 void UpdateStudent(Connection& connection, const QString& sessionName, qint64 vno,
-                   const StudentDetails& details);
+                   const StudentDetails& details, const QSet<QString>& kept = {});
 
 // A student number typed into a picker: its leading digits, 1 to 32767.
 std::optional<int> WholeStudentNumber(const QString& text);

@@ -1,6 +1,6 @@
 #include "ui/ChildWindow.h"
 
-#include "ui/SelectAllOnFocus.h"
+#include "ui/FormKeyboard.h"
 
 #include <QCloseEvent>
 
@@ -10,10 +10,19 @@ ChildWindow::ChildWindow(QWidget* form, QWidget* parent) : QMdiSubWindow(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(form->objectName());
     setWidget(form);
-    SelectPlaceholdersOnFocus(form);
+    FollowKeyboardConventions(form);
     setWindowTitle(form->windowTitle());
     if (!form->windowIcon().isNull())
         setWindowIcon(form->windowIcon());
+}
+
+void ChildWindow::showEvent(QShowEvent* event) {
+    QMdiSubWindow::showEvent(event);
+    // Once placed and activated: the cursor in the form's first box.
+    if (!m_opened) {
+        m_opened = true;
+        FocusOpeningBox(form());
+    }
 }
 
 void ChildWindow::closeEvent(QCloseEvent* event) {

@@ -18,7 +18,11 @@ Q_SIGNALS:
     void closed();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool m_opened = false;
 };
 
 // Closes the window a form stands in: its child-window frame when it has one,

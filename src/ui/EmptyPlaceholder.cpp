@@ -10,17 +10,17 @@ namespace qm {
 
 void EmptyPlaceholder::start(QLineEdit* box) {
     box->setText(text());
-    SelectPlaceholderOnFocus(box);
+    SelectAllOnFocus(box);
 }
 
 void EmptyPlaceholder::start(QPlainTextEdit* box) {
     box->setPlainText(multiLineText());
-    SelectPlaceholderOnFocus(box);
+    SelectAllOnFocus(box);
 }
 
 void EmptyPlaceholder::start(QTextEdit* box) {
     box->setPlainText(multiLineText());
-    SelectPlaceholderOnFocus(box);
+    SelectAllOnFocus(box);
 }
 
 void EmptyPlaceholder::startMoney(QLineEdit* box) {

@@ -1,6 +1,7 @@
 #include "ui/OpenOnStudent.h"
 
 #include "ui/MainFrame.h"
+#include "ui/SelectAllOnFocus.h"
 #include "ui/StudentPicker.h"
 #include "ui/WindowRegistry.h"
 
@@ -24,6 +25,7 @@ QWidget* OpenOnStudent(const QString& windowName, const QString& vno) {
             Q_EMIT picker->loadRequested(vno);
         else
             picker->setEditText(vno);
+        SelectWholeText(picker);
     }
     return form;
 }

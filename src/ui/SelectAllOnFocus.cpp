@@ -1,11 +1,13 @@
 #include "ui/SelectAllOnFocus.h"
 
-#include "ui/EmptyPlaceholder.h"
-
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
-#include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextCursor>
@@ -16,131 +18,297 @@ namespace qm {
 
 namespace {
 
-QString textOf(const QObject* box) {
-    if (auto* list = qobject_cast<const QComboBox*>(box))
-        return list->currentText();
-    if (auto* line = qobject_cast<const QLineEdit*>(box))
-        return line->text();
-    if (auto* plain = qobject_cast<const QPlainTextEdit*>(box))
-        return plain->toPlainText();
-    if (auto* rich = qobject_cast<const QTextEdit*>(box))
-        return rich->toPlainText();
-    return QString();
+enum class OnFocus { SelectAll, CaretAfterText };
+
+// Where the text of a box is edited: a list's text box, else the box itself.
+QWidget* editorOf(QWidget* box) {
+    if (auto* list = qobject_cast<QComboBox*>(box))
+        return list->lineEdit();
+    return box;
 }
 
-// "-empty-", with or without the line break a multi-line box starts with.
-bool holdsPlaceholder(const QObject* box) {
-    QString text = textOf(box);
-    text.remove(u'\r');
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    return text == EmptyPlaceholder::text();
+// Where a click into the box lands.
+QWidget* clickTargetOf(QWidget* box) {
+    if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(box))
+        return scrolled->viewport();
+    return editorOf(box);
 }
 
-QTextCursor wholeText(QTextCursor cursor) {
-    // Anchor at the end and caret at the start.
+bool isReadOnly(const QWidget* editor) {
+    if (auto* line = qobject_cast<const QLineEdit*>(editor))
+        return line->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(editor))
+        return plain->isReadOnly();
+    if (auto* rich = qobject_cast<const QTextEdit*>(editor))
+        return rich->isReadOnly();
+    return true;
+}
+
+QTextCursor placed(QTextCursor cursor, OnFocus how) {
     cursor.movePosition(QTextCursor::End);
-    cursor.movePosition(QTextCursor::Start, QTextCursor::KeepAnchor);
+    // The whole text: anchor at the end and caret at the start.
+    if (how == OnFocus::SelectAll)
+        cursor.movePosition(QTextCursor::Start, QTextCursor::KeepAnchor);
     return cursor;
 }
 
-void selectWhole(QObject* box) {
-    if (auto* list = qobject_cast<QComboBox*>(box))
-        box = list->lineEdit();
-    if (auto* line = qobject_cast<QLineEdit*>(box))
-        line->setSelection(line->text().length(), -line->text().length());
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
-        plain->setTextCursor(wholeText(plain->textCursor()));
-    else if (auto* rich = qobject_cast<QTextEdit*>(box))
-        rich->setTextCursor(wholeText(rich->textCursor()));
+void place(QWidget* editor, OnFocus how) {
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        const int length = int(line->text().length());
+        if (how == OnFocus::SelectAll)
+            line->setSelection(length, -length);
+        else
+            line->setCursorPosition(length);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        plain->setTextCursor(placed(plain->textCursor(), how));
+    } else if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
+        rich->setTextCursor(placed(rich->textCursor(), how));
+    }
 }
 
-class SelectAllFilter final : public QObject {
-public:
-    SelectAllFilter(QObject* box, bool placeholderOnly)
-        : QObject(box), m_placeholderOnly(placeholderOnly) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn && wanted(watched)) {
-            selectWhole(watched);
-            // A mouse click that gave the focus is handled after this event and
-            // would drop the selection; select again once it is done.
-            QPointer<QObject> box = watched;
-            QTimer::singleShot(0, this, [this, box] {
-                auto* widget = qobject_cast<QWidget*>(box.data());
-                if (widget && widget->hasFocus() && wanted(widget))
-                    selectWhole(widget);
-            });
-        }
-        return false;
-    }
-
-    bool wanted(const QObject* box) const { return !m_placeholderOnly || holdsPlaceholder(box); }
-
-private:
-    bool m_placeholderOnly;
+// Where the caret and the selection stood in a box, with its text.
+struct Caret {
+    QString text;
+    int anchor = 0;
+    int position = 0;
 };
 
-void install(QWidget* box, bool placeholderOnly) {
-    // Boxes are started again and again; one filter that does as much is
-    // enough.  The box remembers what it has: 1 placeholders, 2 any text.
-    const char* const kHas = "qmSelectOnFocus";
-    const int has = box->property(kHas).toInt();
-    const int wants = placeholderOnly ? 1 : 2;
-    if (has < wants) {
-        box->installEventFilter(new SelectAllFilter(box, placeholderOnly));
-        box->setProperty(kHas, wants);
+template <typename TextBox> Caret caretOfText(const TextBox* box) {
+    const QTextCursor cursor = box->textCursor();
+    return {box->toPlainText(), cursor.anchor(), cursor.position()};
+}
+
+template <typename TextBox> void placeText(TextBox* box, const Caret& caret) {
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(caret.anchor);
+    cursor.setPosition(caret.position, QTextCursor::KeepAnchor);
+    box->setTextCursor(cursor);
+}
+
+Caret caretOf(const QWidget* editor) {
+    if (auto* line = qobject_cast<const QLineEdit*>(editor)) {
+        const int position = line->cursorPosition();
+        int anchor = position;
+        if (line->hasSelectedText())
+            anchor =
+                line->selectionStart() == position ? line->selectionEnd() : line->selectionStart();
+        return {line->text(), anchor, position};
     }
-    // Started while it has the focus (the box focused as its window opened):
-    // select now.
-    if (box->hasFocus() && (!placeholderOnly || holdsPlaceholder(box)))
-        selectWhole(box);
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(editor))
+        return caretOfText(plain);
+    if (auto* rich = qobject_cast<const QTextEdit*>(editor))
+        return caretOfText(rich);
+    return {};
+}
+
+// Puts the caret and the selection back as they were, when the box still
+// holds the text it held then.
+bool restore(QWidget* editor, const Caret& caret) {
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        if (line->text() != caret.text)
+            return false;
+        line->setSelection(caret.anchor, caret.position - caret.anchor);
+        return true;
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        if (plain->toPlainText() != caret.text)
+            return false;
+        placeText(plain, caret);
+        return true;
+    }
+    if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
+        if (rich->toPlainText() != caret.text)
+            return false;
+        placeText(rich, caret);
+        return true;
+    }
+    return false;
+}
+
+// Watches the box for the focus and the spot a click lands on for the click
+// that gave it: that click neither places the caret nor starts a drag over
+// the text, so what was selected stays selected, whatever the timing of the
+// mouse's events.
+class FocusPlacer final : public QObject {
+public:
+    static constexpr const char* kName = "qmFocusPlacer";
+
+    FocusPlacer(QWidget* box, OnFocus how) : QObject(box), how(how), m_box(box) {
+        setObjectName(QLatin1String(kName));
+        box->installEventFilter(this);
+    }
+
+    static FocusPlacer* of(QWidget* box) {
+        return static_cast<FocusPlacer*>(
+            box->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (watched == m_box)
+                focusIn(static_cast<QFocusEvent*>(event)->reason());
+            return false;
+        case QEvent::FocusOut:
+            if (watched == m_box) {
+                m_clickGaveFocus = m_swallowing = false;
+                m_leftWithWindow = leftWithWindow(static_cast<QFocusEvent*>(event)->reason());
+                // A text box forgets its selection as the focus goes to another
+                // window of the program: kept here, before it does.
+                if (m_leftWithWindow)
+                    m_left = caretOf(editorOf(m_box));
+            }
+            return false;
+        case QEvent::MouseButtonPress:
+            if (watched != m_target || !m_clickGaveFocus)
+                return false;
+            m_clickGaveFocus = false;
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+                return false;
+            m_swallowing = true;
+            placeNow();
+            return true;
+        case QEvent::MouseMove:
+            return watched == m_target && m_swallowing;
+        case QEvent::MouseButtonRelease:
+            if (watched != m_target || !m_swallowing)
+                return false;
+            m_swallowing = false;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    OnFocus how;
+
+private:
+    // The window a widget stands in: its child window inside the main
+    // window, or its own.
+    static const QWidget* windowOf(const QWidget* widget) {
+        for (; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+            if (qobject_cast<const QMdiSubWindow*>(widget))
+                return widget;
+        }
+        return widget;
+    }
+
+    // The focus leaving with the box's window: to another window (a message,
+    // a report's preview, another program) or a list's drop-down.  Qt names
+    // the widget taking the focus before it tells the one losing it.
+    bool leftWithWindow(Qt::FocusReason reason) const {
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return true;
+        const QWidget* now = QApplication::focusWidget();
+        return !now || windowOf(now) != windowOf(m_box);
+    }
+
+    void focusIn(Qt::FocusReason reason) {
+        // The window brought back: the box as the clerk left it, unless its
+        // text was changed meanwhile.  A click or a key that moves the focus
+        // into it selects all the same.
+        const bool back = m_leftWithWindow && reason != Qt::MouseFocusReason &&
+                          reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+                          reason != Qt::ShortcutFocusReason;
+        m_leftWithWindow = false;
+        if (back && restore(editorOf(m_box), m_left))
+            return;
+        watchClicks();
+        placeNow();
+        if (reason != Qt::MouseFocusReason)
+            return;
+        // The press that gave the focus is delivered right after this event;
+        // a focus given otherwise by the mouse awaits no click.
+        m_clickGaveFocus = true;
+        QTimer::singleShot(0, this, [this] { m_clickGaveFocus = false; });
+    }
+
+    void placeNow() {
+        QWidget* editor = editorOf(m_box);
+        if (editor && !isReadOnly(editor))
+            place(editor, how);
+    }
+
+    // A list's text box may come after the filter: looked for at each focus.
+    void watchClicks() {
+        QWidget* target = clickTargetOf(m_box);
+        if (target == m_target)
+            return;
+        if (m_target)
+            m_target->removeEventFilter(this);
+        m_target = target;
+        if (m_target && m_target != m_box)
+            m_target->installEventFilter(this);
+    }
+
+    QWidget* m_box;
+    QPointer<QWidget> m_target;
+    bool m_clickGaveFocus = false;
+    bool m_swallowing = false;
+    bool m_leftWithWindow = false;
+    Caret m_left; // as the box was when its window lost the focus
+};
+
+void install(QWidget* box, OnFocus how) {
+    FocusPlacer* placer = FocusPlacer::of(box);
+    if (!placer)
+        placer = new FocusPlacer(box, how);
+    else if (how == OnFocus::CaretAfterText)
+        placer->how = how; // a box's own wish wins over the form's
+    // Started while it has the focus (its window opened on it): place now.
+    if (box->hasFocus()) {
+        QWidget* editor = editorOf(box);
+        if (editor && !isReadOnly(editor))
+            place(editor, placer->how);
+    }
 }
 
 } // namespace
 
 void SelectAllOnFocus(QLineEdit* box) {
-    install(box, false);
+    install(box, OnFocus::SelectAll);
 }
 
 void SelectAllOnFocus(QPlainTextEdit* box) {
-    install(box, false);
+    install(box, OnFocus::SelectAll);
 }
 
 void SelectAllOnFocus(QTextEdit* box) {
-    install(box, false);
+    install(box, OnFocus::SelectAll);
 }
 
-void SelectPlaceholderOnFocus(QLineEdit* box) {
-    install(box, true);
-}
-
-void SelectPlaceholderOnFocus(QPlainTextEdit* box) {
-    install(box, true);
-}
-
-void SelectPlaceholderOnFocus(QTextEdit* box) {
-    install(box, true);
-}
-
-void SelectPlaceholderOnFocus(QComboBox* box) {
+void SelectAllOnFocus(QComboBox* box) {
     if (box->isEditable())
-        install(box, true);
+        install(box, OnFocus::SelectAll);
 }
 
-void SelectPlaceholdersOnFocus(QWidget* form) {
+void SelectWholeText(QComboBox* box) {
+    if (QLineEdit* editor = box->lineEdit(); editor && !editor->isReadOnly())
+        place(editor, OnFocus::SelectAll);
+}
+
+void CaretAfterTextOnFocus(QLineEdit* box) {
+    install(box, OnFocus::CaretAfterText);
+}
+
+void CaretAfterTextOnFocus(QPlainTextEdit* box) {
+    install(box, OnFocus::CaretAfterText);
+}
+
+void SelectAllOnFocusIn(QWidget* form) {
     for (QWidget* widget : form->findChildren<QWidget*>()) {
         if (auto* list = qobject_cast<QComboBox*>(widget)) {
-            SelectPlaceholderOnFocus(list);
+            SelectAllOnFocus(list);
         } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-            // The line edits inside lists and date boxes are theirs.
-            if (!qobject_cast<QComboBox*>(line->parentWidget()) &&
-                !qobject_cast<QAbstractSpinBox*>(line->parentWidget()))
-                SelectPlaceholderOnFocus(line);
+            // The text boxes inside lists, date boxes and grids are theirs.
+            QWidget* parent = line->parentWidget();
+            if (!qobject_cast<QComboBox*>(parent) && !qobject_cast<QAbstractSpinBox*>(parent) &&
+                !(parent && qobject_cast<QAbstractItemView*>(parent->parentWidget())))
+                SelectAllOnFocus(line);
         } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-            SelectPlaceholderOnFocus(plain);
+            SelectAllOnFocus(plain);
         } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
-            SelectPlaceholderOnFocus(rich);
+            SelectAllOnFocus(rich);
         }
     }
 }

@@ -8,20 +8,30 @@ class QWidget;
 
 namespace qm {
 
-// When the box gains the focus (by mouse, Tab or its window opening), its whole
-// text is selected with the caret at the start, so the first key typed
-// replaces "-empty-" or "0".
+// Whenever the box gets the focus (by a click, Tab, Enter moving on or its
+// window opening), its whole text is selected with the caret at the start, so
+// the first key typed replaces "-empty-", a "0" or a preloaded number.  A
+// click that gives the focus selects and places no caret; the next click
+// does.  The focus coming back with its window (from another window or
+// program, a closed message or list) leaves the box as the clerk left it; a
+// click or Tab into it selects all the same.  Read-only boxes are left alone.
 void SelectAllOnFocus(QLineEdit* box);
 void SelectAllOnFocus(QPlainTextEdit* box);
 void SelectAllOnFocus(QTextEdit* box);
+void SelectAllOnFocus(QComboBox* box); // a list one may type into
 
-// The same, only while the box holds the "-empty-" placeholder: every box
-// given one gets this, so a placeholder is never typed beside.
-void SelectPlaceholderOnFocus(QLineEdit* box);
-void SelectPlaceholderOnFocus(QPlainTextEdit* box);
-void SelectPlaceholderOnFocus(QTextEdit* box);
-void SelectPlaceholderOnFocus(QComboBox* box); // a list one may type into
-// Every box of a window, placeholder put in or loaded from a stored record.
-void SelectPlaceholdersOnFocus(QWidget* form);
+// A box whose text is the start of what is typed ("Deposited Amount in"):
+// on getting the focus, the caret goes after its text instead.
+void CaretAfterTextOnFocus(QLineEdit* box);
+void CaretAfterTextOnFocus(QPlainTextEdit* box);
+
+// Selects the box's whole text now, as its getting the focus does: a number
+// put into a student picker by another window is replaced by what is typed.
+void SelectWholeText(QComboBox* box);
+
+// Every box of a form (lists that take typing included), but those with the
+// caret after their text.  The text inside date and number boxes and the
+// editors of grids are theirs.
+void SelectAllOnFocusIn(QWidget* form);
 
 } // namespace qm

@@ -20,6 +20,7 @@ protected:
 
 private:
     void maximiseAgainIfNeeded();
+    bool inFront() const;
 
     bool m_staysMaximised;
     bool m_maximisePending = false;

@@ -8,9 +8,12 @@
 #include "academics/ResultWindows.h"
 #include "academics/VocabularyWindows.h"
 #include "reports/PrintLog.h"
+#include "ui/BoxNote.h"
+#include "ui/DigitsOnly.h"
 #include "ui/Registrar.h"
 #include "ui/WindowRegistry.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -146,7 +149,7 @@ TEST_F(AcademicWindowsTest, CorrectionEditsChecksTypesAndDeletesARow) {
     EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("1"));
     EXPECT_FALSE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
 
-    EXPECT_TRUE(model->setData(model->index(0, 2), QStringLiteral("32.5")));
+    EXPECT_TRUE(model->setData(model->index(0, 2), QStringLiteral("32")));
     EXPECT_FALSE(model->setData(model->index(0, 2), QStringLiteral("thirty")));
     EXPECT_FALSE(model->setData(model->index(0, 0), QStringLiteral("1.5")));
     // A number that would give the student a second mark in the paper.
@@ -154,7 +157,7 @@ TEST_F(AcademicWindowsTest, CorrectionEditsChecksTypesAndDeletesARow) {
     EXPECT_EQ(form.findChild<QTableView*>()->model()->index(0, 0).data().toString(),
               QStringLiteral("1"));
     EXPECT_TRUE(model->setData(model->index(0, 0), QStringLiteral("4")));
-    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("32.5"));
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("32"));
     // The grid's own editor reports a refusal in a message.
     grid->setCurrentIndex(model->index(2, 5));
     grid->edit(model->index(2, 5));
@@ -163,7 +166,9 @@ TEST_F(AcademicWindowsTest, CorrectionEditsChecksTypesAndDeletesARow) {
     editor->setText(QStringLiteral("x"));
     QTest::keyClick(editor, Qt::Key_Return);
     test::settle();
-    EXPECT_EQ(texts().last(), QStringLiteral("TM takes a number; \"x\" was not saved."));
+    EXPECT_EQ(texts().last(),
+              QStringLiteral("Marks are whole numbers of at most nine digits, typed "
+                             "in digits only: \"x\" was not saved."));
 
     grid->setCurrentIndex(model->index(1, 3));
     press(&form, "Delete Row");
@@ -252,6 +257,156 @@ TEST_F(AcademicWindowsTest, CorrectionWritesARowWhenLeftAndCancelDropsIt) {
         EXPECT_TRUE(child<QPushButton>(&form, "Show Result")->isEnabled());
     }
     EXPECT_TRUE(texts().isEmpty());
+}
+
+// By keyboard alone: the paper shown, the cursor is on its first mark, not on
+// Exit (where the disabled button would hand it); saved, it is back on the
+// examination for the next paper.
+TEST_F(AcademicWindowsTest, CorrectionByKeyboardGoesToTheFirstMarkAndBackToThePaper) {
+    mark(1, "T1", "30", "Urdu", "Five", "50");
+    mark(2, "T1", "40", "Urdu", "Five", "50");
+    MarksCorrectionWindow form;
+    test::showActive(&form);
+    pick(&form, "Combo1", "T1");
+    pick(&form, "Combo2", "Five");
+    pick(&form, "Combo3", "Urdu");
+    auto* grid = child<QTableView>(&form, "DataGrid1");
+    auto* show = child<QPushButton>(&form, "Show Result");
+    show->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(show, Qt::Key_Space);
+    test::settle();
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, 2));
+    // Each key to where the focus is: the first opens the cell's editor.
+    for (const char key : {'4', '2'})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    test::settle();
+
+    auto* save = child<QPushButton>(&form, "Save Changes");
+    save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(save, Qt::Key_Space);
+    test::settle();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Marks FROM marks WHERE vno = 1")),
+              QStringLiteral("42"));
+    EXPECT_EQ(QApplication::focusWidget(), child<QComboBox>(&form, "Combo1"));
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+// One table of typed marks through both windows that take marks, on a paper
+// of 50: marks entry's digits-only box says at once that it refuses a key,
+// and the correction grid, which takes any text, reads what is left as marks
+// entry reads it, with its limit and its messages, writing nothing it refuses.
+TEST_F(AcademicWindowsTest, EntryAndCorrectionReadAMarkAlike) {
+    const QString limit = QStringLiteral("The Marks Obtained cannot be more than the Total Marks.");
+    const QString empty = QStringLiteral("Please Enter the Marks Obtained by the Student.");
+    const auto digits = [](const char* text) {
+        return QStringLiteral("Marks are whole numbers of at most nine digits, typed in digits "
+                              "only: \"%1\" was not saved.")
+            .arg(QLatin1String(text));
+    };
+    // The mark stored (as the database gives it back), or the refusal.
+    struct Outcome {
+        QString stored;
+        QString refusal;
+    };
+    const auto kept = [](const char* marks) { return Outcome{QLatin1String(marks), QString()}; };
+    const auto refused = [](const QString& why) { return Outcome{QString(), why}; };
+    struct Case {
+        const char* typed;
+        const char* entryBox; // what the digits-only box holds once it is typed
+        bool entryNote;       // the box said it refused a key
+        Outcome entry;
+        Outcome correction;
+    };
+    const Case cases[] = {
+        {"45", "45", false, kept("45.0"), kept("45.0")},
+        {"050", "050", false, kept("50.0"), kept("50.0")},
+        {"0", "0", false, kept("0.0"), kept("0.0")},
+        {"60", "60", false, refused(limit), refused(limit)},
+        {"1e5", "15", true, kept("15.0"), refused(digits("1e5"))},
+        {"45.5", "455", true, refused(limit), refused(digits("45.5"))},
+        {"-5", "5", true, kept("5.0"), refused(digits("-5"))},
+        {"1234567890", "1234567890", false, refused(digits("1234567890")),
+         refused(digits("1234567890"))},
+        {"", "", false, refused(empty), refused(empty)},
+    };
+    mark(1, "T1", "30", "Urdu", "Five", "50");
+    mark(2, "T1", "40", "Urdu", "Five", "50");
+    MarksCorrectionWindow correction;
+    pick(&correction, "Combo1", "T1");
+    pick(&correction, "Combo2", "Five");
+    pick(&correction, "Combo3", "Urdu");
+    auto* grid = child<QTableView>(&correction, "DataGrid1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        {
+            test::messages().clear();
+            MarksEntryWindow entry;
+            test::showActive(&entry);
+            pick(&entry, "Combo1", "T2");
+            pick(&entry, "Combo2", "Five");
+            pick(&entry, "Combo3", "Urdu");
+            child<QComboBox>(&entry, "Combo4")->setEditText(QStringLiteral("50"));
+            auto* vno = child<QLineEdit>(&entry, "Text1");
+            auto* obtained = child<QLineEdit>(&entry, "Text2");
+            vno->setFocus();
+            QTest::keyClicks(vno, QStringLiteral("1"));
+            QTest::keyClick(vno, Qt::Key_Return);
+            QTest::keyClicks(obtained, QLatin1String(c.typed));
+            test::settle();
+            EXPECT_EQ(obtained->text(), QLatin1String(c.entryBox));
+            EXPECT_EQ(BoxNoteText(obtained), c.entryNote ? DigitsOnlyNote() : QString());
+            press(&entry, "Add");
+            press(&entry, "Save Result");
+            EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(Marks || '/' || TM) FROM marks "
+                                            "WHERE ecode = 'T2'")),
+                      c.entry.refusal.isEmpty() ? c.entry.stored + QStringLiteral("/50.0")
+                                                : QStringLiteral("<null>"));
+            // A refused mark leaves the sheet empty.
+            const QStringList said =
+                c.entry.refusal.isEmpty()
+                    ? QStringList()
+                    : QStringList{c.entry.refusal, QStringLiteral("Nothing to Save")};
+            EXPECT_EQ(texts(), said);
+            db().exec(QStringLiteral("DELETE FROM marks WHERE ecode = 'T2'"));
+        }
+        test::messages().clear();
+        db().exec(QStringLiteral("UPDATE marks SET Marks = 30 WHERE vno = 1"));
+        test::showActive(&correction);
+        press(&correction, "Show Result");
+        typeMark(grid, 0, 2, c.typed);
+        if (!*c.typed) // the editor opens with the stored mark selected
+            QTest::keyClick(grid->focusWidget(), Qt::Key_Backspace);
+        QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+        test::settle();
+        const QModelIndex other = grid->model()->index(1, 2);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(other).center());
+        test::settle();
+        const bool corrected = c.correction.refusal.isEmpty();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Marks || '/' || TM FROM marks WHERE vno = 1")),
+                  (corrected ? c.correction.stored : QStringLiteral("30.0")) +
+                      QStringLiteral("/50.0"));
+        EXPECT_EQ(texts(), corrected ? QStringList() : QStringList{c.correction.refusal});
+        press(&correction, "Cancel");
+    }
+
+    // The paper's total is read alike and cannot fall below the marks.
+    db().exec(QStringLiteral("UPDATE marks SET Marks = 30 WHERE vno = 1"));
+    test::messages().clear();
+    press(&correction, "Show Result");
+    for (const char* total : {"25", "1e2", "", "35"}) {
+        typeMark(grid, 0, 5, total);
+        if (!*total)
+            QTest::keyClick(grid->focusWidget(), Qt::Key_Backspace);
+        QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+        test::settle();
+    }
+    press(&correction, "Save Changes");
+    EXPECT_EQ(texts(), (QStringList{limit, digits("1e2"),
+                                    QStringLiteral("Please Enter the Total Marks of the Paper.")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Marks || '/' || TM FROM marks WHERE vno = 1")),
+              QStringLiteral("30.0/35.0"));
 }
 
 TEST_F(AcademicWindowsTest, DeleteRowAsksAndDeletesTheRowOfTheCurrentCell) {

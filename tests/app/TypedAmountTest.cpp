@@ -24,8 +24,20 @@ TEST(TypedAmount, OnlyAWholeNumberOfDigitsWithOnePointIsAnAmount) {
         {QStringLiteral("300.50"), AmountReading::Read, 3005000},
         {QStringLiteral(".5"), AmountReading::Read, 5000},
         {QStringLiteral("5."), AmountReading::Read, 50000},
-        {QStringLiteral("0.00005"), AmountReading::Read, 1},
-        {QStringLiteral("12.123456789"), AmountReading::Read, 121235},
+        {QStringLiteral("0.0001"), AmountReading::Read, 1},
+        {QStringLiteral("12.3456"), AmountReading::Read, 123456},
+        // Trailing zeros round nothing away.
+        {QStringLiteral("12.500000"), AmountReading::Read, 125000},
+        {QStringLiteral("7.00000000"), AmountReading::Read, 70000},
+        // A fifth place would be rounded unseen.
+        {QStringLiteral("0.00005"), AmountReading::TooManyPlaces},
+        {QStringLiteral("0.00004"), AmountReading::TooManyPlaces},
+        {QStringLiteral("12.345678"), AmountReading::TooManyPlaces},
+        {QStringLiteral("12.123456789"), AmountReading::TooManyPlaces},
+        {QStringLiteral(".00001"), AmountReading::TooManyPlaces},
+        {QStringLiteral("999999999.99995"), AmountReading::TooManyPlaces},
+        {QStringLiteral("999999999.99999999"), AmountReading::TooManyPlaces},
+        {QStringLiteral("1234567890.12345"), AmountReading::TooLong},
         // Leading zeros are no digits of the amount.
         {QStringLiteral("0000000500"), AmountReading::Read, 5000000},
         {QStringLiteral("000000000012"), AmountReading::Read, 120000},
@@ -65,6 +77,7 @@ TEST(TypedAmount, ARefusalNamesTheBoxAndOnlyAReadAmountPasses) {
     EXPECT_FALSE(AmountOfBox(QStringLiteral("1,500"), QStringLiteral("Basic Salary")));
     EXPECT_FALSE(AmountOfBox(QStringLiteral("1234567890"), QStringLiteral("Amount")));
     EXPECT_FALSE(AmountOfBox(QString(), QStringLiteral("Hostel")));
+    EXPECT_FALSE(AmountOfBox(QStringLiteral("12.345678"), QStringLiteral("Tuition Fee")));
     EXPECT_EQ(test::messages().texts(),
               (QStringList{QStringLiteral("\"Basic Salary\" is not an amount: type digits with at "
                                           "most one decimal point, without commas, signs or "
@@ -72,7 +85,10 @@ TEST(TypedAmount, ARefusalNamesTheBoxAndOnlyAReadAmountPasses) {
                            QStringLiteral("\"Amount\" is too long: an amount has at most nine "
                                           "digits before the point. Nothing was saved."),
                            QStringLiteral("\"Hostel\" is empty: type an amount (0 for none). "
-                                          "Nothing was saved.")}));
+                                          "Nothing was saved."),
+                           QStringLiteral("\"Tuition Fee\" has too many places: an amount has "
+                                          "at most four digits after the point. Nothing was "
+                                          "saved.")}));
     EXPECT_EQ(TypedAmountRefusal(ReadTypedAmount(QStringLiteral("3")), QStringLiteral("X")),
               QString());
 }

@@ -85,11 +85,15 @@ TEST_F(ChartOfAccountsTest, TypeWindowAddsTheTypedNameAndCloses) {
     auto* name = child<QLineEdit>(form, "Text1");
     EXPECT_EQ(name->text(), QStringLiteral("-empty-"));
 
-    // An empty box is refused without a word.
-    name->clear();
-    child<QPushButton>(form, "Add")->click();
-    EXPECT_FALSE(alive.isNull());
-    EXPECT_EQ(types().count(QLatin1Char(',')), 4);
+    // A box left empty, blank or as it started is refused, and nothing is written.
+    for (const QString& left : {QString(), QStringLiteral("  "), QStringLiteral("-empty-")}) {
+        name->setText(left);
+        child<QPushButton>(form, "Add")->click();
+        EXPECT_FALSE(alive.isNull());
+        EXPECT_EQ(types().count(QLatin1Char(',')), 4);
+    }
+    EXPECT_EQ(test::messages().texts(), QStringList(3, QStringLiteral("Data Missing")));
+    test::messages().clear();
 
     name->setText(QStringLiteral("Stationer's"));
     child<QPushButton>(form, "Add")->click();
@@ -98,13 +102,6 @@ TEST_F(ChartOfAccountsTest, TypeWindowAddsTheTypedNameAndCloses) {
     EXPECT_EQ(types(), QStringLiteral("1:Student,2:Teacher,5:Non-Teaching Staff,6:Driver,7:Bank "
                                       "Account,8:Stationer's"));
     EXPECT_TRUE(test::messages().texts().isEmpty());
-}
-
-TEST_F(ChartOfAccountsTest, TypeWindowStoresThePlaceholderLeftInTheBox) {
-    auto* form = open<AccountTypeWindow>();
-    child<QPushButton>(form, "Add")->click();
-    test::settle();
-    EXPECT_TRUE(types().endsWith(QStringLiteral(",8:-empty-")));
 }
 
 TEST_F(ChartOfAccountsTest, AccountWindowTakesTheTypeChosenOrTyped) {
@@ -118,6 +115,7 @@ TEST_F(ChartOfAccountsTest, AccountWindowTakesTheTypeChosenOrTyped) {
         QStringList listed;
     };
     const Case cases[] = {
+        // No type: refused.
         {"none", "", 0, {}},
         // Two types named alike: the first stored wins.
         {"choose", "Teacher", 2, {"Mr Khan"}},
@@ -127,6 +125,7 @@ TEST_F(ChartOfAccountsTest, AccountWindowTakesTheTypeChosenOrTyped) {
     qint64 expectedNumber = 12;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeText);
+        test::messages().clear();
         auto* form = open<AccountWindow>();
         QPointer<QWidget> alive(form);
         auto* combo = child<QComboBox>(form, "Combo1");
@@ -146,6 +145,13 @@ TEST_F(ChartOfAccountsTest, AccountWindowTakesTheTypeChosenOrTyped) {
         child<QLineEdit>(form, "Text1")->setText(QStringLiteral("Petty cash"));
         child<QPushButton>(form, "Add")->click();
         test::settle();
+        if (c.stored == 0) {
+            EXPECT_EQ(test::messages().texts(), QStringList{QStringLiteral("Data Missing")});
+            EXPECT_FALSE(alive.isNull());
+            EXPECT_EQ(newAccounts().count(QStringLiteral("Petty cash")), expectedNumber - 12);
+            delete form;
+            continue;
+        }
         EXPECT_TRUE(alive.isNull());
         EXPECT_EQ(rows(QStringLiteral("SELECT AccountNumber || ':' || AccountTypeID FROM Accounts "
                                       "ORDER BY AccountID DESC LIMIT 1")),
@@ -154,14 +160,20 @@ TEST_F(ChartOfAccountsTest, AccountWindowTakesTheTypeChosenOrTyped) {
     }
 }
 
-TEST_F(ChartOfAccountsTest, AccountWindowRefusesAnEmptyNameAndReportsAFailedAdd) {
+TEST_F(ChartOfAccountsTest, AccountWindowRefusesAMissingNameAndReportsAFailedAdd) {
     auto* form = open<AccountWindow>();
     QPointer<QWidget> alive(form);
+    child<QComboBox>(form, "Combo1")->setEditText(QStringLiteral("Driver"));
     auto* name = child<QLineEdit>(form, "Text1");
-    name->clear();
-    child<QPushButton>(form, "Add")->click();
-    EXPECT_FALSE(alive.isNull());
-    EXPECT_TRUE(test::messages().texts().isEmpty());
+    // A name left empty or as it started is refused, and nothing is written.
+    for (const QString& left : {QString(), QStringLiteral("-empty-")}) {
+        name->setText(left);
+        child<QPushButton>(form, "Add")->click();
+        EXPECT_FALSE(alive.isNull());
+    }
+    EXPECT_EQ(test::messages().texts(), QStringList(2, QStringLiteral("Data Missing")));
+    EXPECT_EQ(newAccounts(), QString());
+    test::messages().clear();
 
     name->setText(QStringLiteral("Canteen"));
     db().exec(QStringLiteral("PRAGMA query_only = 1"));

@@ -22,6 +22,7 @@
 #include "core/Messages.h"
 #include "core/Passwords.h"
 #include "core/ProgramFolder.h"
+#include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/FreshDatabase.h"
 #include "setup/BackupRestore.h"
@@ -226,6 +227,12 @@ bool runOperation(const QString& op, LoggedMessages& messages) {
     if (op == QLatin1String("compact")) {
         CompactAndRepair();
         return true; // it reports nothing; reopening throws on failure
+    }
+    if (op == QLatin1String("compact-by-export")) {
+        // The way a failed copy by the second engine falls back to.
+        SetFastCompaction(false);
+        CompactAndRepair();
+        return true;
     }
     if (op == QLatin1String("backup")) {
         clsHuffman coder;
@@ -679,11 +686,11 @@ TEST_P(CrashRun, LosesNothingAndNeverReportsAFailureAsSuccess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashRun,
-                         ::testing::Values("startup", "compact", "backup", "restore",
-                                           "wizard-restore", "new-session", "wizard-finish",
-                                           "admission", "monthly-receipt", "one-time-receipt",
-                                           "dues-run", "marks-save", "class-result", "new-teacher",
-                                           "route-change"),
+                         ::testing::Values("startup", "compact", "compact-by-export", "backup",
+                                           "restore", "wizard-restore", "new-session",
+                                           "wizard-finish", "admission", "monthly-receipt",
+                                           "one-time-receipt", "dues-run", "marks-save",
+                                           "class-result", "new-teacher", "route-change"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');

@@ -3,16 +3,29 @@
 // success when nothing was saved.  StepFaults.cpp (linked
 // into this binary) fails or kills the process at one file-writing step.
 #include "FileSizeLimit.h"
+#include "ScriptedServices.h"
 #include "StepFaults.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
+#include "UiTestUtil.h"
+#include "cashbook/BankWindows.h"
 #include "core/DbError.h"
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "core/ProgramFolder.h"
+#include "core/SharedValues.h"
 #include "db/Connection.h"
+#include "db/Database.h"
+#include "db/TableCopy.h"
+#include "fees/AccountCorrectionWindow.h"
+#include "fees/MonthGrid.h"
+#include "ui/StudentPicker.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -295,6 +308,68 @@ TEST(CommitFaults, AFailedCommitSavesNothingAndAnUnsyncedFolderAfterItIsLogged) 
         }
         EXPECT_GE(failures, total - 2) << "the writes and syncs before the journal's deletion";
     }
+}
+
+// A save, counted once, then made again with its last file-writing step
+// failing: the folder's sync after the commit deleted the journal.  `save`
+// takes the run (0 counting, 1 failing) and returns what it left behind.
+template <class Save> void saveWithItsFolderUnsynced(Save save) {
+    test::messages().clear();
+    crash::armFault(0, crash::Fault::Fail);
+    save(0);
+    const long total = crash::disarmFault();
+    ASSERT_GT(total, 3);
+    QFile::remove(Log::path());
+    test::messages().clear();
+    crash::armFault(total, crash::Fault::Fail);
+    save(1);
+    crash::disarmFault();
+    EXPECT_TRUE(readFile(Log::path()).contains("its folder could not be synced"));
+}
+
+// What a window says after a save follows what was saved: a save whose folder
+// alone failed to sync after its commit is told as saved, whether its row
+// was written by one statement on its own (a bank account, whose window reads
+// the rows written) or in a unit of work (the fees corrected).
+TEST(CommitFaults, ASaveWhoseFolderAloneFailedToSyncIsToldAsSaved) {
+    test::TempProgramFolder folder;
+    Connection& db = DbConnection();
+    db.exec(QStringLiteral("INSERT INTO Bank (bank_name, Account) VALUES ('Bank A', '0012-55')"));
+    const char* const names[] = {"Bank B", "Bank C"};
+    saveWithItsFolderUnsynced([&](int run) {
+        QPointer<ModifyBankWindow> window = new ModifyBankWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        auto* ids = window->findChild<QComboBox*>(QStringLiteral("Combo2"));
+        ids->setCurrentIndex(0);
+        Q_EMIT ids->activated(0);
+        window->findChild<QLineEdit*>(QStringLiteral("Text2"))
+            ->setText(QString::fromLatin1(names[run]));
+        window->findChild<QPushButton*>(QStringLiteral("Save"))->click();
+        test::settle();
+        EXPECT_TRUE(window.isNull()) << "closed as after every save";
+        delete window.data();
+        EXPECT_EQ(test::messages().texts(), QStringList());
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT bank_name FROM Bank")).toString(),
+                  QLatin1String(names[run]));
+    });
+
+    SelectInto(db, QStringLiteral("2025"), QStringLiteral("SesData"));
+    Shared().CurrentSession = QStringLiteral("2025");
+    db.exec(QStringLiteral("INSERT INTO school (vno, name, account_no, inschool) VALUES (12, "
+                           "'NN', 40, 1); INSERT INTO \"2025\" (vno, inschool, April) VALUES "
+                           "(12, 1, 1000)"));
+    const char* const fees[] = {"1100", "1200"};
+    saveWithItsFolderUnsynced([&](int run) {
+        AccountCorrectionWindow window;
+        window.picker()->setEditText(QStringLiteral("12"));
+        window.grid()->box(GridRow::TuitionFee, 0)->setText(QString::fromLatin1(fees[run]));
+        window.Update();
+        EXPECT_EQ(test::messages().texts(), QStringList{QStringLiteral("Updated")});
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT April FROM \"2025\"")).toString(),
+                  QLatin1String(fees[run]));
+    });
+    Shared().CurrentSession.clear();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "db/DecryptedView.h"
 
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -131,25 +132,47 @@ TEST_F(CipherFileTest, RefusesWhatNoKeyOfTheProgramProves) {
 TEST_F(CipherFileTest, EveryPageIsProved) {
     const QString path = copyOfDatabase(QStringLiteral("pages.mdb"));
     const FirstPage first = CheckFirstPage(path, DatabaseKey());
-    EXPECT_NO_THROW(AuthenticateEveryPage(path, *first.cipher));
-    QByteArray bytes = readFile(path);
+    const QByteArray good = readFile(path);
+    EXPECT_EQ(AuthenticateEveryPage(path, *first.cipher).pages, good.size() / 8192);
+    QByteArray bytes = good;
     ASSERT_GT(bytes.size(), 3 * 8192);
     bytes[2 * 8192 + 5000] = char(bytes[2 * 8192 + 5000] ^ 0x40); // inside page 3
     writeFile(path, bytes);
-    EXPECT_THROW(AuthenticateEveryPage(path, *first.cipher), DbError);
-    writeFile(path, readFile(ProgramFolder::database()) + QByteArray(100, '\0'));
-    EXPECT_THROW(AuthenticateEveryPage(path, *first.cipher), DbError);
+    try {
+        AuthenticateEveryPage(path, *first.cipher);
+        ADD_FAILURE() << "a damaged page was taken";
+    } catch (const DbError& error) {
+        EXPECT_EQ(error.code(), DbError::Damaged);
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("The database \"%1\" is damaged: its page 3 does not read back as "
+                                 "it was written.")
+                      .arg(path));
+    }
+    // Bytes after the last page are never read.
+    writeFile(path, good + QByteArray(100, '\x7f'));
+    const PageVerification proof = AuthenticateEveryPage(path, *first.cipher);
+    EXPECT_EQ(proof.pages, good.size() / 8192);
+    EXPECT_EQ(proof.trailingBytes, 100);
+    EXPECT_EQ(proof.unverifiedFreePages, 0);
 }
 
 // A file of `pages` pages sealed with the program's key and one salt, page 1
-// naming the size as a database header does; beside it the image it stands
-// for, built page by page as the engine lays out a decrypted page.
+// naming the size and the count of pages as a database header does, and
+// listing `freeList` as its free list (a trunk and its leaves, each trunk
+// listing the next); beside it the image it stands for, built page by page as
+// the engine lays out a decrypted page.
 struct SealedPages {
     QByteArray file;
     QByteArray image;
 };
 
-SealedPages sealPages(const FileCipher& cipher, int pages) {
+struct FreeTrunk {
+    std::uint32_t page;
+    QList<std::uint32_t> leaves;
+    std::uint32_t next = 0; // the next trunk, when not the one listed after it
+};
+
+SealedPages sealPages(const FileCipher& cipher, int pages, const QList<FreeTrunk>& freeList = {}) {
     std::mt19937 random(7);
     const auto bytes = [&random](int size) {
         QByteArray out(size, Qt::Uninitialized);
@@ -158,13 +181,37 @@ SealedPages sealPages(const FileCipher& cipher, int pages) {
         return out;
     };
     const int size = cipher.pageSize();
+    int freePages = 0;
+    for (const FreeTrunk& trunk : freeList)
+        freePages += 1 + int(trunk.leaves.size());
     SealedPages sealed;
     for (int page = 1; page <= pages; ++page) {
         const int offset = page == 1 ? FileCipher::kSaltSize : 0;
         QByteArray plain = bytes(size - FileCipher::kReserve - offset);
-        if (page == 1)
-            qToBigEndian<quint16>(quint16(size), plain.data());
-        const QByteArray file = cipher.seal(plain, std::uint32_t(page), bytes(FileCipher::kIvSize));
+        auto* data = reinterpret_cast<uchar*>(plain.data());
+        if (page == 1) {
+            // Header byte k at k - 16: the page size, the count of pages
+            // (vouched for by bytes 24 and 92 agreeing), the free list.
+            qToBigEndian<quint16>(quint16(size), data);
+            qToBigEndian<quint32>(1, data + 24 - 16);
+            qToBigEndian<quint32>(quint32(pages), data + 28 - 16);
+            qToBigEndian<quint32>(freeList.isEmpty() ? 0 : freeList.first().page, data + 32 - 16);
+            qToBigEndian<quint32>(quint32(freePages), data + 36 - 16);
+            qToBigEndian<quint32>(1, data + 92 - 16);
+        }
+        for (qsizetype t = 0; t < freeList.size(); ++t) {
+            if (freeList[t].page != std::uint32_t(page))
+                continue;
+            const std::uint32_t next = freeList[t].next != 0     ? freeList[t].next
+                                       : t + 1 < freeList.size() ? freeList[t + 1].page
+                                                                 : 0;
+            qToBigEndian<quint32>(next, data);
+            qToBigEndian<quint32>(quint32(freeList[t].leaves.size()), data + 4);
+            for (qsizetype i = 0; i < freeList[t].leaves.size(); ++i)
+                qToBigEndian<quint32>(freeList[t].leaves[i], data + 8 + 4 * i);
+        }
+        const QByteArray file =
+            cipher.encrypt(plain, std::uint32_t(page), bytes(FileCipher::kIvSize));
         sealed.file += file;
         if (page == 1)
             sealed.image += QByteArray("SQLite format 3", FileCipher::kSaltSize);
@@ -173,7 +220,28 @@ SealedPages sealPages(const FileCipher& cipher, int pages) {
     return sealed;
 }
 
-TEST_F(CipherFileTest, TheImageHoldsEveryPageDecryptedAndRefusesAnyPageNotProved) {
+// The page's byte at `offset` changed in the file.
+QByteArray withPageDamaged(const QByteArray& file, int pageSize, int page, int offset = 100) {
+    QByteArray damaged = file;
+    const qsizetype at = qsizetype(page - 1) * pageSize + offset;
+    damaged[at] = char(damaged[at] ^ 0x10);
+    return damaged;
+}
+
+// The file's pages as DecryptedPages gives them, one it does not give (a
+// page whose HMAC fails) as zeros.
+QByteArray decryptedPages(const QString& path, const FileCipher& cipher) {
+    DecryptedPages pages(path, cipher);
+    QByteArray all;
+    for (qint64 number = 1; number <= pages.layout().pages; ++number) {
+        const unsigned char* page = pages.page(std::uint32_t(number));
+        all += page ? QByteArray(reinterpret_cast<const char*>(page), cipher.pageSize())
+                    : QByteArray(cipher.pageSize(), '\0');
+    }
+    return all;
+}
+
+TEST_F(CipherFileTest, EveryUsedPageIsVerifiedAndDecryptsAsWritten) {
     const QByteArray salt("image-test-salt!", FileCipher::kSaltSize);
     for (const int size : {Connection::kPageSize, Connection::kLegacyPageSize}) {
         SCOPED_TRACE(size);
@@ -183,9 +251,8 @@ TEST_F(CipherFileTest, TheImageHoldsEveryPageDecryptedAndRefusesAnyPageNotProved
         const SealedPages sealed = sealPages(cipher, pages);
         const QString path = scratch.filePath(QStringLiteral("sealed.mdb"));
         writeFile(path, sealed.file);
-        EXPECT_EQ(DecryptedImage(path, cipher), sealed.image);
-        EXPECT_EQ(DecryptedImage(sealed.file, cipher, path), sealed.image);
-        EXPECT_NO_THROW(AuthenticateEveryPage(path, cipher));
+        EXPECT_EQ(decryptedPages(path, cipher), sealed.image);
+        EXPECT_EQ(AuthenticateEveryPage(path, cipher).pages, pages);
 
         const int chunkPages = (1 << 20) / size;
         struct Damage {
@@ -203,37 +270,81 @@ TEST_F(CipherFileTest, TheImageHoldsEveryPageDecryptedAndRefusesAnyPageNotProved
         };
         for (const Damage& d : damages) {
             SCOPED_TRACE(d.name);
-            QByteArray damaged = sealed.file;
-            const qsizetype at = qsizetype(d.page - 1) * size + d.offset;
-            damaged[at] = char(damaged[at] ^ 0x10);
+            const QByteArray damaged = withPageDamaged(sealed.file, size, d.page, d.offset);
             writeFile(path, damaged);
-            for (int route = 0; route < 3; ++route) {
-                try {
-                    if (route == 2)
-                        AuthenticateEveryPage(path, cipher);
-                    else
-                        route == 0 ? DecryptedImage(path, cipher)
-                                   : DecryptedImage(damaged, cipher, path);
-                    ADD_FAILURE() << "accepted, route " << route;
-                } catch (const DbError& error) {
-                    EXPECT_EQ(error.code(), DbError::NotADatabase);
-                }
+            try {
+                AuthenticateEveryPage(path, cipher);
+                ADD_FAILURE() << "accepted";
+            } catch (const DbError& error) {
+                // Page 1 unverified may as well be another key's.
+                EXPECT_EQ(error.code(), d.page == 1 ? DbError::NotADatabase : DbError::Damaged);
             }
         }
-        // Pages in another order, or a file that is not whole pages.
+        // Pages in another order, or a file that ends within its last page.
         const QByteArray swapped =
             sealed.file.mid(size, size) + sealed.file.left(size) + sealed.file.mid(2 * size);
-        for (const QByteArray& bad : {swapped, sealed.file + QByteArray(100, '\0'),
-                                      sealed.file.left(sealed.file.size() - 1)}) {
+        for (const QByteArray& bad : {swapped, sealed.file.left(sealed.file.size() - 1)}) {
             writeFile(path, bad);
             EXPECT_THROW(AuthenticateEveryPage(path, cipher), DbError);
-            EXPECT_THROW(DecryptedImage(path, cipher), DbError);
-            EXPECT_THROW(DecryptedImage(bad, cipher, path), DbError);
         }
+        // Bytes after the last page are no page of the database.
+        writeFile(path, sealed.file + QByteArray(100, '\0'));
+        EXPECT_EQ(decryptedPages(path, cipher), sealed.image);
+        EXPECT_EQ(AuthenticateEveryPage(path, cipher).trailingBytes, 100);
     }
     const FileCipher cipher(DatabaseKey(), salt, Connection::kPageSize);
-    EXPECT_TRUE(DecryptedImage(QByteArray(), cipher, QStringLiteral("empty")).isEmpty());
-    EXPECT_THROW(DecryptedImage(scratch.filePath(QStringLiteral("missing.mdb")), cipher), DbError);
+    EXPECT_THROW(AuthenticateEveryPage(scratch.filePath(QStringLiteral("missing.mdb")), cipher),
+                 DbError);
+}
+
+// The leaves of the free list are never read: they need not prove, and the
+// image holds zeros in their place.  The trunks that list them are read.
+TEST_F(CipherFileTest, FreeLeavesNeedNotProveButTheirTrunksMust) {
+    const QByteArray salt("image-test-salt!", FileCipher::kSaltSize);
+    const int size = Connection::kLegacyPageSize;
+    const FileCipher cipher(DatabaseKey(), salt, size);
+    const QList<FreeTrunk> freeList = {{3, {5, 7}}, {9, {4}}};
+    const SealedPages sealed = sealPages(cipher, 12, freeList);
+    const QString path = scratch.filePath(QStringLiteral("free.mdb"));
+    struct Case {
+        const char* name;
+        QList<int> damagedPages;
+        qint64 refusedAt; // the page named as damaged, 0 when the file is taken
+    };
+    const Case cases[] = {
+        {"leaves of both trunks", {4, 5, 7}, 0},
+        {"the last page", {12}, 12},
+        {"a trunk", {3}, 3},
+        {"the second trunk", {9, 4}, 9},
+        {"a used page beside leaves", {5, 6}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray damaged = sealed.file;
+        QByteArray image = sealed.image;
+        for (const int page : c.damagedPages) {
+            damaged = withPageDamaged(damaged, size, page);
+            image.replace(qsizetype(page - 1) * size, size, QByteArray(size, '\0'));
+        }
+        writeFile(path, damaged);
+        try {
+            const PageVerification proof = AuthenticateEveryPage(path, cipher);
+            EXPECT_EQ(c.refusedAt, 0);
+            EXPECT_EQ(proof.unverifiedFreePages, c.damagedPages.size());
+            EXPECT_EQ(decryptedPages(path, cipher), image);
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.code(), DbError::Damaged);
+            EXPECT_TRUE(error.message().contains(QStringLiteral("its page %1 ").arg(c.refusedAt)))
+                << error.message().toStdString();
+        }
+    }
+    // A free list that loops, or leaves the file, lists nothing for certain.
+    for (const QList<FreeTrunk>& broken :
+         {QList<FreeTrunk>{{3, {5}, 3}}, QList<FreeTrunk>{{3, {5}}, {40, {7}}}}) {
+        const SealedPages looped = sealPages(cipher, 12, broken);
+        writeFile(path, withPageDamaged(looped.file, size, 5));
+        EXPECT_THROW(AuthenticateEveryPage(path, cipher), DbError);
+    }
 }
 
 // The keyed file as the engine decrypts it: copied page for page into a plain
@@ -284,7 +395,7 @@ TEST_F(CipherFileTest, PagesOfFilesOfOtherKeysDecryptInTurn) {
     }
 }
 
-TEST_F(CipherFileTest, TheImageIsWhatTheEngineDecrypts) {
+TEST_F(CipherFileTest, DecryptedPagesAreWhatTheEngineDecrypts) {
     const QString fresh = copyOfDatabase(QStringLiteral("fresh.mdb"));
     const QString legacy = scratch.filePath(QStringLiteral("legacy.mdb"));
     {
@@ -299,7 +410,7 @@ TEST_F(CipherFileTest, TheImageIsWhatTheEngineDecrypts) {
         SCOPED_TRACE(path.toStdString());
         const FirstPage first = CheckFirstPage(path, DatabaseKey());
         const int size = first.pageSize;
-        const QByteArray image = DecryptedImage(path, *first.cipher);
+        const QByteArray image = decryptedPages(path, *first.cipher);
         const QByteArray engine =
             decryptedByTheEngine(path, size, scratch.filePath(QStringLiteral("plain.mdb")));
         ASSERT_EQ(image.size(), readFile(path).size());

@@ -15,10 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <dlfcn.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <system_error>
 
 using namespace qm;
 
@@ -230,18 +232,27 @@ TEST_F(CompactionTest, ReportsItsProgressAndStopsWhenTheDisplayFails) {
 
 namespace {
 
-// Both ways of compacting; the in-memory one needs the system's SQLite, which
-// the build's dependencies install.
+// Both ways of compacting; the second engine's needs the system's SQLite,
+// which the build's dependencies install.
 struct Way {
     const char* name;
-    bool inMemory;
+    bool fast;
 };
-const Way kWays[] = {{"in memory", true}, {"by the encrypted engine's export", false}};
+const Way kWays[] = {{"by the second engine", true}, {"by the encrypted engine's export", false}};
 
-class InMemorySetting {
+class FaultScope {
 public:
-    explicit InMemorySetting(bool inMemory) : m_before(SetCompactionInMemory(inMemory)) {}
-    ~InMemorySetting() { SetCompactionInMemory(m_before); }
+    explicit FaultScope(CompactionFault fault) : m_before(SetCompactionFault(std::move(fault))) {}
+    ~FaultScope() { SetCompactionFault(std::move(m_before)); }
+
+private:
+    CompactionFault m_before;
+};
+
+class WaySetting {
+public:
+    explicit WaySetting(bool fast) : m_before(SetFastCompaction(fast)) {}
+    ~WaySetting() { SetFastCompaction(m_before); }
 
 private:
     bool m_before;
@@ -286,9 +297,14 @@ TEST_F(CompactionTest, EitherWayCopiesEveryRowIntoWholeProvedPages) {
         const QByteArray salt = test::readFile(source).left(FileCipher::kSaltSize);
         for (const Way& way : kWays) {
             SCOPED_TRACE(testing::Message() << way.name << ", pages of " << pageSize);
-            const InMemorySetting setting(way.inMemory);
+            const WaySetting setting(way.fast);
             const QString target = folder.file(QStringLiteral("copy.mdb"));
+            bool exported = false;
+            const FaultScope watch([&](CompactionStep step, const QString&) {
+                exported = exported || step == CompactionStep::Export;
+            });
             CompactDatabase(source, target, DatabaseKey());
+            EXPECT_EQ(exported, !way.fast) << "the second engine's way does not fall back";
 
             EXPECT_EQ(digest(source), before) << "the source is only read";
             EXPECT_EQ(test::readFile(target).left(FileCipher::kSaltSize), salt)
@@ -331,10 +347,12 @@ TEST_F(CompactionTest, AFailureEitherWayLeavesTheSourceAndNoCopy) {
         };
     };
     const Case cases[] = {
-        {"a page its key does not prove",
+        {"a page in use that its key does not verify",
          [&] {
+             // Page 2, a table's root; a free page would be dropped unread.
              QByteArray bytes = test::readFile(source);
-             bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+             const qsizetype at = Connection::kPageSize + 100;
+             bytes[at] = char(bytes[at] ^ 0x20);
              test::writeFile(source, bytes);
          },
          compact},
@@ -365,7 +383,7 @@ TEST_F(CompactionTest, AFailureEitherWayLeavesTheSourceAndNoCopy) {
     for (const Case& c : cases) {
         for (const Way& way : kWays) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << way.name);
-            const InMemorySetting setting(way.inMemory);
+            const WaySetting setting(way.fast);
             test::writeFile(source, pristine);
             if (c.craft)
                 c.craft();
@@ -376,4 +394,156 @@ TEST_F(CompactionTest, AFailureEitherWayLeavesTheSourceAndNoCopy) {
                 << leftovers(folder.path()).join(u' ').toStdString();
         }
     }
+}
+
+namespace {
+
+// Flips a byte of a page in use (page 2, a table's root) of a keyed file.
+void damagePageTwo(const QString& path) {
+    QByteArray bytes = test::readFile(path);
+    const qsizetype at = Connection::kPageSize + 200;
+    bytes[at] = char(bytes[at] ^ 0x01);
+    test::writeFile(path, bytes);
+}
+
+} // namespace
+
+TEST_F(CompactionTest, TheSecondEnginesWayFailingAtAnyStepFallsBackOnceToTheExport) {
+    ASSERT_NE(ImageEngine::get(), nullptr) << "the system's SQLite library is missing";
+    fillAndThin();
+    CloseDatabase();
+    const QString source = ProgramFolder::database();
+    const QStringList rows = everyRow(source);
+    const QByteArray before = test::readFile(source);
+    const QString target = folder.file(QStringLiteral("copy.mdb"));
+    struct Failure {
+        const char* name;
+        std::function<void()> raise;
+    };
+    const Failure failures[] = {
+        {"an error of its own", [] { throw DbError(DbError::FileError, QStringLiteral("made")); }},
+        {"no memory", [] { throw std::bad_alloc(); }},
+        {"no thread", [] { throw std::system_error(EAGAIN, std::generic_category()); }},
+    };
+    const CompactionStep steps[] = {CompactionStep::LoadEngine,    CompactionStep::StartWorkers,
+                                    CompactionStep::DecryptSource, CompactionStep::EncryptCopy,
+                                    CompactionStep::WriteCopy,     CompactionStep::CheckCopy,
+                                    CompactionStep::PutInPlace};
+    for (const CompactionStep failing : steps) {
+        for (const Failure& failure : failures) {
+            SCOPED_TRACE(testing::Message() << "step " << int(failing) << ", " << failure.name);
+            bool exported = false;
+            const FaultScope fault([&](CompactionStep step, const QString&) {
+                if (step == CompactionStep::Export)
+                    exported = true;
+                else if (step == failing && !exported)
+                    failure.raise();
+            });
+            EXPECT_NO_THROW(CompactDatabase(source, target, DatabaseKey()));
+            EXPECT_TRUE(exported);
+            EXPECT_EQ(test::readFile(source), before) << "the source is only read";
+            EXPECT_EQ(everyRow(target), rows);
+            EXPECT_TRUE(leftovers(folder.path()) == QStringList{QStringLiteral("copy.mdb")})
+                << leftovers(folder.path()).join(u' ').toStdString();
+            QFile::remove(target);
+        }
+    }
+}
+
+TEST_F(CompactionTest, ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce) {
+    fillAndThin();
+    CloseDatabase();
+    const QString source = ProgramFolder::database();
+    const QStringList rows = everyRow(source);
+    const QByteArray before = test::readFile(source);
+    const QString target = folder.file(QStringLiteral("copy.mdb"));
+    struct Case {
+        const char* name;
+        std::function<void(const QString& copy)> spoil; // between its encryption and its check
+    };
+    const Case cases[] = {
+        {"a byte of a page in use flipped", damagePageTwo},
+        {"rows missing",
+         [](const QString& copy) {
+             Connection db;
+             db.open(copy, DatabaseKey());
+             db.exec(QStringLiteral("DELETE FROM Bank WHERE id % 2 = 0"));
+         }},
+        {"the user version changed",
+         [](const QString& copy) {
+             Connection db;
+             db.open(copy, DatabaseKey());
+             db.exec(QStringLiteral("PRAGMA user_version = 99"));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool both : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (both ? ", both ways" : ", first way"));
+            int checks = 0;
+            const FaultScope fault([&](CompactionStep step, const QString& copy) {
+                if (step == CompactionStep::CheckCopy && (checks++ == 0 || both))
+                    c.spoil(copy);
+            });
+            if (both) {
+                try {
+                    CompactDatabase(source, target, DatabaseKey());
+                    ADD_FAILURE() << "a copy that fails its check must not be kept";
+                } catch (const CompactionFailed& error) {
+                    EXPECT_TRUE(error.message().startsWith(
+                        QStringLiteral("The database could not be compacted: the copy did not "
+                                       "pass its check")))
+                        << error.message().toStdString();
+                }
+                EXPECT_TRUE(leftovers(folder.path()).isEmpty());
+            } else {
+                CompactDatabase(source, target, DatabaseKey());
+                EXPECT_EQ(everyRow(target), rows);
+                QFile::remove(target);
+            }
+            EXPECT_EQ(checks, 2) << "checked once each way";
+            EXPECT_EQ(test::readFile(source), before);
+        }
+    }
+}
+
+TEST_F(CompactionTest, EitherWayKeepsTheUserVersionAndTheApplicationId) {
+    DbConnection().exec(QStringLiteral("PRAGMA user_version = 41"));
+    DbConnection().exec(QStringLiteral("PRAGMA application_id = 1364350288"));
+    CloseDatabase();
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        const WaySetting setting(way.fast);
+        const QString target = folder.file(QStringLiteral("copy.mdb"));
+        CompactDatabase(ProgramFolder::database(), target, DatabaseKey());
+        Connection copy;
+        copy.open(target, DatabaseKey());
+        EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 41);
+        EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA application_id")).toLongLong(), 1364350288);
+        copy.close();
+        QFile::remove(target);
+    }
+}
+
+// In a process of its own, where the library is loaded first by another
+// part of the program (as a plugin would): the second engine stays away and
+// the export compacts.
+TEST(CompactionLibrary, ASystemLibraryLoadedByAnotherIsLeftAloneAndTheExportCompacts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            void* other = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+            if (!other)
+                std::_Exit(3);
+            test::TempProgramFolder folder(false);
+            const bool refused = ImageEngine::get() == nullptr &&
+                                 ImageEngine::unavailable().contains(QStringLiteral("already"));
+            bool exported = false;
+            SetCompactionFault([&](CompactionStep step, const QString&) {
+                exported = exported || step == CompactionStep::Export;
+            });
+            const QString target = folder.file(QStringLiteral("copy.mdb"));
+            CompactDatabase(ProgramFolder::database(), target, DatabaseKey());
+            std::_Exit(refused && exported && IsCompleteDatabase(target, DatabaseKey()) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -43,10 +43,8 @@ TEST_F(TableCopyTest, SelectIntoRunsNothingStoredInTheDatabase) {
     db().exec(QStringLiteral(
         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql || '; DELETE FROM "
         "school; DROP TABLE teacher' WHERE name = '2009'; PRAGMA writable_schema = OFF"));
-    CloseDatabase();
-    // The program no longer opens such a file; a connection of its own still copies safely.
-    EXPECT_THROW(OpenDatabase(), DbError);
-    db().open(ProgramFolder::database(), DatabaseKey());
+    // The connection that wrote it goes on with the schema it had read; what
+    // it copies from is the stored text.
     ASSERT_TRUE(db().scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '2009'"))
                     .toString()
                     .endsWith(QLatin1String("DROP TABLE teacher")));
@@ -65,6 +63,11 @@ TEST_F(TableCopyTest, SelectIntoRunsNothingStoredInTheDatabase) {
                                          "tbl_name = '2010'"))
                   .toString(),
               QStringLiteral("CREATE INDEX \"idx_2010_vno\" ON \"2010\"(vno)"));
+    // No connection of the program opens such a file again.
+    CloseDatabase();
+    EXPECT_THROW(OpenDatabase(), DbError);
+    Connection other;
+    EXPECT_THROW(other.open(ProgramFolder::database(), DatabaseKey()), DbError);
 }
 
 TEST_F(TableCopyTest, SelectIntoCopiesOnlyTablesWithTheProgramsColumns) {

@@ -90,6 +90,53 @@ TEST_F(FeeWindowsTest, LeavingAPaidBoxForAnotherBoxOfTheWindowChecksIt) {
     EXPECT_TRUE(test::messages().texts().isEmpty());
 }
 
+TEST_F(FeeWindowsTest, AMonthStoredPaidBeyondItsFeeNeverHoldsTheClerk) {
+    // As a restored database can hold it: April paid 1500 against 1000.
+    db().exec(QStringLiteral("UPDATE \"2025\" SET AprPaid = 1500, May = 800 WHERE vno = 12"));
+    FeeCollectionWindow monthly;
+    AccountCorrectionWindow correction;
+    const struct {
+        StudentGridWindow* form;
+        GridRow row;    // the row the clerk can type into
+        int typedMonth; // where the clerk types 900, beyond what the month allows
+        const char* message;
+    } cases[] = {
+        {&monthly, GridRow::TuitionPaid, 1, "Paid Tuition Fee cannot be Greater then Tuition Fee."},
+        {&correction, GridRow::TuitionFee, 0, "Tuition Fee cannot be Less then Paid Tuition Fee."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form->objectName().toStdString());
+        test::messages().clear();
+        c.form->resize(1200, 800);
+        test::showActive(c.form);
+        MonthGrid* grid = c.form->grid();
+        QLineEdit* april = grid->box(c.row, 0);
+        ASSERT_EQ(grid->text(GridRow::TuitionPaid, 0), QStringLiteral("1500"));
+
+        // Passing through the untouched month: no message, the focus moves on.
+        april->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(april, Qt::Key_Tab);
+        EXPECT_TRUE(test::messages().texts().isEmpty());
+        EXPECT_FALSE(april->hasFocus());
+
+        // What the clerk typed is still checked, and holds the focus.
+        QLineEdit* typed = grid->box(c.row, c.typedMonth);
+        typed->setFocus(Qt::TabFocusReason);
+        typed->selectAll();
+        QTest::keyClicks(typed, QStringLiteral("900"));
+        grid->box(c.row, 2)->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(test::messages().texts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_TRUE(typed->hasFocus()) << "the focus goes back";
+
+        // Close closes, the typed amount still in its box.
+        test::messages().clear();
+        QTest::mouseClick(child<QPushButton>(c.form, "Close"), Qt::LeftButton);
+        test::settle();
+        EXPECT_TRUE(test::messages().texts().isEmpty());
+        EXPECT_FALSE(c.form->isVisible());
+    }
+}
+
 TEST_F(FeeWindowsTest, AFailedReceiptKeepsTheTypedAmountsAndPrintsNothing) {
     FeeCollectionWindow form;
     form.grid()->box(GridRow::TuitionPaid, 0)->setText(QStringLiteral("700"));

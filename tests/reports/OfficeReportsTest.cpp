@@ -6,6 +6,7 @@
 #include "reports/DefaultTemplates.h"
 #include "reports/ReportData.h"
 #include "reports/ReportPainter.h"
+#include "reports/TextFit.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -510,6 +511,86 @@ TEST_F(OfficeReports, LongWordsPrintWholeAndReadable) {
     ASSERT_TRUE(described && total);
     EXPECT_GE(described->font.size, 9 * 0.75);
     EXPECT_LE(described->rect.bottom(), total->rect.top());
+}
+
+// Where a text's ink stands across the page, in millimetres, printed as the
+// painter prints it on paper.
+QPair<double, double> inkAcross(const Primitive& p) {
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(10000); // ten dots a millimetre
+    device.setDotsPerMeterY(10000);
+    const double width = p.rect.width() * 10;
+    QFont font = ReportFont(p.font, p.font.size);
+    if (!p.wrap)
+        font =
+            ReportPainter::fittedFont(font, p.text, width - TextGap(p.rect.width()) * 10, &device);
+    const double ink = std::min(QFontMetricsF(font, &device).horizontalAdvance(p.text), width) / 10;
+    double left = p.rect.left();
+    if (p.align == TextAlign::Center)
+        left += (p.rect.width() - ink) / 2;
+    else if (p.align == TextAlign::Right)
+        left += p.rect.width() - ink;
+    return {left, left + ink};
+}
+
+// A real school's totals: each amount column keeps a clear gap from the next,
+// however large the figures.
+TEST_F(OfficeReports, DuesListTotalsKeepTheirColumnsApart) {
+    DbConnection().exec("UPDATE dues SET AdmDue = 1250000, AnnualDue = 4077500, "
+                        "RegDue = -3181250, tot = 2146250");
+    const Printed printed = print(QStringLiteral("dueslist.rpt"), {});
+    const std::optional<Primitive> label = printed.item(QStringLiteral("Grand total"));
+    ASSERT_TRUE(label);
+    QList<Primitive> total; // the grand total's figures, left to right
+    for (const Primitive& p : printed.document.pages.value(0).items) {
+        if (p.kind == Primitive::Kind::Text && p.rect.left() >= 120 &&
+            qFuzzyCompare(p.rect.top(), label->rect.top()))
+            total << p;
+    }
+    ASSERT_EQ(total.size(), 4);
+    const QStringList figures = {"2,500,000", "8,155,000", "-6,362,500", "4,292,500"};
+    for (int i = 0; i < total.size(); ++i) {
+        SCOPED_TRACE(figures[i].toStdString());
+        EXPECT_EQ(total[i].text, figures[i]);
+        EXPECT_GE(total[i].font.size, 6);
+        if (i > 0) { // at least a millimetre of paper between two figures
+            EXPECT_GE(inkAcross(total[i]).first - inkAcross(total[i - 1]).second, 1 - 1e-6);
+        }
+    }
+    EXPECT_EQ(cutOrUnreadable(printed.document), QStringList());
+}
+
+// Today's transactions: a receipt's rows, whose description is long, print at
+// the size of the row beside them; the description breaks onto a second line.
+TEST_F(OfficeReports, TransactionRowsKeepOneSize) {
+    Connection& db = DbConnection();
+    const QString receipt =
+        QStringLiteral("'4521'' Muhammad Bilal Ahmed Siddiqui '   Receit No 77");
+    db.exec("INSERT INTO Accounts (AccountNumber, AccountName, AccountTypeID) VALUES "
+            "(9001, 'Electricity', 0)");
+    db.exec("INSERT INTO transactions (TransactionNumber, TransactionDate, Description, "
+            "AccountID, WithdrawalAmount, DepositAmount) VALUES "
+            "(77, '2026-04-15', ?, 1, 0, 2500), (77, '2026-04-15', ?, 2, 0, 1200), "
+            "(78, '2026-04-15', 'Electricity bill November', 9001, 4500, 0)",
+            {receipt, receipt});
+    const Printed printed =
+        print(QStringLiteral("trans.rpt"), "{Transactions.TransactionDate} = currentDate", "Today");
+    int rows = 0;
+    for (const Primitive& p : printed.document.pages.value(0).items) {
+        if (p.kind != Primitive::Kind::Text || p.text != QLatin1String("15/04/2026") ||
+            p.rect.top() > 200)
+            continue;
+        ++rows;
+        for (const Primitive& q : printed.document.pages.value(0).items) {
+            if (q.kind == Primitive::Kind::Text && qFuzzyCompare(q.rect.top(), p.rect.top())) {
+                SCOPED_TRACE(q.text.toStdString());
+                EXPECT_EQ(q.font.size, 9);
+                EXPECT_EQ(q.wrap, q.text == receipt);
+            }
+        }
+    }
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(cutOrUnreadable(printed.document), QStringList());
 }
 
 } // namespace

@@ -83,11 +83,27 @@ TEST_F(ReportControlTest, RunProducesLogsAndPreviewsTheSelectedRows) {
     EXPECT_EQ(preview.shown[0].windowState, 2);
     EXPECT_TRUE(test::messages().texts().isEmpty());
 
-    // Settings stay until set again: only the selection changes here.
+    // The file, selection and display settings stay until set again; the
+    // heading, caption and handed values were the first report's own.
+    EXPECT_EQ(control.reportHeading(), QString());
+    EXPECT_EQ(control.windowCaption(), QString());
     control.setRecordSelection("{school.Transport_Code} = 'R''2'");
     control.setRunAction(1);
-    EXPECT_EQ(PrintLog::last().texts, (QStringList{"Transport Report for R1", "Kim"}));
-    EXPECT_EQ(preview.shown.size(), 2);
+    EXPECT_EQ(PrintLog::last().texts, (QStringList{"", "Kim"}));
+    EXPECT_EQ(PrintLog::last().heading, QString());
+    ASSERT_EQ(preview.shown.size(), 2);
+    EXPECT_EQ(preview.shown[1].caption, QString());
+    EXPECT_EQ(preview.shown[1].zoom, 89);
+    EXPECT_EQ(preview.shown[1].windowState, 2);
+
+    // A run that fails forgets them too.
+    control.setReportHeading("Transport Report for nobody");
+    control.setValue("from", QDate(2024, 1, 1));
+    control.setReportFile("missing.rpt");
+    control.setRunAction(1);
+    EXPECT_EQ(control.reportHeading(), QString());
+    EXPECT_TRUE(control.values().isEmpty());
+    test::messages().clear();
 
     control.setRunAction(0);
     EXPECT_EQ(PrintLog::all().size(), 2);

@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "reports/ReportData.h"
 #include "reports/ReportPainter.h"
+#include "reports/TextFit.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -119,33 +120,55 @@ TEST(ReportLayout, ARowGrowsToTheHeightItsTextNeeds) {
     EXPECT_EQ(items[5].font.size, 9);
 }
 
-// A line too wide for its box prints smaller, but never below 6 points nor
-// below three quarters of its size in a row that can grow: then it wraps.
-TEST(ReportLayout, ALongLineShrinksALittleThenWraps) {
-    const ReportTemplate report = templateFrom(R"({
-      "page": {"size": {"width": 100, "height": 200}},
-      "data": {"table": "school"},
-      "bands": {"detail": {"height": 5, "items": [
-        {"type": "field", "field": "school.name", "width": 40, "height": 4.5,
-         "font": {"size": 9}}]}}
-    })");
-    const QString word = QStringLiteral("Siddiqui ");
+// A row's words keep the row's size: a line too wide for its box prints a
+// little smaller, or else breaks at the box's edge at its own size; only a
+// text that cannot break (one long word, a figure) prints smaller, never
+// below 6 points.  Every line keeps a gap from the box's far edge.
+TEST(ReportLayout, ALongLineKeepsTheRowsSizeWhereItsWordsCanBreak) {
+    const QString words = QStringLiteral("Siddiqui Siddiqui Siddiqui");
+    FontSpec font;
+    font.size = 9;
+    QImage paper(1, 1, QImage::Format_RGB32); // measured as on paper, ten dots a millimetre
+    paper.setDotsPerMeterX(10000);
+    paper.setDotsPerMeterY(10000);
+    const double wide = QFontMetricsF(ReportFont(font, 9), &paper).horizontalAdvance(words) / 10;
     struct Case {
-        int words;
+        const char* why;
+        QString text;
+        double width; // of the box, millimetres
         bool wrap;
-        bool smaller;
+        double smallest, largest; // the size it prints at
     };
     const Case cases[] = {
-        {1, false, false}, {3, false, false}, {4, false, true}, {12, true, false}};
+        {"fits with its gap", words, wide + 1.5, false, 9, 9},
+        {"slightly too wide", words, wide * 0.98 + 1, false, 9 * 0.9, 8.99},
+        {"far too wide: breaks", words, wide * 0.75, true, 9, 9},
+        {"one word: smaller", QString(words).remove(u' '), wide * 0.75, false, 6, 8.99},
+        {"a figure: smaller", QStringLiteral("-6,362,500"), 14, false, 6, 8.99},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.words);
-        const ReportDocument doc = LayoutReport(
-            report, {FormulaRow{{"school.name", word.repeated(c.words).trimmed()}}}, {});
+        SCOPED_TRACE(c.why);
+        const ReportTemplate report =
+            templateFrom(QStringLiteral(R"({"page": {"size": {"width": 200, "height": 200}},
+              "data": {"table": "school"},
+              "bands": {"detail": {"height": 5, "items": [
+                {"type": "field", "field": "school.name", "width": %1, "height": 4.5,
+                 "font": {"size": 9}, "align": "right"}]}}})")
+                             .arg(c.width)
+                             .toUtf8()
+                             .constData());
+        const ReportDocument doc = LayoutReport(report, {FormulaRow{{"school.name", c.text}}}, {});
         const Primitive& name = doc.pages[0].items[0];
         EXPECT_EQ(name.wrap, c.wrap);
-        EXPECT_EQ(name.font.size < 9, c.smaller);
-        EXPECT_GE(name.font.size, 9 * 0.75);
+        EXPECT_GE(name.font.size, c.smallest);
+        EXPECT_LE(name.font.size, c.largest);
         EXPECT_EQ(name.rect.height() > 4.5, c.wrap);
+        if (!c.wrap) {
+            const double inked = QFontMetricsF(ReportFont(name.font, name.font.size), &paper)
+                                     .horizontalAdvance(name.text) /
+                                 10;
+            EXPECT_LE(inked, c.width - std::min(1.0, c.width / 10) + 1e-6) << "the gap";
+        }
     }
 }
 

@@ -1,20 +1,29 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "UiTestUtil.h"
 #include "core/Clock.h"
+#include "reports/PagesInProgress.h"
 #include "reports/PrepareReport.h"
 #include "reports/PreviewWindow.h"
 #include "reports/ReportPrinting.h"
 #include "ui/RememberedFolders.h"
+#include "ui/WorkWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -62,13 +71,63 @@ QString enabledButtons(QWidget* form) {
     return state;
 }
 
-class RecordingPrinter final : public PrintService {
+// Prints to a PDF file instead of asking for a printer.
+class PdfPrinter final : public PrintService {
 public:
-    bool print(const ReportDocument& document, const QString& title, QWidget*) override {
-        printed << qMakePair(title, int(document.pages.size()));
-        return true;
+    explicit PdfPrinter(QString path) : m_path(std::move(path)) {}
+    std::optional<PrintRange> setUp(QPrinter& printer, int pages, QWidget*) override {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_path);
+        asked << qMakePair(printer.docName(), pages);
+        return PrintRange{1, pages};
     }
-    QList<QPair<QString, int>> printed;
+    QList<QPair<QString, int>> asked;
+
+private:
+    QString m_path;
+};
+
+// The pages a PDF file holds.
+int pdfPages(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return int(file.readAll().count("/Type /Page\n"));
+}
+
+// Watches the progress of the print or export under way: what its dialog
+// said, and the page it stops the work at (0: never).
+class ProgressWatch : public QObject {
+public:
+    explicit ProgressWatch(int stopAt) : m_stopAt(stopAt) {
+        m_previous = PagesInProgress::setShowAfter(0);
+        // Runs whenever the work lets events run.
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, &ProgressWatch::look);
+        m_timer.start();
+    }
+    ~ProgressWatch() override { PagesInProgress::setShowAfter(m_previous); }
+
+    QStringList labels;
+    int maximum = 0;
+
+private:
+    void look() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = top->findChild<QProgressDialog*>(QStringLiteral("PagesInProgress"));
+            if (!dialog || !dialog->isVisible())
+                continue;
+            maximum = dialog->maximum();
+            if (labels.isEmpty() || labels.last() != dialog->labelText())
+                labels << dialog->labelText();
+            if (m_stopAt > 0 && dialog->value() >= m_stopAt)
+                dialog->cancel();
+        }
+    }
+
+    int m_stopAt;
+    int m_previous;
+    QTimer m_timer;
 };
 
 TEST(ReportPreviewWindow, PagesThroughTheReport) {
@@ -135,14 +194,58 @@ TEST(ReportPreviewWindow, ZoomScalesThePage) {
     EXPECT_NEAR(atFull.width() / double(atFull.height()), 210.0 / 297.0, 0.01);
 }
 
-TEST(ReportPreviewWindow, PrintGoesToTheService) {
-    RecordingPrinter printer;
+TEST(ReportPreviewWindow, PrintShowsItsProgressByPages) {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("printed.pdf"));
+    PdfPrinter printer(path);
     PrintService* previous = ReportPrinting::setService(&printer);
-    ReportPreviewWindow window(request(2));
-    QTest::mouseClick(button(&window, "Print"), Qt::LeftButton);
+    ReportPreviewWindow window(request(12));
+    window.show();
+    {
+        ProgressWatch watch(0);
+        QTest::mouseClick(button(&window, "Print"), Qt::LeftButton);
+        EXPECT_EQ(watch.maximum, 12);
+        ASSERT_FALSE(watch.labels.isEmpty());
+        EXPECT_TRUE(watch.labels.first().startsWith(QStringLiteral("Printing page ")));
+        EXPECT_EQ(watch.labels.last(), QStringLiteral("Printing page 12 of 12..."));
+    }
     ReportPrinting::setService(previous);
-    ASSERT_EQ(printer.printed.size(), 1);
-    EXPECT_EQ(printer.printed[0], qMakePair(QStringLiteral("Register"), 2));
+    ASSERT_EQ(printer.asked.size(), 1);
+    EXPECT_EQ(printer.asked[0], qMakePair(QStringLiteral("Register"), 12));
+    EXPECT_EQ(pdfPages(path), 12);
+    EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr) << "gone when done";
+}
+
+// A long export says how far it is and keeps the program's events running;
+// stopped, it leaves no file, nor half of one.
+TEST(ReportPreviewWindow, ALongExportShowsItsProgressAndCanBeStopped) {
+    QTemporaryDir dir;
+    test::messages().clear();
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("dues.pdf"));
+    ReportPreviewWindow window(request(40));
+    window.show();
+    {
+        ProgressWatch watch(5);
+        test::files().queueChoice(path);
+        QTest::mouseClick(button(&window, "Export to PDF"), Qt::LeftButton);
+        EXPECT_EQ(watch.maximum, 40);
+        ASSERT_FALSE(watch.labels.isEmpty());
+        EXPECT_TRUE(watch.labels.first().startsWith(QStringLiteral("Exporting page ")));
+        EXPECT_NE(watch.labels.last(), QStringLiteral("Exporting page 40 of 40..."));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(test::messages().texts().isEmpty()) << "the user stopped it: nothing to say";
+
+    {
+        ProgressWatch watch(0);
+        test::files().queueChoice(path);
+        QTest::mouseClick(button(&window, "Export to PDF"), Qt::LeftButton);
+        EXPECT_EQ(watch.labels.last(), QStringLiteral("Exporting page 40 of 40..."));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dues.pdf"});
+    EXPECT_EQ(pdfPages(path), 40);
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{QStringLiteral("The report was saved as %1.").arg(path)});
 }
 
 TEST(ReportPreviewWindow, ExportAsksForAFileNamedAfterTheReportInTheLastFolderUsed) {
@@ -231,6 +334,90 @@ TEST(WindowPreviewSink, OpensAWindowInTheAreaMaximisedOnlyWhenAsked) {
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+// The preview takes the keyboard as it opens: Page Down and Page Up turn its
+// pages, whatever of it has the focus, and Esc closes it.
+TEST(WindowPreviewSink, APreviewTakesTheKeyboard) {
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    WindowPreviewSink sink(&area);
+    sink.show(request(3));
+    QPointer<ReportPreviewWindow> window = sink.lastWindow();
+    ASSERT_NE(window, nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(qobject_cast<QScrollArea*>(focus)) << focus->metaObject()->className();
+    EXPECT_TRUE(window->isAncestorOf(focus));
+    const struct {
+        Qt::Key key;
+        const char* label;
+    } steps[] = {{Qt::Key_PageDown, "Page 2 of 3"},
+                 {Qt::Key_PageDown, "Page 3 of 3"},
+                 {Qt::Key_PageDown, "Page 3 of 3"},
+                 {Qt::Key_PageUp, "Page 2 of 3"}};
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(pageText(window), QString::fromLatin1(step.label));
+    }
+    // From the zoom box too.
+    window->findChild<QSpinBox*>(QStringLiteral("spnZoom"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    EXPECT_EQ(pageText(window), QStringLiteral("Page 1 of 3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+// Print pressed again and again in a work window that stays maximised: the
+// report's one preview comes to the front each time, never behind the window.
+TEST(WindowPreviewSink, AReportPrintedAgainComesForwardInItsOwnWindow) {
+    QMdiArea area;
+    area.resize(800, 600);
+    test::showActive(&area);
+    auto* work = new WorkWindow(new QWidget, true);
+    area.addSubWindow(work);
+    work->showMaximized();
+    test::settle();
+    WindowPreviewSink sink(&area);
+    auto previews = [&] {
+        QList<QMdiSubWindow*> out;
+        for (QMdiSubWindow* frame : area.subWindowList())
+            if (qobject_cast<ReportPreviewWindow*>(frame->widget()))
+                out << frame;
+        return out;
+    };
+    PreviewRequest r = request(3);
+    r.windowState = 2;
+    for (int press = 1; press <= 3; ++press) {
+        SCOPED_TRACE(press);
+        area.setActiveSubWindow(work); // the clerk back at the work window
+        test::settle();
+        sink.show(r);
+        test::settle();
+        ASSERT_EQ(previews().size(), 1);
+        EXPECT_EQ(area.activeSubWindow(), previews().first());
+        EXPECT_EQ(area.subWindowList(QMdiArea::StackingOrder).last(), previews().first());
+        EXPECT_TRUE(previews().first()->isMaximized());
+    }
+    // The window keeps the page the clerk turned to.
+    sink.lastWindow()->showPage(2);
+    sink.show(r);
+    EXPECT_EQ(sink.lastWindow()->currentPage(), 2);
+
+    // Other pages are another report: a window of their own, in front.
+    PreviewRequest other = request(2);
+    other.windowState = 2;
+    sink.show(other);
+    test::settle();
+    ASSERT_EQ(previews().size(), 2);
+    EXPECT_EQ(area.activeSubWindow()->widget(), sink.lastWindow());
+    EXPECT_EQ(sink.lastWindow()->pageCount(), 2);
+    EXPECT_EQ(area.subWindowList(QMdiArea::StackingOrder).last(), area.activeSubWindow());
 }
 
 // A print on the prepared main control opens its preview as PrepareReport left it.

@@ -242,7 +242,8 @@ step::ExpectReport readReport(Words& words) {
         {"control", step::ReportField::Control},     {"file", step::ReportField::File},
         {"selection", step::ReportField::Selection}, {"heading", step::ReportField::Heading},
         {"caption", step::ReportField::Caption},     {"contains", step::ReportField::Contains},
-        {"zoom", step::ReportField::Zoom},           {"state", step::ReportField::State},
+        {"shows", step::ReportField::Shows},         {"zoom", step::ReportField::Zoom},
+        {"state", step::ReportField::State},
     };
     step::ExpectReport report;
     while (!words.atEnd()) {
@@ -252,7 +253,8 @@ step::ExpectReport readReport(Words& words) {
         });
         if (field == std::end(fields))
             throw ParseError{QStringLiteral("%1 is no report field (control, file, selection, "
-                                            "heading, caption, contains, zoom or state)")
+                                            "heading, caption, contains, shows, zoom or "
+                                            "state)")
                                  .arg(describe(token))};
         report.checks.push_back({field->second, words.quoted("the expected value")});
     }

@@ -79,7 +79,7 @@ struct ExpectState {
     ControlRef control;
     State state = State::Enabled;
 };
-enum class ReportField { Control, File, Selection, Heading, Caption, Contains, Zoom, State };
+enum class ReportField { Control, File, Selection, Heading, Caption, Contains, Shows, Zoom, State };
 struct ReportCheck {
     ReportField field;
     QString value;

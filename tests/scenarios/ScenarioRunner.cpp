@@ -380,17 +380,21 @@ private:
     }
 
     static void checkReport(const PrintedReport& report, const step::ReportCheck& check) {
-        if (check.field == step::ReportField::Contains) {
+        if (check.field == step::ReportField::Contains || check.field == step::ReportField::Shows) {
+            const bool whole = check.field == step::ReportField::Shows;
             for (const QString& text : report.texts) {
-                if (text.contains(check.value))
+                if (whole ? text == check.value : text.contains(check.value))
                     return;
             }
             QStringList some = report.texts.mid(0, 15);
             if (report.texts.size() > 15)
                 some << QStringLiteral("...");
-            throw StepFailure{QStringLiteral("the report \"%1\" has no text containing \"%2\" "
-                                             "(its texts: %3)")
-                                  .arg(report.reportFile, check.value, quotedList(some))};
+            throw StepFailure{
+                QStringLiteral("the report \"%1\" has no text %2 \"%3\" "
+                               "(its texts: %4)")
+                    .arg(report.reportFile,
+                         whole ? QStringLiteral("that is") : QStringLiteral("containing"),
+                         check.value, quotedList(some))};
         }
         struct Field {
             step::ReportField field;

@@ -1,7 +1,9 @@
 #include "setup/BackupRestore.h"
 
 #include "CraftedPages.h"
+#include "FileSizeLimit.h"
 #include "ScriptedServices.h"
+#include "SmallDisk.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "core/Clock.h"
@@ -15,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +25,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace qm {
 namespace {
@@ -149,6 +153,48 @@ TEST_F(BackupRestoreTest, FailedRestoreLeavesTheDatabaseAsItWas) {
     }
 }
 
+// A restore the files fail says what failed and what to do, in plain words,
+// never the system's or the engine's own terms.
+TEST_F(BackupRestoreTest, ARestoreTheFilesFailSaysWhatFailedAndWhatToDo) {
+    MakeBackup(coder, backups.path());
+    const QString folder = backups.filePath(QStringLiteral("folder.qbk"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString unreadable =
+        QStringLiteral("The backup file could not be read, or decoded into the program's folder. "
+                       "Check that the backup file is there and that you may read it, and that "
+                       "the program's folder is there and that you may write in it, then try "
+                       "again.");
+    struct Case {
+        const char* name;
+        QString file;
+        rlim_t limit; // the most a file may grow to, 0 for no limit
+        QString reason;
+    };
+    const Case cases[] = {
+        {"the decoded copy cannot be written whole", backupFile(), 64 * 1024, unreadable},
+        {"the backup file is a folder", folder, 0,
+         QStringLiteral("The backup file does not exist.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = readFile(ProgramFolder::database());
+        test::messages().clear();
+        {
+            std::optional<test::FileSizeLimit> limit;
+            if (c.limit)
+                limit.emplace(c.limit);
+            EXPECT_FALSE(RestoreDatabase(coder, c.file));
+        }
+        EXPECT_EQ(test::messages().texts(),
+                  QStringList{QStringLiteral("The database was not restored.\r\n") + c.reason +
+                              QStringLiteral("\r\nThe database in use is unchanged.")})
+            << test::messages().texts().join('|').toStdString();
+        EXPECT_EQ(readFile(ProgramFolder::database()), before);
+        EXPECT_TRUE(DbConnection().isOpen());
+    }
+    test::messages().clear();
+}
+
 TEST_F(BackupRestoreTest, TheCheckReadsEveryProvedPageAsTheEngineWould) {
     const QString database = ProgramFolder::database();
     const int accounts =
@@ -163,8 +209,6 @@ TEST_F(BackupRestoreTest, TheCheckReadsEveryProvedPageAsTheEngineWould) {
             test::rewritePage(path, page, [](QByteArray& plain) { plain[0] = '\x07'; });
         };
     };
-    const QString foreign =
-        QStringLiteral("The backup file does not hold a database of this program.");
     const QString damaged = QStringLiteral("The database in the backup file is damaged.");
     struct Case {
         const char* name;
@@ -182,10 +226,11 @@ TEST_F(BackupRestoreTest, TheCheckReadsEveryProvedPageAsTheEngineWould) {
              bytes[at] = char(bytes[at] ^ 0x01);
              writeFile(path, bytes);
          },
-         foreign},
+         damaged},
+        // Never read by the engine: bytes after the last page.
         {"not whole pages",
          [](const QString& path) { writeFile(path, readFile(path) + QByteArray(10, '\0')); },
-         foreign},
+         QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +319,47 @@ TEST_F(BackupRestoreTest, BackupWindowNeedsAFolderThenWritesAndCloses) {
               "Saving Compressed File ...");
     EXPECT_FALSE(window.isVisible());
     QByteArray restored = readFile(backupFile());
+    coder.DecodeByte(restored, qint32(restored.size()));
+    EXPECT_EQ(restored, readFile(ProgramFolder::database()));
+}
+
+// On a real small disk that is full, the backup says the disk is full and to
+// make room, as the other writers do; the backup made earlier that day stays
+// whole and nothing is left beside it.  Once there is room it goes through.
+TEST_F(BackupRestoreTest, ABackupOnAFullDiskSaysSoAndKeepsTheDaysEarlierBackup) {
+    const qint64 database = QFileInfo(ProgramFolder::database()).size();
+    ASSERT_GT(database, 4 * 8192);
+    // Room for one backup and the earlier one, until it is filled up.
+    test::SmallDisk disk(2 * database + (256 << 10));
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small disk could be mounted here: " << disk.why().toStdString();
+    const QString earlier = disk.file(kBackupName);
+    writeFile(earlier, "the backup made this morning");
+    disk.fillLeaving(8192);
+
+    const auto backUp = [&] {
+        BackupWindow window;
+        window.show();
+        test::files().queueChoice(disk.path());
+        window.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        window.findChild<StyledButton*>(QStringLiteral("Create Backup"))->click();
+        EXPECT_FALSE(window.isVisible());
+    };
+    backUp();
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{QStringLiteral("The backup was not made.\r\n61\r\nDisk full\r\nThe "
+                                         "disk is full: make room on it, then try again.")});
+    EXPECT_EQ(readFile(earlier), "the backup made this morning");
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{kBackupName, QStringLiteral("filler")}));
+
+    disk.makeRoom();
+    test::messages().clear();
+    backUp();
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{QStringLiteral("Your database is now Backed up and saved.\r\n"
+                                         "Remember to Back your database everyday")});
+    QByteArray restored = readFile(earlier);
     coder.DecodeByte(restored, qint32(restored.size()));
     EXPECT_EQ(restored, readFile(ProgramFolder::database()));
 }

@@ -5,6 +5,7 @@
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "app/Startup.h"
+#include "core/Log.h"
 #include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
@@ -49,19 +50,34 @@ protected:
     QString pristine() const { return scratch.filePath(QStringLiteral("pristine.mdb")); }
 
     // A copy of the database as set up, changed by `sql` on a connection of
-    // its own with the program's key, compressed into a backup file.
-    QString craftBackup(const QString& name, const QString& sql) {
+    // its own with the program's key.
+    QString craftFile(const QString& name, const QString& sql) {
         const QString copy = scratch.filePath(name + QStringLiteral(".mdb"));
         QFile::remove(copy);
         EXPECT_TRUE(QFile::copy(pristine(), copy));
-        {
-            Connection crafted;
-            crafted.open(copy, DatabaseKey());
-            crafted.exec(sql);
-        }
-        const QString backup = scratch.filePath(name + QStringLiteral(".qbk"));
-        writeFile(backup, huffman::encode(readFile(copy)));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        Connection crafted;
+        crafted.open(copy, DatabaseKey());
+        crafted.exec(sql);
+        return copy;
+    }
+
+    // The file compressed into a backup file beside it.
+    static QString backupOf(const QString& file) {
+        QString backup = file;
+        backup.replace(QStringLiteral(".mdb"), QStringLiteral(".qbk"));
+        writeFile(backup, huffman::encode(readFile(file)));
         return backup;
+    }
+
+    // craftFile compressed into a backup file.
+    QString craftBackup(const QString& name, const QString& sql) {
+        return backupOf(craftFile(name, sql));
+    }
+
+    static QString refusal(const QString& reason) {
+        return QStringLiteral("The database was not restored.\r\n") + reason +
+               QStringLiteral("\r\nThe database in use is unchanged.");
     }
 
     // FRM_RESTORE: the file chosen, then "Restore It !".
@@ -350,6 +366,140 @@ TEST_F(CraftedBackupTest, BackupInWriteAheadLogModeIsRestoredWithTheRollbackJour
     Connection reader;
     reader.open(copy, DatabaseKey());
     EXPECT_EQ(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM school")).toLongLong(), 4);
+}
+
+// Pages the database does not use, and bytes after its last page, never
+// refuse a backup; a page it uses that does not read back refuses it as damaged.
+TEST_F(CraftedBackupTest, UnusedPagesAreTakenAndAUsedPageThatDoesNotProveIsDamage) {
+    const QString freed =
+        craftFile(QStringLiteral("freed"),
+                  QStringLiteral("UPDATE school SET picture = zeroblob(300000) WHERE vno = 1"));
+    {
+        Connection crafted;
+        crafted.open(freed, DatabaseKey());
+        crafted.exec(QStringLiteral("UPDATE school SET picture = NULL WHERE vno = 1"));
+    }
+    const QList<std::uint32_t> leaves = test::freeLeaves(freed);
+    ASSERT_GE(leaves.size(), 2);
+    const QString unused = scratch.filePath(QStringLiteral("unused.mdb"));
+    ASSERT_TRUE(QFile::copy(freed, unused));
+    QFile::setPermissions(unused, QFile::ReadOwner | QFile::WriteOwner);
+    test::damagePage(unused, leaves.last());
+    writeFile(unused, readFile(unused) + QByteArray(100, '\x33'));
+    test::messages().clear();
+
+    restoreThroughWindow(backupOf(unused));
+
+    EXPECT_TRUE(test::messages().texts().isEmpty())
+        << test::messages().texts().join('|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM school")), 3);
+    EXPECT_TRUE(QString::fromUtf8(readFile(Log::path()))
+                    .contains(QStringLiteral("1 free page(s) of the database do not read back as "
+                                             "they were written, and 100 byte(s) follow its last "
+                                             "page.")));
+
+    Connection reader;
+    reader.open(freed, DatabaseKey());
+    const auto root = std::uint32_t(
+        reader.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'school'"))
+            .toLongLong());
+    reader.close();
+    test::damagePage(freed, root);
+    const QByteArray before = readFile(ProgramFolder::database());
+    test::messages().clear();
+
+    restoreThroughWindow(backupOf(freed));
+
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{refusal(QStringLiteral("The database in the backup file is damaged."))});
+    EXPECT_EQ(readFile(ProgramFolder::database()), before);
+}
+
+// Schema text the engine's parser crashes on (CREATE TABLE AS read back from
+// the schema) is refused before the parser sees it.  Run in a process of its
+// own, so that a crash fails the test instead of ending the run.
+TEST_F(CraftedBackupTest, SchemaTextThatCrashesTheEnginesParserIsRefusedUnparsed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString backup = craftBackup(
+        QStringLiteral("parser"),
+        QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE TABLE "
+                       "teacher AS SELECT 1 AS x' WHERE name = 'teacher'"));
+    const QByteArray before = readFile(ProgramFolder::database());
+    EXPECT_EXIT(
+        {
+            test::messages().clear();
+            restoreThroughWindow(backup);
+            const bool refused = test::messages().texts() ==
+                                 QStringList{refusal(QStringLiteral(
+                                     "The backup file does not hold a database of this program."))};
+            const bool unchanged = readFile(ProgramFolder::database()) == before &&
+                                   count(QStringLiteral("SELECT COUNT(*) FROM teacher")) == 1;
+            std::_Exit(refused && unchanged ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Texts longer than any window writes, and more sessions than a school has,
+// are refused before a row is read, with the column or the count named.
+TEST_F(CraftedBackupTest, TextsAndSessionsBeyondWhatTheProgramWritesAreRefused) {
+    const auto name = [](const QString& letter, int length) {
+        return QStringLiteral("UPDATE basic SET SchoolName = replace(hex(zeroblob(%1)), '00', "
+                              "'%2')")
+            .arg(length)
+            .arg(letter);
+    };
+    const QString tooLong = QStringLiteral(
+        "The database in the backup file holds a text longer than 65,535 characters in the column "
+        "\"SchoolName\" of the table \"basic\", more than the program ever writes there.");
+    const QString tooMany = QStringLiteral(
+        "The database in the backup file holds more than 1,000 sessions, more than a school can "
+        "have.");
+    const auto sessions = [](int count) {
+        return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3000 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < 3000 + %1 - 1) INSERT INTO tblsession SELECT i FROM n")
+            .arg(count);
+    };
+    struct Case {
+        const char* name;
+        QString sql;
+        QString problem; // empty: restored
+    };
+    const Case cases[] = {
+        {"a name of 65,535 letters", name(QStringLiteral("a"), 65535), {}},
+        {"a name of 65,535 letters of two bytes each", name(QStringLiteral("é"), 65535), {}},
+        {"a name one letter longer", name(QStringLiteral("a"), 65536), tooLong},
+        {"a name of 100,000 letters of two bytes each", name(QStringLiteral("é"), 100000), tooLong},
+        {"a name of 300,000 letters", name(QStringLiteral("a"), 300000), tooLong},
+        {"a name of bytes", QStringLiteral("UPDATE basic SET SchoolName = zeroblob(70000)"),
+         tooLong},
+        {"a thousand sessions", sessions(999), {}},
+        {"a thousand and one sessions", sessions(1000), tooMany},
+        {"two million sessions", sessions(2000000), tooMany},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString backup = craftBackup(QStringLiteral("sized"), c.sql);
+        const QByteArray before = readFile(ProgramFolder::database());
+        test::messages().clear();
+
+        restoreThroughWindow(backup);
+
+        if (c.problem.isEmpty()) {
+            EXPECT_TRUE(test::messages().texts().isEmpty())
+                << test::messages().texts().join('|').toStdString();
+            ASSERT_TRUE(QFile::copy(pristine(), program.file(QStringLiteral("again.mdb"))));
+            // Back to the database as set up for the next case.
+            CloseDatabase();
+            QFile::remove(ProgramFolder::database());
+            ASSERT_TRUE(QFile::rename(program.file(QStringLiteral("again.mdb")),
+                                      ProgramFolder::database()));
+            OpenDatabase();
+        } else {
+            EXPECT_EQ(test::messages().texts(), QStringList{refusal(c.problem)});
+            EXPECT_EQ(readFile(ProgramFolder::database()), before);
+        }
+    }
+    test::messages().clear();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "staff/TaskWindows.h"
 #include "staff/TeacherWindows.h"
 #include "staff/TransportWindows.h"
+#include "ui/FormKeyboard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -204,16 +205,21 @@ TEST_F(StaffWindowsTest, AStoredAmountNoBoxCanHoldIsReportedAndLoadsNothing) {
     EXPECT_TRUE(window->fields().name->text().isEmpty());
 }
 
-TEST_F(StaffWindowsTest, AStaffRecordWithoutAPictureStoresTheMissingPicture) {
+// Shown as the missing picture, a record stored without one keeps none until
+// a picture is chosen.
+TEST_F(StaffWindowsTest, AStaffRecordWithoutAPictureKeepsNoneUntilOneIsChosen) {
     db().exec(QStringLiteral("INSERT INTO nteach (id, name, status, monthly_salary, "
                              "transport_charges, Account) VALUES (4, 'Noor', 1, '1', '0', 9)"));
     auto* window = open<StaffRecordWindow>();
     choose("cboIds", 0);
     ASSERT_EQ(window->loadedId(), 4);
+    EXPECT_FALSE(window->fields().picture->bytes().isEmpty());
     press("Update");
-    const QByteArray picture = stored(QStringLiteral("SELECT picture FROM nteach"));
-    EXPECT_EQ(picture, window->fields().picture->bytes());
-    EXPECT_FALSE(picture.isEmpty());
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT picture FROM nteach")).isNull());
+    test::files().queueChoice(file("red.png", red));
+    press("Add Pic");
+    press("Update");
+    EXPECT_EQ(stored(QStringLiteral("SELECT picture FROM nteach")), red);
 }
 
 TEST_F(StaffWindowsTest, TheSecondOfTwoDriversOfOneNameIsLoadedByItsEntry) {
@@ -230,37 +236,36 @@ TEST_F(StaffWindowsTest, TheSecondOfTwoDriversOfOneNameIsLoadedByItsEntry) {
         QStringLiteral("n1,n2b"));
 }
 
-TEST_F(StaffWindowsTest, TheDriverWindowsTabInTheirOrderOverFiveRowsOfFields) {
+TEST_F(StaffWindowsTest, TheDriverWindowsTabInReadingOrderOverFiveRowsOfFields) {
     struct Case {
         bool modify;
-        QStringList order; // from the first control on, once round
+        QStringList order; // from the control it opens on, once round
     };
     const Case cases[] = {
         {false,
-         {"Save", "Cancel", "txtName", "txtNic", "txtLicence", "txtMobile", "txtAddress",
-          "txtComments", "dtHiring", "lstDrivers", "Save"}},
+         {"txtName", "txtNic", "txtLicence", "txtMobile", "txtAddress", "dtHiring", "txtComments",
+          "Save", "Cancel", "txtName"}},
         {true,
-         {"txtComments", "txtAddress", "txtMobile", "txtLicence", "txtNic", "txtName", "dtHiring",
-          "cboDriver", "Update", "Cancel", "txtComments"}},
+         {"cboDriver", "txtName", "txtNic", "txtLicence", "txtMobile", "txtAddress", "dtHiring",
+          "txtComments", "Update", "Cancel", "cboDriver"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.modify ? "ModDriver" : "NewDriver");
         QWidget* window = c.modify ? static_cast<QWidget*>(open<ModifyDriverWindow>())
                                    : static_cast<QWidget*>(open<NewDriverWindow>());
+        FollowKeyboardConventions(window);
         test::showActive(window);
-        auto* first = window->findChild<QWidget*>(c.order.front());
-        first->setFocus(Qt::TabFocusReason);
-        QStringList visited{QApplication::focusWidget()->objectName()};
-        for (int i = 1; i < c.order.size() + 2 && visited.size() < c.order.size(); ++i) {
+        FocusOpeningBox(window);
+        const auto control = [](QWidget* focus) {
+            // A date box's and a list's focus may sit in its inner line edit.
+            while (focus && focus->objectName().isEmpty())
+                focus = focus->parentWidget();
+            return focus ? focus->objectName() : QString();
+        };
+        QStringList visited{control(QApplication::focusWidget())};
+        while (visited.size() < c.order.size()) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QWidget* now = QApplication::focusWidget();
-            // A date box's focus sits in its inner line edit.
-            while (now && now->objectName().isEmpty())
-                now = now->parentWidget();
-            // Tab steps through a date box's day, month and year first.
-            const QString reached = now ? now->objectName() : QString();
-            if (visited.back() != reached)
-                visited << reached;
+            visited << control(QApplication::focusWidget());
         }
         EXPECT_EQ(visited, c.order);
 

@@ -4,13 +4,17 @@
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "app/Startup.h"
+#include "core/Log.h"
 #include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
+#include "db/CipherFile.h"
+#include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/Schema.h"
 
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -150,4 +154,144 @@ TEST(CraftedStart, SetsAsideAJournalOfAnotherDatabaseAndGoesOn) {
         CloseDatabase();
     }
     test::messages().clear();
+}
+
+namespace {
+
+QString logText() {
+    return QString::fromUtf8(readFile(Log::path()));
+}
+
+// Pages freed by a picture the school removed, and one table's root page.
+std::uint32_t schoolWithFreePages() {
+    Connection db;
+    db.open(ProgramFolder::database(), DatabaseKey());
+    db.exec(QStringLiteral("INSERT INTO school (vno, name, inschool, picture) VALUES (1, 'Ali', 1, "
+                           "zeroblob(300000)); INSERT INTO school (vno, name, inschool) VALUES (2, "
+                           "'Bina', 1); UPDATE school SET picture = NULL WHERE vno = 1"));
+    return std::uint32_t(
+        db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'school'"))
+            .toLongLong());
+}
+
+} // namespace
+
+// Pages the database does not use, and bytes after its last page, are never
+// read: the start goes on, says so in the log, and the compaction drops them.
+TEST(CraftedStart, UnusedPagesThatDoNotProveAndBytesAfterTheLastPageAreLeftOut) {
+    test::TempProgramFolder folder(false);
+    schoolWithFreePages();
+    const QString database = ProgramFolder::database();
+    const QList<std::uint32_t> leaves = test::freeLeaves(database);
+    ASSERT_GE(leaves.size(), 2);
+    test::damagePage(database, leaves[1]);
+    QFile file(database);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write(QByteArray(100, '\x33')), 100);
+    file.close();
+    test::messages().clear();
+
+    ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+
+    EXPECT_TRUE(test::messages().texts().isEmpty())
+        << test::messages().texts().join('|').toStdString();
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("\"%1\": 1 free page(s) of the database do not read back as they were "
+                       "written, and 100 byte(s) follow its last page.")
+            .arg(database)))
+        << logText().toStdString();
+    EXPECT_EQ(DbConnection().scalar(QStringLiteral("SELECT group_concat(name) FROM school")),
+              QStringLiteral("Ali,Bina"));
+    CloseDatabase();
+    const FirstPage first = CheckFirstPage(database, DatabaseKey());
+    const PageVerification proof = AuthenticateEveryPage(database, *first.cipher);
+    EXPECT_EQ(proof.unverifiedFreePages, 0);
+    EXPECT_EQ(proof.trailingBytes, 0);
+    EXPECT_TRUE(test::freeLeaves(database).isEmpty());
+}
+
+// A page the database uses that does not read back is damage, not a wrong
+// key, whichever engine the compaction copies with.
+TEST(CraftedStart, AUsedPageThatDoesNotProveIsTheDatabaseDamaged) {
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast);
+        const bool before = SetFastCompaction(fast);
+        test::TempProgramFolder folder(false);
+        const std::uint32_t root = schoolWithFreePages();
+        test::damagePage(ProgramFolder::database(), root);
+        const QByteArray damaged = readFile(ProgramFolder::database());
+        test::messages().clear();
+
+        EXPECT_FALSE(RunStartupSteps([](const QString&) {}));
+
+        EXPECT_EQ(test::messages().texts(),
+                  QStringList{QStringLiteral(
+                                  "The database \"%1\" is damaged: its page %2 does not read back "
+                                  "as it was written.\r\nRestore the latest backup: move main.mdb "
+                                  "out of the program's folder (\"%3\") and start the program "
+                                  "again; it then offers to restore a backup.")
+                                  .arg(ProgramFolder::database())
+                                  .arg(root)
+                                  .arg(QDir::toNativeSeparators(folder.path()))});
+        EXPECT_EQ(readFile(ProgramFolder::database()), damaged);
+        EXPECT_FALSE(DbConnection().isOpen());
+        EXPECT_FALSE(QFile::exists(ProgramFolder::compactionTarget()));
+        test::messages().clear();
+        SetFastCompaction(before);
+    }
+}
+
+// A main.mdb the engine's parser would crash on, or one holding texts or
+// sessions beyond what the program writes, ends the start in plain words,
+// untouched.  Each start runs in a process of its own, so that a crash fails
+// the test instead of ending the run.
+TEST(CraftedStart, SchemaTextTheParserCrashesOnAndOversizedContentEndTheStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* shown; // what the message says after "could not be opened: it "
+        // Compacted by the encrypted engine's export, whose copy is refused
+        // at the open: main.mdb is then the same rows, compacted.
+        bool byExport = false;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE AS read back from the schema",
+         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE TABLE teacher AS "
+         "SELECT 1 AS x' WHERE name = 'teacher'",
+         "holds tables, views, indexes or triggers that this program does not make."},
+        {"a school name of 300,000 letters",
+         "UPDATE basic SET SchoolName = replace(hex(zeroblob(150000)), '0', 'a')",
+         "holds a text longer than 65,535 characters in the column \"SchoolName\" of the table "
+         "\"basic\", more than the program ever writes there."},
+        {"two thousand sessions",
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT "
+         "INTO tblsession SELECT 1000 + i FROM n",
+         "holds more than 1,000 sessions, more than a school can have."},
+        {"two thousand sessions, compacted by the export",
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT "
+         "INTO tblsession SELECT 1000 + i FROM n",
+         "holds more than 1,000 sessions, more than a school can have.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                test::TempProgramFolder folder(false);
+                onOwnConnection(QString::fromUtf8(c.sql));
+                SetFastCompaction(!c.byExport);
+                const QByteArray crafted = readFile(ProgramFolder::database());
+                test::messages().clear();
+                const bool started = RunStartupSteps([](const QString&) {});
+                const QStringList shown = test::messages().texts();
+                const bool told = shown.size() == 1 &&
+                                  shown[0].contains(QStringLiteral("could not be opened: it ") +
+                                                    QString::fromUtf8(c.shown));
+                if (!told)
+                    std::fprintf(stderr, "%s\n", qPrintable(shown.join(QLatin1Char('|'))));
+                const bool untouched = readFile(ProgramFolder::database()) == crafted;
+                std::_Exit(!started && told && (untouched || c.byExport) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }

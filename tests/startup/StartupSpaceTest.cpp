@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -107,6 +108,39 @@ TEST(StartupSpace, ShortOfRoomTheStartSkipsTheCompactionWithOneMessage) {
                                       QStringLiteral("Compacting Database."),
                                       QStringLiteral("Opening Database."),
                                       QStringLiteral("Writing Report Templates.")}));
+        test::messages().clear();
+    }
+}
+
+// The figures, to a tenth of a megabyte, round apart: what is free down,
+// what is needed up, so that a disk a byte short never reads as having the
+// room it lacks.
+TEST(StartupSpace, TheFiguresNeverClaimRoomThatIsNotThere) {
+    for (const qint64 shortBy : {qint64(1), qint64(900 * 1024), qint64(5 * 1024 * 1024)}) {
+        SCOPED_TRACE(shortBy);
+        test::TempProgramFolder folder(false);
+        const qint64 needed = QFileInfo(ProgramFolder::database()).size() + 4 * 1024 * 1024;
+        const qint64 free = needed - shortBy;
+        ProbeScope probe([&](const QString&) -> qint64 { return free; });
+        test::messages().clear();
+        ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+        const QStringList shown = test::messages().texts();
+        ASSERT_EQ(shown.size(), 1);
+        const QRegularExpressionMatch figures =
+            QRegularExpression(
+                QStringLiteral("it needs about (\\d+)\\.(\\d) MB \\((\\d+)\\.(\\d) MB are free\\)"))
+                .match(shown.first());
+        ASSERT_TRUE(figures.hasMatch()) << shown.first().toStdString();
+        const auto tenths = [&](int whole) {
+            return figures.captured(whole).toLongLong() * 10 +
+                   figures.captured(whole + 1).toLongLong();
+        };
+        // Each within a tenth of the truth, on its own side of it.
+        EXPECT_GE(tenths(1) * 1024 * 1024, needed * 10);
+        EXPECT_LT((tenths(1) - 1) * 1024 * 1024, needed * 10);
+        EXPECT_LE(tenths(3) * 1024 * 1024, free * 10);
+        EXPECT_GT((tenths(3) + 1) * 1024 * 1024, free * 10);
+        EXPECT_GT(tenths(1), tenths(3));
         test::messages().clear();
     }
 }

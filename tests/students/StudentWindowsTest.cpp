@@ -1,6 +1,8 @@
 #include "CutControls.h"
 #include "StudentsFixture.h"
 #include "UiTestUtil.h"
+#include "core/ProgramFolder.h"
+#include "reports/PrintLog.h"
 #include "students/AdmissionWindow.h"
 #include "students/CertificateWindow.h"
 #include "students/DropStudentWindow.h"
@@ -8,6 +10,7 @@
 #include "students/SearchWindow.h"
 #include "students/StudentRecordWindow.h"
 #include "ui/DayPicker.h"
+#include "ui/FormKeyboard.h"
 #include "ui/StudentPicker.h"
 
 #include <QApplication>
@@ -78,6 +81,36 @@ TEST_F(StudentWindowsTest, AdmissionProposesTheNumberAndTakesTheOneFreeAtTheSave
               bytesOf(folder.file(QStringLiteral("np"))));
     EXPECT_FALSE(child<QPushButton>(&form, "Save Student")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(&form, "Print Form")->isEnabled());
+}
+
+// Saved by keyboard, the button that disabled itself hands the cursor to
+// the next control in reading order, "Print Form" as the message says, and
+// not along the order the controls were made in, to Close; also when the
+// window is behind its message as the button is disabled.
+TEST_F(StudentWindowsTest, SavedByKeyboardTheCursorGoesToPrintForm) {
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind ? "behind another window" : "in front");
+        test::messages().clear();
+        AdmissionWindow form;
+        FollowKeyboardConventions(&form);
+        test::showActive(&form);
+        child<QComboBox>(&form, "Combo6")->setEditText(QStringLiteral("April"));
+        auto* save = child<QPushButton>(&form, "Save Student");
+        save->setFocus(Qt::TabFocusReason);
+        QWidget message;
+        if (behind) {
+            test::showActive(&message);
+            save->click();
+            test::settle();
+            message.hide();
+            test::showActive(&form);
+        } else {
+            QTest::keyClick(save, Qt::Key_Space);
+            test::settle();
+        }
+        ASSERT_EQ(shown().size(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(&form, "Print Form"));
+    }
 }
 
 TEST_F(StudentWindowsTest, ARefusedAdmissionLeavesNothingAndCanBeSavedAgain) {
@@ -360,9 +393,16 @@ TEST_F(StudentWindowsTest, OnlyTheAdmissionAndRecordWindowsReadTheNumberWordAfre
     StudentIdCardWindow card;
     EXPECT_EQ(buddyCaption(&card, "Combo1"), QStringLiteral("Roll No"));
     child<StudentPicker>(&card, "Combo1")->setEditText(QStringLiteral("25"));
+    // The card's template in the program folder, as a start writes it.
+    QFile idCards(ProgramFolder::file(QStringLiteral("stud_ID.rpt")));
+    ASSERT_TRUE(idCards.open(QIODevice::WriteOnly));
+    idCards.write(db().scalar(QStringLiteral("SELECT report_file FROM rpt WHERE file_name = "
+                                             "'stud_ID.rpt' AND \"default\" = 1"))
+                      .toByteArray());
+    idCards.close();
     press(&card, "Print");
-    EXPECT_EQ(card.control().reportHeading(), QStringLiteral("ID Card for Roll No 25"));
-    EXPECT_EQ(card.control().windowCaption(), QStringLiteral("ID Card for Roll No 25"));
+    EXPECT_EQ(PrintLog::last().heading, QStringLiteral("ID Card for Roll No 25"));
+    EXPECT_EQ(PrintLog::last().caption, QStringLiteral("ID Card for Roll No 25"));
 }
 
 TEST_F(StudentWindowsTest, CertificateWindowsHoldTheStudentAndChoicesOnOneGreenPanel) {

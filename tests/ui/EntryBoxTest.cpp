@@ -1,4 +1,5 @@
 #include "UiTestUtil.h"
+#include "ui/BoxNote.h"
 #include "ui/DigitsOnly.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/MultiLineBox.h"
@@ -6,7 +7,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -78,7 +82,7 @@ TEST_F(TwoBoxes, FirstKeyAfterFocusReplacesTheWholeText) {
 
 TEST_F(TwoBoxes, MultiLineBoxesSelectTheirWholeTextOnFocus) {
     struct Case {
-        bool placeholderOnly;
+        bool caretAfterText;
         QString start;
         Qt::FocusReason how;
         QString after; // the text once "A" is typed
@@ -86,33 +90,98 @@ TEST_F(TwoBoxes, MultiLineBoxesSelectTheirWholeTextOnFocus) {
     const Case cases[] = {
         {false, EmptyPlaceholder::multiLineText(), Qt::MouseFocusReason, QStringLiteral("A")},
         {false, QStringLiteral("12 Hill Road\nShimla"), Qt::TabFocusReason, QStringLiteral("A")},
-        {true, EmptyPlaceholder::multiLineText(), Qt::MouseFocusReason, QStringLiteral("A")},
-        {true, EmptyPlaceholder::text(), Qt::TabFocusReason, QStringLiteral("A")},
-        // Only the placeholder: a typed address is not thrown away.
-        {true, QStringLiteral("12 Hill Road"), Qt::TabFocusReason, QStringLiteral("12 Hill RoadA")},
+        {false, QStringLiteral("12 Hill Road"), Qt::MouseFocusReason, QStringLiteral("A")},
+        {false, EmptyPlaceholder::text(), Qt::OtherFocusReason, QStringLiteral("A")},
+        // A text that starts what is typed is kept, the caret after it.
+        {true, QStringLiteral("Deposited Amount in\r\n"), Qt::MouseFocusReason,
+         QStringLiteral("Deposited Amount in\nA")},
+        {true, QStringLiteral("Deposited Amount in\r\n"), Qt::TabFocusReason,
+         QStringLiteral("Deposited Amount in\nA")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start.toStdString());
         auto* plain = new QPlainTextEdit(&window);
         window.layout()->addWidget(plain);
         plain->show();
-        if (c.placeholderOnly)
-            SelectPlaceholderOnFocus(plain);
+        if (c.caretAfterText)
+            CaretAfterTextOnFocus(plain);
         else
             SelectAllOnFocus(plain);
         plain->setPlainText(c.start);
         other->setFocus();
-        plain->moveCursor(QTextCursor::End);
+        plain->moveCursor(c.caretAfterText ? QTextCursor::Start : QTextCursor::End);
         test::settle();
         if (c.how == Qt::MouseFocusReason)
             QTest::mouseClick(plain->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
         else
             plain->setFocus(c.how);
-        test::settle();
         QTest::keyClicks(plain, QStringLiteral("A"));
         EXPECT_EQ(plain->toPlainText(), c.after);
         delete plain;
     }
+}
+
+// Typing goes on where it was left when the clerk comes back to a window
+// (from a report's preview, another window); a click or Tab selects again.
+TEST(SelectAllOnFocusWindows, ComingBackToAWindowKeepsTheBoxAsItWasLeft) {
+    QMdiArea area;
+    area.resize(600, 400);
+    test::showActive(&area);
+    auto* box = new QPlainTextEdit;
+    SelectAllOnFocus(box);
+    auto* mine = area.addSubWindow(box);
+    auto* other = area.addSubWindow(new QLineEdit);
+    mine->show();
+    other->show();
+    area.setActiveSubWindow(mine);
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(box, QStringLiteral("Electricity"));
+    area.setActiveSubWindow(other);
+    area.setActiveSubWindow(mine);
+    ASSERT_TRUE(box->hasFocus());
+    QTest::keyClicks(box, QStringLiteral(" bill"));
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("Electricity bill"));
+
+    area.setActiveSubWindow(other);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::keyClicks(box, QStringLiteral("Water"));
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("Water"));
+}
+
+// A box left with its whole text selected is found so again: a line box
+// forgets its selection as the focus goes to another window.  A text
+// changed meanwhile is selected whole.
+TEST(SelectAllOnFocusWindows, ABoxLeftSelectedIsSelectedWhenItsWindowComesBack) {
+    QMdiArea area;
+    area.resize(600, 400);
+    test::showActive(&area);
+    auto* box = new QLineEdit;
+    SelectAllOnFocus(box);
+    EmptyPlaceholder::start(box);
+    auto* mine = area.addSubWindow(box);
+    auto* other = area.addSubWindow(new QLineEdit);
+    mine->show();
+    other->show();
+    area.setActiveSubWindow(mine);
+    box->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(box->selectedText(), QStringLiteral("-empty-"));
+    area.setActiveSubWindow(other);
+    area.setActiveSubWindow(mine);
+    ASSERT_TRUE(box->hasFocus());
+    QTest::keyClicks(box, QStringLiteral("T-1"));
+    EXPECT_EQ(box->text(), QStringLiteral("T-1"));
+
+    // Part of it selected, the caret at its start: as it was.
+    box->setSelection(3, -2);
+    area.setActiveSubWindow(other);
+    area.setActiveSubWindow(mine);
+    EXPECT_EQ(box->selectedText(), QStringLiteral("-1"));
+    EXPECT_EQ(box->cursorPosition(), 1);
+
+    area.setActiveSubWindow(other);
+    box->setText(QStringLiteral("T-2"));
+    area.setActiveSubWindow(mine);
+    EXPECT_EQ(box->selectedText(), QStringLiteral("T-2"));
 }
 
 TEST_F(TwoBoxes, WithoutTheHelperTypingAppends) {
@@ -124,46 +193,102 @@ TEST_F(TwoBoxes, WithoutTheHelperTypingAppends) {
     EXPECT_EQ(box->text(), QStringLiteral("-empty-A"));
 }
 
-TEST_F(TwoBoxes, DigitsOnlyRefusesEveryOtherCharacter) {
+TEST_F(TwoBoxes, DigitsOnlyRefusesEveryOtherCharacterAndSaysSoAtTheBox) {
     DigitsOnly(box);
     struct Case {
         QString start;
         QString typed;
         QString result;
+        bool noted; // a key was refused: the note shows once the typing is done
     };
     const Case cases[] = {
-        {QString(), QStringLiteral("-1.5 2"), QStringLiteral("152")},
-        {QString(), QStringLiteral("+e,9"), QStringLiteral("9")},
-        {QStringLiteral("0"), QStringLiteral("x7"), QStringLiteral("07")},
+        {QString(), QStringLiteral("2024"), QStringLiteral("2024"), false},
+        {QString(), QStringLiteral("-1.5 2"), QStringLiteral("152"), true},
+        {QString(), QStringLiteral("+e,9"), QStringLiteral("9"), true},
+        {QStringLiteral("0"), QStringLiteral("x7"), QStringLiteral("07"), true},
         // Text put in by code stays editable: digits still go in.
-        {QStringLiteral("-empty-"), QStringLiteral("4a"), QStringLiteral("-empty-4")},
+        {QStringLiteral("-empty-"), QStringLiteral("4"), QStringLiteral("-empty-4"), false},
+        {QStringLiteral("-empty-"), QStringLiteral("4a"), QStringLiteral("-empty-4"), true},
     };
+    box->setFocus();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
+        HideBoxNote(box);
         box->setText(c.start);
         box->end(false);
+        test::settle();
+        EXPECT_EQ(BoxNoteText(box), QString()); // text set by code is no refusal
         QTest::keyClicks(box, c.typed);
+        test::settle();
         EXPECT_EQ(box->text(), c.result);
+        EXPECT_EQ(BoxNoteText(box), c.noted ? DigitsOnlyNote() : QString());
     }
+    EXPECT_EQ(DigitsOnlyNote(), QStringLiteral("Only digits (0 to 9) can be typed here."));
+
+    // The note stands just above the box, over the window, and goes with the
+    // next key the box takes, or when the box is left.
+    window.resize(300, 300);
+    test::settle();
+    QTest::keyClicks(box, QStringLiteral("."));
+    test::settle();
+    auto* note = window.findChild<QLabel*>(QStringLiteral("BoxNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->geometry().bottom(), box->geometry().top() - 1);
+    QTest::keyClicks(box, QStringLiteral("5"));
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(BoxNoteText(box), QString());
+    QTest::keyClicks(box, QStringLiteral("x"));
+    test::settle();
+    EXPECT_EQ(BoxNoteText(box), DigitsOnlyNote());
+    other->setFocus();
+    EXPECT_EQ(BoxNoteText(box), QString());
+    box->setFocus();
 
     box->setText(QStringLiteral("-empty-"));
     QTest::keyClick(box, Qt::Key_Backspace);
     EXPECT_EQ(box->text(), QStringLiteral("-empty"));
 }
 
-TEST_F(TwoBoxes, DigitsOnlyRefusesPastedNonDigits) {
+TEST_F(TwoBoxes, DigitsOnlyRefusesPastedNonDigitsVisibly) {
     DigitsOnly(box);
-    const std::pair<QString, QString> cases[] = {
+    box->setFocus();
+    struct Case {
+        QString pasted;
+        QString result;
+    };
+    const Case cases[] = {
         {QStringLiteral("2024"), QStringLiteral("2024")},
         {QStringLiteral("12.50"), QString()},
         {QStringLiteral("-3"), QString()},
     };
-    for (const auto& [pasted, result] : cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
         box->clear();
-        QApplication::clipboard()->setText(pasted);
+        HideBoxNote(box);
+        QApplication::clipboard()->setText(c.pasted);
         box->paste();
-        EXPECT_EQ(box->text(), result) << pasted.toStdString();
+        test::settle();
+        EXPECT_EQ(box->text(), c.result);
+        EXPECT_EQ(BoxNoteText(box), c.result.isEmpty() ? DigitsOnlyNote() : QString());
     }
+}
+
+TEST_F(TwoBoxes, ABoxNoteGoesWithItsWindowAndItsBox) {
+    ShowBoxNote(box, QStringLiteral("Why"));
+    EXPECT_EQ(BoxNoteText(box), QStringLiteral("Why"));
+    ShowBoxNote(box, QStringLiteral("Why not"));
+    EXPECT_EQ(window.findChildren<QLabel*>(QStringLiteral("BoxNote")).size(), 1);
+    EXPECT_EQ(BoxNoteText(box), QStringLiteral("Why not"));
+    EXPECT_EQ(BoxNoteText(other), QString());
+    window.hide();
+    EXPECT_EQ(BoxNoteText(box), QString());
+    test::showActive(&window);
+    ShowBoxNote(box, QStringLiteral("Again"));
+    delete box;
+    box = nullptr;
+    test::settle();
+    EXPECT_TRUE(window.findChildren<QLabel*>(QStringLiteral("BoxNote")).isEmpty());
 }
 
 } // namespace

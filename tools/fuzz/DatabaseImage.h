@@ -57,8 +57,8 @@ inline QByteArray SealImage(const QByteArray& image, const QString& key) {
         const auto number = std::uint32_t(at / pageSize + 1);
         const int offset = number == 1 ? FileCipher::kSaltSize : 0;
         const int reserveAt = pageSize - FileCipher::kReserve;
-        QByteArray sealed = cipher.seal(page.mid(offset, reserveAt - offset), number,
-                                        page.mid(reserveAt, FileCipher::kIvSize));
+        QByteArray sealed = cipher.encrypt(page.mid(offset, reserveAt - offset), number,
+                                           page.mid(reserveAt, FileCipher::kIvSize));
         // The padding after the code is not covered by it.
         const int padding = reserveAt + FileCipher::kIvSize + FileCipher::kMacSize;
         sealed.replace(padding, pageSize - padding, page.mid(padding));

@@ -6,6 +6,7 @@
 // the restore check accepts the whole database.
 #include "DatabaseImage.h"
 #include "core/ProgramFolder.h"
+#include "db/Connection.h"
 #include "db/FreshDatabase.h"
 #include "db/Schema.h"
 #include "setup/BackupRestore.h"
@@ -103,6 +104,28 @@ int main(int argc, char** argv) {
 
         writeAll(seeds.filePath(QStringLiteral("settings-only.image")),
                  imageOf(settingsOnly(work)));
+
+        // What the reader of the pages meets in crafted files: a schema text
+        // the engine's parser crashes on, a text spread over overflow pages,
+        // and a table deep enough for interior pages.
+        const auto crafted = [&](const char* name, const QString& sql) {
+            const QString path = work.filePath(QLatin1String(name) + QStringLiteral(".mdb"));
+            writeAll(path, file);
+            {
+                qm::Connection db;
+                db.open(path, key);
+                db.exec(sql);
+            }
+            writeAll(seeds.filePath(QLatin1String(name) + QStringLiteral(".image")), imageOf(path));
+        };
+        crafted("parser-crash", QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master "
+                                               "SET sql = 'CREATE TABLE teacher AS SELECT 1 AS "
+                                               "x' WHERE name = 'teacher'"));
+        crafted("long-name", QStringLiteral("UPDATE basic SET SchoolName = "
+                                            "replace(hex(zeroblob(35000)), '0', 'a')"));
+        crafted("sessions",
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < 300) INSERT INTO tblsession SELECT 2000 + i FROM n"));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_restore_seeds: %s\n", error.what());
         return 1;

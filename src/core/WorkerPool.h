@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qm {
+
+// A few worker threads that take tasks in the order they are given.  A task
+// that no worker has begun when someone waits for it is done by the waiting
+// thread itself, so the work goes on (on fewer threads) even when the system
+// gives no thread at all.  The workers keep no state of their own that the C
+// library would have to register for their exit: short of memory, that
+// registration ends the process.
+class WorkerPool {
+public:
+    class Task;
+    using Ticket = std::shared_ptr<Task>;
+
+    // Starts up to `threads` workers, fewer when the system refuses more.
+    // `atThreadEnd`, when given, runs on each worker as it ends (to release
+    // what the work kept per thread).
+    explicit WorkerPool(int threads, std::function<void()> atThreadEnd = {});
+    // Lets the workers finish the task each is on; tasks not begun are dropped.
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // The workers that were started.
+    int threads() const { return int(m_threads.size()); }
+
+    // Queues `work`.  Throws std::bad_alloc.
+    Ticket submit(std::function<void()> work);
+    // Returns once the task is done, doing it on this thread when no worker
+    // has begun it; throws what the task threw.
+    void wait(const Ticket& ticket);
+
+    // Runs work(i) for every i in [0, count) on the workers and this thread,
+    // handing out the next i to whoever is free, and returns when all are
+    // done.  Once a call returns false no further i is handed out, and the
+    // result is false.  Throws the first exception a call threw.
+    bool forEach(qint64 count, const std::function<bool(qint64 index)>& work);
+
+private:
+    struct Shared;
+    static void* workerMain(void* shared);
+
+    std::shared_ptr<Shared> m_shared;
+    std::vector<unsigned long> m_threads; // pthread_t
+};
+
+} // namespace qm

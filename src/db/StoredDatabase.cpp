@@ -1,0 +1,314 @@
+#include "db/StoredDatabase.h"
+
+#include "core/DbError.h"
+#include "db/CipherFile.h"
+#include "db/Identifiers.h"
+#include "db/Schema.h"
+#include "db/TableTree.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QMutex>
+#include <QtEndian>
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace qm {
+
+namespace {
+
+// The longest text the program writes in a schema row is a few kilobytes.
+constexpr qint64 kMaxSchemaRowBytes = 1 << 20;
+// The header's text encoding (byte 56): 1 for UTF-8, the only one written.
+constexpr int kUtf8 = 1;
+
+[[noreturn]] void malformed(const QString& path, std::uint32_t page) {
+    throw DbError(DbError::Damaged,
+                  page != 0 ? QStringLiteral("The database \"%1\" is damaged: its page %2 does not "
+                                             "hold what the database engine keeps there.")
+                                  .arg(path)
+                                  .arg(page)
+                            : QStringLiteral("The database \"%1\" is damaged: a row of it is "
+                                             "not laid out as the database engine lays it out.")
+                                  .arg(path));
+}
+
+[[noreturn]] void foreign(const QString& path) {
+    throw DbError(DbError::NotADatabase, ForeignSchemaMessage(path));
+}
+
+QString textOf(const QByteArray& payload, const RecordField& field) {
+    return QString::fromUtf8(payload.constData() + field.offset, field.size);
+}
+
+// The most characters the program writes into a column of this type, or -1
+// for no bound (the bytes of a file).
+qint64 boundOf(ColumnType type) {
+    switch (type) {
+    case ColumnType::Text:
+        return StoredLimits::kText;
+    case ColumnType::LongText:
+        return StoredLimits::kLongText;
+    case ColumnType::Bytes:
+    case ColumnType::Unknown:
+        return -1;
+    default:
+        return StoredLimits::kShortText;
+    }
+}
+
+// The table the program defines for a stored table's name, or null.
+const TableDef* definitionOf(const QString& name) {
+    try {
+        return &schemaTable(isValidSessionName(name) ? QStringLiteral("SesData") : name);
+    } catch (const std::out_of_range&) {
+        return nullptr; // the engine's sequence table
+    }
+}
+
+struct TooLong {
+    QString table;
+    QString column;
+    qint64 bound = 0;
+};
+
+// The bound of each column of a table the program defines, checked row by
+// row.  Only a row's record header is read, and a value's text only when its
+// length in bytes cannot tell.
+class Bounds {
+public:
+    explicit Bounds(const TableDef* definition) : m_definition(definition) {
+        if (!definition)
+            return; // the engine's sequence table: names and numbers
+        for (const ColumnDef& column : definition->columns) {
+            const qint64 bound = boundOf(column.type);
+            m_bounds.push_back(bound);
+            if (bound >= 0 && (m_smallest < 0 || bound < m_smallest))
+                m_smallest = bound;
+        }
+    }
+
+    // False on a fault of the tree; `found` set at a value past its bound.
+    bool check(TableTree& tree, const TableTree::Row& row, const QString& table,
+               std::optional<TooLong>& found) {
+        // No value of a row this short can pass any bound.
+        if (m_smallest < 0 || row.payloadSize <= m_smallest)
+            return true;
+        if (!tree.fields(row, m_fields))
+            return false;
+        const qsizetype count = std::min<qsizetype>(m_fields.size(), qsizetype(m_bounds.size()));
+        for (qsizetype i = 0; i < count; ++i) {
+            const RecordField& field = m_fields[i];
+            const qint64 bound = m_bounds[size_t(i)];
+            if (bound < 0 || field.size <= bound ||
+                (field.kind != RecordField::Kind::Text && field.kind != RecordField::Kind::Blob))
+                continue;
+            // A character takes one to three bytes of UTF-8 (one of UTF-16).
+            if (field.kind == RecordField::Kind::Text && field.size <= 3 * bound) {
+                if (!tree.payload(row, field.offset, field.size, m_text))
+                    return false;
+                if (QString::fromUtf8(m_text).size() <= bound)
+                    continue;
+            }
+            found = TooLong{table, QLatin1String(m_definition->columns[size_t(i)].name), bound};
+            return true;
+        }
+        return true;
+    }
+
+private:
+    const TableDef* m_definition;
+    std::vector<qint64> m_bounds;
+    qint64 m_smallest = -1;
+    QList<RecordField> m_fields;
+    QByteArray m_text;
+};
+
+// A file as it stands: the same file, size and time of its last change.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 changed = 0; // nanoseconds
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino, info.st_size,
+                        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+QString tooManySessions() {
+    return QStringLiteral("holds more than %1 sessions, more than a school can have")
+        .arg(QLocale(QLocale::English).toString(StoredLimits::kSessions));
+}
+
+// The files found fit, the latest few.
+QMutex checkedMutex;
+QList<FileIdentity> checkedFiles;
+
+void remember(const FileIdentity& file) {
+    QMutexLocker lock(&checkedMutex);
+    if (checkedFiles.contains(file))
+        return;
+    if (checkedFiles.size() >= 8)
+        checkedFiles.removeFirst();
+    checkedFiles.append(file);
+}
+
+bool remembered(const std::optional<FileIdentity>& file) {
+    QMutexLocker lock(&checkedMutex);
+    return file && checkedFiles.contains(*file);
+}
+
+} // namespace
+
+QList<SchemaRow> ReadStoredSchema(PageSource& pages, const StoredFile& file, const QString& path) {
+    TableTree tree(pages, file.pages, file.usableSize);
+    QList<SchemaRow> rows;
+    bool shapeless = false;
+    QByteArray payload;
+    QList<RecordField> fields;
+    tree.forEachRow(1, [&](const TableTree::Row& row) {
+        if (rows.size() >= StoredLimits::kSchemaRows || row.payloadSize > kMaxSchemaRowBytes) {
+            shapeless = true;
+            return false;
+        }
+        if (!tree.payload(row, 0, row.payloadSize, payload))
+            return false;
+        // type, name, tbl_name, rootpage, sql: texts, a whole number, a text
+        // or nothing, filling the record exactly.
+        using Kind = RecordField::Kind;
+        if (!DecodeRecord(payload, fields) || fields.size() != 5 ||
+            fields[4].offset + fields[4].size != payload.size() || fields[0].kind != Kind::Text ||
+            fields[1].kind != Kind::Text || fields[2].kind != Kind::Text ||
+            fields[3].kind != Kind::Integer ||
+            (fields[4].kind != Kind::Text && fields[4].kind != Kind::Null)) {
+            shapeless = true;
+            return false;
+        }
+        SchemaRow stored;
+        stored.type = textOf(payload, fields[0]);
+        stored.name = textOf(payload, fields[1]);
+        stored.table = textOf(payload, fields[2]);
+        stored.rootPage = IntegerValue(payload, fields[3]);
+        stored.hasSql = fields[4].kind == Kind::Text;
+        if (stored.hasSql)
+            stored.sql = textOf(payload, fields[4]);
+        rows.append(stored);
+        return true;
+    });
+    if (tree.faulted())
+        malformed(path, tree.faultPage());
+    if (shapeless)
+        foreign(path);
+    // Texts of another encoding would read otherwise to the engine.
+    if (!rows.isEmpty() && file.encoding != kUtf8)
+        foreign(path);
+    return rows;
+}
+
+void CheckStoredSchema(const QString& path, const FileCipher& cipher) {
+    DecryptedPages pages(path, cipher);
+    try {
+        if (!IsProgramSchema(ReadStoredSchema(pages, pages.layout(), path)))
+            foreign(path);
+    } catch (const DbError& error) {
+        // A page that could not be read is told as such, not as damage.
+        if (error.code() == DbError::Damaged)
+            pages.throwIfUnread();
+        throw;
+    }
+}
+
+StoredTables ReadStoredTables(PageSource& pages, const StoredFile& file, const QString& path) {
+    const QList<SchemaRow> schema = ReadStoredSchema(pages, file, path);
+    if (!IsProgramSchema(schema))
+        foreign(path);
+    StoredTables found;
+    const QLocale words(QLocale::English);
+    const qint64 sessionTables =
+        std::count_if(schema.begin(), schema.end(), [](const SchemaRow& row) {
+            return row.type == QLatin1String("table") && isValidSessionName(row.name);
+        });
+    if (sessionTables > StoredLimits::kSessions) {
+        found.problem = tooManySessions();
+        return found;
+    }
+    TableTree tree(pages, file.pages, file.usableSize);
+    for (const SchemaRow& row : schema) {
+        if (row.type != QLatin1String("table"))
+            continue;
+        if (row.rootPage < 1 || row.rootPage > file.pages)
+            malformed(path, 0);
+        const bool sessions =
+            row.name.compare(QLatin1String("tblsession"), Qt::CaseInsensitive) == 0;
+        const TableDef* definition = definitionOf(row.name);
+        Bounds bounds(definition);
+        qint64 rows = 0;
+        bool tooMany = false;
+        std::optional<TooLong> tooLong;
+        const bool whole =
+            tree.forEachRow(std::uint32_t(row.rootPage), [&](const TableTree::Row& stored) {
+                if (++rows > StoredLimits::kSessions && sessions) {
+                    tooMany = true;
+                    return false;
+                }
+                return bounds.check(tree, stored, row.name, tooLong) && !tooLong;
+            });
+        if (tooMany) {
+            found.problem = tooManySessions();
+            return found;
+        }
+        if (tooLong) {
+            found.problem =
+                QStringLiteral("holds a text longer than %1 characters in the column \"%2\" of "
+                               "the table \"%3\", more than the program ever writes there")
+                    .arg(words.toString(tooLong->bound), tooLong->column, tooLong->table);
+            return found;
+        }
+        if (!whole)
+            malformed(path, tree.faultPage());
+        found.rows.emplace_back(row.name, rows);
+    }
+    return found;
+}
+
+StoredTables ReadStoredTables(const QString& path, const FileCipher& cipher) {
+    const std::optional<FileIdentity> before = identityOf(path);
+    DecryptedPages pages(path, cipher);
+    StoredTables found;
+    try {
+        found = ReadStoredTables(pages, pages.layout(), path);
+    } catch (const DbError& error) {
+        // A page that could not be read is told as such, not as damage.
+        if (error.code() == DbError::Damaged)
+            pages.throwIfUnread();
+        throw;
+    }
+    if (found.problem.isEmpty() && before && identityOf(path) == before)
+        remember(*before);
+    return found;
+}
+
+QString StoredContentProblem(const QString& path, const FileCipher& cipher) {
+    if (remembered(identityOf(path)))
+        return {};
+    return ReadStoredTables(path, cipher).problem;
+}
+
+void RememberContentChecked(const QString& path) {
+    if (const std::optional<FileIdentity> file = identityOf(path))
+        remember(*file);
+}
+
+QString UnfitDatabaseMessage(const QString& path, const QString& problem) {
+    return QStringLiteral("The database \"%1\" could not be opened: it %2.").arg(path, problem);
+}
+
+} // namespace qm

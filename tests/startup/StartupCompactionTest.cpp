@@ -1,0 +1,191 @@
+// The compaction of a start: what becomes of the start when it fails, short
+// of memory or otherwise, and of the copies interrupted compactions kept.
+#include "ScriptedServices.h"
+#include "TempProgramFolder.h"
+#include "TestFiles.h"
+#include "app/Startup.h"
+#include "core/FileReplace.h"
+#include "core/Log.h"
+#include "core/ProgramFolder.h"
+#include "db/Compaction.h"
+#include "db/Database.h"
+#include "db/LeftoverFiles.h"
+#include "setup/BackupRestore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace qm;
+
+namespace {
+
+const QString kFailed = QStringLiteral("The database could not be compacted: ");
+const QString kGoesOn = QStringLiteral("The program starts with the database as it was.");
+
+class FaultScope {
+public:
+    explicit FaultScope(CompactionFault fault) : m_before(SetCompactionFault(std::move(fault))) {}
+    ~FaultScope() { SetCompactionFault(std::move(m_before)); }
+
+private:
+    CompactionFault m_before;
+};
+
+// Fills the database with rows that a compaction must keep: a few megabytes.
+void fill() {
+    DbConnection().exec(QStringLiteral(
+        "INSERT INTO Bank (bank_name, address) SELECT 'Filler ' || n, hex(randomblob(3000)) "
+        "FROM (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 1500) "
+        "SELECT n FROM c)"));
+    DbConnection().exec(QStringLiteral("DELETE FROM Bank WHERE id % 4 = 0"));
+}
+
+qint64 bankRows() {
+    return DbConnection().scalar(QStringLiteral("SELECT count(*) FROM Bank")).toLongLong();
+}
+
+// The bytes of address space this process has mapped.
+rlim_t mappedBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').first().toULongLong()) * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(StartupCompaction, AFailedCompactionIsToldAsItsOwnAndTheStartGoesOn) {
+    for (const bool afterRestore : {false, true}) {
+        SCOPED_TRACE(afterRestore ? "the first start after a restore" : "a start");
+        test::TempProgramFolder folder;
+        fill();
+        const qint64 rows = bankRows();
+        CloseDatabase();
+        if (afterRestore) {
+            ASSERT_TRUE(QFile::copy(ProgramFolder::database(), DatabaseBeforeRestore()));
+        }
+        const QByteArray before = test::readFile(ProgramFolder::database());
+        // Either way's copy fails to be written, as an I/O error would fail it.
+        const FaultScope fault([](CompactionStep step, const QString&) {
+            if (step == CompactionStep::WriteCopy || step == CompactionStep::Export)
+                throw FileWriteError(EIO, QStringLiteral("\"ComTemp.mdb\" could not be written"));
+        });
+        test::messages().clear();
+        ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+        const QStringList shown = test::messages().texts();
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown.first().startsWith(kFailed)) << shown.first().toStdString();
+        EXPECT_TRUE(shown.first().endsWith(kGoesOn));
+        EXPECT_FALSE(shown.first().contains(QStringLiteral("ComTemp")));
+        EXPECT_FALSE(shown.first().contains(QStringLiteral("restore")));
+        EXPECT_EQ(bankRows(), rows);
+        CloseDatabase();
+        EXPECT_EQ(test::readFile(ProgramFolder::database()), before);
+        EXPECT_FALSE(QFile::exists(ProgramFolder::compactionTarget()));
+        test::messages().clear();
+    }
+}
+
+// A start in a process whose address space leaves too little for the
+// second engine's way: it goes on, compacted by the export or not at all,
+// with main.mdb whole.
+// Short of address space a way that cannot have its memory is not tried: the
+// start goes on, compacted by the export when there is room for it alone, or
+// not compacted, with main.mdb whole either way.
+TEST(StartupCompaction, AStartShortOfMemoryGoesOnWithTheDatabaseWhole) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        rlim_t spareMiB;
+        bool compacted;
+    };
+    for (const Case& row : {Case{6, false}, Case{24, false}, Case{48, false}, Case{288, true}}) {
+        SCOPED_TRACE(testing::Message() << row.spareMiB << " MiB to spare");
+        EXPECT_EXIT(
+            {
+                test::TempProgramFolder folder;
+                fill();
+                const qint64 rows = bankRows();
+                CloseDatabase();
+                const qint64 bytesBefore = QFileInfo(ProgramFolder::database()).size();
+                struct rlimit limit {};
+                getrlimit(RLIMIT_AS, &limit);
+                const rlim_t hard = limit.rlim_max;
+                limit.rlim_cur = mappedBytes() + (row.spareMiB << 20);
+                setrlimit(RLIMIT_AS, &limit);
+                const bool started = RunStartupSteps([](const QString&) {});
+                limit.rlim_cur = hard;
+                setrlimit(RLIMIT_AS, &limit);
+                if (!started)
+                    std::_Exit(2);
+                const bool whole =
+                    bankRows() == rows &&
+                    DbConnection().scalar(QStringLiteral("PRAGMA integrity_check")).toString() ==
+                        QLatin1String("ok");
+                if (!whole || QFile::exists(ProgramFolder::compactionTarget()))
+                    std::_Exit(1);
+                const bool compacted = QFileInfo(ProgramFolder::database()).size() < bytesBefore;
+                if (compacted != row.compacted)
+                    std::_Exit(3);
+                // With two cores or more the fast way needs more than the export.
+                QFile log(Log::path());
+                const bool byExport =
+                    log.open(QIODevice::ReadOnly) &&
+                    log.readAll().contains("export compacts the database: the second engine's "
+                                           "copy cannot be made");
+                std::_Exit(!compacted || byExport || std::thread::hardware_concurrency() < 2 ? 0
+                                                                                             : 4);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST(StartupCompaction, AtMostOneKeptCopyWhichGoesOnceMainIsCheckedWhole) {
+    test::TempProgramFolder folder;
+    CloseDatabase();
+    const QString copy = ProgramFolder::compactionTarget();
+    const auto kept = [&] {
+        return QDir(folder.path())
+            .entryList({KeptCompactionCopyStem() + QStringLiteral("-*")}, QDir::Files);
+    };
+    // Two interrupted compactions in turn, each leaving a whole copy.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(QFile::copy(ProgramFolder::database(), copy));
+        PrepareDatabaseFiles();
+        EXPECT_EQ(kept().size(), 1) << kept().join(u' ').toStdString();
+    }
+    test::messages().clear();
+    ASSERT_TRUE(CompactAtStartup());
+    EXPECT_TRUE(kept().isEmpty()) << "main.mdb is a checked copy now";
+    test::messages().clear();
+}
+
+TEST(StartupCompaction, TheDatabaseKeepsItsOwnerAndMode) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another account";
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "by the second engine" : "by the export");
+        const bool before = SetFastCompaction(fast);
+        test::TempProgramFolder folder(false);
+        const QByteArray path = QFile::encodeName(ProgramFolder::database());
+        ASSERT_EQ(::chown(path.constData(), 4321, 4322), 0);
+        ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+        ASSERT_TRUE(CompactAtStartup());
+        struct stat info {};
+        ASSERT_EQ(::stat(path.constData(), &info), 0);
+        EXPECT_EQ(info.st_uid, 4321u);
+        EXPECT_EQ(info.st_gid, 4322u);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        SetFastCompaction(before);
+    }
+}
