@@ -144,10 +144,26 @@ NewBankWindow::NewBankWindow(QWidget* parent) : QWidget(parent) {
 
 void NewBankWindow::SaveBank() {
     const BankBoxes& b = m_boxes;
-    if (b.account->text().isEmpty() || b.bankName->text().isEmpty() ||
-        b.branchCode->text().isEmpty() || b.type->currentText().isEmpty() ||
-        b.balance->text().isEmpty())
+    // Only an empty text is missing: a box that still holds "-empty-" is not.
+    QStringList missing;
+    const std::pair<QString, QString> required[] = {
+        {QStringLiteral("Account No"), b.account->text()},
+        {QStringLiteral("Account Type"), b.type->currentText()},
+        {QStringLiteral("Bank Name"), b.bankName->text()},
+        {QStringLiteral("Branch Code"), b.branchCode->text()},
+        {QStringLiteral("Starting Balance"), b.balance->text()}};
+    for (const auto& [caption, text] : required)
+        if (text.isEmpty())
+            missing << QLatin1Char('"') + caption + QLatin1Char('"');
+    if (!missing.isEmpty()) {
+        const QString last = missing.takeLast();
+        Messages::show(
+            missing.isEmpty()
+                ? QStringLiteral("Data Missing: %1 is empty. Nothing was saved.").arg(last)
+                : QStringLiteral("Data Missing: %1 and %2 are empty. Nothing was saved.")
+                      .arg(missing.join(QStringLiteral(", ")), last));
         return;
+    }
     const std::optional<Money> balance =
         AmountOfBox(b.balance->text(), QStringLiteral("Starting Balance"));
     if (!balance)

@@ -170,13 +170,7 @@ void OneTimeFeeWindow::chooseFeeType() {
     const std::optional<OneTimeFeeType> type = OneTimeFeeTypeOf(m_feeType->currentText());
     if (!type || !m_loaded)
         return;
-    try {
-        m_due->setText(DueOf(m_loaded->dues, *type).toString());
-    } catch (const std::overflow_error&) {
-        m_due->setText(QString());
-        Messages::show(QStringLiteral("The due could not be shown: the amount stored for the "
-                                      "student is too large to be one."));
-    }
+    m_due->setText(DueOf(m_loaded->dues, *type).toString());
 }
 
 void OneTimeFeeWindow::SaveAndPrint() {

@@ -61,7 +61,7 @@ Money DueOf(const OneTimeDues& dues, const OneTimeFeeType& type) {
     case 7:
         return dues.hostelAdmission;
     default:
-        return dues.registration.roundedToWhole();
+        return dues.registration;
     }
 }
 

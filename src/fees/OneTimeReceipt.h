@@ -23,12 +23,12 @@ struct OneTimeFeeType {
 QStringList OneTimeFeeTexts();
 // The type whose text is exactly this one, or nullopt.
 std::optional<OneTimeFeeType> OneTimeFeeTypeOf(const QString& text);
-// What is shown as due for the type: the security deposit is the deposit
-// itself; the registration due is rounded to whole units, half to even.
+// What is shown as due for the type, exact, fraction and all: what a receipt
+// of exactly that clears.  The security deposit is the deposit itself.
 Money DueOf(const OneTimeDues& dues, const OneTimeFeeType& type);
 
-// What is left to pay of the type's due, exact (the registration due
-// unrounded); none for the security deposit, which is no due.
+// What is left to pay of the type's due, exact; none for the security
+// deposit, which is no due.
 std::optional<Money> RemainingDue(const OneTimeDues& dues, const OneTimeFeeType& type);
 // A receipt takes at least 1, or, however small, exactly what is left of the
 // type's due, so that a fractional due can be cleared.

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -75,13 +76,18 @@ TEST_F(BankWindowsTest, NewBankStoresThePlaceholdersOnceATypeIsChosen) {
     EXPECT_EQ(text("Text1"), QStringLiteral("1"));
     EXPECT_FALSE(child<QLineEdit>("Text1")->isEnabled());
     EXPECT_EQ(text("Text8"), QStringLiteral("0"));
-    // No type chosen, or no balance: nothing happens.
+    // No type chosen, or no balance: refused, naming it.
     child<QPushButton>("Save")->click();
     choose("Combo1", QStringLiteral("Saving"));
     child<QLineEdit>("Text8")->clear();
     child<QPushButton>("Save")->click();
-    EXPECT_TRUE(test::messages().texts().isEmpty());
+    EXPECT_EQ(
+        test::messages().texts(),
+        (QStringList{
+            QStringLiteral("Data Missing: \"Account Type\" is empty. Nothing was saved."),
+            QStringLiteral("Data Missing: \"Starting Balance\" is empty. Nothing was saved.")}));
     EXPECT_EQ(banks(), QString());
+    test::messages().clear();
 
     child<QLineEdit>("Text8")->setText(QStringLiteral("25000"));
     child<QPushButton>("Save")->click();
@@ -94,6 +100,64 @@ TEST_F(BankWindowsTest, NewBankStoresThePlaceholdersOnceATypeIsChosen) {
 
     open<NewBankWindow>();
     EXPECT_EQ(text("Text1"), QStringLiteral("2"));
+}
+
+// Every required box left empty is named, in the window's order, and nothing
+// is written; the window stays open with what was typed.  Only an empty text
+// is missing: the "-empty-" the boxes start with is a text.
+TEST_F(BankWindowsTest, NewBankNamesEveryEmptyRequiredBoxAndWritesNothing) {
+    struct Case {
+        std::vector<const char*> emptied; // the boxes cleared; Combo1 left unchosen
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"Text5"}, "Data Missing: \"Account No\" is empty. Nothing was saved."},
+        {{"Combo1"}, "Data Missing: \"Account Type\" is empty. Nothing was saved."},
+        {{"Text2"}, "Data Missing: \"Bank Name\" is empty. Nothing was saved."},
+        {{"Text3"}, "Data Missing: \"Branch Code\" is empty. Nothing was saved."},
+        {{"Text8"}, "Data Missing: \"Starting Balance\" is empty. Nothing was saved."},
+        {{"Text3", "Text5"},
+         "Data Missing: \"Account No\" and \"Branch Code\" are empty. Nothing was saved."},
+        {{"Text5", "Combo1", "Text2", "Text3", "Text8"},
+         "Data Missing: \"Account No\", \"Account Type\", \"Bank Name\", \"Branch Code\" and "
+         "\"Starting Balance\" are empty. Nothing was saved."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        test::messages().clear();
+        open<NewBankWindow>();
+        child<QLineEdit>("Text5")->setText(QStringLiteral("0012-55"));
+        child<QLineEdit>("Text2")->setText(QStringLiteral("City"));
+        child<QLineEdit>("Text3")->setText(QStringLiteral("0451"));
+        child<QLineEdit>("Text8")->setText(QStringLiteral("500"));
+        bool typeChosen = true;
+        for (const char* name : c.emptied) {
+            if (qstrcmp(name, "Combo1") == 0)
+                typeChosen = false;
+            else
+                child<QLineEdit>(name)->clear();
+        }
+        if (typeChosen)
+            choose("Combo1", QStringLiteral("Current"));
+        child<QPushButton>("Save")->click();
+        test::settle();
+        EXPECT_EQ(test::messages().texts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_FALSE(form.isNull());
+        EXPECT_EQ(banks(), QString());
+        EXPECT_EQ(bankAccounts(), QString());
+    }
+    // Address, phone and operators may be empty; the placeholders count as texts.
+    test::messages().clear();
+    open<NewBankWindow>();
+    child<QLineEdit>("Text7")->clear();
+    child<QLineEdit>("Text6")->clear();
+    child<QPlainTextEdit>("Text4")->clear();
+    choose("Combo1", QStringLiteral("Current"));
+    child<QPushButton>("Save")->click();
+    test::settle();
+    EXPECT_EQ(test::messages().texts(), QStringList{QStringLiteral("Bank Account Created.")});
+    EXPECT_EQ(banks(), QStringLiteral("1|-empty-|-empty-||-empty-|Current|||0.0"));
+    EXPECT_EQ(bankAccounts(), QStringLiteral("9:-empty-:7"));
 }
 
 TEST_F(BankWindowsTest, NewBankFailureKeepsTheEntriesAndWritesNeitherRow) {

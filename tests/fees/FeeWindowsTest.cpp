@@ -269,8 +269,8 @@ TEST_F(FeeWindowsTest, AStudentWithoutASessionRowIsShownButNothingIsSavedForHim)
         0);
 }
 
-TEST_F(FeeWindowsTest, ADueTooLargeToRoundIsToldNotLeftBlankSilently) {
-    // Fits an amount, but rounds up past the largest one.
+TEST_F(FeeWindowsTest, TheLargestRegistrationDueIsShownExactly) {
+    // Fits an amount; rounded to a whole it would have passed the largest one.
     db().exec(
         QStringLiteral("UPDATE school SET registration_fee = 922337203685477.5 WHERE vno = 12"));
     OneTimeFeeWindow form;
@@ -279,10 +279,8 @@ TEST_F(FeeWindowsTest, ADueTooLargeToRoundIsToldNotLeftBlankSilently) {
     auto* type = child<QComboBox>(&form, "Combo1");
     type->setCurrentIndex(4); // Registration Fee
     Q_EMIT type->activated(4);
-    EXPECT_EQ(text(&form, "Text2"), QString());
-    EXPECT_EQ(test::messages().texts(),
-              (QStringList{"The due could not be shown: the amount stored for the student is too "
-                           "large to be one."}));
+    EXPECT_EQ(text(&form, "Text2"), QStringLiteral("922337203685477.5"));
+    EXPECT_TRUE(test::messages().texts().isEmpty());
 }
 
 TEST_F(FeeWindowsTest, OneOneTimeReceiptPerLoad) {

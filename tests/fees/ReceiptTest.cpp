@@ -56,7 +56,7 @@ TEST(OneTimeFeeTypes, ExactTextsHeadsAndDues) {
                  {"Annual Fee", 5, "1200"},
                  {"Security", 4, "1500"},
                  {"Hostel Admission", 7, "800"},
-                 {"Registration Fee", 8, "200"}};
+                 {"Registration Fee", 8, "200.5"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const std::optional<OneTimeFeeType> type = OneTimeFeeTypeOf(QString::fromLatin1(c.text));
@@ -64,10 +64,12 @@ TEST(OneTimeFeeTypes, ExactTextsHeadsAndDues) {
         EXPECT_EQ(type->head, c.head);
         EXPECT_EQ(DueOf(dues, *type).toString(), QString::fromLatin1(c.due));
     }
-    dues.registration = amount("201.5");
-    EXPECT_EQ(DueOf(dues, *OneTimeFeeTypeOf(QStringLiteral("Registration Fee"))).toString(),
-              QStringLiteral("202"))
-        << "halves to the even neighbour";
+    // Shown as it is to be paid, never rounded to a whole: a half is no 0 or 2.
+    for (const char* due : {"0.5", "1.5", "201.5", "0.0001", "-0.5"}) {
+        dues.registration = amount(due);
+        EXPECT_EQ(DueOf(dues, *OneTimeFeeTypeOf(QStringLiteral("Registration Fee"))).toString(),
+                  QString::fromLatin1(due));
+    }
     for (const char* other : {"annual fee", "Annual Fee ", "", "Fees"})
         EXPECT_FALSE(OneTimeFeeTypeOf(QString::fromLatin1(other))) << other;
 }

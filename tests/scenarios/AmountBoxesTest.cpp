@@ -231,14 +231,17 @@ std::vector<AmountBox> amountBoxes() {
          QString(),
          kEmpty,
          {lastOf("WithdrawalAmount", "transactions"), lastOf("DepositAmount", "Ledger")}});
-    // An empty starting balance saves nothing and says nothing.
+    // An empty starting balance is missing data, as an empty account number is.
     boxes.push_back({"bank account opening", QStringLiteral("fresh database"),
                      QStringLiteral("menu \"Add\" > \"Accounts\" > \"Bank Account\"\n"
                                     "type \"A-{n}\" into Text5\nchoose \"Current\" from Combo1\n"
                                     "type \"\" into Text8\ntype {text} into Text8\npress Save"),
                      QStringLiteral("expect message \"Bank Account Created.\""),
                      lastOf("balance", "Bank"), QStringLiteral("SELECT count(*) FROM Bank"),
-                     QStringLiteral("Starting Balance"), QStringLiteral(""), QString()});
+                     QStringLiteral("Starting Balance"),
+                     QStringLiteral("Data Missing: \"Starting Balance\" is empty. Nothing was "
+                                    "saved."),
+                     QString()});
     boxes.push_back({"monthly fee paid",
                      kStudentInSession +
                          QStringLiteral("menu \"Cash Management\" > \"Income\" > \"Monthly Dues\""),

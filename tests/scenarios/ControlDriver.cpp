@@ -1,5 +1,7 @@
 #include "ControlDriver.h"
 
+#include "ui/BoxNote.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -180,6 +182,21 @@ void ControlDriver::type(const QString& text) {
     fail(QStringLiteral("is a %1, which takes no typing").arg(kind()));
 }
 
+void ControlDriver::typeKeys(const QString& text) {
+    requireUsable();
+    // Entered afresh, as by Tab from another control, even when it has the focus.
+    if (m_control->hasFocus()) {
+        m_control->clearFocus();
+        settle();
+    }
+    m_control->setFocus(Qt::TabFocusReason);
+    settle();
+    if (!m_control->hasFocus())
+        fail(QStringLiteral("did not take the focus"));
+    QTest::keyClicks(m_control, text);
+    settle();
+}
+
 void ControlDriver::choose(const QString& entry) {
     if (auto* combo = qobject_cast<QComboBox*>(m_control)) {
         requireUsable();
@@ -293,6 +310,10 @@ QString ControlDriver::shownText() const {
     if (const auto* view = qobject_cast<const QAbstractItemView*>(m_control))
         return view->currentIndex().data().toString();
     fail(QStringLiteral("is a %1, which shows no text").arg(kind()));
+}
+
+QString ControlDriver::noteText() const {
+    return BoxNoteText(m_control);
 }
 
 QString ControlDriver::listedEntries() const {

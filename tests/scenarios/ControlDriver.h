@@ -19,6 +19,9 @@ public:
     // Replaces the text: keys for line edits and editable combo boxes, the
     // value for date, time and spin boxes (dates as yyyy-mm-dd or as shown).
     void type(const QString& text);
+    // Gives the control the focus as Tab does and presses the text's
+    // characters one by one as keys, replacing nothing first.
+    void typeKeys(const QString& text);
     // Clicks the entry with this text in a combo box's list or a list view.
     void choose(const QString& entry);
     // Clicks a check box or option button unless it is already so.
@@ -29,6 +32,8 @@ public:
     // The text the user sees; a date box also matches its date as yyyy-mm-dd.
     bool shows(const QString& text) const;
     QString shownText() const;
+    // The note shown at the box (why a key or a day was refused); empty for none.
+    QString noteText() const;
     // A combo box's or list's entries in order, joined by ", ".
     QString listedEntries() const;
     bool isTicked() const;

@@ -164,6 +164,35 @@ TEST(ScenarioParser, ReadsQuotedTextsCommentsAndBlankLines) {
     EXPECT_TRUE(key->control.name.isEmpty());
 }
 
+// "keys" and "note" are keywords only when bare: quoted, they are texts.
+TEST(ScenarioParser, ReadsTypingKeyByKeyAndBoxNotes) {
+    const ParsedScenario parsed =
+        ParseScenario(QStringLiteral("type keys \"29-02\" into DTPicker2 in newstud\n"
+                                     "type \"keys\" into Text1\n"
+                                     "expect DTPicker2 shows note \"\"\n"
+                                     "expect Label1 shows \"note\"\n"));
+    ASSERT_EQ(parsed.errorLine, 0) << parsed.error.toStdString();
+    ASSERT_EQ(parsed.steps.size(), 4u);
+    const auto* keys = std::get_if<step::Type>(&parsed.steps[0].action);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_TRUE(keys->keys);
+    EXPECT_EQ(keys->text, QStringLiteral("29-02"));
+    EXPECT_EQ(keys->control.name, QStringLiteral("DTPicker2"));
+    EXPECT_EQ(keys->control.window, QStringLiteral("newstud"));
+    const auto* typed = std::get_if<step::Type>(&parsed.steps[1].action);
+    ASSERT_NE(typed, nullptr);
+    EXPECT_FALSE(typed->keys);
+    EXPECT_EQ(typed->text, QStringLiteral("keys"));
+    const auto* note = std::get_if<step::ExpectShows>(&parsed.steps[2].action);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->note);
+    EXPECT_EQ(note->text, QString());
+    const auto* shows = std::get_if<step::ExpectShows>(&parsed.steps[3].action);
+    ASSERT_NE(shows, nullptr);
+    EXPECT_FALSE(shows->note);
+    EXPECT_EQ(shows->text, QStringLiteral("note"));
+}
+
 TEST(ScenarioParser, ReadsChoicesAndFileSteps) {
     const ParsedScenario parsed =
         ParseScenario(QStringLiteral("choose folder \"{scratch}\"\n"

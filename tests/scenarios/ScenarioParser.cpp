@@ -318,7 +318,8 @@ StepAction readExpect(Words& words) {
 
     ControlRef control = readControl(words);
     if (words.take("shows")) {
-        step::ExpectShows shows{control, words.quoted("the expected text")};
+        const bool note = words.take("note");
+        step::ExpectShows shows{control, words.quoted("the expected text"), note};
         finishControl(words, shows.control);
         return shows;
     }
@@ -363,6 +364,7 @@ StepAction readStep(Words& words) {
     }
     if (v == QLatin1String("type")) {
         step::Type type;
+        type.keys = words.take("keys");
         type.text = words.quoted("the text to type");
         words.expect("into");
         type.control = readControl(words);

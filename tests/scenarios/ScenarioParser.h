@@ -32,9 +32,13 @@ struct Today {
 struct Open {
     QString window;
 };
+// `keys`: the control gets the focus as by Tab and each character of the
+// text is pressed as a key, nothing replaced first; else the text replaces
+// the control's.
 struct Type {
     QString text;
     ControlRef control;
+    bool keys = false;
 };
 struct Choose {
     QString entry;
@@ -65,9 +69,11 @@ struct ExpectSql {
     QString query;
     std::optional<QString> value;
 };
+// `note`: the note shown at the box (empty for none), not its text.
 struct ExpectShows {
     ControlRef control;
     QString text;
+    bool note = false;
 };
 // A combo box's or list's entries in order, joined by ", ".
 struct ExpectLists {

@@ -140,7 +140,12 @@ private:
                 QStringLiteral("the window \"%1\" could not be made").arg(open.window)};
     }
 
-    void perform(const step::Type& type) { driver(type.control).type(type.text); }
+    void perform(const step::Type& type) {
+        if (type.keys)
+            driver(type.control).typeKeys(type.text);
+        else
+            driver(type.control).type(type.text);
+    }
     void perform(const step::Choose& choose) { driver(choose.control).choose(choose.entry); }
     void perform(const step::Tick& tick) { driver(tick.control).tick(tick.ticked); }
 
@@ -194,6 +199,13 @@ private:
 
     void perform(const step::ExpectShows& shows) {
         ControlDriver control = driver(shows.control);
+        if (shows.note) {
+            const QString note = control.noteText();
+            if (note != shows.text)
+                throw StepFailure{QStringLiteral("\"%1\" shows the note \"%2\", expected \"%3\"")
+                                      .arg(shows.control.name, note, shows.text)};
+            return;
+        }
         if (!control.shows(shows.text))
             throw StepFailure{QStringLiteral("\"%1\" shows \"%2\", expected \"%3\"")
                                   .arg(shows.control.name, control.shownText(), shows.text)};
