@@ -187,16 +187,20 @@ public:
         }
         m_page = m_buffer.data() + pieceBytes * kPieceSlots;
         const qsizetype groupBytes = qsizetype(kGroupPages) * m_pageSize;
-        m_groupBuffer = PlainBuffer(groupBytes * (kGroupsAhead + 1));
+        // The groups, the sibling's first group, and the sibling.
+        m_groupBuffer = PlainBuffer(groupBytes * (kGroupsAhead + 2) + m_pageSize);
         m_groups.resize(kGroupsAhead + 1);
         for (size_t i = 0; i < m_groups.size(); ++i)
             m_groups[i].data = m_groupBuffer.data() + qsizetype(i) * groupBytes;
+        m_sibling.first.data = m_groupBuffer.data() + qsizetype(kGroupsAhead + 1) * groupBytes;
+        m_sibling.data = m_groupBuffer.data() + qsizetype(kGroupsAhead + 2) * groupBytes;
     }
     ~Reader() {
         for (Piece& piece : m_slots)
             settle(piece);
         for (Group& group : m_groups)
             settle(group);
+        settle(m_sibling);
     }
 
     qint64 size() const { return m_pages * m_pageSize; }
@@ -239,6 +243,18 @@ private:
         std::array<unsigned char, kGroupPages> states{};
         int readError = 0;
         unsigned char* data = nullptr;
+        WorkerPool::Ticket ticket;
+    };
+    // The next interior page of the plan's parent, read ahead with the first
+    // group of the pages it lists: the walk goes on from one interior page to
+    // the next without waiting for either.
+    struct Sibling {
+        qint64 page = 0; // 0 for none
+        unsigned char state = Unread;
+        int readError = 0;
+        unsigned char* data = nullptr;
+        std::vector<std::uint32_t> children; // empty when it lists none
+        Group first;
         WorkerPool::Ticket ticket;
     };
 
@@ -314,30 +330,38 @@ private:
             std::memset(out, 0, size_t(m_pageSize));
             return SQLITE_IOERR_SHORT_READ;
         }
-        int rc = fromPlan(page, out);
+        qint64 planned = -1;
+        int rc = fromPlan(page, out, &planned);
+        bool sibling = false;
+        if (rc == kNotPlanned) {
+            rc = fromSibling(page, out);
+            sibling = rc != kNotPlanned;
+        }
         if (rc == kNotPlanned)
             rc = fromPieces(page, out);
         if (rc == SQLITE_OK)
-            planChildrenOf(page, out);
+            planChildrenOf(page, out, planned, sibling);
         return rc;
     }
 
     // A page the walk of a tree was expected to ask for, from the group read
     // ahead for it; kNotPlanned for any other page.
     static constexpr int kNotPlanned = -1;
-    int fromPlan(qint64 page, unsigned char* out) {
+    int fromPlan(qint64 page, unsigned char* out, qint64* planned) {
         const qint64 end = std::min<qint64>(qint64(m_plan.size()), m_planNext + kPlanWindow);
         qint64 at = m_planNext;
         while (at < end && m_plan[size_t(at)] != page)
             ++at;
         if (at >= end)
             return kNotPlanned;
+        *planned = at;
         m_planNext = at + 1;
         Group& group = m_groups[size_t((at / kGroupPages) % qint64(m_groups.size()))];
         int rc = kNotPlanned;
         if (group.plan == m_planNumber && group.first == at / kGroupPages * kGroupPages) {
             try {
-                m_workers.wait(group.ticket);
+                if (group.ticket) // an adopted group is read already
+                    m_workers.wait(group.ticket);
                 rc = served(page, group.states[size_t(at - group.first)], group.readError,
                             group.data + (at - group.first) * m_pageSize, out);
             } catch (...) {
@@ -349,6 +373,22 @@ private:
         }
         planAhead();
         return rc;
+    }
+
+    // The sibling read ahead, when it is the page asked for.
+    int fromSibling(qint64 page, unsigned char* out) {
+        if (m_sibling.page != page)
+            return kNotPlanned;
+        try {
+            m_workers.wait(m_sibling.ticket);
+        } catch (...) {
+            m_failure.noteCurrentException();
+            m_sibling.ticket.reset();
+            m_sibling.page = 0;
+            return SQLITE_IOERR_READ;
+        }
+        m_sibling.ticket.reset();
+        return served(page, m_sibling.state, m_sibling.readError, m_sibling.data, out);
     }
 
     int fromPieces(qint64 page, unsigned char* out) {
@@ -402,36 +442,117 @@ private:
     // next, in order: where trees are interleaved in the file, reading those
     // ahead decrypts the walk's own pages only, where pieces of the file
     // would decrypt the other trees' pages too, and again at their walks.
-    void planChildrenOf(qint64 page, const unsigned char* data) {
-        const int header = page == 1 ? 100 : 0;
-        const unsigned char type = data[header];
-        if (type != 0x05 && type != 0x02) // table and index interior pages
-            return;
+    // `planned`: its place in the plan that listed it; `sibling`: it was the
+    // sibling read ahead.
+    void planChildrenOf(qint64 page, const unsigned char* data, qint64 planned, bool sibling) {
         if (page == m_planPage)
             return; // read again while its walk goes on
-        const int usable = m_pageSize - FileCipher::kReserve;
-        const int cells = int(data[header + 3]) << 8 | data[header + 4];
-        const int pointers = header + 12;
-        if (pointers + 2 * cells > usable)
-            return;
         std::vector<std::uint32_t> children;
-        children.reserve(size_t(cells) + 1);
-        for (int i = 0; i < cells; ++i) {
-            const int cell = int(data[pointers + 2 * i]) << 8 | data[pointers + 2 * i + 1];
-            if (cell < pointers + 2 * cells || cell + 4 > usable)
-                return;
-            children.push_back(bigEndian(data + cell));
-        }
-        children.push_back(bigEndian(data + header + 8));
-        for (const std::uint32_t child : children) {
-            if (child < 2 || child > m_pages)
-                return;
+        if (!childrenOf(page, data, &children))
+            return;
+        if (planned >= 0) {
+            // The plan that listed it is its parent.
+            m_parent = std::move(m_plan);
+            m_parentNext = planned + 1;
+        } else if (sibling) {
+            ++m_parentNext;
+        } else {
+            m_parent.clear();
+            m_parentNext = 0;
         }
         m_plan = std::move(children);
         m_planNext = 0;
         m_planPage = page;
         ++m_planNumber;
+        if (sibling)
+            adoptSiblingGroup();
+        m_sibling.page = 0;
         planAhead();
+    }
+
+    // The pages an interior page lists, in the order a walk reads them;
+    // false for any other page, or one whose list is not sound.
+    bool childrenOf(qint64 page, const unsigned char* data,
+                    std::vector<std::uint32_t>* children) const {
+        const int header = page == 1 ? 100 : 0;
+        const unsigned char type = data[header];
+        if (type != 0x05 && type != 0x02) // table and index interior pages
+            return false;
+        const int usable = m_pageSize - FileCipher::kReserve;
+        const int cells = int(data[header + 3]) << 8 | data[header + 4];
+        const int pointers = header + 12;
+        if (pointers + 2 * cells > usable)
+            return false;
+        children->reserve(size_t(cells) + 1);
+        for (int i = 0; i < cells; ++i) {
+            const int cell = int(data[pointers + 2 * i]) << 8 | data[pointers + 2 * i + 1];
+            if (cell < pointers + 2 * cells || cell + 4 > usable)
+                return false;
+            children->push_back(bigEndian(data + cell));
+        }
+        children->push_back(bigEndian(data + header + 8));
+        return std::all_of(children->begin(), children->end(),
+                           [this](std::uint32_t child) { return child >= 2 && child <= m_pages; });
+    }
+
+    // The sibling's first group, read for the plan it now lists, becomes the
+    // plan's first.
+    void adoptSiblingGroup() {
+        Group& first = m_groups[0];
+        if (m_sibling.children != m_plan || m_sibling.first.count == 0)
+            return;
+        settle(first);
+        std::swap(first.data, m_sibling.first.data);
+        first.plan = m_planNumber;
+        first.first = 0;
+        first.count = m_sibling.first.count;
+        first.pages = m_sibling.first.pages;
+        first.states = m_sibling.first.states;
+        first.readError = m_sibling.first.readError;
+        m_sibling.first.count = 0;
+    }
+
+    // Once the plan's last group is on its way, the parent's next interior
+    // page and the first of its children.
+    void readSiblingAhead() {
+        if (m_parentNext >= qint64(m_parent.size()))
+            return;
+        const qint64 next = m_parent[size_t(m_parentNext)];
+        if (m_sibling.page == next)
+            return;
+        settle(m_sibling);
+        m_sibling.page = next;
+        try {
+            m_sibling.ticket = m_workers.submit([this] { fillSibling(); });
+        } catch (const std::bad_alloc&) {
+            m_sibling.page = 0;
+        }
+    }
+
+    // On a worker: the sibling read, verified and decrypted, and the first
+    // group of what it lists.
+    void fillSibling() {
+        Sibling& sibling = m_sibling;
+        sibling.children.clear();
+        sibling.first.count = 0;
+        if (m_fault)
+            m_fault(CipherFileStep::DecryptSource);
+        qsizetype got = 0;
+        sibling.readError =
+            readFully(m_fd, sibling.data, m_pageSize, (sibling.page - 1) * m_pageSize, &got);
+        if (sibling.readError != 0 || got < m_pageSize) {
+            sibling.state = Unread;
+            return;
+        }
+        sibling.state =
+            openPage(m_cipher, std::uint32_t(sibling.page), sibling.data) ? Opened : Damaged;
+        if (sibling.state != Opened || !childrenOf(sibling.page, sibling.data, &sibling.children)) {
+            sibling.children.clear();
+            return;
+        }
+        sibling.first.count = int(std::min<size_t>(kGroupPages, sibling.children.size()));
+        std::copy_n(sibling.children.begin(), sibling.first.count, sibling.first.pages.begin());
+        fill(sibling.first);
     }
 
     static std::uint32_t bigEndian(const unsigned char* at) {
@@ -443,6 +564,8 @@ private:
     void planAhead() {
         const qint64 groups = (qint64(m_plan.size()) + kGroupPages - 1) / kGroupPages;
         const qint64 current = m_planNext / kGroupPages;
+        if (current + kGroupsAhead >= groups)
+            readSiblingAhead();
         for (qint64 index = current; index < std::min(groups, current + kGroupsAhead); ++index) {
             Group& group = m_groups[size_t(index % qint64(m_groups.size()))];
             const qint64 first = index * kGroupPages;
@@ -490,6 +613,18 @@ private:
             }
             begin = end;
         }
+    }
+
+    void settle(Sibling& sibling) noexcept {
+        if (!sibling.ticket)
+            return;
+        try {
+            m_workers.wait(sibling.ticket);
+        } catch (...) {
+            m_failure.noteCurrentException();
+        }
+        sibling.ticket.reset();
+        sibling.page = 0;
     }
 
     void settle(Group& group) noexcept {
@@ -544,6 +679,10 @@ private:
     qint64 m_planNumber = 0;
     PlainBuffer m_groupBuffer;
     std::vector<Group> m_groups;
+    // The plan before, when it listed the interior page of this one.
+    std::vector<std::uint32_t> m_parent;
+    qint64 m_parentNext = 0;
+    Sibling m_sibling;
 };
 
 // ---- the copy, encrypted as it is written ----

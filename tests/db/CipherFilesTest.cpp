@@ -205,12 +205,103 @@ std::vector<qint64> childrenOf(const FileCipher& cipher, const QByteArray& file,
             value = value << 8 | uchar(plain[offset + i]);
         return value;
     };
-    EXPECT_EQ(uchar(plain[0]), 0x05) << "page " << page << " is no table interior page";
+    EXPECT_TRUE(uchar(plain[0]) == 0x05 || uchar(plain[0]) == 0x02)
+        << "page " << page << " is no interior page";
     std::vector<qint64> children;
     for (int i = 0; i < at(3, 2); ++i)
         children.push_back(at(int(at(12 + 2 * i, 2)), 4));
     children.push_back(at(8, 4));
     return children;
+}
+
+// `sql`'s first row (or the engine's code) read through the file system on
+// `threads` workers; `damaged` the page it found damaged.
+QVariantList walked(const QString& source, const FileCipher& cipher, int threads, const char* sql,
+                    qint64* damaged) {
+    WorkerPool workers(threads, &FileCipher::releaseThreadContexts);
+    CipherFiles files(workers, sqlite3_vfs_find(nullptr));
+    const Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    files.serveSource("source", in.get(), cipher);
+    if (sqlite3_vfs_register(files.vfs(), 0) != SQLITE_OK)
+        return {QStringLiteral("not registered")};
+    QVariantList values;
+    {
+        Engine from("source", SQLITE_OPEN_READONLY, files.vfs());
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(from.db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            values << QStringLiteral("not prepared");
+        } else if (const int rc = sqlite3_step(statement); rc == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(statement); ++i)
+                values << QVariant(sqlite3_column_int64(statement, i));
+        } else {
+            values << QVariant(rc);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_vfs_unregister(files.vfs());
+    *damaged = files.damagedSourcePage();
+    return values;
+}
+
+// An index of long keys: a few keys to a page, so that its tree has
+// interior pages under interior pages.  A walk goes on from one interior
+// page to the next, read ahead with the first pages that one lists.
+TEST(CipherFilesTest, AWalkFromOneInteriorPageToTheNextTellsTheOneThatIsDamaged) {
+    test::TempProgramFolder folder;
+    const QString source = folder.file(QStringLiteral("source.mdb"));
+    const char* sql = "SELECT count(*), sum(length(k)), sum(unicode(substr(k, 5))) FROM c "
+                      "INDEXED BY c_k WHERE k > ''";
+    QVariantList expected;
+    qint64 root = 0;
+    {
+        Keyed db(source);
+        db.exec(QStringLiteral("CREATE TABLE c (id INTEGER PRIMARY KEY, k TEXT)"));
+        db.exec(QStringLiteral("CREATE INDEX c_k ON c (k)"));
+        db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < 800) INSERT INTO c SELECT i, printf('%04d', i) || "
+                               "hex(randomblob(900)) FROM n"));
+        root = db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'c_k'"))
+                   .toLongLong();
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db.db, sql, -1, &statement, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        for (int i = 0; i < 3; ++i)
+            expected << QVariant(sqlite3_column_int64(statement, i));
+        sqlite3_finalize(statement);
+    }
+    ASSERT_EQ(expected[0].toLongLong(), 800);
+    const FirstPage first = CheckFirstPage(source, DatabaseKey());
+    ASSERT_TRUE(first.cipher);
+    const QByteArray whole = test::readFile(source);
+    // Under the root's first child, interior pages with pages of their own.
+    const std::vector<qint64> interiors =
+        childrenOf(*first.cipher, whole, childrenOf(*first.cipher, whole, root).front());
+    ASSERT_GE(interiors.size(), size_t(3));
+    const qint64 second = interiors[1], third = interiors[2];
+    const std::vector<qint64> underSecond = childrenOf(*first.cipher, whole, second);
+    const std::vector<qint64> underThird = childrenOf(*first.cipher, whole, third);
+    ASSERT_GE(underThird.size(), size_t(2));
+
+    const qint64 cases[] = {0, second, underSecond.front(), underThird.back(), third};
+    for (const qint64 damaged : cases) {
+        QByteArray bytes = whole;
+        if (damaged > 0)
+            bytes[int((damaged - 1) * Connection::kPageSize + 300)] ^= 0x04;
+        test::writeFile(source, bytes);
+        for (const int threads : {3, 0}) {
+            SCOPED_TRACE(testing::Message()
+                         << "page " << damaged << " damaged, " << threads << " workers");
+            qint64 found = -1;
+            const QVariantList values = walked(source, *first.cipher, threads, sql, &found);
+            if (damaged > 0) {
+                EXPECT_EQ(values.size(), 1);
+                EXPECT_EQ(found, damaged);
+            } else {
+                EXPECT_EQ(values, expected);
+                EXPECT_EQ(found, 0);
+            }
+        }
+    }
 }
 
 TEST(CipherFilesTest, AWalkOfOneTreeReadsItsOwnPagesAndTellsTheOneThatIsDamaged) {
