@@ -44,6 +44,10 @@ QString DiskFullAdvice() {
 
 // The engine's primary result codes, by number.
 FileFault FileFaultOf(const DbError& error) {
+    // The file layer's lack of memory, an extended code of "input or output failed".
+    constexpr int kInputOutputNoMemory = 10 | (12 << 8);
+    if (error.code() == kInputOutputNoMemory)
+        return FileFault::OutOfMemory;
     const int code = error.code() < DbError::ConversionFailed ? error.code() & 0xff : error.code();
     switch (code) {
     case 3:  // no permission

@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/Log.h"
 #include "core/WorkerPool.h"
+#include "db/KeyDerivation.h"
 #include "db/PageSizes.h"
 
 #include <QFile>
@@ -53,15 +54,14 @@ DerivedKeys derive(const QString& passphrase, const QByteArray& salt) {
     QByteArray macSalt = salt;
     for (char& c : macSalt)
         c = char(uchar(c) ^ kMacSaltMask);
-    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()),
-                          int(salt.size()), kKdfIterations, EVP_sha1(), int(keys.key.size()),
-                          keys.key.data()) != 1 ||
-        PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(keys.key.data()), int(keys.key.size()),
-                          reinterpret_cast<const unsigned char*>(macSalt.constData()),
-                          int(macSalt.size()), kMacKdfIterations, EVP_sha1(),
-                          int(keys.macKey.size()), keys.macKey.data()) != 1)
-        throw DbError(DbError::NotADatabase, QStringLiteral("The database key was not derived."));
+    DeriveKeyPbkdf2Sha1(reinterpret_cast<const unsigned char*>(secret.constData()),
+                        size_t(secret.size()),
+                        reinterpret_cast<const unsigned char*>(salt.constData()),
+                        size_t(salt.size()), kKdfIterations, keys.key.data(), keys.key.size());
+    DeriveKeyPbkdf2Sha1(keys.key.data(), keys.key.size(),
+                        reinterpret_cast<const unsigned char*>(macSalt.constData()),
+                        size_t(macSalt.size()), kMacKdfIterations, keys.macKey.data(),
+                        keys.macKey.size());
     if (known.size() > 16)
         known.clear();
     known.insert(id, keys);

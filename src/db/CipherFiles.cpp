@@ -5,6 +5,7 @@
 #include "db/UnsharedFile.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -37,6 +38,12 @@ constexpr int kPieceSlots = 16;
 // Reads in order, one after another, before pieces are read ahead: an
 // engine that jumps about would leave them unread.
 constexpr int kStreakToReadAhead = 8;
+// The children an interior page lists are read ahead in groups of this many
+// pages, this many groups ahead of the engine's walk.
+constexpr int kGroupPages = 32;
+constexpr int kGroupsAhead = 6;
+// How far past the child it expects the walk may have gone on.
+constexpr int kPlanWindow = 8;
 // The copy is encrypted and written in batches of this size, this many at
 // once on their way.
 constexpr qsizetype kWriteBatchBytes = qsizetype(2) << 20;
@@ -179,10 +186,17 @@ public:
             m_slots[i].states.resize(size_t(m_pagesPerPiece));
         }
         m_page = m_buffer.data() + pieceBytes * kPieceSlots;
+        const qsizetype groupBytes = qsizetype(kGroupPages) * m_pageSize;
+        m_groupBuffer = PlainBuffer(groupBytes * (kGroupsAhead + 1));
+        m_groups.resize(kGroupsAhead + 1);
+        for (size_t i = 0; i < m_groups.size(); ++i)
+            m_groups[i].data = m_groupBuffer.data() + qsizetype(i) * groupBytes;
     }
     ~Reader() {
         for (Piece& piece : m_slots)
             settle(piece);
+        for (Group& group : m_groups)
+            settle(group);
     }
 
     qint64 size() const { return m_pages * m_pageSize; }
@@ -215,6 +229,16 @@ private:
         unsigned char* data = nullptr;
         std::vector<unsigned char> states;
         int readError = 0;
+        WorkerPool::Ticket ticket;
+    };
+    struct Group {
+        qint64 plan = 0;  // the plan it was read for; 0 for none
+        qint64 first = 0; // the plan's index of its first page
+        int count = 0;
+        std::array<std::uint32_t, kGroupPages> pages{};
+        std::array<unsigned char, kGroupPages> states{};
+        int readError = 0;
+        unsigned char* data = nullptr;
         WorkerPool::Ticket ticket;
     };
 
@@ -290,6 +314,44 @@ private:
             std::memset(out, 0, size_t(m_pageSize));
             return SQLITE_IOERR_SHORT_READ;
         }
+        int rc = fromPlan(page, out);
+        if (rc == kNotPlanned)
+            rc = fromPieces(page, out);
+        if (rc == SQLITE_OK)
+            planChildrenOf(page, out);
+        return rc;
+    }
+
+    // A page the walk of a tree was expected to ask for, from the group read
+    // ahead for it; kNotPlanned for any other page.
+    static constexpr int kNotPlanned = -1;
+    int fromPlan(qint64 page, unsigned char* out) {
+        const qint64 end = std::min<qint64>(qint64(m_plan.size()), m_planNext + kPlanWindow);
+        qint64 at = m_planNext;
+        while (at < end && m_plan[size_t(at)] != page)
+            ++at;
+        if (at >= end)
+            return kNotPlanned;
+        m_planNext = at + 1;
+        Group& group = m_groups[size_t((at / kGroupPages) % qint64(m_groups.size()))];
+        int rc = kNotPlanned;
+        if (group.plan == m_planNumber && group.first == at / kGroupPages * kGroupPages) {
+            try {
+                m_workers.wait(group.ticket);
+                rc = served(page, group.states[size_t(at - group.first)], group.readError,
+                            group.data + (at - group.first) * m_pageSize, out);
+            } catch (...) {
+                m_failure.noteCurrentException();
+                group.plan = 0;
+                group.ticket.reset();
+                return SQLITE_IOERR_READ;
+            }
+        }
+        planAhead();
+        return rc;
+    }
+
+    int fromPieces(qint64 page, unsigned char* out) {
         const qint64 index = (page - 1) / m_pagesPerPiece;
         // Where the engine reads on in order.  It walks a tree's pages in
         // order, reading an interior page or another tree's page out of the
@@ -307,21 +369,8 @@ private:
         if (Piece* piece = find(index)) {
             m_workers.wait(piece->ticket);
             const qint64 at = (page - 1) % m_pagesPerPiece;
-            switch (piece->states[size_t(at)]) {
-            case Opened:
-                std::memcpy(out, piece->data + at * m_pageSize, size_t(m_pageSize));
-                break;
-            case Damaged:
-                m_failure.noteDamage(page, damagedPage(page, "the database"));
-                rc = SQLITE_IOERR_DATA;
-                break;
-            case Unread:
-                m_failure.note(QStringLiteral("the database could not be read: %1")
-                                   .arg(systemReason(piece->readError ? piece->readError : EIO)),
-                               piece->readError);
-                rc = SQLITE_IOERR_READ;
-                break;
-            }
+            rc = served(page, piece->states[size_t(at)], piece->readError,
+                        piece->data + at * m_pageSize, out);
         } else {
             rc = readOne(page, out);
         }
@@ -329,6 +378,130 @@ private:
             readAhead((m_cursor - 1) / m_pagesPerPiece);
         m_lastPage = page;
         return rc;
+    }
+
+    // A page read ahead, as the engine is to have it.
+    int served(qint64 page, unsigned char state, int readError, const unsigned char* data,
+               unsigned char* out) {
+        switch (state) {
+        case Opened:
+            std::memcpy(out, data, size_t(m_pageSize));
+            return SQLITE_OK;
+        case Damaged:
+            m_failure.noteDamage(page, damagedPage(page, "the database"));
+            return SQLITE_IOERR_DATA;
+        default:
+            m_failure.note(QStringLiteral("the database could not be read: %1")
+                               .arg(systemReason(readError ? readError : EIO)),
+                           readError);
+            return SQLITE_IOERR_READ;
+        }
+    }
+
+    // An interior page of a tree lists the pages a walk of it asks for
+    // next, in order: where trees are interleaved in the file, reading those
+    // ahead decrypts the walk's own pages only, where pieces of the file
+    // would decrypt the other trees' pages too, and again at their walks.
+    void planChildrenOf(qint64 page, const unsigned char* data) {
+        const int header = page == 1 ? 100 : 0;
+        const unsigned char type = data[header];
+        if (type != 0x05 && type != 0x02) // table and index interior pages
+            return;
+        if (page == m_planPage)
+            return; // read again while its walk goes on
+        const int usable = m_pageSize - FileCipher::kReserve;
+        const int cells = int(data[header + 3]) << 8 | data[header + 4];
+        const int pointers = header + 12;
+        if (pointers + 2 * cells > usable)
+            return;
+        std::vector<std::uint32_t> children;
+        children.reserve(size_t(cells) + 1);
+        for (int i = 0; i < cells; ++i) {
+            const int cell = int(data[pointers + 2 * i]) << 8 | data[pointers + 2 * i + 1];
+            if (cell < pointers + 2 * cells || cell + 4 > usable)
+                return;
+            children.push_back(bigEndian(data + cell));
+        }
+        children.push_back(bigEndian(data + header + 8));
+        for (const std::uint32_t child : children) {
+            if (child < 2 || child > m_pages)
+                return;
+        }
+        m_plan = std::move(children);
+        m_planNext = 0;
+        m_planPage = page;
+        ++m_planNumber;
+        planAhead();
+    }
+
+    static std::uint32_t bigEndian(const unsigned char* at) {
+        return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 |
+               std::uint32_t(at[3]);
+    }
+
+    // The groups of the plan from the walk's place on, read on the workers.
+    void planAhead() {
+        const qint64 groups = (qint64(m_plan.size()) + kGroupPages - 1) / kGroupPages;
+        const qint64 current = m_planNext / kGroupPages;
+        for (qint64 index = current; index < std::min(groups, current + kGroupsAhead); ++index) {
+            Group& group = m_groups[size_t(index % qint64(m_groups.size()))];
+            const qint64 first = index * kGroupPages;
+            if (group.plan == m_planNumber && group.first == first)
+                continue;
+            settle(group);
+            group.plan = m_planNumber;
+            group.first = first;
+            group.count = int(std::min<qint64>(kGroupPages, qint64(m_plan.size()) - first));
+            std::copy_n(m_plan.begin() + first, group.count, group.pages.begin());
+            try {
+                group.ticket = m_workers.submit([this, &group] { fill(group); });
+            } catch (const std::bad_alloc&) {
+                // Read ahead is only a help: the pages are read when asked for.
+                group.plan = 0;
+                return;
+            }
+        }
+    }
+
+    // On a worker: the group's pages read, runs of neighbours in one read,
+    // each verified and decrypted in place.
+    void fill(Group& group) {
+        if (m_fault)
+            m_fault(CipherFileStep::DecryptSource);
+        group.readError = 0;
+        for (int begin = 0; begin < group.count;) {
+            int end = begin + 1;
+            while (end < group.count &&
+                   group.pages[size_t(end)] == group.pages[size_t(end - 1)] + 1)
+                ++end;
+            const qsizetype bytes = qsizetype(end - begin) * m_pageSize;
+            qsizetype got = 0;
+            const int error = readFully(m_fd, group.data + qsizetype(begin) * m_pageSize, bytes,
+                                        qint64(group.pages[size_t(begin)] - 1) * m_pageSize, &got);
+            if (error != 0)
+                group.readError = error;
+            for (int i = begin; i < end; ++i) {
+                unsigned char* data = group.data + qsizetype(i) * m_pageSize;
+                if (error != 0 || qsizetype(i - begin + 1) * m_pageSize > got)
+                    group.states[size_t(i)] = Unread;
+                else
+                    group.states[size_t(i)] =
+                        openPage(m_cipher, group.pages[size_t(i)], data) ? Opened : Damaged;
+            }
+            begin = end;
+        }
+    }
+
+    void settle(Group& group) noexcept {
+        if (!group.ticket)
+            return;
+        try {
+            m_workers.wait(group.ticket);
+        } catch (...) {
+            m_failure.noteCurrentException();
+        }
+        group.ticket.reset();
+        group.plan = 0;
     }
 
     int readOne(qint64 page, unsigned char* out) {
@@ -364,6 +537,13 @@ private:
     qint64 m_lastPage = 0;
     qint64 m_cursor = 0;
     int m_streak = 0;
+    // The children of the interior page read last, and the groups read ahead.
+    std::vector<std::uint32_t> m_plan;
+    qint64 m_planNext = 0;
+    qint64 m_planPage = 0;
+    qint64 m_planNumber = 0;
+    PlainBuffer m_groupBuffer;
+    std::vector<Group> m_groups;
 };
 
 // ---- the copy, encrypted as it is written ----

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <sqlite3.h>
@@ -30,6 +31,18 @@ QHash<QString, int>& openFiles() {
 std::mutex& openFilesMutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+// The engine's code for a failure, but a failed input or output that the
+// system refused for a full disk (the shared-memory file beside a database in
+// the write-ahead log grown, say) told as the full disk it is.
+int failureCode(sqlite3* db, int rc) {
+    if (db && (rc & 0xff) == SQLITE_IOERR) {
+        const int error = sqlite3_system_errno(db);
+        if (error == ENOSPC || error == EDQUOT)
+            return SQLITE_FULL;
+    }
+    return rc;
 }
 
 // Sets the engine's page size and proves key and size with a read of page 1
@@ -383,6 +396,7 @@ void Connection::open(const QString& path, const QString& key, bool create) {
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
+        rc = failureCode(db, rc);
         sqlite3_close(db);
         if (rc == SQLITE_NOTADB)
             throw DbError(
@@ -479,7 +493,7 @@ void Connection::finalizeCache() {
 void Connection::raise(int code, const QString& statement) const {
     const QString why =
         m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("the database is not open");
-    throw DbError(code, why, statement);
+    throw DbError(failureCode(m_db, code), why, statement);
 }
 
 // Statement by statement, each through Statement::step, so that a change

@@ -22,17 +22,29 @@
 #include <new>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace qm {
 
 namespace {
 
 constexpr int kCheckCacheKiB = 2048;
+constexpr int kOutOfMemory = 7; // the engine's code
 
 const QString kRestoreTitle = QStringLiteral("Restore Database ....");
 const QString kForeignDatabase =
     QStringLiteral("The backup file does not hold a database of this program.");
 const QString kDamagedDatabase = QStringLiteral("The database in the backup file is damaged.");
+
+RestoreFault& faultHook() {
+    static RestoreFault hook;
+    return hook;
+}
+
+void step(RestoreStep at) {
+    if (faultHook())
+        faultHook()(at);
+}
 
 // A failure of one step of the restore, in words for the user.
 struct RestoreFailure {
@@ -43,6 +55,18 @@ const QString kFolderAdvice =
     QStringLiteral("Check that the program's folder is there and that you may write in it, then "
                    "try again.");
 
+// The disk advice, to follow a colon.
+QString diskFull() {
+    return DiskFullAdvice().at(0).toLower() + DiskFullAdvice().mid(1);
+}
+
+// Not enough memory `to` do a step of the restore, and what to do.
+QString notEnoughMemory(const QString& to) {
+    return QStringLiteral("There was not enough memory to %1. Close other programs, then try "
+                          "again.")
+        .arg(to);
+}
+
 // What failed when the files themselves failed the restore, in plain words,
 // and what to do; empty for any other failure.
 QString filesFailed(const DbError& error) {
@@ -52,11 +76,9 @@ QString filesFailed(const DbError& error) {
                               "program's folder. ") +
                kFolderAdvice;
     case FileFault::Full:
-        return QStringLiteral("The restored database could not be written: ") +
-               DiskFullAdvice().at(0).toLower() + DiskFullAdvice().mid(1);
+        return QStringLiteral("The restored database could not be written: ") + diskFull();
     case FileFault::OutOfMemory:
-        return QStringLiteral("There was not enough memory to check the restored database. "
-                              "Close other programs, then try again.");
+        return notEnoughMemory(QStringLiteral("check the restored database"));
     case FileFault::Damaged:
     case FileFault::None:
         break;
@@ -66,11 +88,19 @@ QString filesFailed(const DbError& error) {
 
 // Why the database did not open after a restore, in plain words.
 QString reopenFailed(const DbError& error) {
-    return filesFailed(error).isEmpty()
-               ? error.message()
-               : QStringLiteral("The database could not be opened again in the program's "
-                                "folder. ") +
-                     kFolderAdvice;
+    switch (FileFaultOf(error)) {
+    case FileFault::Access:
+        return QStringLiteral("The database could not be opened again in the program's folder. ") +
+               kFolderAdvice;
+    case FileFault::Full:
+        return QStringLiteral("The database could not be opened again: ") + diskFull();
+    case FileFault::OutOfMemory:
+        return notEnoughMemory(QStringLiteral("open the database again"));
+    case FileFault::Damaged:
+    case FileFault::None:
+        break;
+    }
+    return error.message();
 }
 
 // The decoder's failure to read the backup file or to write what it decodes,
@@ -83,10 +113,9 @@ QString decodingFailed(const HuffmanError& error) {
     switch (error.number()) {
     case HuffmanError::DiskFull:
         return QStringLiteral("The backup file could not be decoded into the program's folder: ") +
-               DiskFullAdvice().at(0).toLower() + DiskFullAdvice().mid(1);
+               diskFull();
     case HuffmanError::OutOfMemory:
-        return QStringLiteral("There was not enough memory to decode the backup file. Close "
-                              "other programs, then try again.");
+        return notEnoughMemory(QStringLiteral("decode the backup file"));
     case HuffmanError::Overflow:
         return error.description();
     case HuffmanError::DiskNotReady:
@@ -209,12 +238,12 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QStr
     try {
         // A journal left beside the decoded copy would be played back into it.
         removeJournalsOf(temp);
+        step(RestoreStep::Decode);
         coder.DecodeToFile(backupFile, temp);
     } catch (const HuffmanError& error) {
         throw RestoreFailure{decodingFailed(error)};
     } catch (const std::bad_alloc&) {
-        throw RestoreFailure{QStringLiteral("There was not enough memory to decode the backup "
-                                            "file. Close other programs, then try again.")};
+        throw RestoreFailure{notEnoughMemory(QStringLiteral("decode the backup file"))};
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The backup file was not decoded."), error);
         const QString files = filesFailed(error);
@@ -238,6 +267,22 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QStr
     } catch (const RestoreFailure&) {
         removeIfPresent(temp);
         throw;
+    } catch (const std::bad_alloc&) {
+        // The check's (its buffers, texts and rows) or the copy of main.mdb's.
+        removeIfPresent(temp);
+        throw RestoreFailure{notEnoughMemory(QStringLiteral("check the restored database"))};
+    }
+}
+
+// Opens main.mdb again; running out of memory fails it as the engine's own
+// lack of memory does, with the connection closed.
+void reopenDatabase() {
+    try {
+        step(RestoreStep::Reopen);
+        OpenDatabase();
+    } catch (const std::bad_alloc&) {
+        CloseDatabase();
+        throw DbError(kOutOfMemory, QStringLiteral("out of memory"));
     }
 }
 
@@ -309,6 +354,7 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
         return kForeignDatabase;
     }
     try {
+        step(RestoreStep::Check);
         const QString problem =
             checkOpenDatabase(db, path, first.cipher ? &*first.cipher : nullptr);
         if (!problem.isEmpty())
@@ -325,6 +371,10 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
         const QString files = filesFailed(error);
         return files.isEmpty() ? kDamagedDatabase : files;
     }
+}
+
+RestoreFault SetRestoreFault(RestoreFault fault) {
+    return std::exchange(faultHook(), std::move(fault));
 }
 
 QString DatabaseBeforeRestore() {
@@ -345,7 +395,7 @@ bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString
         failure = error.reason;
     }
     try {
-        OpenDatabase();
+        reopenDatabase();
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The database did not open after a restore."), error);
         if (failure.isEmpty()) {
@@ -353,11 +403,14 @@ bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString
             failure = reopenFailed(error);
             try {
                 writeFileAtomically(ProgramFolder::database(), readFile(DatabaseBeforeRestore()));
-                OpenDatabase();
+                reopenDatabase();
             } catch (const DbError& again) {
                 failure += QStringLiteral("\r\n") + reopenFailed(again);
             } catch (const RestoreFailure& again) {
                 failure += QStringLiteral("\r\n") + again.reason;
+            } catch (const std::bad_alloc&) { // the copy of the database before the restore
+                failure += QStringLiteral("\r\n") +
+                           notEnoughMemory(QStringLiteral("open the database again"));
             }
         } else {
             failure += QStringLiteral("\r\n") + reopenFailed(error);

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 namespace qm {
 
@@ -19,6 +20,7 @@ void MakeBackup(clsHuffman& coder, const QString& folder);
 
 // Why a decoded database may not replace main.mdb, or empty when it may.  A
 // database it accepts is set to the rollback journal, as main.mdb must be.
+// Memory that runs out is std::bad_alloc, as everywhere.
 QString RestoredDatabaseProblem(const QString& path, const QString& key);
 
 // The database as it stood before the last restore, kept beside main.mdb
@@ -34,5 +36,16 @@ QString StartedAfterRestoreMarker();
 // program folder first.
 bool RestoreDatabase(clsHuffman& coder, const QString& backupFile,
                      const QString& tempName = QStringLiteral("Main_bk.mdb"));
+
+// The steps of a restore where a test may make it fail.
+enum class RestoreStep {
+    Decode, // the backup file is about to be decoded
+    Check,  // the decoded copy, open to the engine, is about to be checked
+    Reopen  // main.mdb is about to be opened again
+};
+// Called at each step; what it throws fails that step as the step's own work
+// would.  Returns the hook that was set.
+using RestoreFault = std::function<void(RestoreStep step)>;
+RestoreFault SetRestoreFault(RestoreFault fault);
 
 } // namespace qm

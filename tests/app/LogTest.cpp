@@ -112,6 +112,12 @@ TEST_F(LogTest, AFailureOfTheFilesSaysWhatToDo) {
         {10, "disk I/O error", folder},
         {DbError::FileError, "The file \"x\" could not be renamed.", folder},
         {13, "database or disk is full", " The disk is full: make room on it, then try again."},
+        // Nothing to do with the folder: memory, and a file that does not read back whole.
+        {7, "out of memory", QString()},
+        {3082, "out of memory", QString()}, // the file layer's own, an extended code
+        {DbError::Damaged,
+         "The database \"x\" is damaged: its page 3 does not read back as it was written.",
+         " Restore the latest backup."},
         {19, "UNIQUE constraint failed: login.user", QString()},
         {DbError::NumberExhausted, "No new number can be issued.", QString()},
     };

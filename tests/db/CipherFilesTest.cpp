@@ -158,4 +158,117 @@ TEST(CipherFilesTest, AnEngineCopiesThroughItAndReadsBackWhatItWrote) {
     }
 }
 
+// Two tables whose leaves alternate through the file, each under one
+// interior page: a walk of one tree reads its own pages, read ahead by what
+// the interior page lists.
+void makeInterleaved(const QString& path) {
+    Keyed db(path);
+    db.exec(QStringLiteral("CREATE TABLE a (id INTEGER PRIMARY KEY, v BLOB)"));
+    db.exec(QStringLiteral("CREATE TABLE b (id INTEGER PRIMARY KEY, v BLOB)"));
+    db.exec(QStringLiteral("BEGIN"));
+    for (int i = 1; i <= 1500; ++i) {
+        db.exec(
+            QStringLiteral("INSERT INTO a VALUES (%1, randomblob(%2))").arg(i).arg(900 + i % 7));
+        db.exec(
+            QStringLiteral("INSERT INTO b VALUES (%1, randomblob(%2))").arg(i).arg(800 + i % 5));
+    }
+    db.exec(QStringLiteral("COMMIT"));
+}
+
+QVariantList sums(sqlite3* db, const char* table) {
+    const QByteArray sql =
+        QByteArray("SELECT count(*), sum(length(v)), sum(id * length(v)) FROM ") + table;
+    sqlite3_stmt* statement = nullptr;
+    QVariantList values;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+        return {QStringLiteral("not prepared")};
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+        for (int i = 0; i < 3; ++i)
+            values << QVariant(sqlite3_column_int64(statement, i));
+    } else {
+        values << QVariant(rc);
+    }
+    sqlite3_finalize(statement);
+    return values;
+}
+
+// The pages an interior page lists, its right-most child last.
+std::vector<qint64> childrenOf(const FileCipher& cipher, const QByteArray& file, qint64 page) {
+    const int size = cipher.pageSize();
+    const QByteArray plain =
+        cipher.decrypt(reinterpret_cast<const unsigned char*>(file.constData()) + (page - 1) * size,
+                       std::uint32_t(page));
+    const auto at = [&](int offset, int bytes) {
+        qint64 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | uchar(plain[offset + i]);
+        return value;
+    };
+    EXPECT_EQ(uchar(plain[0]), 0x05) << "page " << page << " is no table interior page";
+    std::vector<qint64> children;
+    for (int i = 0; i < at(3, 2); ++i)
+        children.push_back(at(int(at(12 + 2 * i, 2)), 4));
+    children.push_back(at(8, 4));
+    return children;
+}
+
+TEST(CipherFilesTest, AWalkOfOneTreeReadsItsOwnPagesAndTellsTheOneThatIsDamaged) {
+    test::TempProgramFolder folder;
+    const QString source = folder.file(QStringLiteral("source.mdb"));
+    makeInterleaved(source);
+    QVariantList expectedA, expectedB;
+    qint64 rootA = 0;
+    {
+        Keyed db(source);
+        expectedA = sums(db.db, "a");
+        expectedB = sums(db.db, "b");
+        rootA = db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'a'"))
+                    .toLongLong();
+    }
+    ASSERT_EQ(expectedA.size(), 3);
+    ASSERT_EQ(expectedA[0].toLongLong(), 1500);
+    const FirstPage first = CheckFirstPage(source, DatabaseKey());
+    ASSERT_TRUE(first.cipher);
+    const QByteArray whole = test::readFile(source);
+    const std::vector<qint64> leaves = childrenOf(*first.cipher, whole, rootA);
+    ASSERT_GT(leaves.size(), size_t(100)) << "several groups of the walk";
+
+    // Whole; then one leaf of a damaged: the first, one several groups on,
+    // the right-most.  A walk of b never needs it.
+    const qint64 cases[] = {0, leaves.front(), leaves[leaves.size() / 2], leaves.back()};
+    for (const qint64 damaged : cases) {
+        QByteArray bytes = whole;
+        if (damaged > 0)
+            bytes[int((damaged - 1) * Connection::kPageSize + 200)] ^= 0x20;
+        test::writeFile(source, bytes);
+        for (const int threads : {3, 0}) {
+            SCOPED_TRACE(testing::Message()
+                         << "page " << damaged << " damaged, " << threads << " workers");
+            for (const char* table : {"a", "b"}) {
+                WorkerPool workers(threads, &FileCipher::releaseThreadContexts);
+                CipherFiles files(workers, sqlite3_vfs_find(nullptr));
+                const Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+                ASSERT_GE(in.get(), 0);
+                files.serveSource("source", in.get(), *first.cipher);
+                ASSERT_EQ(sqlite3_vfs_register(files.vfs(), 0), SQLITE_OK);
+                QVariantList found;
+                {
+                    Engine from("source", SQLITE_OPEN_READONLY, files.vfs());
+                    found = sums(from.db, table);
+                }
+                sqlite3_vfs_unregister(files.vfs());
+                const bool spoilt = damaged > 0 && table[0] == 'a';
+                if (spoilt) {
+                    EXPECT_EQ(found.size(), 1) << table;
+                    EXPECT_EQ(files.damagedSourcePage(), damaged) << table;
+                } else {
+                    EXPECT_EQ(found, table[0] == 'a' ? expectedA : expectedB) << table;
+                    EXPECT_EQ(files.damagedSourcePage(), 0) << table;
+                }
+            }
+        }
+    }
+}
+
 } // namespace

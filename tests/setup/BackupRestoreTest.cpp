@@ -7,6 +7,7 @@
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "core/Clock.h"
+#include "core/DbError.h"
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Database.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <new>
 #include <optional>
 
 namespace qm {
@@ -191,6 +193,188 @@ TEST_F(BackupRestoreTest, ARestoreTheFilesFailSaysWhatFailedAndWhatToDo) {
             << test::messages().texts().join('|').toStdString();
         EXPECT_EQ(readFile(ProgramFolder::database()), before);
         EXPECT_TRUE(DbConnection().isOpen());
+    }
+    test::messages().clear();
+}
+
+// The words of every restore failure the files, the disk or memory cause.
+const QString kFolderAdvice = QStringLiteral(
+    "Check that the program's folder is there and that you may write in it, then try again.");
+const QString kDiskFull = QStringLiteral("the disk is full: make room on it, then try again.");
+const QString kCloseOthers = QStringLiteral("Close other programs, then try again.");
+
+QString failedRestore(const QString& reason) {
+    return QStringLiteral("The database was not restored.\r\n") + reason +
+           QStringLiteral("\r\nThe database in use is unchanged.");
+}
+
+// A fault at one step of every restore while this lives.
+class RestoreFaultAt {
+public:
+    RestoreFaultAt(RestoreStep at, std::function<void()> fault, int times)
+        : m_before(SetRestoreFault([at, fault, times, met = 0](RestoreStep step) mutable {
+              if (step == at && met++ < times)
+                  fault();
+          })) {}
+    ~RestoreFaultAt() { SetRestoreFault(m_before); }
+    RestoreFaultAt(const RestoreFaultAt&) = delete;
+    RestoreFaultAt& operator=(const RestoreFaultAt&) = delete;
+
+private:
+    RestoreFault m_before;
+};
+
+// A restore a fault fails at any of its steps (the backup file read and
+// decoded, the decoded copy checked, main.mdb opened again after it was put in
+// place) says what failed and what to do, in the words the other failures
+// use; main.mdb stays as it was and open, and nothing is left beside it.
+TEST_F(BackupRestoreTest, AFaultAtAnyStepOfTheRestoreSaysWhatFailedAndWhatToDo) {
+    MakeBackup(coder, backups.path());
+    addSession(QStringLiteral("2011")); // main.mdb is no longer the backup
+    const auto engine = [](int code, const char* reason) {
+        return [code, reason] { throw DbError(code, QString::fromUtf8(reason)); };
+    };
+    const auto decoder = [](HuffmanError::FileNumber number, const char* description) {
+        return [number, description] {
+            throw HuffmanError(HuffmanError::Kind::File, number,
+                               QStringLiteral("clsHuffman.DecodeFile()"),
+                               QString::fromUtf8(description));
+        };
+    };
+    const auto noMemory = [] { throw std::bad_alloc(); };
+    const QString decodeMemory =
+        QStringLiteral("There was not enough memory to decode the backup file. ") + kCloseOthers;
+    const QString checkMemory =
+        QStringLiteral("There was not enough memory to check the restored database. ") +
+        kCloseOthers;
+    const QString reopenMemory =
+        QStringLiteral("There was not enough memory to open the database again. ") + kCloseOthers;
+    struct Case {
+        const char* name;
+        RestoreStep step;
+        std::function<void()> fault;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"the backup's drive holds no disk", RestoreStep::Decode,
+         decoder(HuffmanError::DiskNotReady, "Disk not ready"),
+         QStringLiteral("The backup file could not be read: its drive holds no disk. Put the disk "
+                        "in, then try again.")},
+        {"the decoder is refused memory", RestoreStep::Decode,
+         decoder(HuffmanError::OutOfMemory, "Out of memory"), decodeMemory},
+        {"the decoder runs out of memory", RestoreStep::Decode, noMemory, decodeMemory},
+        {"the decoded copy cannot be read", RestoreStep::Check, engine(10, "disk I/O error"),
+         QStringLiteral("The restored database could not be read or written in the program's "
+                        "folder. ") +
+             kFolderAdvice},
+        {"the check finds the disk full", RestoreStep::Check,
+         engine(13, "database or disk is full"),
+         QStringLiteral("The restored database could not be written: ") + kDiskFull},
+        {"the engine is refused memory for the check", RestoreStep::Check,
+         engine(7, "out of memory"), checkMemory},
+        {"the check runs out of memory", RestoreStep::Check, noMemory, checkMemory},
+        {"the restored main.mdb cannot be opened", RestoreStep::Reopen,
+         engine(14, "unable to open database file"),
+         QStringLiteral("The database could not be opened again in the program's folder. ") +
+             kFolderAdvice},
+        {"the restored main.mdb finds the disk full", RestoreStep::Reopen,
+         engine(13, "database or disk is full"),
+         QStringLiteral("The database could not be opened again: ") + kDiskFull},
+        {"the engine is refused memory to open it", RestoreStep::Reopen, engine(7, "out of memory"),
+         reopenMemory},
+        {"opening it runs out of memory", RestoreStep::Reopen, noMemory, reopenMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = readFile(ProgramFolder::database());
+        test::messages().clear();
+        bool restored = true;
+        {
+            // Once: main.mdb as it was before the restore opens again.
+            const RestoreFaultAt fault(c.step, c.fault, 1);
+            EXPECT_NO_THROW(restored = RestoreDatabase(coder, backupFile()));
+        }
+        EXPECT_FALSE(restored);
+        EXPECT_EQ(test::messages().texts(), QStringList{failedRestore(c.reason)})
+            << test::messages().texts().join('|').toStdString();
+        EXPECT_EQ(readFile(ProgramFolder::database()), before);
+        ASSERT_TRUE(DbConnection().isOpen());
+        EXPECT_EQ(sessionCount(), 1);
+        EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("Main_bk.mdb"))));
+    }
+    test::messages().clear();
+}
+
+// On a real small disk that is full, with the program's folder on it: the
+// backup does not decode whole, or it decodes but the check finds no room
+// beside it (a database kept in the write-ahead log has the engine write a
+// shared-memory file).  Either says the disk is full and what to do, as the
+// other writers do; main.mdb stays as it was and open, and nothing is left
+// beside it.
+TEST_F(BackupRestoreTest, ARestoreOnAFullDiskSaysSoAndLeavesTheDatabaseAsItWas) {
+    MakeBackup(coder, backups.path());
+    const QString database = ProgramFolder::database();
+    const QString logged = backups.filePath(QStringLiteral("logged.mdb"));
+    {
+        writeFile(logged, readFile(database));
+        Connection copy;
+        copy.open(logged, DatabaseKey());
+        ASSERT_EQ(copy.scalar(QStringLiteral("PRAGMA journal_mode = WAL")).toString(), "wal");
+    }
+    const QString loggedBackup = backups.filePath(QStringLiteral("logged.qbk"));
+    coder.EncodeFile(logged, loggedBackup);
+    // main.mdb is no longer either backup, each of which decodes to this size.
+    addSession(QStringLiteral("2011"));
+    const qint64 decoded = QFileInfo(logged).size();
+
+    test::SmallDisk disk(3 * decoded + (1 << 20));
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small disk could be mounted here: " << disk.why().toStdString();
+    CloseDatabase();
+    writeFile(disk.file(QStringLiteral("main.mdb")), readFile(database));
+    ProgramFolder::setPath(disk.path());
+    struct Back { // to the fixture's folder, before the disk goes
+        QString folder;
+        ~Back() {
+            CloseDatabase();
+            ProgramFolder::setPath(folder);
+            OpenDatabase();
+        }
+    } back{program.path()};
+    OpenDatabase();
+
+    struct Case {
+        const char* name;
+        QString backup;
+        qint64 room; // free bytes on the disk
+        QString reason;
+    };
+    const Case cases[] = {
+        {"the decoded copy does not fit", backupFile(), decoded / 2,
+         QStringLiteral("The backup file could not be decoded into the program's folder: ") +
+             kDiskFull},
+        // Less than the 32 KiB the shared-memory file takes.
+        {"no room for the check", loggedBackup, decoded + (16 << 10),
+         QStringLiteral("The restored database could not be written: ") + kDiskFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        disk.fillLeaving(c.room);
+        const QByteArray before = readFile(ProgramFolder::database());
+        test::messages().clear();
+
+        EXPECT_FALSE(RestoreDatabase(coder, c.backup));
+
+        EXPECT_EQ(test::messages().texts(), QStringList{failedRestore(c.reason)})
+            << test::messages().texts().join('|').toStdString();
+        EXPECT_EQ(readFile(ProgramFolder::database()), before);
+        ASSERT_TRUE(DbConnection().isOpen());
+        EXPECT_EQ(sessionCount(), 1);
+        QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        left.removeOne(QStringLiteral("filler"));
+        left.removeOne(QStringLiteral("quillmere.log"));
+        EXPECT_EQ(left, QStringList{QStringLiteral("main.mdb")}) << left.join(' ').toStdString();
+        disk.makeRoom();
     }
     test::messages().clear();
 }
