@@ -9,7 +9,9 @@
 #include "students/IdCardWindows.h"
 #include "students/SearchWindow.h"
 #include "students/StudentRecordWindow.h"
+#include "ui/BoxNote.h"
 #include "ui/DayPicker.h"
+#include "ui/DigitsOnly.h"
 #include "ui/FormKeyboard.h"
 #include "ui/StudentPicker.h"
 
@@ -188,6 +190,55 @@ TEST_F(StudentWindowsTest, TheRecordWindowLoadsUpdatesAndRefusesWithoutAStudent)
     press(&form, "Print Form");
     EXPECT_EQ(shown(), QStringList(2, NoStudentLoadedMessage()));
     EXPECT_EQ(value("SELECT count(*) FROM school WHERE name = '-empty-'"), QStringLiteral("0"));
+}
+
+// Loading a student fills the digits-only register number box: however he is
+// loaded, no note says a key was refused, for none was typed.  A key the
+// clerk types there and the box refuses is still answered.
+TEST_F(StudentWindowsTest, LoadingAStudentPutsNoNoteAtTheRegisterNumber) {
+    addStudent(1, QStringLiteral("Ali"));
+    addStudent(12, QStringLiteral("Zain"));
+    db().exec(QStringLiteral("UPDATE school SET awrno = 4507 WHERE vno = 12"));
+    StudentRecordWindow form;
+    test::showActive(&form);
+    auto* picker = child<StudentPicker>(&form, "Combo5");
+    auto* awrno = child<QLineEdit>(&form, "Text31");
+    enum class How { TypedThenEnter, SetByCode };
+    struct Case {
+        const char* vno;
+        How how;
+        const char* name;
+        const char* register_;
+    };
+    const Case cases[] = {
+        {"1", How::TypedThenEnter, "Ali", "1"},
+        {"12", How::SetByCode, "Zain", "4507"},
+        {"99", How::TypedThenEnter, "-empty-", "-empty-"}, // no such student
+        {"12", How::TypedThenEnter, "Zain", "4507"},
+        {"99", How::SetByCode, "-empty-", "-empty-"},
+        {"1", How::SetByCode, "Ali", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vno);
+        if (c.how == How::SetByCode) {
+            picker->setEditText(QLatin1String(c.vno));
+        } else {
+            picker->setFocus(Qt::TabFocusReason);
+            picker->lineEdit()->selectAll();
+            QTest::keyClicks(picker->lineEdit(), QLatin1String(c.vno));
+            QTest::keyClick(picker->lineEdit(), Qt::Key_Return);
+        }
+        test::settle();
+        EXPECT_EQ(child<QLineEdit>(&form, "Text1")->text(), QLatin1String(c.name));
+        EXPECT_EQ(awrno->text(), QLatin1String(c.register_));
+        EXPECT_EQ(BoxNoteText(awrno), QString());
+    }
+
+    awrno->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(awrno, QStringLiteral("7x"));
+    test::settle();
+    EXPECT_EQ(awrno->text(), QStringLiteral("7"));
+    EXPECT_EQ(BoxNoteText(awrno), DigitsOnlyNote());
 }
 
 TEST_F(StudentWindowsTest, EditedGuardiansAreSavedWithTheAdmissionsLineEnds) {

@@ -250,6 +250,89 @@ TEST_F(TwoBoxes, DigitsOnlyRefusesEveryOtherCharacterAndSaysSoAtTheBox) {
     EXPECT_EQ(box->text(), QStringLiteral("-empty"));
 }
 
+// Texts the program puts in, one after another as a window loading a record
+// does, are never answered by the note; a key typed right after them still is.
+TEST_F(TwoBoxes, DigitsOnlyNotesOnlyTheKeysTheClerkTyped) {
+    DigitsOnly(box);
+    box->setFocus();
+    struct Case {
+        QStringList set; // by the program, in this order
+        QString typed;   // then typed, the caret at the end
+        QString result;
+        bool noted;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("-empty-"), QStringLiteral("1207")}, {}, QStringLiteral("1207"), false},
+        {{QStringLiteral("-empty-"), QString()}, {}, QString(), false},
+        {{QStringLiteral("0"), QStringLiteral("-empty-"), QStringLiteral("12.5")},
+         {},
+         QStringLiteral("12.5"),
+         false},
+        {{QStringLiteral("-empty-")}, QStringLiteral("a"), QStringLiteral("-empty-"), true},
+        {{QStringLiteral("-empty-")}, QStringLiteral("-"), QStringLiteral("-empty-"), true},
+        {{QStringLiteral("12.5")}, QStringLiteral(".7"), QStringLiteral("12.57"), true},
+        {{QStringLiteral("-empty-")}, QStringLiteral("3"), QStringLiteral("-empty-3"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set.join(QLatin1Char('|')).toStdString() + " then " + c.typed.toStdString());
+        QTest::keyClicks(box, QStringLiteral("9")); // the clerk's earlier edit
+        for (const QString& text : c.set)
+            box->setText(text);
+        test::settle();
+        EXPECT_EQ(BoxNoteText(box), QString());
+        QTest::keyClicks(box, c.typed);
+        test::settle();
+        EXPECT_EQ(box->text(), c.result);
+        EXPECT_EQ(BoxNoteText(box), c.noted ? DigitsOnlyNote() : QString());
+        HideBoxNote(box);
+    }
+
+    // A key or a paste replacing a selected text brings in what it types,
+    // whatever characters the text held: "-5" over "-empty-" is no "-5".
+    struct Replacing {
+        QString typed;
+        bool pasted;
+        QString result;
+    };
+    const QString empty = QStringLiteral("-empty-");
+    const Replacing replacing[] = {{QStringLiteral("e"), false, empty},
+                                   {QStringLiteral("-"), false, empty},
+                                   {QStringLiteral("y"), false, empty},
+                                   {QStringLiteral("-5"), false, QStringLiteral("5")},
+                                   {QStringLiteral("-5"), true, empty}};
+    for (const Replacing& r : replacing) {
+        SCOPED_TRACE(r.typed.toStdString() + (r.pasted ? " pasted" : " typed"));
+        box->setText(QStringLiteral("-empty-"));
+        box->selectAll();
+        if (r.pasted) {
+            QApplication::clipboard()->setText(r.typed);
+            box->paste();
+        } else {
+            QTest::keyClicks(box, r.typed);
+        }
+        test::settle();
+        EXPECT_EQ(box->text(), r.result);
+        EXPECT_EQ(BoxNoteText(box), DigitsOnlyNote());
+        HideBoxNote(box);
+    }
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("42"));
+    EXPECT_EQ(box->text(), QStringLiteral("42"));
+
+    // Undo goes back to the program's text, and a key refused after it is
+    // still refused.
+    box->setText(QStringLiteral("-empty-"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    test::settle();
+    EXPECT_EQ(box->text(), QStringLiteral("-empty-"));
+    EXPECT_EQ(BoxNoteText(box), QString());
+    QTest::keyClicks(box, QStringLiteral("a"));
+    test::settle();
+    EXPECT_EQ(box->text(), QStringLiteral("-empty-"));
+    EXPECT_EQ(BoxNoteText(box), DigitsOnlyNote());
+}
+
 TEST_F(TwoBoxes, DigitsOnlyRefusesPastedNonDigitsVisibly) {
     DigitsOnly(box);
     box->setFocus();
