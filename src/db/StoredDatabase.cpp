@@ -1,6 +1,7 @@
 #include "db/StoredDatabase.h"
 
 #include "core/DbError.h"
+#include "core/WorkerPool.h"
 #include "db/CipherFile.h"
 #include "db/Identifiers.h"
 #include "db/Schema.h"
@@ -11,9 +12,17 @@
 #include <QMutex>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
 
 namespace qm {
 
@@ -166,6 +175,209 @@ bool remembered(const std::optional<FileIdentity>& file) {
     return file && checkedFiles.contains(*file);
 }
 
+// The file's pages as DecryptedPages gives them, with the pages each
+// interior page of a table lists read, proved and decrypted ahead on a few
+// workers, in groups, while the walk goes on: a walk then waits for the
+// cipher only where the workers fall behind.  A page read ahead is given only
+// when it proved; any other page, and one that did not prove or could not be
+// read ahead, is read by DecryptedPages as it is asked for, so what the walk
+// sees and every failure it meets are the same as without the workers.
+class ReadAheadPages : public PageSource {
+public:
+    ReadAheadPages(const QString& path, const FileCipher& cipher)
+        : m_pages(path, cipher), m_pageSize(cipher.pageSize()),
+          m_workers(workerCount(), &FileCipher::releaseThreadContexts) {
+        auto file = std::make_shared<Source>(cipher);
+        file->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (file->fd >= 0 && m_workers.threads() > 0)
+            m_file = std::move(file);
+    }
+    ~ReadAheadPages() override {
+        // Groups not begun are dropped; one under way ends at its next page.
+        if (m_file)
+            m_file->stopped.store(true);
+    }
+    ReadAheadPages(const ReadAheadPages&) = delete;
+    ReadAheadPages& operator=(const ReadAheadPages&) = delete;
+
+    const StoredFile& layout() const { return m_pages.layout(); }
+    void throwIfUnread() const { m_pages.throwIfUnread(); }
+
+    const unsigned char* page(std::uint32_t number) override {
+        // The page given last is no longer needed.
+        if (m_done && m_spare.size() < kGroupsAhead && m_done->data.size() == groupBytes())
+            m_spare.push_back(std::move(m_done->data));
+        m_done.reset();
+        const unsigned char* data = aheadPage(number);
+        if (!data)
+            data = m_pages.page(number);
+        if (data && m_file)
+            readAheadListed(number, data);
+        return data;
+    }
+
+private:
+    // Pages read ahead per task, and tasks under way or ready at most: with
+    // 8 KB pages, 4 MB of plaintext.
+    static constexpr int kGroupPages = 16;
+    static constexpr int kGroupsAhead = 32;
+
+    size_t groupBytes() const { return size_t(kGroupPages) * size_t(m_pageSize); }
+
+    static int workerCount() {
+        return int(std::min(4u, std::max(1u, std::thread::hardware_concurrency()) - 1));
+    }
+
+    // What the workers read from; shared with the tasks, which may outlive
+    // this object.
+    struct Source {
+        explicit Source(const FileCipher& key) : cipher(key) {}
+        ~Source() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        FileCipher cipher;
+        int fd = -1;
+        std::atomic<bool> stopped{false};
+    };
+
+    struct Group {
+        std::vector<std::uint32_t> pages;
+        std::vector<unsigned char> data; // the pages, one after another
+        std::vector<char> proved;
+        int left = 0; // pages not yet asked for
+        WorkerPool::Ticket ticket;
+    };
+
+    static void readGroup(Source& file, Group& group, int pageSize) {
+        for (size_t i = 0; i < group.pages.size() && !file.stopped.load(); ++i) {
+            unsigned char* data = group.data.data() + i * size_t(pageSize);
+            const std::uint32_t number = group.pages[i];
+            const off_t at = off_t(number - 1) * pageSize;
+            bool read = true;
+            for (qint64 done = 0; done < pageSize;) {
+                const ssize_t got =
+                    ::pread(file.fd, data + done, size_t(pageSize - done), at + off_t(done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0) {
+                    read = false;
+                    break;
+                }
+                done += got;
+            }
+            group.proved[i] = read && file.cipher.authentic(data, number) &&
+                              file.cipher.decryptInto(data, number, data);
+        }
+    }
+
+    // The page when it was read ahead and proved, else null.
+    const unsigned char* aheadPage(std::uint32_t number) {
+        const auto found = m_ahead.find(number);
+        if (found == m_ahead.end())
+            return nullptr;
+        const auto [group, index] = found->second;
+        m_ahead.erase(found);
+        bool done = false;
+        if (group->ticket) {
+            try {
+                m_workers.wait(group->ticket);
+                done = true;
+            } catch (const std::bad_alloc&) {
+                // Read below, as any other page.
+            }
+        }
+        const unsigned char* data = nullptr;
+        if (done && group->proved[size_t(index)])
+            data = group->data.data() + size_t(index) * size_t(m_pageSize);
+        if (--group->left == 0) {
+            // Its buffer serves a later group from the next page asked for.
+            m_done = group;
+            std::erase(m_groups, group);
+            submitWaiting();
+        }
+        return data;
+    }
+
+    // Queues the pages an interior page of a table lists, ahead of those
+    // queued before: a walk goes down the tree it is in first.
+    void readAheadListed(std::uint32_t number, const unsigned char* data) {
+        const int header = number == 1 ? 100 : 0;
+        const int usable = m_pages.layout().usableSize;
+        if (data[header] != 0x05) // a table's interior page
+            return;
+        const int cells = qFromBigEndian<quint16>(data + header + 3);
+        const int pointers = header + 12;
+        if (pointers + 2 * cells > usable)
+            return;
+        std::vector<std::uint32_t> listed;
+        const auto add = [&](std::uint32_t child) {
+            if (child > 1 && qint64(child) <= m_pages.layout().pages && !m_ahead.contains(child))
+                listed.push_back(child);
+        };
+        for (int i = 0; i < cells; ++i) {
+            const int cell = qFromBigEndian<quint16>(data + pointers + 2 * i);
+            if (cell + 4 <= usable)
+                add(qFromBigEndian<quint32>(data + cell));
+        }
+        add(qFromBigEndian<quint32>(data + header + 8));
+        try {
+            std::vector<std::shared_ptr<Group>> groups;
+            for (size_t at = 0; at < listed.size(); at += kGroupPages) {
+                auto group = std::make_shared<Group>();
+                const size_t count = std::min(listed.size() - at, size_t(kGroupPages));
+                group->pages.assign(listed.begin() + qsizetype(at),
+                                    listed.begin() + qsizetype(at + count));
+                group->left = int(count);
+                for (size_t i = 0; i < count; ++i) {
+                    // A page listed twice is read ahead once.
+                    if (!m_ahead.try_emplace(group->pages[i], group, int(i)).second)
+                        --group->left;
+                }
+                groups.push_back(std::move(group));
+            }
+            m_waiting.insert(m_waiting.begin(), groups.begin(), groups.end());
+            submitWaiting();
+        } catch (const std::bad_alloc&) {
+            // Pages not read ahead are read as they are asked for.
+        }
+    }
+
+    // Hands queued groups to the workers while fewer than kGroupsAhead are
+    // under way or ready.
+    void submitWaiting() {
+        while (!m_waiting.empty() && int(m_groups.size()) < kGroupsAhead) {
+            std::shared_ptr<Group> group = m_waiting.front();
+            m_waiting.pop_front();
+            if (group->left == 0)
+                continue;
+            if (!m_spare.empty()) {
+                group->data = std::move(m_spare.back());
+                m_spare.pop_back();
+            } else {
+                group->data.resize(groupBytes());
+            }
+            group->proved.assign(group->pages.size(), 0);
+            group->ticket =
+                m_workers.submit([file = m_file, group = group.get(), pageSize = m_pageSize] {
+                    readGroup(*file, *group, pageSize);
+                });
+            m_groups.push_back(std::move(group));
+        }
+    }
+
+    DecryptedPages m_pages;
+    int m_pageSize;
+    std::shared_ptr<Source> m_file; // null when nothing is read ahead
+    std::unordered_map<std::uint32_t, std::pair<std::shared_ptr<Group>, int>> m_ahead;
+    std::deque<std::shared_ptr<Group>> m_waiting; // not yet handed to the workers
+    std::vector<std::shared_ptr<Group>> m_groups; // under way or ready
+    std::shared_ptr<Group> m_done;
+    std::vector<std::vector<unsigned char>> m_spare; // buffers of groups done with
+    // Last: its workers end before the groups they fill are freed.
+    WorkerPool m_workers;
+};
+
 } // namespace
 
 QList<SchemaRow> ReadStoredSchema(PageSource& pages, const StoredFile& file, const QString& path) {
@@ -281,7 +493,7 @@ StoredTables ReadStoredTables(PageSource& pages, const StoredFile& file, const Q
 
 StoredTables ReadStoredTables(const QString& path, const FileCipher& cipher) {
     const std::optional<FileIdentity> before = identityOf(path);
-    DecryptedPages pages(path, cipher);
+    ReadAheadPages pages(path, cipher);
     StoredTables found;
     try {
         found = ReadStoredTables(pages, pages.layout(), path);

@@ -110,6 +110,13 @@ public:
 
     void write(const char* data, qsizetype size) override {
         told([&] { m_file->write(data, size); });
+        // The disk takes each piece while the coder goes on: the sync at
+        // commit() then waits for the last piece alone.
+        m_unstarted += size;
+        if (m_unstarted >= kWritebackBytes) {
+            m_file->startWriteback();
+            m_unstarted = 0;
+        }
     }
 
     // The file is in place once renamed: a folder that cannot be synced
@@ -127,8 +134,11 @@ private:
         }
     }
 
+    static constexpr qsizetype kWritebackBytes = qsizetype(4) << 20;
+
     QString m_source;
     std::optional<ReplacingFile> m_file;
+    qsizetype m_unstarted = 0;
 };
 
 // What the user can do about a file that failed while the backup was made.
