@@ -19,8 +19,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <future>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -141,16 +143,35 @@ QByteArray readFile(const QString& path) {
     return bytes;
 }
 
-QString checkOpenDatabase(Connection& db, const QString& path, const FileCipher* cipher) {
+// The walk over the tables' pages (StoredContentProblem) on a thread of its
+// own, beside the proof of every page: it proves each page it reads itself.
+// Done on the thread that asks for it when no thread can be started.
+std::future<QString> startContentCheck(const QString& path, const FileCipher& cipher) {
+    const auto check = [path, &cipher] {
+        struct Release {
+            ~Release() { FileCipher::releaseThreadContexts(); }
+        } release;
+        return StoredContentProblem(path, cipher);
+    };
+    try {
+        return std::async(std::launch::async, check);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, check);
+    }
+}
+
+// `content` is the walk over the tables' pages, or none for a file that
+// holds no page.
+QString checkOpenDatabase(Connection& db, std::future<QString>& content) {
     // Before anything else reads it: a table may be a view or have triggers.
     if (!HoldsOnlyProgramSchema(db))
         return kForeignDatabase;
     // Before anything reads the rows: texts and sessions beyond any school's,
     // found from the tables' pages alone.
-    if (cipher) {
-        const QString content = StoredContentProblem(path, *cipher);
-        if (!content.isEmpty())
-            return QStringLiteral("The database in the backup file %1.").arg(content);
+    if (content.valid()) {
+        const QString problem = content.get();
+        if (!problem.isEmpty())
+            return QStringLiteral("The database in the backup file %1.").arg(problem);
     }
     // Every b-tree page read and checked; each index against its table is
     // checked at the first start on the restored file (CheckRestoredDatabase),
@@ -325,12 +346,15 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
     std::optional<DecryptedView> view; // outlives the connection reading it
     Connection db;
     FirstPage first;
+    std::future<QString> content; // ends before the cipher it reads with
     try {
         // Page 1 proved before the engine reads it, then every page: the
         // key is derived once, here, and the open below reuses it.
         first = CheckFirstPage(path, key);
-        if (first.cipher) // an empty file holds no page, and no table either
+        if (first.cipher) { // an empty file holds no page, and no table either
+            content = startContentCheck(path, *first.cipher);
             AuthenticateEveryPage(path, *first.cipher);
+        }
         if (first.cipher && first.rollbackJournal) {
             // The engine reads the proved pages decrypted as it reads them,
             // not decrypted and proved a second time by its cipher; no
@@ -355,8 +379,7 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
     }
     try {
         step(RestoreStep::Check);
-        const QString problem =
-            checkOpenDatabase(db, path, first.cipher ? &*first.cipher : nullptr);
+        const QString problem = checkOpenDatabase(db, content);
         if (!problem.isEmpty())
             return problem;
         // A file in the rollback journal's mode is ready as it is.
