@@ -258,17 +258,25 @@ private:
         WorkerPool::Ticket ticket;
     };
 
-    // Waits for a piece's work, whatever became of it.
-    void settle(Piece& piece) noexcept {
-        if (!piece.ticket)
-            return;
+    // Waits for a task of the read-ahead, whatever became of it; false when
+    // it failed (the failure is noted).
+    bool awaitTask(WorkerPool::Ticket& ticket) noexcept {
+        if (!ticket)
+            return true;
+        bool done = true;
         try {
-            m_workers.wait(piece.ticket);
+            m_workers.wait(ticket);
         } catch (...) {
             m_failure.noteCurrentException();
-            piece.index = -1;
+            done = false;
         }
-        piece.ticket.reset();
+        ticket.reset();
+        return done;
+    }
+
+    void settle(Piece& piece) noexcept {
+        if (!awaitTask(piece.ticket))
+            piece.index = -1;
     }
 
     // On a worker: the piece read, each page verified and decrypted in place.
@@ -359,17 +367,12 @@ private:
         Group& group = m_groups[size_t((at / kGroupPages) % qint64(m_groups.size()))];
         int rc = kNotPlanned;
         if (group.plan == m_planNumber && group.first == at / kGroupPages * kGroupPages) {
-            try {
-                if (group.ticket) // an adopted group is read already
-                    m_workers.wait(group.ticket);
-                rc = served(page, group.states[size_t(at - group.first)], group.readError,
-                            group.data + (at - group.first) * m_pageSize, out);
-            } catch (...) {
-                m_failure.noteCurrentException();
+            if (!awaitTask(group.ticket)) {
                 group.plan = 0;
-                group.ticket.reset();
                 return SQLITE_IOERR_READ;
             }
+            rc = served(page, group.states[size_t(at - group.first)], group.readError,
+                        group.data + (at - group.first) * m_pageSize, out);
         }
         planAhead();
         return rc;
@@ -379,15 +382,10 @@ private:
     int fromSibling(qint64 page, unsigned char* out) {
         if (m_siblingPage != page)
             return kNotPlanned;
-        try {
-            m_workers.wait(m_sibling.ticket);
-        } catch (...) {
-            m_failure.noteCurrentException();
-            m_sibling.ticket.reset();
+        if (!awaitTask(m_sibling.ticket)) {
             m_siblingPage = 0;
             return SQLITE_IOERR_READ;
         }
-        m_sibling.ticket.reset();
         return served(page, m_sibling.state, m_sibling.readError, m_sibling.data, out);
     }
 
@@ -615,26 +613,12 @@ private:
     }
 
     void settle(Sibling& sibling) noexcept {
-        if (!sibling.ticket)
-            return;
-        try {
-            m_workers.wait(sibling.ticket);
-        } catch (...) {
-            m_failure.noteCurrentException();
-        }
-        sibling.ticket.reset();
+        awaitTask(sibling.ticket);
         m_siblingPage = 0;
     }
 
     void settle(Group& group) noexcept {
-        if (!group.ticket)
-            return;
-        try {
-            m_workers.wait(group.ticket);
-        } catch (...) {
-            m_failure.noteCurrentException();
-        }
-        group.ticket.reset();
+        awaitTask(group.ticket);
         group.plan = 0;
     }
 
