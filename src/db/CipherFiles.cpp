@@ -248,8 +248,8 @@ private:
     // The next interior page of the plan's parent, read ahead with the first
     // group of the pages it lists: the walk goes on from one interior page to
     // the next without waiting for either.
+    // Written by its task; which page it is, is the reader's (m_siblingPage).
     struct Sibling {
-        qint64 page = 0; // 0 for none
         unsigned char state = Unread;
         int readError = 0;
         unsigned char* data = nullptr;
@@ -258,17 +258,25 @@ private:
         WorkerPool::Ticket ticket;
     };
 
-    // Waits for a piece's work, whatever became of it.
-    void settle(Piece& piece) noexcept {
-        if (!piece.ticket)
-            return;
+    // Waits for a task of the read-ahead, whatever became of it; false when
+    // it failed (the failure is noted).
+    bool awaitTask(WorkerPool::Ticket& ticket) noexcept {
+        if (!ticket)
+            return true;
+        bool done = true;
         try {
-            m_workers.wait(piece.ticket);
+            m_workers.wait(ticket);
         } catch (...) {
             m_failure.noteCurrentException();
-            piece.index = -1;
+            done = false;
         }
-        piece.ticket.reset();
+        ticket.reset();
+        return done;
+    }
+
+    void settle(Piece& piece) noexcept {
+        if (!awaitTask(piece.ticket))
+            piece.index = -1;
     }
 
     // On a worker: the piece read, each page verified and decrypted in place.
@@ -359,17 +367,12 @@ private:
         Group& group = m_groups[size_t((at / kGroupPages) % qint64(m_groups.size()))];
         int rc = kNotPlanned;
         if (group.plan == m_planNumber && group.first == at / kGroupPages * kGroupPages) {
-            try {
-                if (group.ticket) // an adopted group is read already
-                    m_workers.wait(group.ticket);
-                rc = served(page, group.states[size_t(at - group.first)], group.readError,
-                            group.data + (at - group.first) * m_pageSize, out);
-            } catch (...) {
-                m_failure.noteCurrentException();
+            if (!awaitTask(group.ticket)) {
                 group.plan = 0;
-                group.ticket.reset();
                 return SQLITE_IOERR_READ;
             }
+            rc = served(page, group.states[size_t(at - group.first)], group.readError,
+                        group.data + (at - group.first) * m_pageSize, out);
         }
         planAhead();
         return rc;
@@ -377,17 +380,12 @@ private:
 
     // The sibling read ahead, when it is the page asked for.
     int fromSibling(qint64 page, unsigned char* out) {
-        if (m_sibling.page != page)
+        if (m_siblingPage != page)
             return kNotPlanned;
-        try {
-            m_workers.wait(m_sibling.ticket);
-        } catch (...) {
-            m_failure.noteCurrentException();
-            m_sibling.ticket.reset();
-            m_sibling.page = 0;
+        if (!awaitTask(m_sibling.ticket)) {
+            m_siblingPage = 0;
             return SQLITE_IOERR_READ;
         }
-        m_sibling.ticket.reset();
         return served(page, m_sibling.state, m_sibling.readError, m_sibling.data, out);
     }
 
@@ -466,7 +464,7 @@ private:
         ++m_planNumber;
         if (sibling)
             adoptSiblingGroup();
-        m_sibling.page = 0;
+        m_siblingPage = 0; // its task, if any, is settled before the next
         planAhead();
     }
 
@@ -518,20 +516,20 @@ private:
         if (m_parentNext >= qint64(m_parent.size()))
             return;
         const qint64 next = m_parent[size_t(m_parentNext)];
-        if (m_sibling.page == next)
+        if (m_siblingPage == next)
             return;
         settle(m_sibling);
-        m_sibling.page = next;
+        m_siblingPage = next;
         try {
-            m_sibling.ticket = m_workers.submit([this] { fillSibling(); });
+            m_sibling.ticket = m_workers.submit([this, next] { fillSibling(next); });
         } catch (const std::bad_alloc&) {
-            m_sibling.page = 0;
+            m_siblingPage = 0;
         }
     }
 
     // On a worker: the sibling read, verified and decrypted, and the first
     // group of what it lists.
-    void fillSibling() {
+    void fillSibling(qint64 page) {
         Sibling& sibling = m_sibling;
         sibling.children.clear();
         sibling.first.count = 0;
@@ -539,14 +537,13 @@ private:
             m_fault(CipherFileStep::DecryptSource);
         qsizetype got = 0;
         sibling.readError =
-            readFully(m_fd, sibling.data, m_pageSize, (sibling.page - 1) * m_pageSize, &got);
+            readFully(m_fd, sibling.data, m_pageSize, (page - 1) * m_pageSize, &got);
         if (sibling.readError != 0 || got < m_pageSize) {
             sibling.state = Unread;
             return;
         }
-        sibling.state =
-            openPage(m_cipher, std::uint32_t(sibling.page), sibling.data) ? Opened : Damaged;
-        if (sibling.state != Opened || !childrenOf(sibling.page, sibling.data, &sibling.children)) {
+        sibling.state = openPage(m_cipher, std::uint32_t(page), sibling.data) ? Opened : Damaged;
+        if (sibling.state != Opened || !childrenOf(page, sibling.data, &sibling.children)) {
             sibling.children.clear();
             return;
         }
@@ -616,26 +613,12 @@ private:
     }
 
     void settle(Sibling& sibling) noexcept {
-        if (!sibling.ticket)
-            return;
-        try {
-            m_workers.wait(sibling.ticket);
-        } catch (...) {
-            m_failure.noteCurrentException();
-        }
-        sibling.ticket.reset();
-        sibling.page = 0;
+        awaitTask(sibling.ticket);
+        m_siblingPage = 0;
     }
 
     void settle(Group& group) noexcept {
-        if (!group.ticket)
-            return;
-        try {
-            m_workers.wait(group.ticket);
-        } catch (...) {
-            m_failure.noteCurrentException();
-        }
-        group.ticket.reset();
+        awaitTask(group.ticket);
         group.plan = 0;
     }
 
@@ -683,6 +666,7 @@ private:
     std::vector<std::uint32_t> m_parent;
     qint64 m_parentNext = 0;
     Sibling m_sibling;
+    qint64 m_siblingPage = 0; // what m_sibling holds or is being read for; 0 for none
 };
 
 // ---- the copy, encrypted as it is written ----

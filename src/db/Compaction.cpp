@@ -585,11 +585,15 @@ Why whyItFailed() {
         why.code = SQLITE_NOMEM;
         why.reason = QStringLiteral("there was not enough memory");
     } catch (const std::system_error& error) {
+        // Not the files' fault: no advice about the program's folder.
+        why.code = SQLITE_ERROR;
         why.reason =
             QStringLiteral("the system refused it (%1)").arg(QString::fromLocal8Bit(error.what()));
     } catch (const std::exception& error) {
+        why.code = SQLITE_ERROR;
         why.reason = QString::fromLocal8Bit(error.what());
     } catch (...) {
+        why.code = SQLITE_ERROR;
         why.reason = QStringLiteral("an unknown failure");
     }
     return why;

@@ -125,11 +125,11 @@ TEST(CipherFilesTest, AnEngineCopiesThroughItAndReadsBackWhatItWrote) {
         SCOPED_TRACE(testing::Message() << threads << " workers");
         QFile::remove(copy);
         {
-            WorkerPool workers(threads, &FileCipher::releaseThreadContexts);
-            CipherFiles files(workers, sqlite3_vfs_find(nullptr));
             const Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
             const Fd out(::open(QFile::encodeName(copy).constData(),
                                 O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+            WorkerPool workers(threads, &FileCipher::releaseThreadContexts);
+            CipherFiles files(workers, sqlite3_vfs_find(nullptr));
             ASSERT_GE(in.get(), 0);
             ASSERT_GE(out.get(), 0);
             files.serveSource("source", in.get(), *first.cipher);
@@ -218,9 +218,10 @@ std::vector<qint64> childrenOf(const FileCipher& cipher, const QByteArray& file,
 // `threads` workers; `damaged` the page it found damaged.
 QVariantList walked(const QString& source, const FileCipher& cipher, int threads, const char* sql,
                     qint64* damaged) {
+    // Closed after the file system, whose read-ahead may still be reading it.
+    const Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     WorkerPool workers(threads, &FileCipher::releaseThreadContexts);
     CipherFiles files(workers, sqlite3_vfs_find(nullptr));
-    const Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     files.serveSource("source", in.get(), cipher);
     if (sqlite3_vfs_register(files.vfs(), 0) != SQLITE_OK)
         return {QStringLiteral("not registered")};
@@ -337,9 +338,9 @@ TEST(CipherFilesTest, AWalkOfOneTreeReadsItsOwnPagesAndTellsTheOneThatIsDamaged)
             SCOPED_TRACE(testing::Message()
                          << "page " << damaged << " damaged, " << threads << " workers");
             for (const char* table : {"a", "b"}) {
+                const Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
                 WorkerPool workers(threads, &FileCipher::releaseThreadContexts);
                 CipherFiles files(workers, sqlite3_vfs_find(nullptr));
-                const Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
                 ASSERT_GE(in.get(), 0);
                 files.serveSource("source", in.get(), *first.cipher);
                 ASSERT_EQ(sqlite3_vfs_register(files.vfs(), 0), SQLITE_OK);

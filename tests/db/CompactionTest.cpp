@@ -4,6 +4,7 @@
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "core/DbError.h"
+#include "core/Failures.h"
 #include "core/FileReplace.h"
 #include "core/ProgramFolder.h"
 #include "db/CipherFile.h"
@@ -447,6 +448,37 @@ TEST_F(CompactionTest, TheSecondEnginesWayFailingAtAnyStepFallsBackOnceToTheExpo
                 << leftovers(folder.path()).join(u' ').toStdString();
             QFile::remove(target);
         }
+    }
+}
+
+// When both ways fail for a reason that is not the files' (a thread refused,
+// a library's own exception), the failure gives no advice about the folder.
+TEST_F(CompactionTest, BothWaysFailingForAReasonNotTheFilesIsNotToldAsTheFolders) {
+    fillAndThin();
+    CloseDatabase();
+    const QString source = ProgramFolder::database();
+    const QByteArray before = test::readFile(source);
+    const QString target = folder.file(QStringLiteral("copy.mdb"));
+    const std::function<void()> raises[] = {
+        [] { throw std::system_error(EAGAIN, std::generic_category()); },
+        [] { throw std::runtime_error("made"); },
+    };
+    for (const auto& raise : raises) {
+        const FaultScope fault([&](CompactionStep step, const QString&) {
+            if (step == CompactionStep::LoadEngine || step == CompactionStep::Export)
+                raise();
+        });
+        try {
+            CompactDatabase(source, target, DatabaseKey());
+            ADD_FAILURE() << "the compaction did not fail";
+        } catch (const CompactionFailed& error) {
+            EXPECT_EQ(FileFaultOf(error), FileFault::None) << error.message().toStdString();
+            EXPECT_TRUE(
+                error.message().startsWith(QStringLiteral("The database could not be compacted")))
+                << error.message().toStdString();
+        }
+        EXPECT_EQ(test::readFile(source), before);
+        EXPECT_FALSE(QFile::exists(target));
     }
 }
 

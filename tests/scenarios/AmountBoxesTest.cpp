@@ -3,6 +3,7 @@
 // key, the window's save pressed, and the amount stored, charged and posted
 // (the same figure wherever it goes) and printed, or the refusal naming the
 // box (with nothing written), checked.
+#include "GeneratedScenario.h"
 #include "ScenarioRunner.h"
 
 #include <QStringList>
@@ -366,18 +367,8 @@ std::vector<AmountBox> amountBoxes() {
 }
 
 TEST(AmountBoxes, EveryTypedTextIsStoredWhollyOrRefusedNamingItsBox) {
-    for (const AmountBox& box : amountBoxes()) {
-        const QString text = scenarioFor(box);
-        const ScenarioOutcome outcome = ScenarioRunner().run(text);
-        if (!outcome.passed) {
-            const QStringList lines = text.split(QLatin1Char('\n'));
-            const QString step = outcome.line > 0 && outcome.line <= lines.size()
-                                     ? lines.at(outcome.line - 1)
-                                     : QString();
-            ADD_FAILURE() << box.title << ", line " << outcome.line << " (" << step.toStdString()
-                          << "): " << outcome.reason.toStdString();
-        }
-    }
+    for (const AmountBox& box : amountBoxes())
+        ExpectGeneratedScenarioPasses(box.title, scenarioFor(box));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the date it held, nothing is written before the save, and the save stores
 // exactly the date the box kept, never a day moved to the month's last or
 // the next month's first.  A real day typed alike is stored as typed.
+#include "GeneratedScenario.h"
 #include "ScenarioRunner.h"
 
 #include <QStringList>
@@ -155,18 +156,8 @@ std::vector<DateBox> dateBoxes() {
 }
 
 TEST(ImpossibleDays, ARefusedDayKeepsTheBoxsDateWhichTheSaveStoresExactly) {
-    for (const DateBox& box : dateBoxes()) {
-        const QString text = scenarioFor(box);
-        const ScenarioOutcome outcome = ScenarioRunner().run(text);
-        if (!outcome.passed) {
-            const QStringList lines = text.split(QLatin1Char('\n'));
-            const QString step = outcome.line > 0 && outcome.line <= lines.size()
-                                     ? lines.at(outcome.line - 1)
-                                     : QString();
-            ADD_FAILURE() << box.title << ", line " << outcome.line << " (" << step.toStdString()
-                          << "): " << outcome.reason.toStdString();
-        }
-    }
+    for (const DateBox& box : dateBoxes())
+        ExpectGeneratedScenarioPasses(box.title, scenarioFor(box));
 }
 
 } // namespace
