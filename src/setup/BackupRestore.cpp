@@ -307,9 +307,16 @@ void reopenDatabase() {
     }
 }
 
+// Ends with what the office has now: the database as it was, open, or, when
+// it could not be opened again either, what to do.
 void showFailure(const QString& reason) {
+    const QString now = DbConnection().isOpen()
+                            ? QStringLiteral("The database in use is unchanged.")
+                            : QStringLiteral("The database is unchanged, but it could not be "
+                                             "opened again: close the program and start it "
+                                             "again.");
     Messages::show({QStringLiteral("The database was not restored.\r\n") + reason +
-                        QStringLiteral("\r\nThe database in use is unchanged."),
+                        QStringLiteral("\r\n") + now,
                     kRestoreTitle, MessageIcon::Critical});
 }
 

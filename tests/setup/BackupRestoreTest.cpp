@@ -305,6 +305,37 @@ TEST_F(BackupRestoreTest, AFaultAtAnyStepOfTheRestoreSaysWhatFailedAndWhatToDo) 
     test::messages().clear();
 }
 
+// When main.mdb opens neither after the restore nor after it was put back as
+// it was, the message does not say the database is in use: it says what to do.
+TEST_F(BackupRestoreTest, ARestoreAfterWhichTheDatabaseOpensNeitherWaySaysToStartAgain) {
+    MakeBackup(coder, backups.path());
+    addSession(QStringLiteral("2011")); // main.mdb is no longer the backup
+    const QByteArray before = readFile(ProgramFolder::database());
+    test::messages().clear();
+    bool restored = true;
+    {
+        const RestoreFaultAt fault(
+            RestoreStep::Reopen,
+            [] { throw DbError(14, QStringLiteral("unable to open database file")); }, 2);
+        EXPECT_NO_THROW(restored = RestoreDatabase(coder, backupFile()));
+    }
+    EXPECT_FALSE(restored);
+    const QString opened =
+        QStringLiteral("The database could not be opened again in the program's folder. ") +
+        kFolderAdvice;
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{QStringLiteral("The database was not restored.\r\n") + opened +
+                          QStringLiteral("\r\n") + opened +
+                          QStringLiteral("\r\nThe database is unchanged, but it could not be "
+                                         "opened again: close the program and start it again.")})
+        << test::messages().texts().join('|').toStdString();
+    EXPECT_FALSE(DbConnection().isOpen());
+    EXPECT_EQ(readFile(ProgramFolder::database()), before);
+    OpenDatabase(); // as the next start does
+    EXPECT_EQ(sessionCount(), 1);
+    test::messages().clear();
+}
+
 // On a real small disk that is full, with the program's folder on it: the
 // backup does not decode whole, or it decodes but the check finds no room
 // beside it (a database kept in the write-ahead log has the engine write a
