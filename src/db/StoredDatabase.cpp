@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QMutex>
-#include <QtEndian>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -299,29 +298,16 @@ private:
         return data;
     }
 
-    // Queues the pages an interior page of a table lists, ahead of those
-    // queued before: a walk goes down the tree it is in first.
+    // Queues the pages an interior page lists, ahead of those queued before:
+    // a walk goes down the tree it is in first.  A page whose list is not
+    // sound has nothing read ahead: the walk faults there.
     void readAheadListed(std::uint32_t number, const unsigned char* data) {
-        const int header = number == 1 ? 100 : 0;
-        const int usable = m_pages.layout().usableSize;
-        if (data[header] != 0x05) // a table's interior page
-            return;
-        const int cells = qFromBigEndian<quint16>(data + header + 3);
-        const int pointers = header + 12;
-        if (pointers + 2 * cells > usable)
-            return;
-        std::vector<std::uint32_t> listed;
-        const auto add = [&](std::uint32_t child) {
-            if (child > 1 && qint64(child) <= m_pages.layout().pages && !m_ahead.contains(child))
-                listed.push_back(child);
-        };
-        for (int i = 0; i < cells; ++i) {
-            const int cell = qFromBigEndian<quint16>(data + pointers + 2 * i);
-            if (cell + 4 <= usable)
-                add(qFromBigEndian<quint32>(data + cell));
-        }
-        add(qFromBigEndian<quint32>(data + header + 8));
         try {
+            std::vector<std::uint32_t> listed;
+            if (!InteriorPageChildren(number, data, m_pages.layout().usableSize,
+                                      m_pages.layout().pages, listed))
+                return;
+            std::erase_if(listed, [this](std::uint32_t child) { return m_ahead.contains(child); });
             std::vector<std::shared_ptr<Group>> groups;
             for (size_t at = 0; at < listed.size(); at += kGroupPages) {
                 auto group = std::make_shared<Group>();

@@ -7,6 +7,7 @@ namespace qm {
 
 namespace {
 
+constexpr unsigned char kInteriorIndex = 0x02;
 constexpr unsigned char kInteriorTable = 0x05;
 constexpr unsigned char kLeafTable = 0x0d;
 // The payload of one row never exceeds this; the engine reads the size in
@@ -252,6 +253,30 @@ bool TableTree::fields(const Row& row, QList<RecordField>& out) {
     if (!parseHeader(begin, begin + header.size(), row.payloadSize, out))
         return fail(0);
     return true;
+}
+
+bool InteriorPageChildren(std::uint32_t number, const unsigned char* data, int usableSize,
+                          qint64 pageCount, std::vector<std::uint32_t>& children) {
+    children.clear();
+    const int header = number == 1 ? 100 : 0;
+    if (data[header] != kInteriorTable && data[header] != kInteriorIndex)
+        return false;
+    const int cells = qFromBigEndian<quint16>(data + header + 3);
+    const int pointers = header + 12;
+    const int firstCell = pointers + 2 * cells;
+    if (firstCell > usableSize)
+        return false;
+    children.reserve(size_t(cells) + 1);
+    for (int i = 0; i < cells; ++i) {
+        const int cell = qFromBigEndian<quint16>(data + pointers + 2 * i);
+        if (cell < firstCell || cell + 4 > usableSize)
+            return false;
+        children.push_back(qFromBigEndian<quint32>(data + cell));
+    }
+    children.push_back(qFromBigEndian<quint32>(data + header + 8));
+    return std::all_of(children.begin(), children.end(), [pageCount](std::uint32_t child) {
+        return child >= 2 && qint64(child) <= pageCount;
+    });
 }
 
 bool DecodeRecord(const QByteArray& payload, QList<RecordField>& out) {

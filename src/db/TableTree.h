@@ -5,6 +5,7 @@
 #include <QSet>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace qm {
 
@@ -93,6 +94,14 @@ private:
     bool m_faulted = false;
     std::uint32_t m_faultPage = 0;
 };
+
+// The pages an interior page of a B-tree (a table's or an index's) lists, in
+// the order a walk enters them: each cell's child, then the rightmost.  False
+// for any other page, or one whose list is not sound: more cell pointers than
+// the page holds, a cell outside the page's cell area, a child outside pages
+// [2, pageCount].  `data`: the page's bytes, page 1 with its 100-byte header.
+bool InteriorPageChildren(std::uint32_t number, const unsigned char* data, int usableSize,
+                          qint64 pageCount, std::vector<std::uint32_t>& children);
 
 // Decodes a whole record: false unless its header and its fields lie within
 // it, field for field as the engine reads them.
