@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/WorkerPool.h"
+#include "db/TableTree.h"
 #include "db/UnsharedFile.h"
 
 #include <algorithm>
@@ -472,25 +473,8 @@ private:
     // false for any other page, or one whose list is not sound.
     bool childrenOf(qint64 page, const unsigned char* data,
                     std::vector<std::uint32_t>* children) const {
-        const int header = page == 1 ? 100 : 0;
-        const unsigned char type = data[header];
-        if (type != 0x05 && type != 0x02) // table and index interior pages
-            return false;
-        const int usable = m_pageSize - FileCipher::kReserve;
-        const int cells = int(data[header + 3]) << 8 | data[header + 4];
-        const int pointers = header + 12;
-        if (pointers + 2 * cells > usable)
-            return false;
-        children->reserve(size_t(cells) + 1);
-        for (int i = 0; i < cells; ++i) {
-            const int cell = int(data[pointers + 2 * i]) << 8 | data[pointers + 2 * i + 1];
-            if (cell < pointers + 2 * cells || cell + 4 > usable)
-                return false;
-            children->push_back(bigEndian(data + cell));
-        }
-        children->push_back(bigEndian(data + header + 8));
-        return std::all_of(children->begin(), children->end(),
-                           [this](std::uint32_t child) { return child >= 2 && child <= m_pages; });
+        return InteriorPageChildren(std::uint32_t(page), data, m_pageSize - FileCipher::kReserve,
+                                    m_pages, *children);
     }
 
     // The sibling's first group, read for the plan it now lists, becomes the
@@ -550,11 +534,6 @@ private:
         sibling.first.count = int(std::min<size_t>(kGroupPages, sibling.children.size()));
         std::copy_n(sibling.children.begin(), sibling.first.count, sibling.first.pages.begin());
         fill(sibling.first);
-    }
-
-    static std::uint32_t bigEndian(const unsigned char* at) {
-        return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 |
-               std::uint32_t(at[3]);
     }
 
     // The groups of the plan from the walk's place on, read on the workers.
