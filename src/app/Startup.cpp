@@ -265,11 +265,7 @@ bool CompactAtStartup(const std::function<void(int)>& progress) {
     }
     // main.mdb is a checked copy now: a copy kept from an interrupted
     // compaction holds nothing it lacks.
-    const QStringList left = RemoveKeptCompactionCopies(ProgramFolder::path());
-    if (!left.isEmpty())
-        Log::write(QStringLiteral("Copies kept from interrupted compactions could not be "
-                                  "removed: %1")
-                       .arg(left.join(QStringLiteral(", "))));
+    RemoveKeptCompactionCopies(ProgramFolder::path());
     return true;
 }
 

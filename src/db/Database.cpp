@@ -103,11 +103,7 @@ void CompactAndRepair() {
         try {
             replaceFile(target, database);
             // A checked copy is in place: what interrupted compactions kept goes.
-            const QStringList left = RemoveKeptCompactionCopies(ProgramFolder::path());
-            if (!left.isEmpty())
-                Log::write(QStringLiteral("Copies kept from interrupted compactions could not "
-                                          "be removed: %1")
-                               .arg(left.join(QStringLiteral(", "))));
+            RemoveKeptCompactionCopies(ProgramFolder::path());
         } catch (const DbError& error) {
             // main.mdb stays as it was; the copy is settled by the next run.
             LogFailure(QStringLiteral("The compacted copy did not replace main.mdb."), error);

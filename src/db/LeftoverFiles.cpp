@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/FileReplace.h"
+#include "core/Log.h"
 #include "db/CipherFile.h"
 #include "db/Compaction.h"
 
@@ -121,7 +122,7 @@ const QString& KeptCompactionCopyStem() {
     return stem;
 }
 
-QStringList RemoveKeptCompactionCopies(const QString& folder, const QString& except) {
+void RemoveKeptCompactionCopies(const QString& folder, const QString& except) {
     const QDir dir(folder);
     const QString kept = QFileInfo(except).fileName();
     QStringList failed;
@@ -133,7 +134,10 @@ QStringList RemoveKeptCompactionCopies(const QString& folder, const QString& exc
         if (!QFile::remove(dir.filePath(name)))
             failed << name;
     }
-    return failed;
+    if (!failed.isEmpty())
+        Log::write(QStringLiteral("Copies kept from interrupted compactions could not be "
+                                  "removed: %1")
+                       .arg(failed.join(QStringLiteral(", "))));
 }
 
 bool IsTemporaryFileOf(const QString& fileName, const QStringList& ownNames) {

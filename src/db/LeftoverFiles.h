@@ -30,9 +30,9 @@ CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QStrin
 const QString& KeptCompactionCopyStem();
 
 // Removes the copies kept aside by interrupted compactions in `folder`, with
-// their journals, but for `except` (and its journals); returns the names it
+// their journals, but for `except` (and its journals); logs the names it
 // could not remove.
-QStringList RemoveKeptCompactionCopies(const QString& folder, const QString& except = {});
+void RemoveKeptCompactionCopies(const QString& folder, const QString& except = {});
 
 // Renames a file, with any journal beside it, to "<stem>-<date>-<time>.mdb"
 // in its folder (a number is added while that name is taken) and returns the
