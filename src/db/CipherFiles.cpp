@@ -285,17 +285,25 @@ private:
             m_fault(CipherFileStep::DecryptSource);
         const qint64 first = piece.index * m_pagesPerPiece; // 0-based
         const qint64 count = std::min(m_pagesPerPiece, m_pages - first);
+        piece.readError = openRun(std::uint32_t(first + 1), count, piece.data, piece.states.data());
+    }
+
+    // Reads `count` pages from `first` on in one read into `data`, each
+    // verified and decrypted in place, its state in `states`; 0 or the
+    // read's errno.
+    int openRun(std::uint32_t first, qint64 count, unsigned char* data, unsigned char* states) {
         qsizetype got = 0;
-        piece.readError = readFully(m_fd, piece.data, count * m_pageSize, first * m_pageSize, &got);
+        const int error =
+            readFully(m_fd, data, count * m_pageSize, qint64(first - 1) * m_pageSize, &got);
         for (qint64 i = 0; i < count; ++i) {
-            if (piece.readError != 0 || (i + 1) * m_pageSize > got)
-                piece.states[size_t(i)] = Unread;
+            if (error != 0 || (i + 1) * m_pageSize > got)
+                states[i] = Unread;
             else
-                piece.states[size_t(i)] =
-                    openPage(m_cipher, std::uint32_t(first + i + 1), piece.data + i * m_pageSize)
-                        ? Opened
-                        : Damaged;
+                states[i] = openPage(m_cipher, std::uint32_t(first + i), data + i * m_pageSize)
+                                ? Opened
+                                : Damaged;
         }
+        return error;
     }
 
     Piece* find(qint64 index) {
@@ -535,14 +543,7 @@ private:
         sibling.first.count = 0;
         if (m_fault)
             m_fault(CipherFileStep::DecryptSource);
-        qsizetype got = 0;
-        sibling.readError =
-            readFully(m_fd, sibling.data, m_pageSize, (page - 1) * m_pageSize, &got);
-        if (sibling.readError != 0 || got < m_pageSize) {
-            sibling.state = Unread;
-            return;
-        }
-        sibling.state = openPage(m_cipher, std::uint32_t(page), sibling.data) ? Opened : Damaged;
+        sibling.readError = openRun(std::uint32_t(page), 1, sibling.data, &sibling.state);
         if (sibling.state != Opened || !childrenOf(page, sibling.data, &sibling.children)) {
             sibling.children.clear();
             return;
@@ -594,20 +595,10 @@ private:
             while (end < group.count &&
                    group.pages[size_t(end)] == group.pages[size_t(end - 1)] + 1)
                 ++end;
-            const qsizetype bytes = qsizetype(end - begin) * m_pageSize;
-            qsizetype got = 0;
-            const int error = readFully(m_fd, group.data + qsizetype(begin) * m_pageSize, bytes,
-                                        qint64(group.pages[size_t(begin)] - 1) * m_pageSize, &got);
-            if (error != 0)
+            if (const int error = openRun(group.pages[size_t(begin)], end - begin,
+                                          group.data + qsizetype(begin) * m_pageSize,
+                                          &group.states[size_t(begin)]))
                 group.readError = error;
-            for (int i = begin; i < end; ++i) {
-                unsigned char* data = group.data + qsizetype(i) * m_pageSize;
-                if (error != 0 || qsizetype(i - begin + 1) * m_pageSize > got)
-                    group.states[size_t(i)] = Unread;
-                else
-                    group.states[size_t(i)] =
-                        openPage(m_cipher, group.pages[size_t(i)], data) ? Opened : Damaged;
-            }
             begin = end;
         }
     }
