@@ -2,11 +2,12 @@
 // plain file copy, on the same bytes in one run:
 //   1. in memory, on generated database-like text: encode against huff0's
 //      four-stream encoder, decode against its four-stream decoder (medians of
-//      alternating runs, each side writing into an output buffer it reuses;
+//      alternating runs for both, each side writing into an output buffer it reuses;
 //      zlib's figures printed beside), and the cost of a progress callback;
 //   2. end to end, on a generated school database of more than 50 MB: the
 //      backup and the checked restore against copying the file as `cp` does
-//      (copy_file_range, then fsync), and the peak memory of each.
+//      (copy_file_range, then fsync), medians of runs in turn, and the peak
+//      memory of each.
 // It prints every figure and whether each goal is met, and exits 1 when one
 // is missed.
 #include "BenchSupport.h"
@@ -53,23 +54,12 @@ namespace {
 constexpr qsizetype kTextBytes = 60 * 1000 * 1000;
 constexpr qint64 kDatabaseBytes = 50 * 1000 * 1000;
 constexpr int kRepeats = 3;
+// The backup, the restore and their copy, each a median of this many runs in turn.
+constexpr int kEndToEndRuns = 5;
 constexpr int kProgressRepeats = 9;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsOf(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The fastest of several runs: the least disturbed by the rest of the machine.
-double bestOf(int repeats, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int i = 0; i < repeats; ++i)
-        best = std::min(best, secondsOf(work));
-    return best;
-}
+using bench::bestOf;
+using bench::secondsOf;
 
 double mbPerSecond(qint64 bytes, double seconds) {
     return double(bytes) / 1e6 / seconds;
@@ -217,11 +207,19 @@ void inMemory() {
 
     ReusedBuffer encodedBuffer;
     ReusedBuffer decodedBuffer;
-    const double encodeSeconds = bestOf(kRepeats, [&] {
-        encodedBuffer.restart();
-        huffman::ArraySource source(text);
-        huffman::encode(source, encodedBuffer);
-    });
+    // Medians of alternating runs: both encoders on the same text, same conditions.
+    std::vector<Huff0Block> huff0Blocks;
+    std::vector<double> oursEncodes, huff0Encodes;
+    for (int i = 0; i < 2 * kRepeats + 1; ++i) {
+        oursEncodes.push_back(secondsOf([&] {
+            encodedBuffer.restart();
+            huffman::ArraySource source(text);
+            huffman::encode(source, encodedBuffer);
+        }));
+        huff0Encodes.push_back(secondsOf([&] { huff0Blocks = huff0Encode(text); }));
+    }
+    const double encodeSeconds = bench::medianOf(oursEncodes);
+    const double huff0EncodeSeconds = bench::medianOf(huff0Encodes);
     QByteArray encoded = encodedBuffer.bytes().toByteArray();
     const double decodeSeconds = bestOf(kRepeats, [&] {
         decodedBuffer.restart();
@@ -257,8 +255,6 @@ void inMemory() {
     const bool zlibRoundTrip = inflated == text;
     inflated.clear();
 
-    std::vector<Huff0Block> huff0Blocks;
-    const double huff0EncodeSeconds = bestOf(kRepeats, [&] { huff0Blocks = huff0Encode(text); });
     qint64 huff0Size = 0;
     for (const Huff0Block& block : huff0Blocks)
         huff0Size += block.coded.isEmpty() ? block.size : block.coded.size();
@@ -279,7 +275,7 @@ void inMemory() {
     const double oursDecodeMedian = bench::medianOf(oursRuns);
     const double huff0DecodeMedian = bench::medianOf(huff0Runs);
 
-    std::printf("  our encode      %8.1f MB/s  (%.3f s, %lld -> %lld bytes, %.1f%%)\n",
+    std::printf("  our encode      %8.1f MB/s  (median %.3f s, %lld -> %lld bytes, %.1f%%)\n",
                 mbPerSecond(size, encodeSeconds), encodeSeconds, static_cast<long long>(size),
                 static_cast<long long>(encoded.size()),
                 100.0 * double(encoded.size()) / double(size));
@@ -291,10 +287,11 @@ void inMemory() {
                 decodeSeconds);
     std::printf("  inflate         %8.1f MB/s  (%.3f s)\n", mbPerSecond(size, inflateSeconds),
                 inflateSeconds);
-    std::printf("  huff0 encode    %8.1f MB/s  (%.3f s, four streams in blocks of 128 KB, -> %lld "
-                "bytes, %.1f%%)\n",
-                mbPerSecond(size, huff0EncodeSeconds), huff0EncodeSeconds,
-                static_cast<long long>(huff0Size), 100.0 * double(huff0Size) / double(size));
+    std::printf(
+        "  huff0 encode    %8.1f MB/s  (median %.3f s, four streams in blocks of 128 KB, -> %lld "
+        "bytes, %.1f%%)\n",
+        mbPerSecond(size, huff0EncodeSeconds), huff0EncodeSeconds,
+        static_cast<long long>(huff0Size), 100.0 * double(huff0Size) / double(size));
     std::printf("  decode, medians of %d alternating runs: ours %.1f MB/s, huff0 (four streams) "
                 "%.1f MB/s\n",
                 int(oursRuns.size()), mbPerSecond(size, oursDecodeMedian),
@@ -386,7 +383,8 @@ void endToEnd() {
     copyFile(database, copy);
     const QByteArray original = fileBytes(copy);
 
-    double backupSeconds = 1e300, copySeconds = 1e300, restoreSeconds = 1e300;
+    // In turn, medians of each: whatever else the machine does falls on all alike.
+    std::vector<double> copies, backups, restores;
     Memory backupMemory, restoreMemory;
     bool restoredExact = true;
     bool restored = true;
@@ -395,25 +393,25 @@ void endToEnd() {
         kept.before = run.before;
         kept.exact = run.exact;
     };
-    for (int i = 0; i < kRepeats; ++i) {
-        copySeconds = std::min(copySeconds, secondsOf([&] { copyFile(database, copy); }));
+    for (int i = 0; i < kEndToEndRuns; ++i) {
+        copies.push_back(secondsOf([&] { copyFile(database, copy); }));
         Memory memory;
-        backupSeconds = std::min(
-            backupSeconds,
+        backups.push_back(
             secondsOf([&] { memory = measurePeak([&] { codec.EncodeFile(database, backup); }); }));
         keepPeak(backupMemory, memory);
 
         // The main window's restore: close, decode, check, replace, reopen.
-        restoreSeconds = std::min(restoreSeconds, secondsOf([&] {
-                                      memory = measurePeak([&] {
-                                          restored = RestoreDatabase(codec, backup) && restored;
-                                      });
-                                  }));
+        restores.push_back(secondsOf([&] {
+            memory = measurePeak([&] { restored = RestoreDatabase(codec, backup) && restored; });
+        }));
         keepPeak(restoreMemory, memory);
         CloseDatabase();
         restoredExact = restoredExact && fileBytes(database) == original;
         OpenDatabase();
     }
+    const double copySeconds = bench::medianOf(copies);
+    const double backupSeconds = bench::medianOf(backups);
+    const double restoreSeconds = bench::medianOf(restores);
     CloseDatabase();
 
     // Where the restore's time goes.
@@ -426,6 +424,7 @@ void endToEnd() {
     Messages::setSink(previous);
     const qint64 backupSize = QFileInfo(backup).size();
 
+    std::printf("  medians of %d runs in turn:\n", kEndToEndRuns);
     std::printf("  copy (as cp, + fsync)     %7.3f s  %8.1f MB/s\n", copySeconds,
                 mbPerSecond(size, copySeconds));
     std::printf("  backup (EncodeFile)       %7.3f s  %8.1f MB/s  -> %lld bytes (%.1f%%, form "

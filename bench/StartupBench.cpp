@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cstdio>
@@ -144,20 +145,28 @@ double firstPaintSeconds(const QStringList& arguments) {
     return paintSeconds(arguments).painted;
 }
 
-// Exec to the login window painted against a copy of the database as cp
-// makes it plus fsync, in turn, medians.
+// Exec to the login window painted against what an engineer would run to
+// copy the database: the cp command (a whole process, as the start is) and
+// an fsync of the copy; in turn, medians.
 void loginWindow(const QString& school, int megabytes, const QString& folder) {
     const QString program = folder + QStringLiteral("/login%1").arg(megabytes);
     QDir(program).removeRecursively();
     QDir().mkpath(program);
     const QString database = program + QStringLiteral("/main.mdb");
     const QString copy = folder + QStringLiteral("/copy.mdb");
+    const QString cp = QStandardPaths::findExecutable(QStringLiteral("cp"));
+    if (cp.isEmpty())
+        throw std::runtime_error("the cp command is not installed");
     bench::copyLikeCp(school, database);
     const qint64 bytes = QFileInfo(database).size();    // before the starts compact it
     paintSeconds({QStringLiteral("--login"), program}); // the first start writes the templates
     std::vector<double> copies, logins, works;
     for (int i = 0; i < kLoginRuns; ++i) {
-        copies.push_back(bench::secondsOf([&] { bench::copyLikeCp(database, copy); }));
+        QFile::remove(copy);
+        copies.push_back(bench::secondsOf([&] {
+            bench::runProcess(cp, {database, copy});
+            bench::syncFile(copy);
+        }));
         const Paint paint = paintSeconds({QStringLiteral("--login"), program});
         logins.push_back(paint.painted);
         works.push_back(paint.worked);
@@ -166,7 +175,7 @@ void loginWindow(const QString& school, int megabytes, const QString& folder) {
                  work = bench::medianOf(works);
     std::printf("  -- %d MB school (%lld bytes), medians of %d runs in turn\n", megabytes,
                 static_cast<long long>(bytes), kLoginRuns);
-    std::printf("  copy of the database as cp does, + fsync              %7.3f s\n", copySeconds);
+    std::printf("  cp of the database (process), + fsync                 %7.3f s\n", copySeconds);
     std::printf("  exec to the login window painted                      %7.3f s  (%.2fx the "
                 "copy)\n",
                 login, login / copySeconds);

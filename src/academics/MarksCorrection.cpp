@@ -87,7 +87,7 @@ bool MarksCorrection::setData(const QModelIndex& index, const QVariant& value, i
     const int row = index.row();
     const QString text = value.toString().trimmed();
     QVariant stored;
-    if (index.column() == 0) {
+    if (index.column() == kStudentColumn) {
         const int vno = StudentNumberFromText(text);
         if (vno == 0) {
             m_lastError =
@@ -117,11 +117,11 @@ bool MarksCorrection::setData(const QModelIndex& index, const QVariant& value, i
         }
     } else {
         // Read as marks entry reads them, against the row's other figure.
-        const bool obtained = index.column() == 2;
+        const bool obtained = index.column() == kObtainedColumn;
         std::optional<QString> refusal =
             obtained ? ObtainedMarksRefusal(text) : TotalMarksRefusal(text);
         if (!refusal) {
-            const QVariant other = shown(row, obtained ? 5 : 2);
+            const QVariant other = shown(row, obtained ? kTotalColumn : kObtainedColumn);
             const double marks = *ReadMarks(text);
             if (other.isValid() && !other.isNull())
                 refusal = obtained ? MarksLimitRefusal(marks, other.toDouble())

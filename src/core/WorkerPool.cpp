@@ -135,7 +135,15 @@ bool WorkerPool::forEach(qint64 count, const std::function<bool(qint64 index)>& 
             const qint64 index = next.fetch_add(1);
             if (index >= count || stopped.load())
                 return;
-            if (!work(index))
+            // A call that throws stops the others as one that returns false.
+            bool goOn = false;
+            try {
+                goOn = work(index);
+            } catch (...) {
+                stopped.store(true);
+                throw;
+            }
+            if (!goOn)
                 stopped.store(true);
         }
     };

@@ -50,21 +50,6 @@ std::optional<OneTimeFeeType> OneTimeFeeTypeOf(const QString& text) {
     return std::nullopt;
 }
 
-Money DueOf(const OneTimeDues& dues, const OneTimeFeeType& type) {
-    switch (type.head) {
-    case 3:
-        return dues.admission;
-    case 5:
-        return dues.annual;
-    case 4:
-        return dues.security;
-    case 7:
-        return dues.hostelAdmission;
-    default:
-        return dues.registration;
-    }
-}
-
 std::optional<Money> RemainingDue(const OneTimeDues& dues, const OneTimeFeeType& type) {
     switch (type.head) {
     case 3:
@@ -78,6 +63,11 @@ std::optional<Money> RemainingDue(const OneTimeDues& dues, const OneTimeFeeType&
     default:
         return std::nullopt;
     }
+}
+
+Money DueOf(const OneTimeDues& dues, const OneTimeFeeType& type) {
+    // The security deposit, no due, is shown as the deposit itself.
+    return RemainingDue(dues, type).value_or(dues.security);
 }
 
 bool ReceivableAmount(const Money& amount, const OneTimeDues& dues, const OneTimeFeeType& type) {

@@ -367,6 +367,10 @@ void RouteBoxes::showDriver(const DriverRecord& d) {
     remarks->setPlainText(d.remarks);
     if (d.hiringDate.isValid())
         hiringDate->setDate(d.hiringDate);
+    noteDriver();
+}
+
+void RouteBoxes::noteDriver() {
     shownDriver.clear();
     shownDriver.note({{QStringLiteral("monthly_cost"), monthlyCost},
                       {QStringLiteral("hiring_date"), hiringDate}});
@@ -599,6 +603,8 @@ void ModifyRouteWindow::SaveRoute() {
     }
     // What the boxes show is now what is stored.
     noteRoute();
+    if (driver)
+        m_boxes.noteDriver();
 }
 
 RouteReportWindow::RouteReportWindow(QWidget* parent) : QWidget(parent) {

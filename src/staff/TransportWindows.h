@@ -83,6 +83,8 @@ struct RouteBoxes {
     ShownRecord shownDriver;
 
     void showDriver(const DriverRecord& driver);
+    // Notes the cost and hiring date the boxes show as the driver's stored ones.
+    void noteDriver();
     // The driver shown with the cost and date in the boxes, each kept as
     // stored when left as shown; none when no driver is shown.  False after
     // saying a changed cost is refused.

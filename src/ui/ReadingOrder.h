@@ -14,7 +14,8 @@ namespace qm {
 // it), each column is read from top to bottom before the next one to its
 // right; otherwise, or where the columns and rows make a table (a place in
 // every column of every row, the last row perhaps ending early), row by row,
-// top to bottom, each row from left to right.  Returns the indexes of `places` in that order.
+// top to bottom, each row from left to right.  Returns the indexes of
+// `places` in that order.
 std::vector<int> ReadingOrder(const std::vector<QRect>& places);
 
 // The controls of `form` that Tab visits, in reading order; a frame is read
@@ -22,10 +23,10 @@ std::vector<int> ReadingOrder(const std::vector<QRect>& places);
 // takes the focus by Tab; boxes that cannot be typed into (read-only) and
 // lists that only show (ShowsOnly) are passed by, and of a set of option
 // buttons only the one chosen (or the first, when none is).
+QList<QWidget*> TabStops(QWidget* form);
+
 // Whether a text, list or number box takes no typing (a shown value).
 bool IsReadOnlyBox(const QWidget* widget);
-
-QList<QWidget*> TabStops(QWidget* form);
 
 // Moves the focus from `from` (a control of `form`, or part of one) to the
 // next tab stop in reading order, or with `forward` false to the one before,

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -234,6 +235,42 @@ TEST_F(StaffWindowsTest, TheSecondOfTwoDriversOfOneNameIsLoadedByItsEntry) {
     EXPECT_EQ(
         db().scalar(QStringLiteral("SELECT group_concat(nic_number) FROM trn_data")).toString(),
         QStringLiteral("n1,n2b"));
+}
+
+// Saved, the cost and hiring date shown are the stored ones: changed back
+// and saved again, they are written back.
+TEST_F(StaffWindowsTest, ARouteSavedTwiceWritesTheDriversCostAndDateChangedBack) {
+    db().exec(QStringLiteral("INSERT INTO T_Code (transport_code, route_name) VALUES ('T-1', "
+                             "'North')"));
+    db().exec(QStringLiteral("INSERT INTO trn_data (transport_code, Driver_name, nic_number, "
+                             "licence_number, address, mobile, monthly_cost, account_no, "
+                             "hiring_date) VALUES ('T-1', 'Zafar', 'n', 'l', 'a', 'm', 5000, 11, "
+                             "'2023-03-01')"));
+    open<ModifyRouteWindow>();
+    choose("cboRoute", 0);
+    auto* cost = child<QLineEdit>("txtCost");
+    auto* hiring = child<QDateEdit>("dtHiring");
+    ASSERT_EQ(cost->text(), QStringLiteral("5000"));
+    const auto stored = [] {
+        return db()
+            .scalar(QStringLiteral("SELECT CAST(monthly_cost AS INTEGER) || ' ' || hiring_date "
+                                   "FROM trn_data"))
+            .toString();
+    };
+    const struct {
+        const char* cost;
+        QDate hiring;
+        const char* stored;
+    } saves[] = {{"6000", QDate(2024, 5, 6), "6000 2024-05-06"},
+                 {"5000", QDate(2023, 3, 1), "5000 2023-03-01"}};
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.cost);
+        cost->setText(QLatin1String(s.cost));
+        hiring->setDate(s.hiring);
+        press("Save");
+        EXPECT_EQ(stored(), QString::fromLatin1(s.stored));
+    }
+    EXPECT_TRUE(test::messages().texts().isEmpty());
 }
 
 TEST_F(StaffWindowsTest, TheDriverWindowsTabInReadingOrderOverFiveRowsOfFields) {
