@@ -556,6 +556,21 @@ TEST_F(MainWindowTest, MenusAreReachedByAltOrF10AndWalkedWithTheArrows) {
         const QAction* entry = popup ? popup->activeAction() : nullptr;
         EXPECT_EQ(entry ? entry->text() : QString(), QString::fromUtf8(step.entry));
     }
+    // The menu the keys are on is marked on the bar, and only while they are.
+    QMenuBar* bar = window.menuBar();
+    const QRect system = bar->actionGeometry(bar->actions().first());
+    const auto marked = [&] {
+        const QImage shot = bar->grab(system).toImage();
+        return QColor(shot.pixel(3, shot.height() / 2)) ==
+               bar->palette().color(QPalette::Highlight);
+    };
+    EXPECT_FALSE(marked());
+    altAlone();
+    test::settle();
+    EXPECT_TRUE(marked());
+    press(Qt::Key_Escape);
+    test::settle();
+    EXPECT_FALSE(marked());
     // Out of the bar, the cursor is back where it was.
     EXPECT_EQ(QApplication::focusWidget(), box);
     EXPECT_TRUE(openNames(window).size() == 1);
