@@ -543,7 +543,7 @@ TEST_F(CraftedBackupTest, EveryCraftedFileIsRefusedFastAndTheDatabaseInUseKept) 
                     test::MillisecondsOf([&] { restoreThroughWindow(soundBackup); });
                 const bool soundTaken =
                     test::messages().texts().isEmpty() &&
-                    count(QStringLiteral("SELECT COUNT(*) FROM \"2024\"")) == 30000;
+                    count(QStringLiteral("SELECT COUNT(*) FROM \"2030\"")) == 30000;
                 const bool fast = test::WithinSoundTime(time, soundTime);
                 std::fprintf(stderr, "sound %d in %lld ms, crafted in %lld ms (named %d): %s\n",
                              int(soundTaken), qint64(soundTime), qint64(time), int(named),

@@ -29,18 +29,20 @@ struct CraftedFile {
 
 // The sound school the crafts start from, made in the open database: a
 // session's table of 30,000 rows (a copy of it multiplied would be slow), a
-// logo on a chain of overflow pages, and a picture removed (a free list).
+// logo on a chain of overflow pages, a clerk's login, and a picture removed
+// (a free list).
 inline void MakeSchoolToCraft(Connection& db) {
-    db.exec(QStringLiteral("INSERT INTO tblsession (sessionName) VALUES ('2024')"));
-    SelectInto(db, QStringLiteral("2024"), QStringLiteral("SesData"));
+    db.exec(QStringLiteral("INSERT INTO tblsession (sessionName) VALUES ('2030')"));
+    SelectInto(db, QStringLiteral("2030"), QStringLiteral("SesData"));
     db.exec(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) INSERT "
-        "INTO \"2024\" (vno, inschool, April, AprPaid, May, Maypaid, June, JunePaid, July, "
+        "INTO \"2030\" (vno, inschool, April, AprPaid, May, Maypaid, June, JunePaid, July, "
         "JulyPaid, TuitionFee, TransportFee) SELECT i, 1, i * 1.5, i * 2.5, i * 3.5, i * 4.5, "
         "i * 5.5, i * 6.5, i * 7.5, i * 8.5, i * 9.5, i * 10.5 FROM n"));
     db.exec(QStringLiteral(
+        "INSERT INTO login (\"user\", pass) VALUES ('clerk', 'a password of some length'); "
         "UPDATE basic SET Logo = zeroblob(80000); INSERT INTO school (vno, name, inschool, "
-        "picture) VALUES (1, 'Ali', 1, zeroblob(300000)); UPDATE school SET picture = NULL"));
+        "picture) VALUES (100, 'Ali', 1, zeroblob(300000)); UPDATE school SET picture = NULL"));
 }
 
 // The root page of a table or index of the closed file at `path`.
@@ -71,14 +73,14 @@ inline std::vector<CraftedFile> CraftedFiles() {
     return {
         {"a hundred session tables sharing one tree",
          [](const QString& path) {
-             const std::uint32_t root = RootOf(path, QStringLiteral("2024"));
+             const std::uint32_t root = RootOf(path, QStringLiteral("2030"));
              OnFile(path, QStringLiteral("PRAGMA writable_schema = ON; WITH RECURSIVE n(i) AS "
-                                         "(SELECT 2025 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                                         "2124) INSERT INTO sqlite_master SELECT type, '' || i, '' "
-                                         "|| i, rootpage, replace(sql, '2024', i) FROM "
-                                         "sqlite_master, n WHERE name = '2024'"));
-             return DamageSaid(path, QStringLiteral("its page %1 is used twice, by \"2024\" and "
-                                                    "by \"2025\"")
+                                         "(SELECT 2031 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                         "2130) INSERT INTO sqlite_master SELECT type, '' || i, '' "
+                                         "|| i, rootpage, replace(sql, '2030', i) FROM "
+                                         "sqlite_master, n WHERE name = '2030'"));
+             return DamageSaid(path, QStringLiteral("its page %1 is used twice, by \"2030\" and "
+                                                    "by \"2031\"")
                                          .arg(root));
          },
          DamagedBackup()},
