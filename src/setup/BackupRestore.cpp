@@ -338,8 +338,11 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
         // database uses, each used once: the key is derived once, here, and
         // the open below reuses it.
         first = CheckFirstPage(path, key);
-        if (first.cipher) // an empty file holds no page, and no table either
+        if (first.cipher) { // an empty file holds no page, and no table either
             content = StoredContentProblem(path, *first.cipher);
+            // What the next compaction leaves out, said in the log.
+            NoteUnusedParts(path, *first.cipher);
+        }
         if (first.cipher && first.rollbackJournal) {
             // The engine reads the proved pages decrypted as it reads them,
             // not decrypted and proved a second time by its cipher; no
