@@ -15,6 +15,7 @@
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/MultiLineBox.h"
+#include "ui/RefusedBox.h"
 #include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
 
@@ -164,8 +165,7 @@ void NewBankWindow::SaveBank() {
                       .arg(missing.join(QStringLiteral(", ")), last));
         return;
     }
-    const std::optional<Money> balance =
-        AmountOfBox(b.balance->text(), QStringLiteral("Starting Balance"));
+    const std::optional<Money> balance = AmountOfBox(b.balance, QStringLiteral("Starting Balance"));
     if (!balance)
         return;
     BankDetails bank = b.details();
