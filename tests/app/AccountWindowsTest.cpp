@@ -106,6 +106,9 @@ TEST_F(LoginWindowTest, APasswordRetypedAfterTheMessageReplacesTheWrongOne) {
     QTest::keyClicks(password, QStringLiteral("wrongpass"));
     QTest::keyClick(password, Qt::Key_Return);
     ASSERT_EQ(messages().texts(), QStringList{QStringLiteral("Invalid Password, try again!")});
+    // The window gets the focus back only now, after the login has put the
+    // cursor into the password box.
+    EXPECT_NE(QApplication::activeWindow(), window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     test::settle();
     EXPECT_TRUE(wholeTextSelected(password));
