@@ -15,6 +15,7 @@
 #include "db/Connection.h"
 #include "db/Identifiers.h"
 #include "db/Indexes.h"
+#include "db/SchemaSetup.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "db/SchemaSetup.h"
 
 #include <QHash>
 #include <algorithm>

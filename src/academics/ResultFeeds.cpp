@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/Identifiers.h"
 #include "db/Schema.h"
+#include "db/SchemaSetup.h"
 
 #include <QHash>
 #include <optional>

@@ -4,6 +4,7 @@
 #include "core/Failures.h"
 #include "core/Log.h"
 #include "db/ColumnType.h"
+#include "db/ColumnValues.h"
 #include "db/Connection.h"
 #include "db/Identifiers.h"
 #include "db/SessionMonths.h"

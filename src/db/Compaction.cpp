@@ -10,6 +10,7 @@
 #include "db/Identifiers.h"
 #include "db/ImageEngine.h"
 #include "db/ProgramSchema.h"
+#include "db/SchemaCheck.h"
 #include "db/StoredDatabase.h"
 
 #include <QElapsedTimer>

@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/Log.h"
 #include "db/CipherFile.h"
+#include "db/ColumnValues.h"
 #include "db/DecryptedView.h"
 #include "db/Identifiers.h"
 #include "db/StoredDatabase.h"

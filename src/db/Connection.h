@@ -2,6 +2,7 @@
 
 #include "db/ColumnType.h"
 #include "db/PageSizes.h"
+#include "db/StoredValue.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -11,6 +11,8 @@
 #include "db/LeftoverFiles.h"
 #include "db/ProgramSchema.h"
 #include "db/RowSet.h"
+#include "db/SchemaCheck.h"
+#include "db/SchemaSetup.h"
 #include "db/StoredDatabase.h"
 
 #include <QFile>

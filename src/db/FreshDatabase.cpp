@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/RowSet.h"
 #include "db/Schema.h"
+#include "db/SchemaSetup.h"
 
 #include <QFile>
 

@@ -6,8 +6,6 @@
 
 namespace qm {
 
-class Connection;
-
 // An index of a schema table.  Indexes are no part of the tables' layout:
 // whole-row access by position never sees them.
 struct IndexDef {
@@ -31,11 +29,5 @@ QString createIndexSql(const QString& name, const QString& table, const QStringL
 // "idx_<table>_<columns joined by _>"; a session fee table's is "idx_<table>_vno".
 QString indexName(const QString& table, const QStringList& columns);
 QString sessionIndexName(const QString& table);
-
-// Creates the indexes that are missing: those of schemaIndexes() whose table
-// exists, and the `vno` index of SesData and of every session fee table that
-// `tblsession` lists.  Older files get them this way at their next open.
-// Does nothing on a file opened for reading only.  True when it created any.
-bool CreateMissingIndexes(Connection& connection);
 
 } // namespace qm

@@ -1,10 +1,8 @@
 #include "db/ProgramSchema.h"
 
-#include "db/Connection.h"
 #include "db/Identifiers.h"
 #include "db/Indexes.h"
 #include "db/Schema.h"
-#include "db/TableCopy.h"
 
 #include <QHash>
 #include <QList>
@@ -221,16 +219,6 @@ bool isProgramText(const SchemaRow& object) {
             sql == NormalisedSql(sessionTableCopySql(object.name)));
 }
 
-// The engine's own reading of a program table's columns, too.
-bool hasProgramColumns(Connection& connection, const SchemaRow& object) {
-    if (object.type != QLatin1String("table") || object.name == QLatin1String("sqlite_sequence"))
-        return true;
-    const TableDef& definition = isValidSessionName(object.name)
-                                     ? schemaTable(QStringLiteral("SesData"))
-                                     : schemaTable(object.name);
-    return HasDefinedColumns(connection, object.name, definition);
-}
-
 } // namespace
 
 QStringList NormalisedSql(const QString& sql) {
@@ -290,23 +278,6 @@ bool IsProgramSchema(const QList<SchemaRow>& rows) {
         if (names.contains(name) || !isProgramText(object))
             return false;
         names.insert(name);
-    }
-    return true;
-}
-
-bool HoldsOnlyProgramSchema(Connection& connection) {
-    QList<SchemaRow> objects;
-    Statement rows =
-        connection.prepare(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
-    while (rows.step()) {
-        objects.append({rows.value(0).toString(), rows.value(1).toString(),
-                        rows.value(2).toString(), rows.value(3).toString(), !rows.isNull(3)});
-    }
-    if (!IsProgramSchema(objects))
-        return false;
-    for (const SchemaRow& object : std::as_const(objects)) {
-        if (!hasProgramColumns(connection, object))
-            return false;
     }
     return true;
 }

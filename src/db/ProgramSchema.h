@@ -6,8 +6,6 @@
 
 namespace qm {
 
-class Connection;
-
 // One row of the schema table: an object's type, name, table and the text it
 // is made from (none for the engine's own indexes).
 struct SchemaRow {
@@ -25,23 +23,19 @@ struct SchemaRow {
 // "IF NOT EXISTS" of a CREATE left out.  Each token is one entry.
 QStringList NormalisedSql(const QString& sql);
 
-// True when every table, index and view of the database is one this program
-// makes, by its own definition: the schema's tables, the session fee tables
-// (a name of digits with SesData's columns), the engine's sequence table, the
-// `totals` view, and the program's indexes of this version or an earlier one
-// (a file may lack some; every open adds them).  Anything else is refused:
-// triggers, other views, tables or indexes, constraints, collations or
-// defaults the program never declares, any text that differs once blanks and
-// quoting are set aside.  Reads nothing but the schema.
-bool HoldsOnlyProgramSchema(Connection& connection);
-
-// The same judged on the rows alone, before any engine has parsed them: true
-// when every row is an object the program makes, by its own definition, and
-// no name stands twice.  HoldsOnlyProgramSchema adds the engine's own reading
-// of each table's columns.
+// True when every row of a schema is an object the program makes, by its own
+// definition, and no name stands twice: the schema's tables, the session fee
+// tables (a name of digits with SesData's columns), the engine's sequence
+// table, the `totals` view, and the program's indexes of this version or an
+// earlier one (a file may lack some; every open adds them).  Anything else is
+// refused: triggers, other views, tables or indexes, constraints, collations
+// or defaults the program never declares, any text that differs once blanks
+// and quoting are set aside.  Judged on the rows alone, before any engine has
+// parsed them; HoldsOnlyProgramSchema (db/SchemaCheck.h) adds the engine's
+// own reading of each table's columns.
 bool IsProgramSchema(const QList<SchemaRow>& rows);
 
-// Why a database refused by HoldsOnlyProgramSchema is not opened.
+// Why a database whose schema is refused is not opened.
 QString ForeignSchemaMessage(const QString& path);
 
 } // namespace qm

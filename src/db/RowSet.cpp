@@ -1,6 +1,7 @@
 #include "db/RowSet.h"
 
 #include "core/DbError.h"
+#include "db/ColumnValues.h"
 #include "db/Identifiers.h"
 
 #include <QRegularExpression>

@@ -1,9 +1,8 @@
 #include "db/Schema.h"
 
-#include "db/Connection.h"
 #include "db/Identifiers.h"
-#include "db/Indexes.h"
 
+#include <QStringList>
 #include <stdexcept>
 
 namespace qm {
@@ -481,8 +480,6 @@ const TableDef& schemaTable(const QString& name) {
     throw std::out_of_range("no such table in the schema");
 }
 
-namespace {
-
 QString columnsSql(const TableDef& table) {
     QStringList columns;
     for (const ColumnDef& column : table.columns)
@@ -491,17 +488,9 @@ QString columnsSql(const TableDef& table) {
     return columns.join(QLatin1String(", "));
 }
 
-} // namespace
-
 QString createTableSql(const TableDef& table) {
     return QStringLiteral("CREATE TABLE %1 (%2)")
         .arg(quoteIdentifier(QLatin1String(table.name)), columnsSql(table));
-}
-
-void UseScratchTable(Connection& connection, const QString& name) {
-    const TableDef& table = schemaTable(name);
-    connection.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
-                        .arg(quoteIdentifier(QLatin1String(table.name)), columnsSql(table)));
 }
 
 namespace {
@@ -522,14 +511,6 @@ QString createTotalsViewSql() {
                           "(SELECT COUNT(*) FROM school WHERE inschool = 1) AS StudentCount")
         .arg(onRollSum("admission_fee"), onRollSum("annual_fee"), onRollSum("tuition_fee"),
              onRollSum("transport_fee"));
-}
-
-void createSchema(Connection& connection) {
-    for (const TableDef& table : schemaTables())
-        connection.exec(createTableSql(table));
-    connection.exec(createTotalsViewSql());
-    CreateMissingIndexes(connection);
-    connection.forgetSchema();
 }
 
 } // namespace qm

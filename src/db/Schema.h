@@ -7,8 +7,6 @@
 
 namespace qm {
 
-class Connection;
-
 struct ColumnDef {
     const char* name;
     ColumnType type;
@@ -24,16 +22,10 @@ struct TableDef {
 const std::vector<TableDef>& schemaTables();
 const TableDef& schemaTable(const QString& name); // throws std::out_of_range
 
+// The columns of a table's CREATE statement, each name quoted, with its type.
+QString columnsSql(const TableDef& table);
 QString createTableSql(const TableDef& table);
-// Gives the connection its own temporary table `name` (a table of the
-// schema) with the stored one's columns; every unqualified use of the name on
-// that connection, the reports' included, reads and writes it instead of the
-// stored table.  For rows that only the next report reads: the temporary
-// table lives in memory, so rebuilding it pays no synced commit of the file.
-void UseScratchTable(Connection& connection, const QString& name);
 // The `totals` view: the fee sums and the count of the students on roll.
 QString createTotalsViewSql();
-// Creates every table, the `totals` view and the indexes on an empty database.
-void createSchema(Connection& connection);
 
 } // namespace qm

@@ -8,6 +8,7 @@
 #include "db/Identifiers.h"
 #include "db/OneTimeDues.h"
 #include "db/Schema.h"
+#include "db/SchemaSetup.h"
 #include "db/SessionMonths.h"
 #include "words/NumberWords.h"
 

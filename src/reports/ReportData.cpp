@@ -1,5 +1,6 @@
 #include "reports/ReportData.h"
 
+#include "db/ColumnValues.h"
 #include "db/Connection.h"
 #include "db/Identifiers.h"
 #include "db/Schema.h"

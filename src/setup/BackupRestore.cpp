@@ -13,6 +13,7 @@
 #include "db/Identifiers.h"
 #include "db/ProgramSchema.h"
 #include "db/Schema.h"
+#include "db/SchemaCheck.h"
 #include "db/StoredDatabase.h"
 #include "reports/ReportControl.h"
 #include "setup/Huffman.h"

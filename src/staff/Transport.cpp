@@ -3,6 +3,7 @@
 #include "cashbook/ChartOfAccounts.h"
 #include "db/ColumnType.h"
 #include "db/ColumnUpdate.h"
+#include "db/ColumnValues.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
 #include "staff/StaffRecords.h"

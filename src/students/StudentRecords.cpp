@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "db/ColumnType.h"
 #include "db/ColumnUpdate.h"
+#include "db/ColumnValues.h"
 #include "db/Connection.h"
 #include "db/Identifiers.h"
 #include "db/NextNumber.h"

@@ -2,6 +2,7 @@
 
 #include "TempProgramFolder.h"
 #include "db/Database.h"
+#include "db/SchemaSetup.h"
 #include "db/TableCopy.h"
 
 #include <QSet>

@@ -11,6 +11,7 @@
 #include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "db/SchemaSetup.h"
 
 #include <QDir>
 #include <QFile>
