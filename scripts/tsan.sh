@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the database tests with ThreadSanitizer and runs those whose work
+# Builds the storage and database tests with ThreadSanitizer and runs those whose work
 # crosses threads: the cipher file system's workers (read-ahead, encryption,
 # ordered writes, pages read back), the walk over every table that reads ahead
 # what interior pages list, and the compaction that checks its copy on two
@@ -15,10 +15,11 @@ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # The build runs a tool that renders report previews on Qt's own threads,
 # whose locking the sanitizer cannot see in an uninstrumented Qt: nothing of
 # that run is reported.
-TSAN_OPTIONS="report_bugs=0" cmake --build "$dir" -j"$(nproc)" --target db_tests
+TSAN_OPTIONS="report_bugs=0" cmake --build "$dir" -j"$(nproc)" --target storage_tests db_tests
 # The compaction tests that insist on the second engine's way cannot pass here.
 needEngine=CompactionTest.EitherWayCopiesEveryRowIntoWholeProvedPages
 needEngine=$needEngine:CompactionTest.TheSecondEnginesWayFailingAtAnyStepFallsBackOnceToTheExport
 needEngine=$needEngine:CompactionTest.ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce
-QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    "$dir/tests/db/db_tests" --gtest_filter="CipherFilesTest.*:StoredTables.*:CompactionTest.*:-$needEngine"
+export QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+"$dir/tests/storage/storage_tests" --gtest_filter="CipherFilesTest.*:StoredTables.*"
+"$dir/tests/db/db_tests" --gtest_filter="CompactionTest.*:-$needEngine"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/ColumnType.h"
 #include "db/StoredValue.h"
+#include "storage/ColumnType.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,10 +1,10 @@
 #include "db/SchemaCheck.h"
 
 #include "db/Connection.h"
-#include "db/Identifiers.h"
-#include "db/ProgramSchema.h"
-#include "db/Schema.h"
 #include "db/TableCopy.h"
+#include "storage/Identifiers.h"
+#include "storage/ProgramSchema.h"
+#include "storage/Schema.h"
 
 namespace qm {
 

@@ -1,9 +1,9 @@
 #include "db/SchemaSetup.h"
 
 #include "db/Connection.h"
-#include "db/Identifiers.h"
-#include "db/Indexes.h"
-#include "db/Schema.h"
+#include "storage/Identifiers.h"
+#include "storage/Indexes.h"
+#include "storage/Schema.h"
 
 #include <QSet>
 

@@ -2,8 +2,8 @@
 
 #include "db/ColumnValues.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
-#include "db/Schema.h"
+#include "storage/Identifiers.h"
+#include "storage/Schema.h"
 
 #include <QSet>
 #include <QVarLengthArray>

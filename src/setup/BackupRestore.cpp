@@ -6,17 +6,17 @@
 #include "core/FileReplace.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
-#include "db/CipherFile.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/DecryptedView.h"
-#include "db/Identifiers.h"
-#include "db/ProgramSchema.h"
-#include "db/Schema.h"
 #include "db/SchemaCheck.h"
-#include "db/StoredDatabase.h"
 #include "reports/ReportControl.h"
 #include "setup/Huffman.h"
+#include "storage/CipherFile.h"
+#include "storage/DecryptedView.h"
+#include "storage/Identifiers.h"
+#include "storage/ProgramSchema.h"
+#include "storage/Schema.h"
+#include "storage/StoredDatabase.h"
 
 #include <QDir>
 #include <QFile>

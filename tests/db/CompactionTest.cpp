@@ -7,10 +7,10 @@
 #include "core/Failures.h"
 #include "core/FileReplace.h"
 #include "core/ProgramFolder.h"
-#include "db/CipherFile.h"
 #include "db/Database.h"
-#include "db/ImageEngine.h"
 #include "db/RowSet.h"
+#include "storage/CipherFile.h"
+#include "storage/SecondEngine.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -271,7 +271,7 @@ void fillAndThin() {
 } // namespace
 
 TEST_F(CompactionTest, EitherWayCopiesEveryRowIntoWholeProvedPages) {
-    ASSERT_NE(ImageEngine::get(), nullptr) << "the system's SQLite library is missing";
+    ASSERT_NE(SecondEngine::get(), nullptr) << "the system's SQLite library is missing";
     fillAndThin();
     CloseDatabase();
     const QString source = ProgramFolder::database();
@@ -410,7 +410,7 @@ void damagePageTwo(const QString& path) {
 } // namespace
 
 TEST_F(CompactionTest, TheSecondEnginesWayFailingAtAnyStepFallsBackOnceToTheExport) {
-    ASSERT_NE(ImageEngine::get(), nullptr) << "the system's SQLite library is missing";
+    ASSERT_NE(SecondEngine::get(), nullptr) << "the system's SQLite library is missing";
     fillAndThin();
     CloseDatabase();
     const QString source = ProgramFolder::database();
@@ -567,8 +567,8 @@ TEST(CompactionLibrary, ASystemLibraryLoadedByAnotherIsLeftAloneAndTheExportComp
             if (!other)
                 std::_Exit(3);
             test::TempProgramFolder folder(false);
-            const bool refused = ImageEngine::get() == nullptr &&
-                                 ImageEngine::unavailable().contains(QStringLiteral("already"));
+            const bool refused = SecondEngine::get() == nullptr &&
+                                 SecondEngine::unavailable().contains(QStringLiteral("already"));
             bool exported = false;
             SetCompactionFault([&](CompactionStep step, const QString&) {
                 exported = exported || step == CompactionStep::Export;

@@ -1,4 +1,4 @@
-#include "db/Indexes.h"
+#include "storage/Indexes.h"
 
 #include "TempProgramFolder.h"
 #include "db/Database.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ProgramFolder.h"
-#include "db/CipherFile.h"
+#include "storage/CipherFile.h"
 
 #include <QFile>
 #include <QList>

@@ -6,8 +6,8 @@
 // the fuzzer spends its time on the pages themselves.
 #include "DatabaseImage.h"
 #include "core/DbError.h"
-#include "db/StoredDatabase.h"
-#include "db/TableTree.h"
+#include "storage/StoredDatabase.h"
+#include "storage/TableTree.h"
 
 #include <QByteArray>
 #include <QString>

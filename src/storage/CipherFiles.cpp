@@ -1,9 +1,9 @@
-#include "db/CipherFiles.h"
+#include "storage/CipherFiles.h"
 
 #include "core/DbError.h"
 #include "core/WorkerPool.h"
-#include "db/TableTree.h"
-#include "db/UnsharedFile.h"
+#include "storage/TableTree.h"
+#include "storage/UnsharedFile.h"
 
 #include <algorithm>
 #include <array>

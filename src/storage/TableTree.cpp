@@ -1,4 +1,4 @@
-#include "db/TableTree.h"
+#include "storage/TableTree.h"
 
 #include <QtEndian>
 #include <algorithm>

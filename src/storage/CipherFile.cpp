@@ -1,10 +1,10 @@
-#include "db/CipherFile.h"
+#include "storage/CipherFile.h"
 
 #include "core/DbError.h"
 #include "core/Log.h"
 #include "core/WorkerPool.h"
-#include "db/KeyDerivation.h"
-#include "db/PageSizes.h"
+#include "storage/KeyDerivation.h"
+#include "storage/PageSizes.h"
 
 #include <QFile>
 #include <QHash>

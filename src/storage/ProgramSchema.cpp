@@ -1,8 +1,8 @@
-#include "db/ProgramSchema.h"
+#include "storage/ProgramSchema.h"
 
-#include "db/Identifiers.h"
-#include "db/Indexes.h"
-#include "db/Schema.h"
+#include "storage/Identifiers.h"
+#include "storage/Indexes.h"
+#include "storage/Schema.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/ProgramSchema.h"
+#include "storage/ProgramSchema.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "db/Indexes.h"
+#include "storage/Indexes.h"
 
-#include "db/Identifiers.h"
+#include "storage/Identifiers.h"
 
 namespace qm {
 

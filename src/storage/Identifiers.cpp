@@ -1,4 +1,4 @@
-#include "db/Identifiers.h"
+#include "storage/Identifiers.h"
 
 #include "core/DbError.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/TableTree.h"
+#include "storage/TableTree.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -5,11 +5,11 @@
 #include "TestFiles.h"
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
-#include "db/CipherFile.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/StoredDatabase.h"
-#include "db/TableTree.h"
+#include "storage/CipherFile.h"
+#include "storage/StoredDatabase.h"
+#include "storage/TableTree.h"
 
 #include <QFile>
 #include <QtEndian>

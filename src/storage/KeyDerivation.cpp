@@ -4,7 +4,7 @@
 // of them: the same bytes in about a quarter of the time.  The block function
 // is the library's, which keeps its processor-specific code.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include "db/KeyDerivation.h"
+#include "storage/KeyDerivation.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "db/Schema.h"
+#include "storage/Schema.h"
 
-#include "db/Identifiers.h"
+#include "storage/Identifiers.h"
 
 #include <QStringList>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/CipherFile.h"
+#include "storage/CipherFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "db/CipherFile.h"
+#include "storage/CipherFile.h"
 
 #include "CraftedPages.h"
 #include "TempProgramFolder.h"
@@ -7,7 +7,7 @@
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/DecryptedView.h"
+#include "storage/DecryptedView.h"
 
 #include <QFile>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "db/DecryptedView.h"
+#include "storage/DecryptedView.h"
 
-#include "db/UnsharedFile.h"
+#include "storage/UnsharedFile.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "db/ImageEngine.h"
+#include "storage/SecondEngine.h"
 
 #include "core/DbError.h"
 #include "core/Log.h"
@@ -9,7 +9,7 @@
 namespace qm {
 
 // The calls made of the second library, found by name in it alone.
-struct ImageEngine::Api {
+struct SecondEngine::Api {
     int (*libversionNumber)();
     int (*openV2)(const char*, sqlite3**, int, const char*);
     int (*closeV2)(sqlite3*);
@@ -56,7 +56,7 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-const ImageEngine::Api* load() {
+const SecondEngine::Api* load() {
     if (kSanitized) {
         unavailableReason() = QStringLiteral("the system's SQLite library is not loaded in a "
                                              "build with a sanitizer");
@@ -80,7 +80,7 @@ const ImageEngine::Api* load() {
                                   .arg(QString::fromLocal8Bit(why ? why : "unknown reason"));
         return nullptr;
     }
-    static ImageEngine::Api api{};
+    static SecondEngine::Api api{};
     const bool found = find(library, "sqlite3_libversion_number", api.libversionNumber) &&
                        find(library, "sqlite3_open_v2", api.openV2) &&
                        find(library, "sqlite3_close_v2", api.closeV2) &&
@@ -101,13 +101,13 @@ const ImageEngine::Api* load() {
         dlclose(library);
         return nullptr;
     }
-    api.hardHeapLimit(ImageEngine::kHeapLimit);
+    api.hardHeapLimit(SecondEngine::kHeapLimit);
     // The library stays loaded for the life of the process.
     return &api;
 }
 
 struct Stepping {
-    const ImageEngine::Steps* steps = nullptr;
+    const SecondEngine::Steps* steps = nullptr;
     bool stopped = false;
 
     static int onProgress(void* self) {
@@ -127,7 +127,8 @@ struct Stepping {
 // undone on every way out.
 class EngineConnection {
 public:
-    EngineConnection(const ImageEngine::Api& api, sqlite3_vfs* files) : m_api(api), m_files(files) {
+    EngineConnection(const SecondEngine::Api& api, sqlite3_vfs* files)
+        : m_api(api), m_files(files) {
         if (m_api.vfsRegister(files, 0) != SQLITE_OK)
             throw DbError(SQLITE_CANTOPEN,
                           QStringLiteral("The copy's file system could not be registered."));
@@ -148,40 +149,41 @@ public:
     }
 
 private:
-    const ImageEngine::Api& m_api;
+    const SecondEngine::Api& m_api;
     sqlite3_vfs* m_files;
 };
 
 } // namespace
 
-const ImageEngine* ImageEngine::get() {
-    static const ImageEngine* engine = [] {
+const SecondEngine* SecondEngine::get() {
+    static const SecondEngine* engine = [] {
         const Api* api = load();
         if (!api)
             Log::write(QStringLiteral("Compaction does without the second engine: %1.")
                            .arg(unavailableReason()));
-        return api ? new ImageEngine(api) : nullptr;
+        return api ? new SecondEngine(api) : nullptr;
     }();
     return engine;
 }
 
-QString ImageEngine::unavailable() {
+QString SecondEngine::unavailable() {
     get();
     return unavailableReason();
 }
 
-int ImageEngine::versionNumber() const {
+int SecondEngine::versionNumber() const {
     return m_api->libversionNumber();
 }
 
-sqlite3_vfs* ImageEngine::baseVfs() const {
+sqlite3_vfs* SecondEngine::baseVfs() const {
     return m_api->vfsFind(nullptr);
 }
 
-std::vector<qint64> ImageEngine::copy(sqlite3_vfs* files, const QByteArray& source,
-                                      const QByteArray& target, int pageSize,
-                                      const std::vector<QByteArray>& afterwards, const Steps& steps,
-                                      const std::function<void()>& copied) const {
+std::vector<qint64> SecondEngine::copy(sqlite3_vfs* files, const QByteArray& source,
+                                       const QByteArray& target, int pageSize,
+                                       const std::vector<QByteArray>& afterwards,
+                                       const Steps& steps,
+                                       const std::function<void()>& copied) const {
     EngineConnection connection(*m_api, files);
     int rc = m_api->openV2(source.constData(), &connection.db, SQLITE_OPEN_READONLY, files->zName);
     if (rc != SQLITE_OK)

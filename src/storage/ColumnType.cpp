@@ -1,4 +1,4 @@
-#include "db/ColumnType.h"
+#include "storage/ColumnType.h"
 
 namespace qm {
 

@@ -1,6 +1,6 @@
 // The files' key derivation against the published PBKDF2-HMAC-SHA1 vectors
 // and against the library's own derivation on the edges of the HMAC key.
-#include "db/KeyDerivation.h"
+#include "storage/KeyDerivation.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "db/StoredDatabase.h"
+#include "storage/StoredDatabase.h"
 
 #include "core/DbError.h"
 #include "core/WorkerPool.h"
-#include "db/CipherFile.h"
-#include "db/Identifiers.h"
-#include "db/Schema.h"
-#include "db/TableTree.h"
+#include "storage/CipherFile.h"
+#include "storage/Identifiers.h"
+#include "storage/Schema.h"
+#include "storage/TableTree.h"
 
 #include <QFile>
 #include <QLocale>

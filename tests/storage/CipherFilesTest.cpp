@@ -1,11 +1,11 @@
-#include "db/CipherFiles.h"
+#include "storage/CipherFiles.h"
 
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "core/ProgramFolder.h"
 #include "core/WorkerPool.h"
-#include "db/CipherFile.h"
 #include "db/Connection.h"
+#include "storage/CipherFile.h"
 
 #include <QFile>
 #include <fcntl.h>

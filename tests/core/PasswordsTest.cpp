@@ -1,6 +1,6 @@
 #include "core/Passwords.h"
 
-#include "AccountsFixture.h"
+#include "FastPasswords.h"
 
 #include <QByteArray>
 #include <QStringList>

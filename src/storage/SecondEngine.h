@@ -16,13 +16,13 @@ namespace qm {
 // plaintext it sees in this process's memory; its temporary storage is in
 // memory too, and all the memory it takes is bounded.  This is the one place
 // that knows about it.
-class ImageEngine {
+class SecondEngine {
 public:
     // The engine, loaded on first use; null when it is not to be had: the
     // library is missing, too old, lacks a call this class makes, or was
     // loaded already by another part of the process (then the two would not
     // be kept apart).  unavailable() says why.
-    static const ImageEngine* get();
+    static const SecondEngine* get();
     static QString unavailable();
 
     // All the memory the engine may take (its caches hold a few megabytes);
@@ -54,7 +54,7 @@ public:
     struct Api;
 
 private:
-    explicit ImageEngine(const Api* api) : m_api(api) {}
+    explicit SecondEngine(const Api* api) : m_api(api) {}
     const Api* m_api;
 };
 
