@@ -13,6 +13,7 @@
 #include "storage/CipherFile.h"
 #include "storage/Indexes.h"
 #include "storage/ProgramSchema.h"
+#include "storage/StoredContent.h"
 #include "storage/StoredDatabase.h"
 
 #include <QFile>

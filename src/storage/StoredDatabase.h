@@ -6,8 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <utility>
-#include <vector>
 
 namespace qm {
 
@@ -46,33 +44,6 @@ QList<SchemaRow> ReadStoredSchema(PageSource& pages, const StoredFile& file, con
 // DbError(FileError) when a page cannot be read), DbError(NotADatabase) with
 // ForeignSchemaMessage.
 void CheckStoredSchema(const QString& path, const FileCipher& cipher);
-
-// What one walk over every table of a database with the program's schema
-// found: each table's rows, by name, and what makes the file unfit to be
-// used, as the end of a sentence that begins "The database ...": a text
-// longer than the program ever writes into its column, or more sessions than
-// a school has.  The walk stops at the first problem, the rows then counted
-// only in part.  Record headers are read, not the rows' texts: a crafted file
-// is refused as fast as a sound one is taken.
-struct StoredTables {
-    std::vector<std::pair<QString, qint64>> rows;
-    QString problem;
-};
-
-// The walk over the file's pages, each proved as it is read.  Throws as
-// CheckStoredSchema.  A file found fit is remembered as checked while it
-// stays as it is (the same file, size and time of its last change).
-StoredTables ReadStoredTables(const QString& path, const FileCipher& cipher);
-// The same over pages at hand; nothing is remembered.
-StoredTables ReadStoredTables(PageSource& pages, const StoredFile& file, const QString& path);
-
-// The problem ReadStoredTables finds, or empty; a file checked already and
-// unchanged since is not read again.
-QString StoredContentProblem(const QString& path, const FileCipher& cipher);
-
-// Remembers the file at `path`, as it now stands, as checked: a copy of a
-// file found fit that holds the same rows.
-void RememberContentChecked(const QString& path);
 
 // "The database <path> could not be opened: it <problem>."
 QString UnfitDatabaseMessage(const QString& path, const QString& problem);
