@@ -2,8 +2,8 @@
 
 #include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
-#include "db/Schema.h"
+#include "storage/Identifiers.h"
+#include "storage/Schema.h"
 
 #include <QStringList>
 #include <functional>
