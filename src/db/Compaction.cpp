@@ -288,8 +288,9 @@ void judgeCopy(const CopyRead& read, const Facts& source) {
         // Named apart: clang cannot capture a structured binding in a lambda.
         const auto& table = counted.first;
         const auto& rows = counted.second;
-        const auto found = std::find_if(copied.rows.begin(), copied.rows.end(),
-                                        [&](const auto& row) { return row.first == table; });
+        const auto found =
+            std::find_if(copied.rows.begin(), copied.rows.end(),
+                         [&](const auto& row) { return SameName(row.first, table); });
         if (found == copied.rows.end())
             checkFailed(QStringLiteral("the table %1 is missing").arg(table));
         if (found->second != rows)

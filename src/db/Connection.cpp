@@ -601,7 +601,7 @@ void Connection::countRowWritten(void* connection, int, const char* database, co
 }
 
 const QList<ColumnInfo>& Connection::tableColumns(const QString& table) {
-    const QString key = table.toLower();
+    const QString key = FoldedName(table);
     auto it = m_columns.constFind(key);
     if (it != m_columns.constEnd())
         return it.value();

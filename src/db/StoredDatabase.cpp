@@ -444,8 +444,7 @@ StoredTables ReadStoredTables(PageSource& pages, const StoredFile& file, const Q
             continue;
         if (row.rootPage < 1 || row.rootPage > file.pages)
             malformed(path, 0);
-        const bool sessions =
-            row.name.compare(QLatin1String("tblsession"), Qt::CaseInsensitive) == 0;
+        const bool sessions = SameName(row.name, QLatin1String("tblsession"));
         const TableDef* definition = definitionOf(row.name);
         Bounds bounds(definition);
         qint64 rows = 0;
