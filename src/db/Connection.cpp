@@ -2,11 +2,12 @@
 
 #include "core/DbError.h"
 #include "core/Log.h"
-#include "db/CipherFile.h"
-#include "db/DecryptedView.h"
-#include "db/Identifiers.h"
-#include "db/StoredDatabase.h"
+#include "db/ColumnValues.h"
 #include "db/VariantAccess.h"
+#include "storage/CipherFile.h"
+#include "storage/DecryptedView.h"
+#include "storage/Identifiers.h"
+#include "storage/StoredDatabase.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,8 @@
 #include "db/RowSet.h"
 
 #include "core/DbError.h"
-#include "db/Identifiers.h"
+#include "db/ColumnValues.h"
+#include "storage/Identifiers.h"
 
 #include <QRegularExpression>
 

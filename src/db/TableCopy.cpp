@@ -2,9 +2,9 @@
 
 #include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
-#include "db/ProgramSchema.h"
-#include "db/Schema.h"
+#include "storage/Identifiers.h"
+#include "storage/ProgramSchema.h"
+#include "storage/Schema.h"
 
 #include <QStringList>
 #include <functional>

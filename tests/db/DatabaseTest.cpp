@@ -5,7 +5,7 @@
 #include "TempProgramFolder.h"
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
-#include "db/ProgramSchema.h"
+#include "storage/ProgramSchema.h"
 #include "db/RowSet.h"
 
 #include <QFile>

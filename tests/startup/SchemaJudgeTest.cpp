@@ -7,10 +7,10 @@
 #include "app/Startup.h"
 #include "app/UserAccounts.h"
 #include "core/ProgramFolder.h"
-#include "db/CipherFile.h"
+#include "storage/CipherFile.h"
 #include "db/Compaction.h"
 #include "db/Database.h"
-#include "db/ProgramSchema.h"
+#include "storage/ProgramSchema.h"
 #include "setup/BackupRestore.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/ProgramSchema.h"
+#include "storage/ProgramSchema.h"
 #include "db/TableCopy.h"
 
 #include <QElapsedTimer>
