@@ -664,6 +664,7 @@ DecryptedPages::DecryptedPages(const QString& path, const FileCipher& cipher)
     m_layout.pages =
         layoutOf(m_first.mid(FileCipher::kSaltSize), m_file.size(), pageSize, path).pages;
     m_layout.usableSize = pageSize - FileCipher::kReserve;
+    m_layout.pageSize = pageSize;
     m_layout.encoding = bigEndian32(first + 56);
 }
 

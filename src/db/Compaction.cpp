@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "db/Identifiers.h"
 #include "db/ImageEngine.h"
+#include "db/PageAccount.h"
 #include "db/ProgramSchema.h"
 #include "db/StoredDatabase.h"
 
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -402,12 +404,20 @@ void copyThroughSecondEngine(const ImageEngine& engine, const FileCipher& cipher
     for (const QString& table : tables)
         questions.push_back(countOf(table).toUtf8());
 
+    // Two schema rows naming one root, or more sessions than a school has,
+    // refuse the file before a page is copied.
+    PageAccount account = StartAccount(source, cipher, PageAccount::Limits::Checked);
+    if (account.failed())
+        account.throwProblem();
     step(CompactionStep::StartWorkers);
     WorkerPool workers(int(compactionWorkers()), &FileCipher::releaseThreadContexts);
-    // Meanwhile the rows' texts and the sessions are checked against what the
-    // program writes, from the tables' own pages (not the pictures').
-    StoredTables walked;
-    Awaited walking(workers, workers.submit([&] { walked = ReadStoredTables(source, cipher); }));
+    // Meanwhile every page of the source is accounted for, the rows' texts
+    // and the sessions checked against what the program writes; the copy
+    // stops as soon as the account fails.
+    std::atomic<bool> accountFailed{false};
+    Awaited walking(workers, workers.submit([&] {
+        WalkEveryPage(account, source, cipher, workers, &accountFailed);
+    }));
 
     // The same key and salt at the page size written: an older file's copy
     // needs no derivation of its own.
@@ -431,6 +441,8 @@ void copyThroughSecondEngine(const ImageEngine& engine, const FileCipher& cipher
         bool displayFailed = false;
         try {
             const auto steps = [&] {
+                if (accountFailed.load())
+                    return false;
                 try {
                     shown.now(int(std::min(sourceBytes, files.copyBytesWritten()) *
                                   (kCopiedShare - 1) / sourceBytes));
@@ -455,6 +467,11 @@ void copyThroughSecondEngine(const ImageEngine& engine, const FileCipher& cipher
         } catch (const DbError& error) {
             if (displayFailed)
                 throw CompactionFailed(SQLITE_INTERRUPT, stoppedByDisplay());
+            // The source's damage, not what the engine made of it.
+            if (accountFailed.load()) {
+                walking.wait();
+                account.throwProblem();
+            }
             // What the engine was told of, said as it happened; a page the
             // database uses that fails its check is the database damaged.
             if (files.damagedSourcePage() > 0)
@@ -478,8 +495,8 @@ void copyThroughSecondEngine(const ImageEngine& engine, const FileCipher& cipher
     for (qsizetype i = 0; i < tables.size(); ++i)
         facts.rows.emplace_back(tables[i], answers[size_t(i) + 2]);
     walking.wait();
-    if (!walked.problem.isEmpty())
-        throw DbError(DbError::Unfit, UnfitDatabaseMessage(source, walked.problem));
+    if (account.failed())
+        account.throwProblem();
     shown.report(kCopiedShare);
     if (!checking || !syncing)
         throw DbError(SQLITE_MISUSE, QStringLiteral("the copy was never checked"));
@@ -702,23 +719,21 @@ void CompactDatabase(const QString& source, const QString& target, const QString
         compactionFailed({SQLITE_NOMEM, QStringLiteral("there was not enough memory"), true});
     }
     try {
+        // The engine's export would copy a tree two tables share twice and
+        // take a looping chain as it finds it: the file's pages are
+        // accounted for first (the file alone holds them all unless it keeps
+        // a log).
+        if (first.cipher && !first.writeAheadLog) {
+            WorkerPool workers(AccountWorkers(), &FileCipher::releaseThreadContexts);
+            AccountEveryPage(source, *first.cipher, workers, PageAccount::Limits::Checked);
+        }
         exportThroughEngine(source, target, key, shown);
         shown.report(100);
     } catch (...) {
+        // A used page that does not read back was told by the account as
+        // damage before the export began.
         const Why why = whyItFailed();
         removeCopy(target);
-        // A used page that does not read back is told as damage; the pages
-        // the engine never reads need not.
-        if (first.cipher && !first.writeAheadLog && why.code != SQLITE_INTERRUPT) {
-            try {
-                AuthenticateEveryPage(source, *first.cipher);
-            } catch (const DbError& error) {
-                if (error.code() == DbError::Damaged)
-                    compactionFailed({error.code(), error.message(), true});
-            } catch (...) {
-                // The export's own failure is told.
-            }
-        }
         compactionFailed(why);
     }
 }

@@ -6,8 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <utility>
-#include <vector>
 
 namespace qm {
 
@@ -47,27 +45,13 @@ QList<SchemaRow> ReadStoredSchema(PageSource& pages, const StoredFile& file, con
 // ForeignSchemaMessage.
 void CheckStoredSchema(const QString& path, const FileCipher& cipher);
 
-// What one walk over every table of a database with the program's schema
-// found: each table's rows, by name, and what makes the file unfit to be
-// used, as the end of a sentence that begins "The database ...": a text
-// longer than the program ever writes into its column, or more sessions than
-// a school has.  The walk stops at the first problem, the rows then counted
-// only in part.  Record headers are read, not the rows' texts: a crafted file
-// is refused as fast as a sound one is taken.
-struct StoredTables {
-    std::vector<std::pair<QString, qint64>> rows;
-    QString problem;
-};
-
-// The walk over the file's pages, each proved as it is read.  Throws as
-// CheckStoredSchema.  A file found fit is remembered as checked while it
-// stays as it is (the same file, size and time of its last change).
-StoredTables ReadStoredTables(const QString& path, const FileCipher& cipher);
-// The same over pages at hand; nothing is remembered.
-StoredTables ReadStoredTables(PageSource& pages, const StoredFile& file, const QString& path);
-
-// The problem ReadStoredTables finds, or empty; a file checked already and
-// unchanged since is not read again.
+// Accounts for every page of the file (AccountEveryPage, its limits
+// checked): the end of a sentence that begins "The database ..." when the
+// file holds more than the program writes (a text longer than it ever
+// writes into its column, more sessions than a school has), else empty.
+// Throws DbError(Damaged) for a damaged file, otherwise as StartAccount.  A
+// file found fit is remembered while it stays as it is (the same file, size
+// and time of its last change), and not read again.
 QString StoredContentProblem(const QString& path, const FileCipher& cipher);
 
 // Remembers the file at `path`, as it now stands, as checked: a copy of a

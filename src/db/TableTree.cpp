@@ -9,14 +9,17 @@ namespace {
 
 constexpr unsigned char kInteriorIndex = 0x02;
 constexpr unsigned char kInteriorTable = 0x05;
+constexpr unsigned char kLeafIndex = 0x0a;
 constexpr unsigned char kLeafTable = 0x0d;
 // The payload of one row never exceeds this; the engine reads the size in
 // 32 bits, so anything larger would be read otherwise than it is here.
 constexpr qint64 kMaxPayload = 0x7fffffff;
+// The fewest usable bytes of a page the engine allows.
+constexpr int kMinUsable = 480;
 
-// A varint of the record format at `at` (at most nine bytes, none at or past
-// `end`): its length in bytes, 0 when it runs past `end`.
-int readVarint(const unsigned char* at, const unsigned char* end, quint64& value) {
+} // namespace
+
+int ReadVarint(const unsigned char* at, const unsigned char* end, quint64& value) {
     value = 0;
     for (int i = 0; i < 9; ++i) {
         if (at + i >= end)
@@ -33,10 +36,12 @@ int readVarint(const unsigned char* at, const unsigned char* end, quint64& value
     return 0;
 }
 
-// How many bytes of a payload of `size` the leaf page keeps, as the engine
-// works it out for a table's leaf.
-qint64 localSize(qint64 size, int usable) {
-    const qint64 maxLocal = usable - 35;
+namespace {
+
+// How many bytes of a payload of `size` its page keeps, as the engine works
+// it out for a table's leaf or an index's cell.
+qint64 localSize(qint64 size, int usable, bool index) {
+    const qint64 maxLocal = index ? (qint64(usable) - 12) * 64 / 255 - 23 : usable - 35;
     const qint64 minLocal = (qint64(usable) - 12) * 32 / 255 - 23;
     if (size <= maxLocal)
         return size;
@@ -71,13 +76,13 @@ bool serialType(quint64 type, RecordField& field) {
     return true;
 }
 
-// Parses a record header, [begin, end) being its first bytes (at least the
-// whole header), for a payload of `payloadSize` bytes.
-bool parseHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
-                 QList<RecordField>& out) {
+} // namespace
+
+bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
+                      QList<RecordField>& out) {
     out.clear();
     quint64 headerSize = 0;
-    const int sizeBytes = readVarint(begin, end, headerSize);
+    const int sizeBytes = ReadVarint(begin, end, headerSize);
     if (sizeBytes == 0 || headerSize < quint64(sizeBytes) ||
         headerSize > quint64(TableTree::kMaxRecordHeader) || headerSize > quint64(payloadSize) ||
         headerSize > quint64(end - begin))
@@ -86,7 +91,7 @@ bool parseHeader(const unsigned char* begin, const unsigned char* end, qint64 pa
     qint64 offset = qint64(headerSize);
     for (const unsigned char* at = begin + sizeBytes; at < headerEnd;) {
         quint64 type = 0;
-        const int length = readVarint(at, headerEnd, type);
+        const int length = ReadVarint(at, headerEnd, type);
         RecordField field;
         if (length == 0 || !serialType(type, field))
             return false;
@@ -99,8 +104,6 @@ bool parseHeader(const unsigned char* begin, const unsigned char* end, qint64 pa
     }
     return true;
 }
-
-} // namespace
 
 qint64 DatabasePages(const unsigned char* header, qint64 fileSize, int pageSize) {
     const qint64 whole = fileSize / pageSize;
@@ -123,8 +126,7 @@ bool TableTree::fail(std::uint32_t page) {
 }
 
 bool TableTree::forEachRow(std::uint32_t root, const std::function<bool(const Row&)>& visit) {
-    // The smallest page the engine allows leaves room for these reckonings.
-    if (m_usable < 480)
+    if (m_usable < kMinUsable)
         return fail(0);
     QSet<std::uint32_t> entered;
     return walk(root, 1, visit, entered);
@@ -138,60 +140,32 @@ bool TableTree::walk(std::uint32_t number, int depth, const std::function<bool(c
     const unsigned char* source = m_pages.page(number);
     if (!source)
         return fail(number);
-    // A copy: the source's buffer serves the next page read.
+    // A copy: the source's buffer serves the next page read, and the cells
+    // point into it.
     const QByteArray kept(reinterpret_cast<const char*>(source), m_usable);
-    const auto* data = reinterpret_cast<const unsigned char*>(kept.constData());
-    const unsigned char* end = data + m_usable;
-    const int header = number == 1 ? 100 : 0;
-    const unsigned char type = data[header];
-    if (type != kLeafTable && type != kInteriorTable)
+    BTreePage page;
+    if (!ReadBTreePage(number, reinterpret_cast<const unsigned char*>(kept.constData()), m_usable,
+                       page) ||
+        page.index())
         return fail(number);
-    const bool leaf = type == kLeafTable;
-    const int cells = qFromBigEndian<quint16>(data + header + 3);
-    const int pointers = header + (leaf ? 8 : 12);
-    const int firstCell = pointers + 2 * cells;
-    if (firstCell > m_usable)
-        return fail(number);
-    for (int i = 0; i < cells; ++i) {
-        const int cell = qFromBigEndian<quint16>(data + pointers + 2 * i);
-        if (cell < firstCell || cell >= m_usable)
-            return fail(number);
-        const unsigned char* at = data + cell;
-        if (!leaf) {
-            quint64 key = 0;
-            if (at + 4 > end || readVarint(at + 4, end, key) == 0)
-                return fail(number);
-            if (!walk(qFromBigEndian<quint32>(at), depth + 1, visit, entered))
+    for (const BTreeCell& cell : page.cells) {
+        if (!page.leaf()) {
+            if (!walk(cell.child, depth + 1, visit, entered))
                 return false;
             continue;
         }
-        quint64 size = 0;
-        quint64 rowid = 0;
-        const int sizeBytes = readVarint(at, end, size);
-        const int rowidBytes = sizeBytes ? readVarint(at + sizeBytes, end, rowid) : 0;
-        if (rowidBytes == 0 || size > quint64(kMaxPayload))
-            return fail(number);
         Row row;
-        row.rowid = qint64(rowid);
-        row.payloadSize = qint64(size);
-        const qint64 local = localSize(row.payloadSize, m_usable);
-        const unsigned char* content = at + sizeBytes + rowidBytes;
-        const bool spills = local < row.payloadSize;
-        if (content + local + (spills ? 4 : 0) > end)
-            return fail(number);
-        row.local = reinterpret_cast<const char*>(content);
-        row.localSize = local;
-        if (spills) {
-            row.overflow = qFromBigEndian<quint32>(content + local);
-            if (row.overflow == 0)
-                return fail(number);
-        }
+        row.rowid = cell.rowid;
+        row.payloadSize = cell.payloadSize;
+        row.local = reinterpret_cast<const char*>(cell.local);
+        row.localSize = cell.localSize;
+        row.overflow = cell.overflow;
         if (!visit(row))
             return false;
     }
-    if (leaf)
+    if (page.leaf())
         return true;
-    return walk(qFromBigEndian<quint32>(data + header + 8), depth + 1, visit, entered);
+    return walk(page.rightmost, depth + 1, visit, entered);
 }
 
 bool TableTree::payload(const Row& row, qint64 offset, qint64 size, QByteArray& out) {
@@ -233,10 +207,10 @@ bool TableTree::payload(const Row& row, qint64 offset, qint64 size, QByteArray& 
 bool TableTree::fields(const Row& row, QList<RecordField>& out) {
     const auto* local = reinterpret_cast<const unsigned char*>(row.local);
     quint64 headerSize = 0;
-    if (readVarint(local, local + row.localSize, headerSize) != 0 &&
+    if (ReadVarint(local, local + row.localSize, headerSize) != 0 &&
         headerSize <= quint64(row.localSize)) {
         // Nearly always: the header lies on the leaf page.
-        if (!parseHeader(local, local + row.localSize, row.payloadSize, out))
+        if (!ReadRecordHeader(local, local + row.localSize, row.payloadSize, out))
             return fail(0);
         return true;
     }
@@ -244,36 +218,113 @@ bool TableTree::fields(const Row& row, QList<RecordField>& out) {
     if (!payload(row, 0, std::min<qint64>(9, row.payloadSize), header))
         return false;
     const auto* begin = reinterpret_cast<const unsigned char*>(header.constData());
-    if (readVarint(begin, begin + header.size(), headerSize) == 0 ||
+    if (ReadVarint(begin, begin + header.size(), headerSize) == 0 ||
         headerSize > quint64(kMaxRecordHeader) || headerSize > quint64(row.payloadSize))
         return fail(0);
     if (!payload(row, 0, qint64(headerSize), header))
         return false;
     begin = reinterpret_cast<const unsigned char*>(header.constData());
-    if (!parseHeader(begin, begin + header.size(), row.payloadSize, out))
+    if (!ReadRecordHeader(begin, begin + header.size(), row.payloadSize, out))
         return fail(0);
+    return true;
+}
+
+bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSize,
+                   BTreePage& out) {
+    out.cells.clear();
+    // The smallest page the engine allows leaves room for the reckonings of
+    // a payload's local part.
+    if (usableSize < kMinUsable)
+        return false;
+    const int header = number == 1 ? 100 : 0;
+    switch (data[header]) {
+    case kInteriorIndex:
+        out.kind = BTreePage::Kind::IndexInterior;
+        break;
+    case kInteriorTable:
+        out.kind = BTreePage::Kind::TableInterior;
+        break;
+    case kLeafIndex:
+        out.kind = BTreePage::Kind::IndexLeaf;
+        break;
+    case kLeafTable:
+        out.kind = BTreePage::Kind::TableLeaf;
+        break;
+    default:
+        return false;
+    }
+    const bool leaf = out.leaf();
+    const bool index = out.index();
+    const unsigned char* end = data + usableSize;
+    const int cells = qFromBigEndian<quint16>(data + header + 3);
+    const int pointers = header + (leaf ? 8 : 12);
+    const int firstCell = pointers + 2 * cells;
+    if (firstCell > usableSize)
+        return false;
+    out.rightmost = leaf ? 0 : qFromBigEndian<quint32>(data + header + 8);
+    out.cells.resize(size_t(cells));
+    for (int i = 0; i < cells; ++i) {
+        const int offset = qFromBigEndian<quint16>(data + pointers + 2 * i);
+        if (offset < firstCell || offset >= usableSize)
+            return false;
+        const unsigned char* at = data + offset;
+        BTreeCell& cell = out.cells[size_t(i)];
+        if (!leaf) {
+            if (at + 4 > end)
+                return false;
+            cell.child = qFromBigEndian<quint32>(at);
+            at += 4;
+        }
+        quint64 value = 0;
+        if (!index) {
+            // A table's cell: its payload's size on a leaf, then the rowid
+            // (an interior page's key).
+            if (leaf) {
+                const int sizeBytes = ReadVarint(at, end, value);
+                if (sizeBytes == 0 || value > quint64(kMaxPayload))
+                    return false;
+                cell.payloadSize = qint64(value);
+                at += sizeBytes;
+            }
+            const int rowidBytes = ReadVarint(at, end, value);
+            if (rowidBytes == 0)
+                return false;
+            cell.rowid = qint64(value);
+            at += rowidBytes;
+            if (!leaf)
+                continue;
+        } else {
+            const int sizeBytes = ReadVarint(at, end, value);
+            if (sizeBytes == 0 || value > quint64(kMaxPayload))
+                return false;
+            cell.payloadSize = qint64(value);
+            at += sizeBytes;
+        }
+        const qint64 local = localSize(cell.payloadSize, usableSize, index);
+        const bool spills = local < cell.payloadSize;
+        if (at + local + (spills ? 4 : 0) > end)
+            return false;
+        cell.local = at;
+        cell.localSize = local;
+        if (spills) {
+            cell.overflow = qFromBigEndian<quint32>(at + local);
+            if (cell.overflow == 0)
+                return false;
+        }
+    }
     return true;
 }
 
 bool InteriorPageChildren(std::uint32_t number, const unsigned char* data, int usableSize,
                           qint64 pageCount, std::vector<std::uint32_t>& children) {
     children.clear();
-    const int header = number == 1 ? 100 : 0;
-    if (data[header] != kInteriorTable && data[header] != kInteriorIndex)
+    BTreePage page;
+    if (!ReadBTreePage(number, data, usableSize, page) || page.leaf())
         return false;
-    const int cells = qFromBigEndian<quint16>(data + header + 3);
-    const int pointers = header + 12;
-    const int firstCell = pointers + 2 * cells;
-    if (firstCell > usableSize)
-        return false;
-    children.reserve(size_t(cells) + 1);
-    for (int i = 0; i < cells; ++i) {
-        const int cell = qFromBigEndian<quint16>(data + pointers + 2 * i);
-        if (cell < firstCell || cell + 4 > usableSize)
-            return false;
-        children.push_back(qFromBigEndian<quint32>(data + cell));
-    }
-    children.push_back(qFromBigEndian<quint32>(data + header + 8));
+    children.reserve(page.cells.size() + 1);
+    for (const BTreeCell& cell : page.cells)
+        children.push_back(cell.child);
+    children.push_back(page.rightmost);
     return std::all_of(children.begin(), children.end(), [pageCount](std::uint32_t child) {
         return child >= 2 && qint64(child) <= pageCount;
     });
@@ -281,7 +332,7 @@ bool InteriorPageChildren(std::uint32_t number, const unsigned char* data, int u
 
 bool DecodeRecord(const QByteArray& payload, QList<RecordField>& out) {
     const auto* begin = reinterpret_cast<const unsigned char*>(payload.constData());
-    return parseHeader(begin, begin + payload.size(), payload.size(), out);
+    return ReadRecordHeader(begin, begin + payload.size(), payload.size(), out);
 }
 
 qint64 IntegerValue(const QByteArray& payload, const RecordField& field) {

@@ -24,6 +24,7 @@ struct StoredFile {
     qint64 pages = 0;           // the database's pages, as the engine counts them
     int usableSize = 0;         // the bytes of a page it may use: all but the reserve
     std::uint32_t encoding = 0; // the texts' encoding: 1 for UTF-8
+    int pageSize = 0;           // the whole page, reserve and all
 };
 
 // The pages of a file of `fileSize` bytes whose header (its first 100 bytes,
@@ -94,6 +95,45 @@ private:
     bool m_faulted = false;
     std::uint32_t m_faultPage = 0;
 };
+
+// One cell of a B-tree page as the engine lays it out; what a kind of page
+// does not hold is left at 0.
+struct BTreeCell {
+    std::uint32_t child = 0;              // interior pages: the page left of the cell's key
+    qint64 rowid = 0;                     // a table's cells
+    qint64 payloadSize = 0;               // a table's leaves and every cell of an index
+    const unsigned char* local = nullptr; // the part of the payload on the page
+    qint64 localSize = 0;
+    std::uint32_t overflow = 0; // the payload's first overflow page, 0 for none
+};
+
+// A B-tree page read: its kind, its cells and, for an interior page, its
+// rightmost child.
+struct BTreePage {
+    enum class Kind : unsigned char { TableInterior, TableLeaf, IndexInterior, IndexLeaf };
+    Kind kind = Kind::TableLeaf;
+    std::uint32_t rightmost = 0;
+    std::vector<BTreeCell> cells;
+    bool leaf() const { return kind == Kind::TableLeaf || kind == Kind::IndexLeaf; }
+    bool index() const { return kind == Kind::IndexInterior || kind == Kind::IndexLeaf; }
+};
+
+// The one reader of B-tree cells: false for a page that is no B-tree page,
+// or whose cells do not lie whole on it (more cell pointers than the page
+// holds, a cell outside the page's cell area, a payload running past the
+// page, a spilled payload without an overflow page).  `data`: the page's
+// bytes, page 1 with its 100-byte header; the cells point into it.  Page
+// numbers are not checked.
+bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSize, BTreePage& out);
+
+// Parses the header of a record of `payloadSize` bytes whose first bytes are
+// [begin, end) (at least the whole header): false unless each field's serial
+// type is one the engine writes and the fields lie within the payload.
+bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
+                      QList<RecordField>& out);
+// A varint of the record format at `at` (at most nine bytes, none at or past
+// `end`): its length in bytes, 0 when it runs past `end`.
+int ReadVarint(const unsigned char* at, const unsigned char* end, quint64& value);
 
 // The pages an interior page of a B-tree (a table's or an index's) lists, in
 // the order a walk enters them: each cell's child, then the rightmost.  False

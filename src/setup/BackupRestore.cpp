@@ -19,7 +19,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <future>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -143,36 +142,16 @@ QByteArray readFile(const QString& path) {
     return bytes;
 }
 
-// The walk over the tables' pages (StoredContentProblem) on a thread of its
-// own, beside the proof of every page: it proves each page it reads itself.
-// Done on the thread that asks for it when no thread can be started.
-std::future<QString> startContentCheck(const QString& path, const FileCipher& cipher) {
-    const auto check = [path, &cipher] {
-        struct Release {
-            ~Release() { FileCipher::releaseThreadContexts(); }
-        } release;
-        return StoredContentProblem(path, cipher);
-    };
-    try {
-        return std::async(std::launch::async, check);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, check);
-    }
-}
-
-// `content` is the walk over the tables' pages, or none for a file that
-// holds no page.
-QString checkOpenDatabase(Connection& db, std::future<QString>& content) {
+// `content`: what the account of every page found the file to hold past
+// the program's bounds, or empty.
+QString checkOpenDatabase(Connection& db, const QString& content) {
     // Before anything else reads it: a table may be a view or have triggers.
     if (!HoldsOnlyProgramSchema(db))
         return kForeignDatabase;
     // Before anything reads the rows: texts and sessions beyond any school's,
     // found from the tables' pages alone.
-    if (content.valid()) {
-        const QString problem = content.get();
-        if (!problem.isEmpty())
-            return QStringLiteral("The database in the backup file %1.").arg(problem);
-    }
+    if (!content.isEmpty())
+        return QStringLiteral("The database in the backup file %1.").arg(content);
     // Every b-tree page read and checked; each index against its table is
     // checked at the first start on the restored file (CheckRestoredDatabase),
     // while the database from before the restore is still kept.
@@ -353,14 +332,16 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
     std::optional<DecryptedView> view; // outlives the connection reading it
     Connection db;
     FirstPage first;
-    std::future<QString> content; // ends before the cipher it reads with
+    QString content;
     try {
-        // Page 1 proved before the engine reads it, then every page: the
-        // key is derived once, here, and the open below reuses it.
+        // Page 1 proved before the engine reads it, then every page the
+        // database uses, each used once: the key is derived once, here, and
+        // the open below reuses it.
         first = CheckFirstPage(path, key);
         if (first.cipher) { // an empty file holds no page, and no table either
-            content = startContentCheck(path, *first.cipher);
-            AuthenticateEveryPage(path, *first.cipher);
+            content = StoredContentProblem(path, *first.cipher);
+            // What the next compaction leaves out, said in the log.
+            NoteUnusedParts(path, *first.cipher);
         }
         if (first.cipher && first.rollbackJournal) {
             // The engine reads the proved pages decrypted as it reads them,
@@ -376,8 +357,10 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
         // One pass over the file needs no large cache.
         db.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCheckCacheKiB));
     } catch (const DbError& error) {
-        if (error.code() == DbError::Damaged)
+        if (error.code() == DbError::Damaged) {
+            LogFailure(QStringLiteral("The restored database is damaged."), error);
             return kDamagedDatabase;
+        }
         if (const QString files = filesFailed(error); !files.isEmpty()) {
             LogFailure(QStringLiteral("The restored database could not be checked."), error);
             return files;

@@ -1,13 +1,15 @@
-// The walk over every table read straight from the file's pages, the pages
-// its interior pages list read ahead on workers.
+// The walk over every page read straight from the file, in batches on
+// workers, and the reader of a table's tree.
 #include "CraftedPages.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
+#include "core/WorkerPool.h"
 #include "db/CipherFile.h"
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "db/PageAccount.h"
 #include "db/StoredDatabase.h"
 #include "db/TableTree.h"
 
@@ -67,8 +69,8 @@ void fillLedger() {
     db.exec(QStringLiteral("COMMIT"));
 }
 
-qint64 rowsOf(const StoredTables& tables, const QString& name) {
-    for (const auto& [table, rows] : tables.rows) {
+qint64 rowsOf(const PageAccount& account, const QString& name) {
+    for (const auto& [table, rows] : account.rows()) {
         if (table == name)
             return rows;
     }
@@ -90,12 +92,15 @@ TEST(StoredTables, ATreeReadAheadCountsEveryRowAndADamagedPageAnywhereIsNamed) {
     const FirstPage first = CheckFirstPage(path, DatabaseKey());
     ASSERT_TRUE(first.cipher.has_value());
 
-    const StoredTables sound = ReadStoredTables(path, *first.cipher);
-    EXPECT_TRUE(sound.problem.isEmpty());
+    WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+    const PageAccount sound =
+        AccountEveryPage(path, *first.cipher, workers, PageAccount::Limits::Checked);
     EXPECT_EQ(rowsOf(sound, QStringLiteral("Ledger")), kLedgerRows);
     DecryptedPages onePage(path, *first.cipher);
-    const StoredTables inTurn = ReadStoredTables(onePage, onePage.layout(), path);
-    EXPECT_EQ(sound.rows, inTurn.rows);
+    PageAccount inTurn(onePage.layout(), ReadStoredSchema(onePage, onePage.layout(), path), path,
+                       PageAccount::Limits::Checked);
+    EXPECT_TRUE(inTurn.finish(onePage));
+    EXPECT_EQ(sound.rows(), inTurn.rows());
 
     const std::vector<TreePage> tree = treeOf(path, *first.cipher, root);
     std::vector<std::uint32_t> interior, leaves;
@@ -112,7 +117,7 @@ TEST(StoredTables, ATreeReadAheadCountsEveryRowAndADamagedPageAnywhereIsNamed) {
         SCOPED_TRACE(page);
         test::damagePage(path, page);
         try {
-            ReadStoredTables(path, *first.cipher);
+            AccountEveryPage(path, *first.cipher, workers, PageAccount::Limits::Checked);
             ADD_FAILURE() << "a damaged page was read";
         } catch (const DbError& error) {
             EXPECT_EQ(error.code(), DbError::Damaged);

@@ -1,5 +1,6 @@
 // Backups made by hand with the program's key and compressed in the
 // program's own format, restored through the restore window as a user does.
+#include "CraftedFiles.h"
 #include "CraftedPages.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -500,6 +502,56 @@ TEST_F(CraftedBackupTest, TextsAndSessionsBeyondWhatTheProgramWritesAreRefused) 
         }
     }
     test::messages().clear();
+}
+
+// Each crafted file as a backup: refused in about the time a sound backup of
+// its size takes to be restored, the database in use kept byte for byte.
+// Each restore runs in a process of its own.
+TEST_F(CraftedBackupTest, EveryCraftedFileIsRefusedFastAndTheDatabaseInUseKept) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const test::CraftedFile& crafted : test::CraftedFiles()) {
+        SCOPED_TRACE(crafted.name);
+        EXPECT_EXIT(
+            {
+                const QString school = scratch.filePath(QStringLiteral("school.mdb"));
+                QFile::copy(pristine(), school);
+                QFile::setPermissions(school, QFile::ReadOwner | QFile::WriteOwner);
+                {
+                    Connection db;
+                    db.open(school, DatabaseKey());
+                    test::MakeSchoolToCraft(db);
+                }
+                const QString sound = scratch.filePath(QStringLiteral("sound.mdb"));
+                QFile::copy(school, sound);
+                const QString told = crafted.craft(school);
+                const QString craftedBackup = backupOf(school);
+                const QByteArray before = readFile(ProgramFolder::database());
+                test::messages().clear();
+                const qint64 time =
+                    test::MillisecondsOf([&] { restoreThroughWindow(craftedBackup); });
+                const QStringList shown = test::messages().texts();
+                const bool refused = shown == QStringList{refusal(crafted.restoreReason)};
+                const bool kept = readFile(ProgramFolder::database()) == before;
+                const QString log = QString::fromUtf8(readFile(Log::path()));
+                // The damage named in the log, the path aside.
+                const bool named =
+                    !told.contains(QLatin1String(" is damaged: ")) ||
+                    log.contains(told.mid(told.indexOf(QLatin1String(" is damaged: "))));
+                const QString soundBackup = backupOf(sound);
+                test::messages().clear();
+                const qint64 soundTime =
+                    test::MillisecondsOf([&] { restoreThroughWindow(soundBackup); });
+                const bool soundTaken =
+                    test::messages().texts().isEmpty() &&
+                    count(QStringLiteral("SELECT COUNT(*) FROM \"2030\"")) == 30000;
+                const bool fast = test::WithinSoundTime(time, soundTime);
+                std::fprintf(stderr, "sound %d in %lld ms, crafted in %lld ms (named %d): %s\n",
+                             int(soundTaken), qint64(soundTime), qint64(time), int(named),
+                             qPrintable(shown.join(QLatin1Char('|'))));
+                std::_Exit(refused && kept && named && soundTaken && fast ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 } // namespace

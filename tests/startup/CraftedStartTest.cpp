@@ -1,4 +1,5 @@
 // Start-up with a crafted main.mdb, or a journal beside it that is not its own.
+#include "CraftedFiles.h"
 #include "CraftedPages.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
@@ -291,6 +292,44 @@ TEST(CraftedStart, SchemaTextTheParserCrashesOnAndOversizedContentEndTheStart) {
                     std::fprintf(stderr, "%s\n", qPrintable(shown.join(QLatin1Char('|'))));
                 const bool untouched = readFile(ProgramFolder::database()) == crafted;
                 std::_Exit(!started && told && (untouched || c.byExport) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// Each crafted file as main.mdb: the start ends saying what is wrong, in
+// about the time a sound file of its size takes, and main.mdb is as it was.
+// Each start runs in a process of its own.
+TEST(CraftedStart, EveryCraftedFileIsRefusedFastAndLeftAsItWas) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const test::CraftedFile& crafted : test::CraftedFiles()) {
+        SCOPED_TRACE(crafted.name);
+        EXPECT_EXIT(
+            {
+                test::TempProgramFolder folder;
+                test::MakeSchoolToCraft(DbConnection());
+                CloseDatabase();
+                const QString database = ProgramFolder::database();
+                const QByteArray sound = readFile(database);
+                bool soundStarted = false;
+                const qint64 soundTime = test::MillisecondsOf(
+                    [&] { soundStarted = RunStartupSteps([](const QString&) {}); });
+                CloseDatabase();
+                writeFile(database, sound);
+                const QString told = crafted.craft(database);
+                const QByteArray bytes = readFile(database);
+                test::messages().clear();
+                bool started = true;
+                const qint64 time =
+                    test::MillisecondsOf([&] { started = RunStartupSteps([](const QString&) {}); });
+                const QStringList shown = test::messages().texts();
+                const bool said = shown.size() == 1 && shown[0].startsWith(told);
+                const bool untouched = readFile(database) == bytes;
+                const bool fast = test::WithinSoundTime(time, soundTime);
+                std::fprintf(stderr, "sound %d in %lld ms, crafted in %lld ms: %s\n",
+                             int(soundStarted), qint64(soundTime), qint64(time),
+                             qPrintable(shown.join(QLatin1Char('|'))));
+                std::_Exit(soundStarted && !started && said && untouched && fast ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
     }

@@ -2,12 +2,14 @@
 
 #include "core/ProgramFolder.h"
 #include "db/CipherFile.h"
+#include "db/TableTree.h"
 
 #include <QFile>
 #include <QList>
 #include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace qm::test {
 
@@ -31,6 +33,18 @@ inline void rewritePage(const QString& path, std::uint32_t page,
     ASSERT_EQ(sealed.size(), first.pageSize);
     ASSERT_TRUE(file.seek(at));
     ASSERT_EQ(file.write(sealed), sealed.size());
+}
+
+// A page's decrypted bytes, laid out as rewritePage gives them to `change`
+// (for page 1, offset 0 is the header's byte 16).
+inline QByteArray plainPage(const QString& path, std::uint32_t page) {
+    const FirstPage first = CheckFirstPage(path, DatabaseKey());
+    QFile file(path);
+    if (!first.cipher || !file.open(QIODevice::ReadOnly) ||
+        !file.seek(qint64(page - 1) * first.pageSize))
+        return {};
+    const QByteArray sealed = file.read(first.pageSize);
+    return first.cipher->decrypt(reinterpret_cast<const unsigned char*>(sealed.constData()), page);
 }
 
 // The header's page size (bytes 16 and 17, big-endian) set to `size`.
@@ -62,12 +76,7 @@ inline QList<std::uint32_t> freeLeaves(const QString& path) {
     QFile file(path);
     if (!first.cipher || !file.open(QIODevice::ReadOnly))
         return leaves;
-    const auto page = [&](std::uint32_t number) {
-        file.seek(qint64(number - 1) * first.pageSize);
-        const QByteArray sealed = file.read(first.pageSize);
-        return first.cipher->decrypt(reinterpret_cast<const unsigned char*>(sealed.constData()),
-                                     number);
-    };
+    const auto page = [&](std::uint32_t number) { return plainPage(path, number); };
     // Header byte k at k - 16 of page 1 decrypted.
     std::uint32_t trunk = qFromBigEndian<quint32>(page(1).constData() + 32 - 16);
     for (int guard = 0; trunk != 0 && guard < 1000; ++guard) {
@@ -78,6 +87,83 @@ inline QList<std::uint32_t> freeLeaves(const QString& path) {
         trunk = qFromBigEndian<quint32>(data.constData());
     }
     return leaves;
+}
+
+// A tree page of the file (not page 1) read as the page account reads it;
+// the cells point into `plain`.
+inline BTreePage treePage(const QString& path, std::uint32_t number, QByteArray& plain) {
+    plain = plainPage(path, number);
+    BTreePage page;
+    EXPECT_TRUE(ReadBTreePage(number, reinterpret_cast<const unsigned char*>(plain.constData()),
+                              int(plain.size()), page));
+    return page;
+}
+
+// Where bytes a cell points to lie in its page.
+inline qsizetype offsetIn(const QByteArray& plain, const unsigned char* at) {
+    return at - reinterpret_cast<const unsigned char*>(plain.constData());
+}
+
+// A page number written into a page's bytes at `at`.
+inline void setPointer(const QString& path, std::uint32_t page, qsizetype at, std::uint32_t to) {
+    rewritePage(path, page,
+                [&](QByteArray& bytes) { qToBigEndian<quint32>(to, bytes.data() + at); });
+}
+
+// The first cell of a tree whose payload spills: its leaf, where its
+// overflow pointer lies on the leaf, and its chain of overflow pages.
+struct Chain {
+    std::uint32_t leaf = 0;
+    qsizetype pointerAt = 0;
+    std::vector<std::uint32_t> pages;
+};
+
+inline Chain overflowChain(const QString& path, std::uint32_t root) {
+    QByteArray plain;
+    const BTreePage page = treePage(path, root, plain);
+    Chain chain;
+    if (!page.leaf()) {
+        for (const BTreeCell& cell : page.cells) {
+            if (chain = overflowChain(path, cell.child); chain.leaf != 0)
+                return chain;
+        }
+        return overflowChain(path, page.rightmost);
+    }
+    for (const BTreeCell& cell : page.cells) {
+        if (cell.overflow == 0)
+            continue;
+        chain.leaf = root;
+        chain.pointerAt = offsetIn(plain, cell.local + cell.localSize);
+        for (std::uint32_t link = cell.overflow; link != 0 && chain.pages.size() < 100000;
+             link = qFromBigEndian<quint32>(plainPage(path, link).constData()))
+            chain.pages.push_back(link);
+        break;
+    }
+    return chain;
+}
+
+// Replaces the record of a cell that lies whole on its page by `header` (a
+// record's header), its values zeros, filling the same payload.
+inline void setRecord(const QString& path, std::uint32_t page, int cellIndex,
+                      const std::vector<unsigned char>& header) {
+    QByteArray plain;
+    const BTreePage tree = treePage(path, page, plain);
+    ASSERT_LT(cellIndex, int(tree.cells.size()));
+    const BTreeCell& cell = tree.cells[size_t(cellIndex)];
+    ASSERT_EQ(cell.overflow, 0u);
+    ASSERT_GE(cell.payloadSize, qint64(header.size()));
+    const qsizetype at = offsetIn(plain, cell.local);
+    const qint64 size = cell.payloadSize;
+    rewritePage(path, page, [&](QByteArray& bytes) {
+        for (qint64 i = 0; i < size; ++i)
+            bytes[at + i] = i < qint64(header.size()) ? char(header[size_t(i)]) : '\0';
+    });
+}
+
+// The first trunk of the free list, from the header (byte 32, at 16 of
+// page 1 as decrypted).
+inline std::uint32_t firstTrunk(const QString& path) {
+    return qFromBigEndian<quint32>(plainPage(path, 1).constData() + 32 - 16);
 }
 
 } // namespace qm::test

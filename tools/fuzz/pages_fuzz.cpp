@@ -1,11 +1,12 @@
 // Puts arbitrary bytes through the reader of a database's decrypted pages as
 // the image of a file (DatabaseImage.h): the schema rows read from page 1's
-// tree, the allow-list, and the walk over every table's rows with their
-// record headers and overflow pages.  Each must end in a result or a
+// tree, the allow-list, and the account of every page: every tree's cells,
+// their records and overflow chains, the free list.  Each must end in a result or a
 // DbError, never a crash, a read out of bounds or a loop; no cipher runs, so
 // the fuzzer spends its time on the pages themselves.
 #include "DatabaseImage.h"
 #include "core/DbError.h"
+#include "db/PageAccount.h"
 #include "db/StoredDatabase.h"
 #include "db/TableTree.h"
 
@@ -48,14 +49,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.encoding = qFromBigEndian<quint32>(header + 56);
     if (file.pages < 1)
         return 0;
+    file.pageSize = pageSize;
     ImagePages pages(image, pageSize);
     try {
-        const qm::StoredTables found =
-            qm::ReadStoredTables(pages, file, QStringLiteral("fuzz.mdb"));
-        // What is counted is counted whole.
-        for (const auto& table : found.rows) {
-            if (table.second < 0)
-                std::abort();
+        const QList<qm::SchemaRow> schema =
+            qm::ReadStoredSchema(pages, file, QStringLiteral("fuzz.mdb"));
+        if (!qm::IsProgramSchema(schema))
+            return 0;
+        qm::PageAccount account(file, schema, QStringLiteral("fuzz.mdb"),
+                                qm::PageAccount::Limits::Checked);
+        // Every page as the walk would feed it, then the free list.
+        for (std::vector<std::uint32_t> wanted = account.wanted(16);
+             !wanted.empty() && !account.failed(); wanted = account.wanted(16)) {
+            for (const std::uint32_t page : wanted) {
+                const unsigned char* data = pages.page(page);
+                if (!data || !account.take(page, data))
+                    break;
+            }
+        }
+        if (!account.failed() && account.finish(pages)) {
+            // What is counted is counted whole.
+            for (const auto& table : account.rows()) {
+                if (table.second < 0)
+                    std::abort();
+            }
+        } else if (!account.failed()) {
+            std::abort(); // a refusal always says why
         }
     } catch (const qm::DbError& error) {
         if (error.code() != qm::DbError::Damaged && error.code() != qm::DbError::NotADatabase)

@@ -1,0 +1,169 @@
+#pragma once
+
+// Crafted database files, one row each, tried both as a backup and as
+// main.mdb at a start (tests/setup/CraftedBackupTest.cpp,
+// tests/startup/CraftedStartTest.cpp): each made from a sound school's file
+// by the program's key, as anyone could make one.
+#include "CraftedPages.h"
+#include "TestFiles.h"
+#include "core/ProgramFolder.h"
+#include "db/Connection.h"
+#include "db/Database.h"
+#include "db/TableCopy.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace qm::test {
+
+// A crafted file: `craft` changes the closed sound file at its path and
+// returns how the start's refusal begins; `restoreReason` is the line the
+// restore's refusal gives.
+struct CraftedFile {
+    const char* name;
+    std::function<QString(const QString& path)> craft;
+    QString restoreReason;
+};
+
+// The sound school the crafts start from, made in the open database: a
+// session's table of 30,000 rows (a copy of it multiplied would be slow), a
+// logo on a chain of overflow pages, a clerk's login, and a picture removed
+// (a free list).
+inline void MakeSchoolToCraft(Connection& db) {
+    db.exec(QStringLiteral("INSERT INTO tblsession (sessionName) VALUES ('2030')"));
+    SelectInto(db, QStringLiteral("2030"), QStringLiteral("SesData"));
+    db.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) INSERT "
+        "INTO \"2030\" (vno, inschool, April, AprPaid, May, Maypaid, June, JunePaid, July, "
+        "JulyPaid, TuitionFee, TransportFee) SELECT i, 1, i * 1.5, i * 2.5, i * 3.5, i * 4.5, "
+        "i * 5.5, i * 6.5, i * 7.5, i * 8.5, i * 9.5, i * 10.5 FROM n"));
+    db.exec(QStringLiteral(
+        "INSERT INTO login (\"user\", pass) VALUES ('clerk', 'a password of some length'); "
+        "UPDATE basic SET Logo = zeroblob(80000); INSERT INTO school (vno, name, inschool, "
+        "picture) VALUES (100, 'Ali', 1, zeroblob(300000)); UPDATE school SET picture = NULL"));
+}
+
+// The root page of a table or index of the closed file at `path`.
+inline std::uint32_t RootOf(const QString& path, const QString& name) {
+    Connection db;
+    db.open(path, DatabaseKey());
+    return std::uint32_t(
+        db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {name})
+            .toLongLong());
+}
+
+inline void OnFile(const QString& path, const QString& sql) {
+    Connection db;
+    db.open(path, DatabaseKey());
+    db.exec(sql);
+}
+
+inline QString DamageSaid(const QString& path, const QString& what) {
+    return QStringLiteral("The database \"%1\" is damaged: %2").arg(path, what);
+}
+
+inline const QString& DamagedBackup() {
+    static const QString reason = QStringLiteral("The database in the backup file is damaged.");
+    return reason;
+}
+
+inline std::vector<CraftedFile> CraftedFiles() {
+    return {
+        {"a hundred session tables sharing one tree",
+         [](const QString& path) {
+             const std::uint32_t root = RootOf(path, QStringLiteral("2030"));
+             OnFile(path, QStringLiteral("PRAGMA writable_schema = ON; WITH RECURSIVE n(i) AS "
+                                         "(SELECT 2031 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                         "2130) INSERT INTO sqlite_master SELECT type, '' || i, '' "
+                                         "|| i, rootpage, replace(sql, '2030', i) FROM "
+                                         "sqlite_master, n WHERE name = '2030'"));
+             return DamageSaid(path, QStringLiteral("its page %1 is used twice, by \"2030\" and "
+                                                    "by \"2031\"")
+                                         .arg(root));
+         },
+         DamagedBackup()},
+        {"an index sharing its page with a table",
+         [](const QString& path) {
+             const std::uint32_t root = RootOf(path, QStringLiteral("school"));
+             OnFile(path, QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET "
+                                         "rootpage = %1 WHERE rowid = (SELECT max(rowid) FROM "
+                                         "sqlite_master WHERE type = 'index' AND tbl_name = "
+                                         "'school')")
+                              .arg(root));
+             return DamageSaid(path, QStringLiteral("its page %1 is used twice").arg(root));
+         },
+         DamagedBackup()},
+        {"an overflow chain leading to itself",
+         [](const QString& path) {
+             const Chain chain = overflowChain(path, RootOf(path, QStringLiteral("basic")));
+             setPointer(path, chain.pages.at(1), 0, chain.pages.at(1));
+             return DamageSaid(path,
+                               QStringLiteral("its page %1 is used twice").arg(chain.pages[1]));
+         },
+         DamagedBackup()},
+        {"an overflow chain leading back to its first page",
+         [](const QString& path) {
+             const Chain chain = overflowChain(path, RootOf(path, QStringLiteral("basic")));
+             setPointer(path, chain.pages.at(3), 0, chain.pages.at(0));
+             return DamageSaid(path,
+                               QStringLiteral("its page %1 is used twice").arg(chain.pages[0]));
+         },
+         DamagedBackup()},
+        {"an overflow pointer to page 1",
+         [](const QString& path) {
+             const Chain chain = overflowChain(path, RootOf(path, QStringLiteral("basic")));
+             const std::uint32_t leaf = chain.leaf;
+             setPointer(path, leaf, chain.pointerAt, 1);
+             return DamageSaid(
+                 path,
+                 QStringLiteral("its page %1 points to page 1, which no table may use").arg(leaf));
+         },
+         DamagedBackup()},
+        {"an overflow pointer past the last page",
+         [](const QString& path) {
+             const Chain chain = overflowChain(path, RootOf(path, QStringLiteral("basic")));
+             const std::uint32_t leaf = chain.leaf;
+             const auto past = std::uint32_t(readFile(path).size() / 8192 + 10);
+             setPointer(path, leaf, chain.pointerAt, past);
+             return DamageSaid(path, QStringLiteral("its page %1 points to page %2, which no "
+                                                    "table may use")
+                                         .arg(leaf)
+                                         .arg(past));
+         },
+         DamagedBackup()},
+        {"a short row whose first text claims about 2^64 bytes",
+         [](const QString& path) {
+             const std::uint32_t leaf = RootOf(path, QStringLiteral("login"));
+             setRecord(path, leaf, 0, {10, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x8d});
+             return DamageSaid(path, QStringLiteral("a row on its page %1 is not laid out as the "
+                                                    "database engine lays it out")
+                                         .arg(leaf));
+         },
+         DamagedBackup()},
+        {"a free-list trunk listing a used page",
+         [](const QString& path) {
+             const std::uint32_t used = RootOf(path, QStringLiteral("teacher"));
+             setPointer(path, firstTrunk(path), 8, used);
+             return DamageSaid(path, QStringLiteral("its page %1 is used twice").arg(used));
+         },
+         DamagedBackup()},
+    };
+}
+
+// Milliseconds `work` takes.
+inline qint64 MillisecondsOf(const std::function<void()>& work) {
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.elapsed();
+}
+
+// A refusal of a crafted file may take five times a sound file's time, and
+// two seconds more for a loaded machine.
+inline bool WithinSoundTime(qint64 crafted, qint64 sound) {
+    return crafted <= 5 * sound + 2000;
+}
+
+} // namespace qm::test
