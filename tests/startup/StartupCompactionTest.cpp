@@ -25,7 +25,6 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace qm;
@@ -161,14 +160,14 @@ TEST(StartupCompaction, AStartShortOfMemoryGoesOnWithTheDatabaseWhole) {
                 const bool compacted = QFileInfo(ProgramFolder::database()).size() < bytesBefore;
                 if (compacted != row.compacted)
                     std::_Exit(3);
-                // With two cores or more the fast way needs more than the export.
+                // The second engine's way is tried only with room for it:
+                // where it is, it does not fail for want of memory.  (The
+                // arenas of threads ended before are its own to take again.)
                 QFile log(Log::path());
-                const bool byExport =
+                const bool fastFailed =
                     log.open(QIODevice::ReadOnly) &&
-                    log.readAll().contains("export compacts the database: the second engine's "
-                                           "copy cannot be made");
-                std::_Exit(!compacted || byExport || std::thread::hardware_concurrency() < 2 ? 0
-                                                                                             : 4);
+                    log.readAll().contains("The compaction's copy by the second engine failed");
+                std::_Exit(fastFailed ? 4 : 0);
             },
             ::testing::ExitedWithCode(0), "");
     }
