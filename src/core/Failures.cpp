@@ -1,8 +1,13 @@
 #include "core/Failures.h"
 
 #include "core/DbError.h"
+#include "core/FileReplace.h"
 #include "core/Log.h"
 #include "core/Messages.h"
+
+#include <exception>
+#include <new>
+#include <system_error>
 
 namespace qm {
 
@@ -81,6 +86,40 @@ void LogFailure(const QString& what, const DbError& error) {
 void ShowFailure(const QString& what, const DbError& error) {
     LogFailure(what, error);
     Messages::show(FailureText(what, error));
+}
+
+CaughtFailure CurrentFailure() noexcept {
+    using Kind = CaughtFailure::Kind;
+    // The engine's codes for no memory and for an error of another kind.
+    constexpr int kNoMemory = 7;
+    constexpr int kError = 1;
+    CaughtFailure failure;
+    try {
+        try {
+            throw;
+        } catch (const FileWriteError& error) {
+            failure = {Kind::FileWrite, error.code(), error.message(), error.error(), {}};
+        } catch (const DbError& error) {
+            failure = {Kind::Database, error.code(), error.message(), 0, error.statement()};
+        } catch (const std::bad_alloc&) {
+            failure = {
+                Kind::Memory, kNoMemory, QStringLiteral("there was not enough memory"), 0, {}};
+        } catch (const std::system_error& error) {
+            failure = {Kind::System,
+                       kError,
+                       QStringLiteral("the system refused it (%1)")
+                           .arg(QString::fromLocal8Bit(error.what())),
+                       0,
+                       {}};
+        } catch (const std::exception& error) {
+            failure = {Kind::Other, kError, QString::fromLocal8Bit(error.what()), 0, {}};
+        } catch (...) {
+            failure = {Kind::Other, kError, QStringLiteral("an unknown failure"), 0, {}};
+        }
+    } catch (...) {
+        // No memory to say why: the kind and code are kept all the same.
+    }
+    return failure;
 }
 
 } // namespace qm

@@ -25,4 +25,25 @@ QString DiskFullAdvice();
 enum class FileFault { None, Access, Full, OutOfMemory, Damaged };
 FileFault FileFaultOf(const DbError& error);
 
+// The exception being handled, told in plain words: what kind it is, the
+// engine's code for it, its reason, the system's error number where it
+// carries one (a file write's) and the statement that failed, if any.
+struct CaughtFailure {
+    enum class Kind {
+        Database,  // a DbError of any other kind
+        FileWrite, // a FileWriteError: `error` holds its errno
+        Memory,    // std::bad_alloc
+        System,    // std::system_error: the system refused a thread or a lock
+        Other      // any other exception
+    };
+    Kind kind = Kind::Other;
+    int code = 0;
+    QString reason;
+    int error = 0;
+    QString statement;
+};
+// Call only while an exception is handled (in a catch block).  Never throws
+// (short of memory to say why, the reason may be empty).
+CaughtFailure CurrentFailure() noexcept;
+
 } // namespace qm

@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/Log.h"
+#include "core/ReadFully.h"
 #include "core/WorkerPool.h"
 #include "db/KeyDerivation.h"
 #include "db/PageSizes.h"
@@ -21,6 +22,7 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
@@ -428,18 +430,22 @@ private:
 };
 
 // Runs `work(begin, end, buffer)` over `total` bytes in chunks of whole
-// pages, on up to kThreads threads (this one among them), until every chunk is
-// done or one call returns false, which stops handing out the others.  Each
-// call has a buffer of at least a chunk to itself.  True when every chunk was
-// done.
-template <typename Work> bool everyChunk(qsizetype total, int pageSize, const Work& work) {
+// pages, on `shared` and this thread, or without it on up to kThreads threads
+// of its own (this one among them), until every chunk is done or one call
+// returns false, which stops handing out the others.  Each call has a buffer
+// of at least a chunk to itself.  True when every chunk was done.
+template <typename Work>
+bool everyChunk(qsizetype total, int pageSize, WorkerPool* shared, const Work& work) {
     const qsizetype chunk = std::max<qsizetype>(pageSize, kChunkBytes / pageSize * pageSize);
     const qsizetype chunks = (total + chunk - 1) / chunk;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int helpers = int(std::min<qsizetype>({cores, qsizetype(kThreads), chunks})) - 1;
-    WorkerPool workers(std::max(0, helpers), &FileCipher::releaseThreadContexts);
+    std::optional<WorkerPool> own;
+    if (!shared) {
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        const int helpers = int(std::min<qsizetype>({cores, qsizetype(kThreads), chunks})) - 1;
+        shared = &own.emplace(std::max(0, helpers), &FileCipher::releaseThreadContexts);
+    }
     ChunkBuffers buffers{size_t(chunk)};
-    return workers.forEach(chunks, [&](qint64 index) {
+    return shared->forEach(chunks, [&](qint64 index) {
         const qsizetype begin = qsizetype(index) * chunk;
         ChunkBuffers::Lease buffer(buffers);
         return work(begin, std::min(total, begin + chunk), buffer.data());
@@ -504,7 +510,7 @@ void logUnusedParts(const QString& path, const PageVerification& verification) {
 // chunk at a time, each chunk into the buffer of the thread that verifies
 // it.  Throws as AuthenticateEveryPage.
 PageVerification verifyFile(const QString& path, qint64 size, const FileCipher& cipher,
-                            const Loader& load) {
+                            WorkerPool* workers, const Loader& load) {
     const int pageSize = cipher.pageSize();
     if (size < pageSize)
         notADatabase(path);
@@ -521,8 +527,8 @@ PageVerification verifyFile(const QString& path, qint64 size, const FileCipher& 
     const qsizetype total = layout.pages * pageSize;
     Unverified unverified(layout.freePages);
     std::atomic<bool> loaded{true};
-    const bool whole =
-        everyChunk(total, pageSize, [&](qsizetype begin, qsizetype end, unsigned char* buffer) {
+    const bool whole = everyChunk(
+        total, pageSize, workers, [&](qsizetype begin, qsizetype end, unsigned char* buffer) {
             if (!load(begin, end - begin, buffer)) {
                 loaded.store(false);
                 return false;
@@ -566,20 +572,14 @@ public:
     }
     qint64 size() const { return m_file.size(); }
     bool operator()(qsizetype offset, qsizetype size, unsigned char* into) {
-        for (qsizetype done = 0; done < size;) {
-            const ssize_t got =
-                ::pread(m_fd, into + done, size_t(size - done), off_t(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                m_error.store(errno);
-                return false;
-            }
-            if (got == 0) { // the file shrank under us
-                m_shorter.store(true);
-                return false;
-            }
-            done += got;
+        const qint64 got = ReadFully(m_fd, into, size, offset);
+        if (got < 0) {
+            m_error.store(errno);
+            return false;
+        }
+        if (got < size) { // the file shrank under us
+            m_shorter.store(true);
+            return false;
         }
         return true;
     }
@@ -599,9 +599,10 @@ private:
     std::atomic<bool> m_shorter{false};
 };
 
-PageVerification verifyFile(const QString& path, const FileCipher& cipher) {
+PageVerification verifyFile(const QString& path, const FileCipher& cipher, WorkerPool* workers) {
     FileLoader file(path);
-    const PageVerification verification = verifyFile(path, file.size(), cipher, std::ref(file));
+    const PageVerification verification =
+        verifyFile(path, file.size(), cipher, workers, std::ref(file));
     file.rethrow();
     return verification;
 }
@@ -675,18 +676,11 @@ const unsigned char* DecryptedPages::page(std::uint32_t number) {
         return nullptr;
     const int pageSize = m_cipher.pageSize();
     auto* data = reinterpret_cast<unsigned char*>(m_buffer.data());
-    const qint64 at = qint64(number - 1) * pageSize;
-    for (qint64 done = 0; done < pageSize;) {
-        const ssize_t got =
-            ::pread(m_file.handle(), data + done, size_t(pageSize - done), off_t(at + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            m_error = errno;
-        if (got <= 0)
-            return nullptr;
-        done += got;
-    }
+    const qint64 got = ReadFully(m_file.handle(), data, pageSize, qint64(number - 1) * pageSize);
+    if (got < 0)
+        m_error = errno;
+    if (got != pageSize)
+        return nullptr;
     if (!m_cipher.authentic(data, number) || !m_cipher.decryptInto(data, number, data)) {
         if (m_unverified == 0)
             m_unverified = number;
@@ -716,7 +710,12 @@ std::uint32_t LockBytePage(int pageSize) {
 }
 
 PageVerification AuthenticateEveryPage(const QString& path, const FileCipher& cipher) {
-    return verifyFile(path, cipher);
+    return verifyFile(path, cipher, nullptr);
+}
+
+PageVerification AuthenticateEveryPage(const QString& path, const FileCipher& cipher,
+                                       WorkerPool& workers) {
+    return verifyFile(path, cipher, &workers);
 }
 
 namespace {

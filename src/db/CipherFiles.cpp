@@ -1,6 +1,7 @@
 #include "db/CipherFiles.h"
 
 #include "core/DbError.h"
+#include "core/Failures.h"
 #include "core/WorkerPool.h"
 #include "db/TableTree.h"
 #include "db/UnsharedFile.h"
@@ -109,17 +110,8 @@ public:
         }
     }
     void noteCurrentException() noexcept {
-        try {
-            throw;
-        } catch (const DbError& error) {
-            note(error.message());
-        } catch (const std::bad_alloc&) {
-            note(QStringLiteral("there was not enough memory"));
-        } catch (const std::exception& error) {
-            note(QString::fromLocal8Bit(error.what()));
-        } catch (...) {
-            note(QStringLiteral("an unknown failure"));
-        }
+        const CaughtFailure caught = CurrentFailure();
+        note(caught.reason, caught.error);
     }
     // A page of the source that failed its HMAC check: the database is damaged.
     void noteDamage(qint64 page, const QString& what) noexcept {
@@ -128,6 +120,13 @@ public:
         note(what);
     }
     qint64 damagedPage() const { return m_damagedPage.load(); }
+    // A page of the source its watch refused.
+    void noteRefusal(qint64 page) noexcept {
+        qint64 none = 0;
+        m_refusedPage.compare_exchange_strong(none, page);
+        note(QStringLiteral("page %1 of the database was refused as it was read").arg(page));
+    }
+    qint64 refusedPage() const { return m_refusedPage.load(); }
     bool failed() const { return m_failed.load(); }
     QString what() const {
         const std::lock_guard lock(m_mutex);
@@ -143,6 +142,7 @@ public:
 private:
     std::atomic<bool> m_failed{false};
     std::atomic<qint64> m_damagedPage{0};
+    std::atomic<qint64> m_refusedPage{0};
     mutable std::mutex m_mutex;
     QString m_what;
     int m_error = 0;
@@ -166,9 +166,9 @@ QString damagedPage(qint64 page, const char* file) {
 class Reader {
 public:
     Reader(int fd, const FileCipher& cipher, WorkerPool& workers, Failure& failure,
-           const CipherFiles::Fault& fault)
+           const CipherFiles::Fault& fault, const CipherFiles::SourceWatch& watch)
         : m_fd(fd), m_cipher(cipher), m_workers(workers), m_failure(failure), m_fault(fault),
-          m_pageSize(cipher.pageSize()) {
+          m_watch(watch), m_pageSize(cipher.pageSize()) {
         struct stat info {};
         if (::fstat(fd, &info) != 0)
             throw DbError(
@@ -356,8 +356,13 @@ private:
         }
         if (rc == kNotPlanned)
             rc = fromPieces(page, out);
-        if (rc == SQLITE_OK)
-            planChildrenOf(page, out, planned, sibling);
+        if (rc != SQLITE_OK)
+            return rc;
+        if (m_watch && !m_watch(std::uint32_t(page), out)) {
+            m_failure.noteRefusal(page);
+            return SQLITE_IOERR_READ;
+        }
+        planChildrenOf(page, out, planned, sibling);
         return rc;
     }
 
@@ -615,6 +620,7 @@ private:
     WorkerPool& m_workers;
     Failure& m_failure;
     const CipherFiles::Fault& m_fault;
+    const CipherFiles::SourceWatch& m_watch;
     int m_pageSize;
     qint64 m_pages = 0;
     qint64 m_pagesPerPiece = 1;
@@ -644,9 +650,10 @@ private:
 class Writer {
 public:
     Writer(int fd, const FileCipher& cipher, WorkerPool& workers, Failure& failure,
-           const CipherFiles::Fault& fault, std::atomic<qint64>& written)
+           const CipherFiles::Fault& fault, const CipherFiles::PageFault& pageFault,
+           std::atomic<qint64>& written)
         : m_fd(fd), m_cipher(cipher), m_workers(workers), m_failure(failure), m_fault(fault),
-          m_written(written), m_pageSize(cipher.pageSize()),
+          m_pageFault(pageFault), m_written(written), m_pageSize(cipher.pageSize()),
           m_pagesPerBatch(std::max<qsizetype>(1, kWriteBatchBytes / m_pageSize)) {
         const qsizetype batchBytes = m_pagesPerBatch * m_pageSize;
         m_buffer = PlainBuffer(batchBytes * kBatches + m_pageSize);
@@ -831,6 +838,9 @@ private:
                                                  batch.ivs.data() + i * FileCipher::kIvSize))
                         throw DbError(DbError::FileError,
                                       QStringLiteral("a page of the copy could not be encrypted"));
+                    if (m_pageFault)
+                        m_pageFault(batch.pages[size_t(i)], batch.data + i * m_pageSize,
+                                    m_pageSize);
                 }
             }
         } catch (...) {
@@ -880,6 +890,7 @@ private:
     WorkerPool& m_workers;
     Failure& m_failure;
     const CipherFiles::Fault& m_fault;
+    const CipherFiles::PageFault& m_pageFault;
     std::atomic<qint64>& m_written;
     int m_pageSize;
     qsizetype m_pagesPerBatch;
@@ -911,6 +922,8 @@ struct CipherFiles::Impl {
     WorkerPool& workers;
     sqlite3_vfs* base;
     Fault fault;
+    PageFault pageFault;
+    SourceWatch watch;
     Failure failure;
     QByteArray vfsName;
     sqlite3_vfs vfs{};
@@ -1343,13 +1356,22 @@ sqlite3_vfs* CipherFiles::vfs() {
 }
 
 void CipherFiles::serveSource(const QByteArray& name, int fd, const FileCipher& cipher) {
-    m->reader = std::make_unique<Reader>(fd, cipher, m->workers, m->failure, m->fault);
+    m->reader = std::make_unique<Reader>(fd, cipher, m->workers, m->failure, m->fault, m->watch);
     m->sourceName = name;
 }
 
 void CipherFiles::takeCopy(const QByteArray& name, int fd, const FileCipher& cipher) {
-    m->writer = std::make_unique<Writer>(fd, cipher, m->workers, m->failure, m->fault, m->written);
+    m->writer = std::make_unique<Writer>(fd, cipher, m->workers, m->failure, m->fault, m->pageFault,
+                                         m->written);
     m->copyName = name;
+}
+
+void CipherFiles::alterWrittenPages(PageFault fault) {
+    m->pageFault = std::move(fault);
+}
+
+void CipherFiles::watchSource(SourceWatch watch) {
+    m->watch = std::move(watch);
 }
 
 void CipherFiles::finishCopy() {
@@ -1373,6 +1395,10 @@ int CipherFiles::failureErrno() const {
 
 qint64 CipherFiles::damagedSourcePage() const {
     return m->failure.damagedPage();
+}
+
+qint64 CipherFiles::refusedSourcePage() const {
+    return m->failure.refusedPage();
 }
 
 } // namespace qm

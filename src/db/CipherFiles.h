@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <sqlite3.h> // the file system's types, the same in every release of the engine
@@ -38,6 +39,10 @@ public:
     // Called at each step, on whatever thread takes it; what it throws fails
     // the step (tests).
     using Fault = std::function<void(CipherFileStep)>;
+    // Called with each page of the copy once it is encrypted, before it is
+    // written, on a worker: a test may change its bytes as a disk that loses
+    // or tears a write would.
+    using PageFault = std::function<void(std::uint32_t page, unsigned char* data, int size)>;
 
     // `base` is the engine's own file system, for time and randomness.
     CipherFiles(WorkerPool& workers, sqlite3_vfs* base, Fault fault = {});
@@ -55,6 +60,15 @@ public:
     // Takes the pages the engine writes under `name`: encrypted with
     // `cipher` and written to `fd` (not taken over).
     void takeCopy(const QByteArray& name, int fd, const FileCipher& cipher);
+    // Sets the PageFault (before takeCopy).
+    void alterWrittenPages(PageFault fault);
+    // Called with every page of the source the engine reads, proved and
+    // decrypted as the engine is to have it (page 1 with its plain header),
+    // on the engine's thread in the order it reads them; false refuses the
+    // page and fails the read, which stops the engine.  Set before
+    // serveSource.
+    using SourceWatch = std::function<bool(std::uint32_t page, const unsigned char* data)>;
+    void watchSource(SourceWatch watch);
 
     // Waits until every page written to the copy is on its file.  Throws
     // DbError with failure() when a step failed.
@@ -68,6 +82,8 @@ public:
     int failureErrno() const;
     // The first page of the source that failed its HMAC check, 0 for none.
     qint64 damagedSourcePage() const;
+    // The page of the source the SourceWatch refused, 0 for none.
+    qint64 refusedSourcePage() const;
 
     struct Impl;
 

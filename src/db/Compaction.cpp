@@ -1,6 +1,7 @@
 #include "db/Compaction.h"
 
 #include "core/AddressSpace.h"
+#include "core/Failures.h"
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "core/WorkerPool.h"
@@ -23,11 +24,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <memory>
 #include <optional>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -152,6 +153,11 @@ CompactionFault& faultHook() {
     return hook;
 }
 
+CopyPageFault& pageFaultHook() {
+    static CopyPageFault hook;
+    return hook;
+}
+
 void step(CompactionStep at, const QString& copy = {}) {
     if (faultHook())
         faultHook()(at, copy);
@@ -234,22 +240,85 @@ private:
     WorkerPool::Ticket m_ticket;
 };
 
-[[noreturn]] void checkFailed(const QString& why) {
-    throw DbError(DbError::NotADatabase,
-                  QStringLiteral("the copy did not pass its check: %1").arg(why));
-}
-
-// What the encrypted engine, opened on the copy with the key, found: page 1
-// as the program writes it, then its quick check's verdict and every
-// table's rows, the user version and the application id.
-struct CopyRead {
-    QString verdict;
-    Facts facts;
+// A copy that did not pass its check: the other way may still make one.
+class CopyRefused : public DbError {
+public:
+    using DbError::DbError;
 };
 
-// The rows are counted on a second connection on a worker while the quick
-// check runs.  Throws when page 1 is not sound or the engine cannot read it.
-CopyRead readCopy(const QString& copy, const QString& key, WorkerPool& workers) {
+[[noreturn]] void checkFailed(const QString& why) {
+    throw CopyRefused(DbError::NotADatabase,
+                      QStringLiteral("the copy did not pass its check: %1").arg(why));
+}
+
+// The connections that count the copy's rows at once.
+constexpr int kCounters = 3;
+
+QString sentence(const QString& reason) {
+    QString text = reason.trimmed();
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+// The copy read back from its file, every page proved by its HMAC on the
+// workers: a page lost or torn on its way to the disk, all zeros among them,
+// does not prove.  A copy keeps no free page and nothing after its last page.
+void proveEveryPage(const QString& copy, const FileCipher& cipher, WorkerPool& workers) {
+    PageVerification proved;
+    try {
+        proved = AuthenticateEveryPage(copy, cipher, workers);
+    } catch (const DbError& error) {
+        checkFailed(QStringLiteral("it is not whole (%1)").arg(sentence(error.message())));
+    }
+    if (proved.unverifiedFreePages != 0 || proved.trailingBytes != 0)
+        checkFailed(QStringLiteral("it holds %1 free page(s) that do not prove and %2 byte(s) "
+                                   "after its last page")
+                        .arg(proved.unverifiedFreePages)
+                        .arg(proved.trailingBytes));
+}
+
+// Every table's rows, the user version and the application id, as the
+// encrypted engine opened on the copy with the key finds them; the tables
+// are counted on a few connections at once.
+Facts countCopy(const QString& copy, const QString& key, WorkerPool& workers) {
+    const auto open = [&](Connection& connection) {
+        connection.open(copy, key);
+        connection.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCompactionCacheKiB));
+    };
+    Connection first;
+    open(first);
+    Facts facts;
+    facts.userVersion = first.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    facts.applicationId = first.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
+    const QStringList tables = tablesOf(first);
+    for (const QString& table : tables)
+        facts.rows.emplace_back(table, 0);
+    std::atomic<qsizetype> next{0};
+    const auto count = [&](Connection& connection) {
+        for (qsizetype i = next.fetch_add(1); i < tables.size(); i = next.fetch_add(1))
+            facts.rows[size_t(i)].second = connection.scalar(countOf(tables[i])).toLongLong();
+    };
+    std::vector<std::unique_ptr<Awaited>> others;
+    for (int i = 1; i < std::min<qsizetype>(kCounters, tables.size()); ++i)
+        others.push_back(std::make_unique<Awaited>(workers, workers.submit([&] {
+            Connection connection;
+            open(connection);
+            count(connection);
+        })));
+    count(first);
+    for (const auto& other : others)
+        other->wait();
+    return facts;
+}
+
+// The copy read as the encrypted engine reads it: page 1 as the program
+// writes it, every page proved, every table's rows counted.  The proof runs
+// on the workers while the rows are counted.  Throws (checkFailed) when it
+// is not so.
+Facts readCopy(const QString& copy, const QString& key, WorkerPool& workers) {
     step(CompactionStep::CheckCopy, copy);
     FirstPage first;
     try {
@@ -257,42 +326,43 @@ CopyRead readCopy(const QString& copy, const QString& key, WorkerPool& workers) 
     } catch (const DbError& error) {
         checkFailed(QStringLiteral("its first page is not sound (%1)").arg(error.message()));
     }
-    if (first.pageSize != Connection::kPageSize)
+    if (first.pageSize != Connection::kPageSize || !first.cipher)
         checkFailed(QStringLiteral("its first page names another page size"));
-    CopyRead read;
+    Facts facts;
     try {
-        Connection checked;
-        checked.open(copy, key);
-        checked.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCompactionCacheKiB));
-        Awaited counting(workers, workers.submit([&] {
-            Connection counter;
-            counter.open(copy, key);
-            counter.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCompactionCacheKiB));
-            read.facts = factsOf(counter);
-        }));
-        read.verdict = checked.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+        Awaited counting(workers, workers.submit([&] { facts = countCopy(copy, key, workers); }));
+        proveEveryPage(copy, *first.cipher, workers);
         counting.wait();
+    } catch (const CopyRefused&) {
+        throw;
     } catch (const DbError& error) {
         checkFailed(QStringLiteral("the engine could not read it (%1)").arg(error.message()));
     }
-    return read;
+    return facts;
 }
 
-// The copy passes when the quick check found nothing and it holds what the
-// source holds.
-void judgeCopy(const CopyRead& read, const Facts& source) {
-    if (read.verdict != QLatin1String("ok"))
-        checkFailed(
-            QStringLiteral("the engine's quick check found: %1").arg(read.verdict.left(200)));
-    const Facts& copied = read.facts;
+// Names as the engine compares them: letters of ASCII in either case.
+bool sameName(const QString& one, const QString& other) {
+    return one.size() == other.size() &&
+           std::equal(one.begin(), one.end(), other.begin(), [](QChar a, QChar b) {
+               const auto lower = [](char16_t c) {
+                   return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+               };
+               return lower(a.unicode()) == lower(b.unicode());
+           });
+}
+
+// The copy passes when it holds what the source holds.
+void judgeCopy(const Facts& copied, const Facts& source) {
     if (copied.userVersion != source.userVersion || copied.applicationId != source.applicationId)
         checkFailed(QStringLiteral("its user version or application id differs"));
     for (const auto& counted : source.rows) {
         // Named apart: clang cannot capture a structured binding in a lambda.
         const auto& table = counted.first;
         const auto& rows = counted.second;
-        const auto found = std::find_if(copied.rows.begin(), copied.rows.end(),
-                                        [&](const auto& row) { return row.first == table; });
+        const auto found =
+            std::find_if(copied.rows.begin(), copied.rows.end(),
+                         [&](const auto& row) { return sameName(row.first, table); });
         if (found == copied.rows.end())
             checkFailed(QStringLiteral("the table %1 is missing").arg(table));
         if (found->second != rows)
@@ -430,12 +500,13 @@ void copyThroughSecondEngine(const ImageEngine& engine, const FileCipher& cipher
         throw DbError(DbError::FileError,
                       QStringLiteral("the database could not be read: %1").arg(reasonOf(errno)));
     const qint64 sourceBytes = std::max<qint64>(1, QFileInfo(source).size());
-    CopyRead read;
+    Facts copyFacts;
     std::optional<Awaited> syncing;
     std::optional<Awaited> checking;
     std::vector<qint64> answers;
     {
         CipherFiles files(workers, engine.baseVfs(), cipherFault());
+        files.alterWrittenPages(pageFaultHook());
         files.serveSource("source", sourceFile.get(), cipher);
         files.takeCopy("copy", file.handle(), writing);
         bool displayFailed = false;
@@ -458,7 +529,7 @@ void copyThroughSecondEngine(const ImageEngine& engine, const FileCipher& cipher
                 files.finishCopy();
                 syncing.emplace(workers, workers.submit([&] { file.sync(); }));
                 checking.emplace(workers, workers.submit([&] {
-                    read = readCopy(file.temporaryPath(), key, workers);
+                    copyFacts = readCopy(file.temporaryPath(), key, workers);
                 }));
             };
             answers = engine.copy(files.vfs(), "source", "copy", Connection::kPageSize, questions,
@@ -501,7 +572,7 @@ void copyThroughSecondEngine(const ImageEngine& engine, const FileCipher& cipher
     if (!checking || !syncing)
         throw DbError(SQLITE_MISUSE, QStringLiteral("the copy was never checked"));
     checking->wait();
-    judgeCopy(read, facts);
+    judgeCopy(copyFacts, facts);
     syncing->wait();
     step(CompactionStep::PutInPlace, file.temporaryPath());
     // Renamed into place by the caller, which syncs it again; the folder's
@@ -562,7 +633,13 @@ void exportThroughEngine(const QString& source, const QString& target, const QSt
         connection.close();
         shown.report(kCopiedShare);
         keepOwnerAndMode(target, source);
-        WorkerPool workers(1, &FileCipher::releaseThreadContexts);
+        // The copy is proved on as many workers as the second engine's way
+        // has, where the address space allows them.
+        const bool roomForWorkers =
+            shortOfAddressSpace(addressSpaceNeeded(compactionWorkers(), kExportHeapBytes))
+                .isEmpty();
+        WorkerPool workers(roomForWorkers ? int(compactionWorkers()) : 0,
+                           &FileCipher::releaseThreadContexts);
         judgeCopy(readCopy(target, key, workers), facts);
         step(CompactionStep::PutInPlace, target);
     } catch (...) {
@@ -573,61 +650,48 @@ void exportThroughEngine(const QString& source, const QString& target, const QSt
 }
 
 // The failure of a way, in plain words, and whether it ends the compaction
-// (no other way can do better).
+// (no other way can do better).  `told`: the reason is the compaction's
+// whole message already.
 struct Why {
     int code = DbError::FileError;
     QString reason;
     bool final = false;
+    bool told = false;
 };
 
 Why whyItFailed() {
-    Why why;
     try {
         throw;
     } catch (const CompactionFailed& error) {
-        why = {error.code(), error.message(), true};
-    } catch (const FileWriteError& error) {
-        why.final = isFullDisk(error.error());
+        return {error.code(), error.message(), true, true};
+    } catch (...) {
+    }
+    const CaughtFailure caught = CurrentFailure();
+    Why why{caught.code, caught.reason};
+    switch (caught.kind) {
+    case CaughtFailure::Kind::FileWrite:
+        why.final = isFullDisk(caught.error);
         why.code = why.final ? SQLITE_FULL : DbError::FileError;
         why.reason = QStringLiteral("its copy could not be written to the disk (%1)")
-                         .arg(reasonOf(error.error()));
-    } catch (const DbError& error) {
-        why.code = error.code();
-        // The export would meet the same damaged page.
-        why.final = error.code() == SQLITE_FULL || error.code() == DbError::Damaged ||
-                    error.code() == DbError::Unfit;
-        why.reason = error.message();
-        if (!error.statement().isEmpty())
-            Log::write(QStringLiteral("The statement that failed: %1").arg(error.statement()));
-    } catch (const std::bad_alloc&) {
-        why.code = SQLITE_NOMEM;
-        why.reason = QStringLiteral("there was not enough memory");
-    } catch (const std::system_error& error) {
-        // Not the files' fault: no advice about the program's folder.
-        why.code = SQLITE_ERROR;
-        why.reason =
-            QStringLiteral("the system refused it (%1)").arg(QString::fromLocal8Bit(error.what()));
-    } catch (const std::exception& error) {
-        why.code = SQLITE_ERROR;
-        why.reason = QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        why.code = SQLITE_ERROR;
-        why.reason = QStringLiteral("an unknown failure");
+                         .arg(reasonOf(caught.error));
+        break;
+    case CaughtFailure::Kind::Database:
+        // The export would meet the same damaged page; the message says it whole.
+        why.told = why.code == DbError::Damaged || why.code == DbError::Unfit;
+        why.final = why.told || why.code == SQLITE_FULL;
+        if (!caught.statement.isEmpty())
+            Log::write(QStringLiteral("The statement that failed: %1").arg(caught.statement));
+        break;
+    case CaughtFailure::Kind::Memory:
+    case CaughtFailure::Kind::System: // not the files' fault: no advice about the folder
+    case CaughtFailure::Kind::Other:
+        break;
     }
     return why;
 }
 
-QString sentence(const QString& reason) {
-    QString text = reason.trimmed();
-    while (text.endsWith(u'.'))
-        text.chop(1);
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
-    return text;
-}
-
 [[noreturn]] void compactionFailed(const Why& why) {
-    if (why.code == SQLITE_INTERRUPT && why.reason == stoppedByDisplay())
+    if (why.told)
         throw CompactionFailed(why.code, why.reason);
     if (why.code == SQLITE_FULL)
         throw CompactionFailed(
@@ -635,9 +699,6 @@ QString sentence(const QString& reason) {
             QStringLiteral("The database could not be compacted: the disk has no space for its "
                            "copy (%1).")
                 .arg(sentence(why.reason)));
-    if (why.code == DbError::Damaged || why.code == DbError::Unfit ||
-        why.reason.startsWith(QLatin1String("The database could not be compacted")))
-        throw CompactionFailed(why.code, why.reason);
     throw CompactionFailed(
         why.code,
         QStringLiteral("The database could not be compacted: %1.").arg(sentence(why.reason)));
@@ -716,7 +777,8 @@ void CompactDatabase(const QString& source, const QString& target, const QString
     if (const QString shortOf = shortOfAddressSpace(addressSpaceNeeded(1, kExportHeapBytes));
         !shortOf.isEmpty()) {
         Log::write(QStringLiteral("The export cannot be made either: %1.").arg(shortOf));
-        compactionFailed({SQLITE_NOMEM, QStringLiteral("there was not enough memory"), true});
+        compactionFailed(
+            {SQLITE_NOMEM, QStringLiteral("there was not enough memory"), true, false});
     }
     try {
         // The engine's export would copy a tree two tables share twice and
@@ -748,6 +810,10 @@ bool SetFastCompaction(bool allowed) {
 
 CompactionFault SetCompactionFault(CompactionFault fault) {
     return std::exchange(faultHook(), std::move(fault));
+}
+
+CopyPageFault SetCopyPageFault(CopyPageFault fault) {
+    return std::exchange(pageFaultHook(), std::move(fault));
 }
 
 bool IsCompleteDatabase(const QString& path, const QString& key) {

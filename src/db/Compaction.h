@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 namespace qm {
@@ -22,10 +23,11 @@ public:
 
 // Writes a compacted, keyed copy of `source` at `target`, at the current page
 // size, with the source's salt, owner and mode, and checks it before it
-// returns: the encrypted engine opens it with the key and finds page 1 sound,
-// its quick check clean, every table's row count, the user version and the
-// application id equal to the source's.  The caller puts it in place with
-// replaceFile.
+// returns: read back from its file, every page proves by its HMAC (a page
+// lost on its way to the disk does not), and the encrypted engine opens it
+// with the key and finds page 1 sound, every table's row count, the user
+// version and the application id equal to the source's.  The caller puts it
+// in place with replaceFile.
 //
 // Where the system's SQLite library can be had, it copies the file with
 // VACUUM INTO through CipherFiles, each page of the source verified and
@@ -64,6 +66,11 @@ enum class CompactionStep {
 // throws fails that step.  Returns the hook that was set.
 using CompactionFault = std::function<void(CompactionStep step, const QString& copy)>;
 CompactionFault SetCompactionFault(CompactionFault fault);
+// Called with each page of the second engine's copy, encrypted, on its way
+// to the copy's file (on a worker): a test may change or clear its bytes as a
+// disk that loses or tears a write would.  Returns the hook that was set.
+using CopyPageFault = std::function<void(std::uint32_t page, unsigned char* data, int size)>;
+CopyPageFault SetCopyPageFault(CopyPageFault fault);
 
 // True when the file opens with the key, passes the engine's integrity check
 // and holds the settings table.

@@ -8,6 +8,8 @@
 #include "db/Connection.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -217,11 +219,13 @@ std::vector<qint64> childrenOf(const FileCipher& cipher, const QByteArray& file,
 // `sql`'s first row (or the engine's code) read through the file system on
 // `threads` workers; `damaged` the page it found damaged.
 QVariantList walked(const QString& source, const FileCipher& cipher, int threads, const char* sql,
-                    qint64* damaged) {
+                    qint64* damaged, CipherFiles::SourceWatch watch = {},
+                    qint64* refused = nullptr) {
     // Closed after the file system, whose read-ahead may still be reading it.
     const Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     WorkerPool workers(threads, &FileCipher::releaseThreadContexts);
     CipherFiles files(workers, sqlite3_vfs_find(nullptr));
+    files.watchSource(std::move(watch));
     files.serveSource("source", in.get(), cipher);
     if (sqlite3_vfs_register(files.vfs(), 0) != SQLITE_OK)
         return {QStringLiteral("not registered")};
@@ -241,7 +245,70 @@ QVariantList walked(const QString& source, const FileCipher& cipher, int threads
     }
     sqlite3_vfs_unregister(files.vfs());
     *damaged = files.damagedSourcePage();
+    if (refused)
+        *refused = files.refusedSourcePage();
     return values;
+}
+
+// Every page the engine reads reaches the watch as the engine has it, read
+// ahead or not; the watch refusing one stops the engine at that page.
+TEST(CipherFilesTest, TheWatchSeesEveryPageTheEngineReadsAndItsRefusalStopsTheEngine) {
+    test::TempProgramFolder folder;
+    const QString source = folder.file(QStringLiteral("source.mdb"));
+    makeInterleaved(source);
+    const FirstPage first = CheckFirstPage(source, DatabaseKey());
+    ASSERT_TRUE(first.cipher);
+    const FileCipher& cipher = *first.cipher;
+    const QByteArray file = test::readFile(source);
+    const qint64 pages = file.size() / cipher.pageSize();
+    const char* sql = "SELECT count(*), sum(length(v)) FROM b";
+    for (const int threads : {3, 0}) {
+        SCOPED_TRACE(testing::Message() << threads << " workers");
+        std::vector<std::uint32_t> seen;
+        bool asRead = true;
+        const auto record = [&](std::uint32_t page, const unsigned char* data) {
+            seen.push_back(page);
+            QByteArray expected =
+                cipher.decrypt(reinterpret_cast<const unsigned char*>(file.constData()) +
+                                   qint64(page - 1) * cipher.pageSize(),
+                               page);
+            if (page == 1)
+                expected.prepend(FileCipher::kPlainHeader, FileCipher::kSaltSize);
+            const qsizetype size = cipher.pageSize() - FileCipher::kReserve;
+            asRead = asRead && std::memcmp(data, expected.constData(), size_t(size)) == 0;
+            return true;
+        };
+        qint64 damaged = 0;
+        const QVariantList values = walked(source, cipher, threads, sql, &damaged, record);
+        ASSERT_EQ(values.size(), 2);
+        EXPECT_EQ(values[0].toLongLong(), 1500);
+        EXPECT_TRUE(asRead) << "a page reached the watch other than the engine reads it";
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), 1u);
+        std::vector<std::uint32_t> distinct = seen;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        EXPECT_GT(qint64(distinct.size()), pages / 3) << "the leaves of b, read ahead or not";
+        EXPECT_LE(qint64(distinct.back()), pages);
+
+        // Refused half-way through: no page after it is read.
+        const std::uint32_t refusedAt = seen[seen.size() / 2];
+        std::vector<std::uint32_t> before;
+        qint64 refused = 0;
+        const QVariantList stopped = walked(
+            source, cipher, threads, sql, &damaged,
+            [&](std::uint32_t page, const unsigned char*) {
+                before.push_back(page);
+                return page != refusedAt;
+            },
+            &refused);
+        EXPECT_EQ(stopped.size(), 1) << "the engine gave no row";
+        EXPECT_EQ(refused, refusedAt);
+        EXPECT_EQ(damaged, 0);
+        EXPECT_EQ(before.back(), refusedAt);
+        const auto firstRead = std::find(seen.begin(), seen.end(), refusedAt) - seen.begin();
+        EXPECT_EQ(qint64(before.size()), qint64(firstRead) + 1);
+    }
 }
 
 // An index of long keys: a few keys to a page, so that its tree has

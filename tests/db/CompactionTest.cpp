@@ -6,15 +6,18 @@
 #include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/FileReplace.h"
+#include "core/Log.h"
 #include "core/ProgramFolder.h"
 #include "db/CipherFile.h"
 #include "db/Database.h"
 #include "db/ImageEngine.h"
 #include "db/RowSet.h"
+#include "db/TableTree.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <algorithm>
 #include <dlfcn.h>
 #include <functional>
@@ -495,6 +498,13 @@ TEST_F(CompactionTest, ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce) {
     };
     const Case cases[] = {
         {"a byte of a page in use flipped", damagePageTwo},
+        {"its last page lost on the disk",
+         [](const QString& copy) {
+             QByteArray bytes = test::readFile(copy);
+             bytes.replace(bytes.size() - Connection::kPageSize, Connection::kPageSize,
+                           QByteArray(Connection::kPageSize, '\0'));
+             test::writeFile(copy, bytes);
+         }},
         {"rows missing",
          [](const QString& copy) {
              Connection db;
@@ -578,4 +588,126 @@ TEST(CompactionLibrary, ASystemLibraryLoadedByAnotherIsLeftAloneAndTheExportComp
             std::_Exit(refused && exported && IsCompleteDatabase(target, DatabaseKey()) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+class PageFaultScope {
+public:
+    explicit PageFaultScope(CopyPageFault fault) : m_before(SetCopyPageFault(std::move(fault))) {}
+    ~PageFaultScope() { SetCopyPageFault(std::move(m_before)); }
+
+private:
+    CopyPageFault m_before;
+};
+
+// Pages of a compacted copy by what they hold.
+struct CopyPages {
+    std::uint32_t tableLeaf = 0;    // a leaf of the banks' table
+    std::uint32_t lastOverflow = 0; // the last page of a picture's overflow chain
+    std::uint32_t last = 0;         // the file's last page
+};
+
+CopyPages pagesOf(const QString& path) {
+    CopyPages found;
+    std::uint32_t bankRoot = 0;
+    std::uint32_t pictureRoot = 0;
+    {
+        Connection db;
+        db.open(path, DatabaseKey());
+        bankRoot = db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = "
+                                            "'Bank'"))
+                       .toUInt();
+        pictureRoot = db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = "
+                                               "'rpt'"))
+                          .toUInt();
+    }
+    const FirstPage first = CheckFirstPage(path, DatabaseKey());
+    DecryptedPages pages(path, *first.cipher);
+    const StoredFile& layout = pages.layout();
+    found.last = std::uint32_t(layout.pages);
+    std::vector<std::uint32_t> children;
+    if (const unsigned char* root = pages.page(bankRoot);
+        root && InteriorPageChildren(bankRoot, root, layout.usableSize, layout.pages, children))
+        found.tableLeaf = children.front();
+    TableTree tree(pages, layout.pages, layout.usableSize);
+    std::uint32_t overflow = 0;
+    tree.forEachRow(pictureRoot, [&](const TableTree::Row& row) {
+        overflow = row.overflow;
+        return overflow == 0;
+    });
+    for (int guard = 0; overflow != 0 && guard < 100; ++guard) {
+        found.lastOverflow = overflow;
+        const unsigned char* data = pages.page(overflow);
+        overflow = data ? qFromBigEndian<quint32>(data) : 0;
+    }
+    return found;
+}
+
+QString logText() {
+    QFile log(Log::path());
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+} // namespace
+
+// A disk that loses or tears one write of the copy: the page does not prove,
+// wherever it lies (pages the engine's own checks never read among them), so
+// the copy is refused and the export makes one that keeps every row.
+TEST_F(CompactionTest, ACopyWithAPageLostOnItsWayToTheDiskIsRefusedAndTheExportMakesIt) {
+    ASSERT_NE(ImageEngine::get(), nullptr) << "the system's SQLite library is missing";
+    fillAndThin();
+    DbConnection().exec(QStringLiteral("INSERT INTO rpt (rptid, name, preview, file_name) VALUES "
+                                       "(1, 'Marks', randomblob(30000), 'marks.rpt')"));
+    CloseDatabase();
+    const QString source = ProgramFolder::database();
+    const QStringList rows = everyRow(source);
+    const QByteArray before = test::readFile(source);
+    const QString target = folder.file(QStringLiteral("copy.mdb"));
+    CompactDatabase(source, target, DatabaseKey());
+    const CopyPages pages = pagesOf(target);
+    QFile::remove(target);
+    ASSERT_GT(pages.tableLeaf, 2u);
+    ASSERT_GT(pages.lastOverflow, 2u);
+    ASSERT_NE(pages.lastOverflow, pages.last);
+
+    struct Case {
+        const char* name;
+        std::uint32_t page;
+        bool zeroed; // else one byte of it changed
+    };
+    const Case cases[] = {
+        {"page 2 zeroed", 2, true},
+        {"a leaf of a table zeroed", pages.tableLeaf, true},
+        {"the last page of a picture's overflow chain zeroed", pages.lastOverflow, true},
+        {"the last page zeroed", pages.last, true},
+        {"a byte of the last page of a picture changed", pages.lastOverflow, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool exported = false;
+        const FaultScope watch([&](CompactionStep step, const QString&) {
+            exported = exported || step == CompactionStep::Export;
+        });
+        const PageFaultScope lose([&](std::uint32_t page, unsigned char* data, int size) {
+            if (page != c.page)
+                return;
+            if (c.zeroed)
+                std::fill(data, data + size, 0);
+            else
+                data[size / 2] ^= 0x04;
+        });
+        const qsizetype logged = logText().size();
+        CompactDatabase(source, target, DatabaseKey());
+        EXPECT_TRUE(exported) << "the second engine's copy was taken";
+        const QString log = logText().mid(logged);
+        EXPECT_TRUE(log.contains(QStringLiteral("did not pass its check")) &&
+                    log.contains(QStringLiteral("page %1 ").arg(c.page)))
+            << log.toStdString();
+        EXPECT_EQ(everyRow(target), rows);
+        EXPECT_NO_THROW(
+            AuthenticateEveryPage(target, *CheckFirstPage(target, DatabaseKey()).cipher));
+        EXPECT_EQ(test::readFile(source), before);
+        QFile::remove(target);
+    }
 }
