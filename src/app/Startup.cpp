@@ -11,15 +11,15 @@
 #include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "core/WorkerPool.h"
-#include "db/CipherFile.h"
 #include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/FreshDatabase.h"
-#include "db/Identifiers.h"
 #include "db/LeftoverFiles.h"
 #include "db/RowSet.h"
 #include "reports/ReportControl.h"
 #include "setup/BackupRestore.h"
+#include "storage/CipherFile.h"
+#include "storage/Identifiers.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,14 +5,16 @@
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "core/WorkerPool.h"
-#include "db/CipherFile.h"
-#include "db/CipherFiles.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
-#include "db/ImageEngine.h"
-#include "db/PageAccount.h"
-#include "db/ProgramSchema.h"
-#include "db/StoredDatabase.h"
+#include "db/SchemaCheck.h"
+#include "storage/CipherFile.h"
+#include "storage/CipherFiles.h"
+#include "storage/Identifiers.h"
+#include "storage/PageAccount.h"
+#include "storage/ProgramSchema.h"
+#include "storage/SecondEngine.h"
+#include "storage/StoredContent.h"
+#include "storage/StoredDatabase.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -341,17 +343,6 @@ Facts readCopy(const QString& copy, const QString& key, WorkerPool& workers) {
     return facts;
 }
 
-// Names as the engine compares them: letters of ASCII in either case.
-bool sameName(const QString& one, const QString& other) {
-    return one.size() == other.size() &&
-           std::equal(one.begin(), one.end(), other.begin(), [](QChar a, QChar b) {
-               const auto lower = [](char16_t c) {
-                   return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-               };
-               return lower(a.unicode()) == lower(b.unicode());
-           });
-}
-
 // The copy passes when it holds what the source holds.
 void judgeCopy(const Facts& copied, const Facts& source) {
     if (copied.userVersion != source.userVersion || copied.applicationId != source.applicationId)
@@ -362,7 +353,7 @@ void judgeCopy(const Facts& copied, const Facts& source) {
         const auto& rows = counted.second;
         const auto found =
             std::find_if(copied.rows.begin(), copied.rows.end(),
-                         [&](const auto& row) { return sameName(row.first, table); });
+                         [&](const auto& row) { return SameName(row.first, table); });
         if (found == copied.rows.end())
             checkFailed(QStringLiteral("the table %1 is missing").arg(table));
         if (found->second != rows)
@@ -455,7 +446,7 @@ CipherFiles::Fault cipherFault() {
     };
 }
 
-void copyThroughSecondEngine(const ImageEngine& engine, const FileCipher& cipher,
+void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& cipher,
                              const QString& source, const QString& target, const QString& key,
                              Progress& shown) {
     Connection connection;
@@ -749,15 +740,15 @@ void CompactDatabase(const QString& source, const QString& target, const QString
         // The file alone is read: a write-ahead log's pages would be missed.
         unavailable = QStringLiteral("the database keeps a write-ahead log");
     else if (const QString shortOf = shortOfAddressSpace(
-                 addressSpaceNeeded(compactionWorkers(), ImageEngine::kHeapLimit));
+                 addressSpaceNeeded(compactionWorkers(), SecondEngine::kHeapLimit));
              !shortOf.isEmpty())
         unavailable = QStringLiteral("the second engine's copy cannot be made: %1").arg(shortOf);
     if (unavailable.isEmpty()) {
         try {
             step(CompactionStep::LoadEngine);
-            const ImageEngine* engine = ImageEngine::get();
+            const SecondEngine* engine = SecondEngine::get();
             if (!engine)
-                throw DbError(SQLITE_ERROR, ImageEngine::unavailable()); // no file's fault
+                throw DbError(SQLITE_ERROR, SecondEngine::unavailable()); // no file's fault
             copyThroughSecondEngine(*engine, *first.cipher, source, target, key, shown);
             shown.report(100);
             return;
