@@ -342,17 +342,6 @@ Facts readCopy(const QString& copy, const QString& key, WorkerPool& workers) {
     return facts;
 }
 
-// Names as the engine compares them: letters of ASCII in either case.
-bool sameName(const QString& one, const QString& other) {
-    return one.size() == other.size() &&
-           std::equal(one.begin(), one.end(), other.begin(), [](QChar a, QChar b) {
-               const auto lower = [](char16_t c) {
-                   return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-               };
-               return lower(a.unicode()) == lower(b.unicode());
-           });
-}
-
 // The copy passes when it holds what the source holds.
 void judgeCopy(const Facts& copied, const Facts& source) {
     if (copied.userVersion != source.userVersion || copied.applicationId != source.applicationId)
@@ -363,7 +352,7 @@ void judgeCopy(const Facts& copied, const Facts& source) {
         const auto& rows = counted.second;
         const auto found =
             std::find_if(copied.rows.begin(), copied.rows.end(),
-                         [&](const auto& row) { return sameName(row.first, table); });
+                         [&](const auto& row) { return SameName(row.first, table); });
         if (found == copied.rows.end())
             checkFailed(QStringLiteral("the table %1 is missing").arg(table));
         if (found->second != rows)

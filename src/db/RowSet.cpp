@@ -275,7 +275,7 @@ QString RowSet::fieldName(int column) const {
 
 int RowSet::fieldIndex(const QString& name) const {
     for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(m_columns.at(i).name, name))
             return i;
     }
     return -1;

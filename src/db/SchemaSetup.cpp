@@ -67,10 +67,10 @@ bool CreateMissingIndexes(Connection& connection) {
     Statement existing =
         connection.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
     while (existing.step())
-        present.insert(existing.value(0).toString().toLower());
+        present.insert(FoldedName(existing.value(0).toString()));
     QList<Wanted> missing;
     for (const Wanted& index : wantedIndexes(connection)) {
-        if (!present.contains(index.name.toLower()))
+        if (!present.contains(FoldedName(index.name)))
             missing.append(index);
     }
     if (missing.isEmpty())

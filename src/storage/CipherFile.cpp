@@ -705,6 +705,12 @@ QString DamagedPageMessage(const QString& path, qint64 page) {
         .arg(page);
 }
 
+QString DamagedDatabaseMessage(const QString& path) {
+    return QStringLiteral("The database \"%1\" is damaged: the database engine found a part of "
+                          "it that is not laid out as the engine lays it out.")
+        .arg(path);
+}
+
 std::uint32_t LockBytePage(int pageSize) {
     return std::uint32_t(kLockByteOffset / pageSize + 1);
 }

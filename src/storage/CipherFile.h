@@ -149,6 +149,8 @@ PageVerification NoteUnusedParts(const QString& path, const FileCipher& cipher);
 // "The database <path> is damaged: its page <page> ...", the words for a used
 // page that fails its HMAC.
 QString DamagedPageMessage(const QString& path, qint64 page);
+// The words for a database the engine found damaged, where no page is named.
+QString DamagedDatabaseMessage(const QString& path);
 
 // The page that holds the file's lock bytes (at 1 GiB) for a page size: the
 // engine never writes it nor reads it.

@@ -10,6 +10,31 @@ QString quoteIdentifier(const QString& name) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+namespace {
+
+char16_t folded(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+} // namespace
+
+QString FoldedName(const QString& name) {
+    QString out = name;
+    for (QChar& c : out)
+        c = QChar(folded(c.unicode()));
+    return out;
+}
+
+bool SameName(const QString& a, const QString& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (folded(a[i].unicode()) != folded(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
 bool isValidSessionName(const QString& name) {
     if (name.isEmpty())
         return false;

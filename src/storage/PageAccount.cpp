@@ -456,7 +456,7 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
         tree.index = !table;
         tree.counted = table;
         if (table) {
-            tree.sessions = row.name.compare(QLatin1String("tblsession"), Qt::CaseInsensitive) == 0;
+            tree.sessions = SameName(row.name, QLatin1String("tblsession"));
             tree.definition = definitionOf(row.name);
             // The engine's sequence table: a name and a number.
             tree.columns = tree.definition ? qsizetype(tree.definition->columns.size()) : 2;

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 
@@ -75,13 +77,30 @@ const QSet<QString>& sqlWords() {
     return words;
 }
 
+// The engine's reader: a character of a name (ASCII letters and digits, "_",
+// "$", anything past ASCII), a character that begins a blank, and one that
+// goes on a blank begun (the vertical tab, refused anywhere else).
 bool isNameChar(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') ||
-           c.unicode() > 0x7F;
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+           u == u'_' || u == u'$' || u > 0x7F;
+}
+
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool beginsBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\f') || c == QLatin1Char('\r');
+}
+
+bool goesOnBlank(QChar c) {
+    return beginsBlank(c) || c == QLatin1Char('\v');
 }
 
 bool isPlainName(const QString& name) {
-    if (name.isEmpty() || name[0].isDigit() || name[0] == QLatin1Char('$'))
+    if (name.isEmpty() || isDigit(name[0]) || name[0] == QLatin1Char('$'))
         return false;
     for (QChar c : name) {
         if (!isNameChar(c))
@@ -109,9 +128,10 @@ std::optional<QString> quoted(const QString& sql, qsizetype& i, QChar close) {
     return std::nullopt;
 }
 
-// A name as one token: unquoted and folded where that reads the same.
+// A name as one token: unquoted where that reads the same, folded as the
+// engine compares names.
 QString nameToken(const QString& name, bool wasQuoted) {
-    const QString folded = name.toLower();
+    const QString folded = FoldedName(name);
     if (!wasQuoted || (isPlainName(name) && !sqlWords().contains(folded)))
         return folded;
     return QLatin1Char('"') + folded + QLatin1Char('"');
@@ -128,16 +148,73 @@ QString punctuation(const QString& sql, qsizetype& i) {
     return QString(sql[i++]);
 }
 
+// The tokens of a statement as the engine reads them, or the one token
+// kIllegal where its reader stops.
+const QString kIllegal = QStringLiteral("<illegal>");
+
+QStringList tokensOf(const QString& sql) {
+    QStringList tokens;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql[i];
+        if (beginsBlank(c)) {
+            while (i < sql.size() && goesOnBlank(sql[i]))
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? sql.size() : end;
+        } else if (sql.mid(i, 2) == QLatin1String("/*") && i + 2 < sql.size()) {
+            // Unclosed, it runs to the end; "/*" as the last two characters
+            // is a slash and a star.
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? sql.size() : end + 2;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const std::optional<QString> name =
+                quoted(sql, i, c == QLatin1Char('[') ? QLatin1Char(']') : c);
+            if (!name)
+                return {kIllegal};
+            tokens << nameToken(*name, true);
+        } else if (c == QLatin1Char('\'')) {
+            const std::optional<QString> text = quoted(sql, i, c);
+            if (!text)
+                return {kIllegal};
+            tokens << QLatin1Char('\'') + *text + QLatin1Char('\'');
+        } else if (isDigit(c) ||
+                   (c == QLatin1Char('.') && i + 1 < sql.size() && isDigit(sql[i + 1]))) {
+            const qsizetype start = i;
+            while (i < sql.size() &&
+                   (isNameChar(sql[i]) || sql[i] == QLatin1Char('.') ||
+                    ((sql[i] == QLatin1Char('+') || sql[i] == QLatin1Char('-')) &&
+                     (sql[i - 1] == QLatin1Char('e') || sql[i - 1] == QLatin1Char('E')))))
+                ++i;
+            tokens << FoldedName(sql.mid(start, i - start));
+        } else if (isNameChar(c)) {
+            const qsizetype start = i;
+            while (i < sql.size() && isNameChar(sql[i]))
+                ++i;
+            tokens << nameToken(sql.mid(start, i - start), false);
+        } else if (c.unicode() < 0x20 || c == QLatin1Char('\\') || c == QLatin1Char('^') ||
+                   c == QLatin1Char('{') || c == QLatin1Char('}') || c == QLatin1Char(']') ||
+                   c.unicode() == 0x7F) {
+            return {kIllegal};
+        } else {
+            tokens << punctuation(sql, i);
+        }
+    }
+    return tokens;
+}
+
+bool isIfNotExists(const QStringList& tokens, qsizetype at) {
+    return tokens.size() > at + 2 && tokens[at] == QLatin1String("if") &&
+           tokens[at + 1] == QLatin1String("not") && tokens[at + 2] == QLatin1String("exists");
+}
+
 struct Expected {
     QString type;
     QString name;
     QString table;
     QString sql;
 };
-
-bool equalNames(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 QString sessionIndexSql(const QString& table) {
     return createIndexSql(sessionIndexName(table), table, {QStringLiteral("vno")});
@@ -164,7 +241,7 @@ std::optional<Expected> expectedObject(const SchemaRow& object) {
         }
     }
     if (object.type == QLatin1String("view")) {
-        if (!equalNames(object.name, QLatin1String("totals")))
+        if (!SameName(object.name, QLatin1String("totals")))
             return std::nullopt;
         return Expected{object.type, QStringLiteral("totals"), QStringLiteral("totals"),
                         createTotalsViewSql()};
@@ -178,17 +255,18 @@ std::optional<Expected> expectedObject(const SchemaRow& object) {
             for (const char* column : index.columns)
                 columns << QLatin1String(column);
             const QString name = indexName(table, columns);
-            if (equalNames(object.name, name))
+            if (SameName(object.name, name))
                 return Expected{object.type, name, table, createIndexSql(name, table, columns)};
         }
     }
     // idx_<session or SesData>_vno
     const QString prefix = QStringLiteral("idx_");
     const QString suffix = QStringLiteral("_vno");
-    if (object.name.startsWith(prefix, Qt::CaseInsensitive) &&
-        object.name.endsWith(suffix, Qt::CaseInsensitive)) {
-        const QString table =
+    if (FoldedName(object.name).startsWith(prefix) && FoldedName(object.name).endsWith(suffix)) {
+        QString table =
             object.name.mid(prefix.size(), object.name.size() - prefix.size() - suffix.size());
+        if (SameName(table, QLatin1String("SesData")))
+            table = QStringLiteral("SesData");
         if (isValidSessionName(table) || table == QLatin1String("SesData"))
             return Expected{object.type, sessionIndexName(table), table, sessionIndexSql(table)};
     }
@@ -210,71 +288,44 @@ QString sessionTableCopySql(const QString& name) {
 // The row's text, name and table are those of an object the program makes.
 bool isProgramText(const SchemaRow& object) {
     const std::optional<Expected> expected = expectedObject(object);
-    if (!expected || !object.hasSql || !equalNames(object.name, expected->name) ||
-        !equalNames(object.table, expected->table))
+    if (!expected || !object.hasSql || !SameName(object.name, expected->name) ||
+        !SameName(object.table, expected->table))
         return false;
-    const QStringList sql = NormalisedSql(object.sql);
-    return sql == NormalisedSql(expected->sql) ||
+    const std::optional<QStringList> sql = StoredSqlForm(object.sql);
+    if (!sql)
+        return false;
+    return *sql == NormalisedSql(expected->sql) ||
            (object.type == QLatin1String("table") && isValidSessionName(object.name) &&
-            sql == NormalisedSql(sessionTableCopySql(object.name)));
+            *sql == NormalisedSql(sessionTableCopySql(object.name)));
 }
 
 } // namespace
 
 QStringList NormalisedSql(const QString& sql) {
-    QStringList tokens;
-    qsizetype i = 0;
-    while (i < sql.size()) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (sql.mid(i, 2) == QLatin1String("--")) {
-            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? sql.size() : end + 1;
-        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? sql.size() : end + 2;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
-            const std::optional<QString> name =
-                quoted(sql, i, c == QLatin1Char('[') ? QLatin1Char(']') : c);
-            if (!name)
-                return {QStringLiteral("<unclosed>")};
-            tokens << nameToken(*name, true);
-        } else if (c == QLatin1Char('\'')) {
-            const std::optional<QString> text = quoted(sql, i, c);
-            if (!text)
-                return {QStringLiteral("<unclosed>")};
-            tokens << QLatin1Char('\'') + *text + QLatin1Char('\'');
-        } else if (c.isDigit() ||
-                   (c == QLatin1Char('.') && i + 1 < sql.size() && sql[i + 1].isDigit())) {
-            const qsizetype start = i;
-            while (i < sql.size() &&
-                   (isNameChar(sql[i]) || sql[i] == QLatin1Char('.') ||
-                    ((sql[i] == QLatin1Char('+') || sql[i] == QLatin1Char('-')) &&
-                     (sql[i - 1] == QLatin1Char('e') || sql[i - 1] == QLatin1Char('E')))))
-                ++i;
-            tokens << sql.mid(start, i - start).toLower();
-        } else if (isNameChar(c)) {
-            const qsizetype start = i;
-            while (i < sql.size() && isNameChar(sql[i]))
-                ++i;
-            tokens << nameToken(sql.mid(start, i - start), false);
-        } else {
-            tokens << punctuation(sql, i);
-        }
-    }
+    QStringList tokens = tokensOf(sql);
     // CREATE [TABLE|INDEX|VIEW] IF NOT EXISTS: the engine stores it without.
-    if (tokens.size() > 4 && tokens[0] == QLatin1String("create") &&
-        tokens[2] == QLatin1String("if") && tokens[3] == QLatin1String("not") &&
-        tokens[4] == QLatin1String("exists"))
+    if (tokens.size() > 1 && tokens[0] == QLatin1String("create") && isIfNotExists(tokens, 2))
         tokens.remove(2, 3);
+    return tokens;
+}
+
+std::optional<QStringList> StoredSqlForm(const QString& sql) {
+    static const QLatin1String heads[] = {QLatin1String("CREATE TABLE "),
+                                          QLatin1String("CREATE INDEX "),
+                                          QLatin1String("CREATE VIEW ")};
+    if (std::none_of(std::begin(heads), std::end(heads),
+                     [&](QLatin1String head) { return sql.startsWith(head); }))
+        return std::nullopt;
+    QStringList tokens = tokensOf(sql);
+    if (tokens.size() < 3 || isIfNotExists(tokens, 2))
+        return std::nullopt;
     return tokens;
 }
 
 bool IsProgramSchema(const QList<SchemaRow>& rows) {
     QSet<QString> names;
     for (const SchemaRow& object : rows) {
-        const QString name = object.name.toLower();
+        const QString name = FoldedName(object.name);
         if (names.contains(name) || !isProgramText(object))
             return false;
         names.insert(name);

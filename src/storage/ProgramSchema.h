@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace qm {
 
@@ -17,11 +18,24 @@ struct SchemaRow {
     qint64 rootPage = 0; // where read from the file's pages
 };
 
-// The statement text as the engine would parse it, for comparing two texts:
-// blanks and comments dropped, names unquoted where that cannot make them an
-// SQL word, letter case folded except inside string literals, the optional
-// "IF NOT EXISTS" of a CREATE left out.  Each token is one entry.
+// The statement text as the engine reads it, for comparing two texts: one
+// entry a token, blanks and comments dropped by the engine's own rules (a
+// blank begins with a space, tab, line or form feed or carriage return; a
+// vertical tab only goes on one), names unquoted where that cannot make them
+// an SQL word, A-Z folded to a-z outside string literals (the engine's only
+// letter case), the optional "IF NOT EXISTS" of a CREATE left out.  A
+// character the engine's reader refuses, or a quote never closed, gives one
+// token that no statement of the program has.
 QStringList NormalisedSql(const QString& sql);
+
+// The schema text of a table, index or view as the engine writes it, in the
+// form of NormalisedSql: it begins "CREATE TABLE ", "CREATE INDEX " or
+// "CREATE VIEW " letter for letter, and has no "IF NOT EXISTS".  Nothing for
+// any other text: the engine reads others too, but the compaction's copy by
+// the second engine leaves out a text that does not begin "CRE", and the
+// encrypted engine's export rebuilds a table or an index from its text past
+// the first 13 characters.
+std::optional<QStringList> StoredSqlForm(const QString& sql);
 
 // True when every row of a schema is an object the program makes, by its own
 // definition, and no name stands twice: the schema's tables, the session fee
@@ -30,9 +44,10 @@ QStringList NormalisedSql(const QString& sql);
 // earlier one (a file may lack some; every open adds them).  Anything else is
 // refused: triggers, other views, tables or indexes, constraints, collations
 // or defaults the program never declares, any text that differs once blanks
-// and quoting are set aside.  Judged on the rows alone, before any engine has
-// parsed them; HoldsOnlyProgramSchema (db/SchemaCheck.h) adds the engine's
-// own reading of each table's columns.
+// and quoting are set aside or is not as the engine writes it (StoredSqlForm);
+// names compared as the engine compares them (SameName).  Judged on the rows alone, before any
+// engine has parsed them; HoldsOnlyProgramSchema (db/SchemaCheck.h) adds the engine's own reading
+// of each table's columns.
 bool IsProgramSchema(const QList<SchemaRow>& rows);
 
 // Why a database whose schema is refused is not opened.

@@ -474,7 +474,7 @@ const std::vector<TableDef>& schemaTables() {
 
 const TableDef& schemaTable(const QString& name) {
     for (const TableDef& table : schemaTables()) {
-        if (name.compare(QLatin1String(table.name), Qt::CaseInsensitive) == 0)
+        if (SameName(name, QLatin1String(table.name)))
             return table;
     }
     throw std::out_of_range("no such table in the schema");

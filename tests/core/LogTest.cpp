@@ -86,7 +86,7 @@ TEST_F(LogTest, FailureTextIsWhatFailedAndTheReasonOnOneLine) {
         {"The file \"x\" could not be removed.", "It was not saved. Reason: The file \"x\" could "
                                                  "not be removed."},
         {"disk I/O error\r\nat page 3..", "It was not saved. Reason: disk I/O error at page 3."},
-        {"", "It was not saved. Reason: error 1."},
+        {"", "It was not saved. Reason: the database gave no reason."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
