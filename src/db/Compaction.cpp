@@ -529,11 +529,11 @@ void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& ciphe
         } catch (const DbError& error) {
             if (displayFailed)
                 throw CompactionFailed(SQLITE_INTERRUPT, stoppedByDisplay());
-            // The source's damage, not what the engine made of it.
-            if (accountFailed.load()) {
-                walking.wait();
+            // The source's damage, not what the engine made of it: a damaged
+            // page may fail the engine before the walk has reached it.
+            walking.wait();
+            if (account.failed())
                 account.throwProblem();
-            }
             // What the engine was told of, said as it happened; a page the
             // database uses that fails its check is the database damaged.
             if (files.damagedSourcePage() > 0)
