@@ -51,11 +51,12 @@ constexpr qint64 kReserveBytes = 4 * 1024 * 1024;
 constexpr unsigned kCryptoWorkers = 4;
 // The share of the progress the copy reaches before it is checked.
 constexpr int kCopiedShare = 85;
-// Address space a way needs beside what the process maps already: each of
-// its threads' malloc arenas reserves 64 MiB, the engines' caches and the
-// crypto take the rest.  Short of it, the encrypted engine's page code fails
-// allocations without a check and crashes; the way is not tried at all.
-constexpr qint64 kArenaBytes = qint64(64) << 20;
+// Address space a way needs beside what the process maps already: the
+// malloc arenas its threads would add (none where they take those of ended
+// threads, as the export those of a failed second engine's way), the
+// engines' caches and the crypto.  Short of it, the encrypted engine's page
+// code fails allocations without a check and crashes; the way is not tried
+// at all.
 constexpr qint64 kAddressMarginBytes = qint64(64) << 20;
 constexpr qint64 kExportHeapBytes = qint64(32) << 20;
 
@@ -64,7 +65,7 @@ unsigned compactionWorkers() {
 }
 
 qint64 addressSpaceNeeded(unsigned threads, qint64 heap) {
-    return qint64(threads) * kArenaBytes + heap + kAddressMarginBytes;
+    return NewArenaBytes(int(threads)) + heap + kAddressMarginBytes;
 }
 
 // Why a way that needs `needed` bytes of address space cannot be tried now;
@@ -528,11 +529,11 @@ void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& ciphe
         } catch (const DbError& error) {
             if (displayFailed)
                 throw CompactionFailed(SQLITE_INTERRUPT, stoppedByDisplay());
-            // The source's damage, not what the engine made of it.
-            if (accountFailed.load()) {
-                walking.wait();
+            // The source's damage, not what the engine made of it: a damaged
+            // page may fail the engine before the walk has reached it.
+            walking.wait();
+            if (account.failed())
                 account.throwProblem();
-            }
             // What the engine was told of, said as it happened; a page the
             // database uses that fails its check is the database damaged.
             if (files.damagedSourcePage() > 0)
@@ -758,7 +759,7 @@ void CompactDatabase(const QString& source, const QString& target, const QString
                 compactionFailed(why);
             Log::write(QStringLiteral("The compaction's copy by the second engine failed: %1. "
                                       "The encrypted engine exports the database instead.")
-                           .arg(why.reason));
+                           .arg(sentence(why.reason)));
         }
     } else {
         Log::write(QStringLiteral("The encrypted engine's export compacts the database: %1.")
@@ -788,6 +789,10 @@ void CompactDatabase(const QString& source, const QString& target, const QString
         removeCopy(target);
         compactionFailed(why);
     }
+}
+
+unsigned CompactionThreads() {
+    return compactionWorkers();
 }
 
 bool SetFastCompaction(bool allowed) {
