@@ -21,11 +21,13 @@
 #include "core/FileReplace.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
+#include "core/WorkerPool.h"
 #include "db/CipherFile.h"
 #include "db/Compaction.h"
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/DecryptedView.h"
+#include "db/PageAccount.h"
 #include "db/RowSet.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
@@ -334,12 +336,14 @@ void backupAndRestore(const QString& database, const QString& folder) {
         if (!RestoredDatabaseProblem(decoded, DatabaseKey()).isEmpty())
             throw std::runtime_error("the decoded database fails its check");
     });
-    // Its two parts: every page proved (on a few threads), then the engine's
-    // page-by-page check reading the decrypted pages through the program's
-    // read-only view of the file.
+    // Its two parts: every page accounted for (each proved, each used once,
+    // on a few workers), then the engine's page-by-page check reading the
+    // decrypted pages through the program's read-only view of the file.
     const FirstPage first = CheckFirstPage(decoded, DatabaseKey());
-    const double proveSeconds =
-        medianOf(kRepeats, [&] { AuthenticateEveryPage(decoded, *first.cipher); });
+    WorkerPool workers(AccountWorkers(), &FileCipher::releaseThreadContexts);
+    const double accountSeconds = medianOf(kRepeats, [&] {
+        AccountEveryPage(decoded, *first.cipher, workers, PageAccount::Limits::Checked);
+    });
     const double quickCheckSeconds = medianOf(kRepeats, [&] {
         const DecryptedView view(decoded, *first.cipher);
         Connection db;
@@ -358,9 +362,9 @@ void backupAndRestore(const QString& database, const QString& folder) {
                 "(together %.3f s, %.2fx the copy)\n",
                 restoreSeconds, laterCheckSeconds, restoreSeconds + laterCheckSeconds,
                 (restoreSeconds + laterCheckSeconds) / copySeconds);
-    std::printf("    of which decoding %.3f s, the check %.3f s (every page proved %.3f s, "
-                "quick_check of the decrypted view %.3f s)\n",
-                decodeSeconds, checkSeconds, proveSeconds, quickCheckSeconds);
+    std::printf("    of which decoding %.3f s, the check %.3f s (every page accounted for "
+                "%.3f s, quick_check of the decrypted view %.3f s)\n",
+                decodeSeconds, checkSeconds, accountSeconds, quickCheckSeconds);
     if (!restored)
         goals.judge(QStringLiteral("every restore succeeded"), false, sink.last);
     goals.ratioAtMost(QStringLiteral("backup <= 1.5x cp"), backupSeconds / copySeconds, 1.5);

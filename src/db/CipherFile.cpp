@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/Log.h"
+#include "core/ReadFully.h"
 #include "core/WorkerPool.h"
 #include "db/KeyDerivation.h"
 #include "db/PageSizes.h"
@@ -566,20 +567,14 @@ public:
     }
     qint64 size() const { return m_file.size(); }
     bool operator()(qsizetype offset, qsizetype size, unsigned char* into) {
-        for (qsizetype done = 0; done < size;) {
-            const ssize_t got =
-                ::pread(m_fd, into + done, size_t(size - done), off_t(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                m_error.store(errno);
-                return false;
-            }
-            if (got == 0) { // the file shrank under us
-                m_shorter.store(true);
-                return false;
-            }
-            done += got;
+        const qint64 got = ReadFully(m_fd, into, size, offset);
+        if (got < 0) {
+            m_error.store(errno);
+            return false;
+        }
+        if (got < size) { // the file shrank under us
+            m_shorter.store(true);
+            return false;
         }
         return true;
     }
@@ -675,18 +670,11 @@ const unsigned char* DecryptedPages::page(std::uint32_t number) {
         return nullptr;
     const int pageSize = m_cipher.pageSize();
     auto* data = reinterpret_cast<unsigned char*>(m_buffer.data());
-    const qint64 at = qint64(number - 1) * pageSize;
-    for (qint64 done = 0; done < pageSize;) {
-        const ssize_t got =
-            ::pread(m_file.handle(), data + done, size_t(pageSize - done), off_t(at + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            m_error = errno;
-        if (got <= 0)
-            return nullptr;
-        done += got;
-    }
+    const qint64 got = ReadFully(m_file.handle(), data, pageSize, qint64(number - 1) * pageSize);
+    if (got < 0)
+        m_error = errno;
+    if (got != pageSize)
+        return nullptr;
     if (!m_cipher.authentic(data, number) || !m_cipher.decryptInto(data, number, data)) {
         if (m_unverified == 0)
             m_unverified = number;

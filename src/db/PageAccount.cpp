@@ -100,7 +100,7 @@ struct PageAccount::State {
         qint64 headerSize = 0;
         QByteArray header; // while the header spans pages
         bool parsed = false;
-        QList<RecordField> fields;
+        std::vector<RecordField> fields;
         std::vector<TextCount> texts;
     };
 
@@ -336,23 +336,22 @@ struct PageAccount::State {
     bool parse(Record& record, const unsigned char* begin, const unsigned char* end) {
         if (!ReadRecordHeader(begin, end, record.payload, record.fields))
             return malformedRow(record.page);
-        const qint64 filled = record.fields.isEmpty()
+        const qint64 filled = record.fields.empty()
                                   ? record.headerSize
                                   : record.fields.back().offset + record.fields.back().size;
         if (filled != record.payload)
             return malformedRow(record.page);
         record.parsed = true;
         const Tree& tree = trees[record.tree];
-        if (tree.columns >= 0 && record.fields.size() > tree.columns)
+        if (tree.columns >= 0 && qsizetype(record.fields.size()) > tree.columns)
             return damaged(QStringLiteral("a row on its page %1 holds more values than its table "
                                           "has columns")
                                .arg(record.page));
         // No value of a row this short can pass any bound.
         if (tree.smallest < 0 || record.payload <= tree.smallest)
             return true;
-        const qsizetype count =
-            std::min<qsizetype>(record.fields.size(), qsizetype(tree.bounds.size()));
-        for (qsizetype i = 0; i < count; ++i) {
+        const size_t count = std::min(record.fields.size(), tree.bounds.size());
+        for (size_t i = 0; i < count; ++i) {
             const RecordField& field = record.fields[i];
             const qint64 bound = tree.bounds[size_t(i)];
             if (bound < 0 || field.size <= bound ||
@@ -360,12 +359,12 @@ struct PageAccount::State {
                 continue;
             // A character takes one to three bytes of UTF-8 (one of UTF-16).
             if (field.kind != RecordField::Kind::Text || field.size > 3 * bound)
-                return tooLong(record, i, bound);
+                return tooLong(record, qsizetype(i), bound);
             TextCount& text = record.texts.emplace_back();
             text.begin = field.offset;
             text.end = field.offset + field.size;
             text.bound = bound;
-            text.column = i;
+            text.column = qsizetype(i);
         }
         return true;
     }

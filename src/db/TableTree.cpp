@@ -76,10 +76,10 @@ bool serialType(quint64 type, RecordField& field) {
     return true;
 }
 
-} // namespace
-
-bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
-                      QList<RecordField>& out) {
+// The record header's fields into `out` (a QList or a std::vector).
+template <typename Fields>
+bool readHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
+                Fields& out) {
     out.clear();
     quint64 headerSize = 0;
     const int sizeBytes = ReadVarint(begin, end, headerSize);
@@ -90,8 +90,9 @@ bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint
     const unsigned char* headerEnd = begin + headerSize;
     qint64 offset = qint64(headerSize);
     for (const unsigned char* at = begin + sizeBytes; at < headerEnd;) {
-        quint64 type = 0;
-        const int length = ReadVarint(at, headerEnd, type);
+        quint64 type = *at;
+        // Nearly every serial type takes one byte.
+        const int length = type < 0x80 ? 1 : ReadVarint(at, headerEnd, type);
         RecordField field;
         if (length == 0 || !serialType(type, field))
             return false;
@@ -100,9 +101,21 @@ bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint
         offset += field.size;
         if (offset > payloadSize)
             return false;
-        out.append(field);
+        out.push_back(field);
     }
     return true;
+}
+
+} // namespace
+
+bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
+                      QList<RecordField>& out) {
+    return readHeader(begin, end, payloadSize, out);
+}
+
+bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
+                      std::vector<RecordField>& out) {
+    return readHeader(begin, end, payloadSize, out);
 }
 
 qint64 DatabasePages(const unsigned char* header, qint64 fileSize, int pageSize) {

@@ -131,6 +131,8 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
 // type is one the engine writes and the fields lie within the payload.
 bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
                       QList<RecordField>& out);
+bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
+                      std::vector<RecordField>& out);
 // A varint of the record format at `at` (at most nine bytes, none at or past
 // `end`): its length in bytes, 0 when it runs past `end`.
 int ReadVarint(const unsigned char* at, const unsigned char* end, quint64& value);

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <future>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -142,20 +143,41 @@ QByteArray readFile(const QString& path) {
     return bytes;
 }
 
-// `content`: what the account of every page found the file to hold past
-// the program's bounds, or empty.
-QString checkOpenDatabase(Connection& db, const QString& content) {
+// The account of every page (StoredContentProblem) on a thread of its own,
+// beside the engine's checks: it proves each page it reads itself.  Done on
+// the thread that asks for it when no thread can be started.
+std::future<QString> startAccount(const QString& path, const FileCipher& cipher) {
+    const auto account = [path, &cipher] {
+        struct Release {
+            ~Release() { FileCipher::releaseThreadContexts(); }
+        } release;
+        return StoredContentProblem(path, cipher);
+    };
+    try {
+        return std::async(std::launch::async, account);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, account);
+    }
+}
+
+// `content` is the account of every page, or none for a file that holds no
+// page.
+QString checkOpenDatabase(Connection& db, std::future<QString>& content) {
     // Before anything else reads it: a table may be a view or have triggers.
     if (!HoldsOnlyProgramSchema(db))
         return kForeignDatabase;
-    // Before anything reads the rows: texts and sessions beyond any school's,
-    // found from the tables' pages alone.
-    if (!content.isEmpty())
-        return QStringLiteral("The database in the backup file %1.").arg(content);
-    // Every b-tree page read and checked; each index against its table is
-    // checked at the first start on the restored file (CheckRestoredDatabase),
-    // while the database from before the restore is still kept.
+    // Every b-tree page read and checked by the engine while the account
+    // runs; each index against its table is checked at the first start on
+    // the restored file (CheckRestoredDatabase), while the database from
+    // before the restore is still kept.
     const QString integrity = db.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+    // A page used twice or a record that does not fit is damage (thrown);
+    // texts and sessions beyond any school's are found before a row is read.
+    if (content.valid()) {
+        const QString problem = content.get();
+        if (!problem.isEmpty())
+            return QStringLiteral("The database in the backup file %1.").arg(problem);
+    }
     if (integrity != QLatin1String("ok"))
         return kDamagedDatabase;
     for (const TableDef& table : schemaTables()) {
@@ -332,14 +354,14 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
     std::optional<DecryptedView> view; // outlives the connection reading it
     Connection db;
     FirstPage first;
-    QString content;
+    std::future<QString> content; // ends before the cipher it reads with
     try {
-        // Page 1 proved before the engine reads it, then every page the
-        // database uses, each used once: the key is derived once, here, and
-        // the open below reuses it.
+        // Page 1 proved before the engine reads it, and every page the
+        // database uses, each used once, on a thread beside it: the key is
+        // derived once, here, and the open below reuses it.
         first = CheckFirstPage(path, key);
         if (first.cipher) { // an empty file holds no page, and no table either
-            content = StoredContentProblem(path, *first.cipher);
+            content = startAccount(path, *first.cipher);
             // What the next compaction leaves out, said in the log.
             NoteUnusedParts(path, *first.cipher);
         }

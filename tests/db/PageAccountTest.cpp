@@ -284,3 +284,46 @@ TEST(PageAccount, APageUsedOtherwiseThanOnceOrARecordThatDoesNotFitIsDamage) {
         }
     }
 }
+
+// On 1 KB pages a wide row keeps fewer bytes on its leaf than its record's
+// header takes: the header is read on across the row's overflow pages.
+TEST(PageAccount, TakesARecordHeaderLongerThanItsLeafKeeps) {
+    test::TempProgramFolder folder;
+    const std::vector<ColumnDef>& columns = schemaTable(QStringLiteral("SesData")).columns;
+    QStringList names, marks;
+    for (const ColumnDef& column : columns) {
+        names << QStringLiteral("\"%1\"").arg(QLatin1String(column.name));
+        marks << QStringLiteral("?");
+    }
+    {
+        Statement insert =
+            DbConnection().prepare(QStringLiteral("INSERT INTO SesData (%1) VALUES (%2)")
+                                       .arg(names.join(u','), marks.join(u',')));
+        // Texts of 70 characters: two bytes of header each, more than the
+        // 97 bytes a 1 KB page keeps of a payload this long.
+        for (int i = 0; i < int(columns.size()); ++i)
+            insert.bind(i + 1, QString(70, QChar(u'a' + i % 26)));
+        insert.step();
+    }
+    CloseDatabase();
+    const QString path = ProgramFolder::database();
+    test::rewriteWithPageSize(path, Connection::kLegacyPageSize);
+    const FileCipher cipher = cipherOf(path);
+    ASSERT_EQ(cipher.pageSize(), Connection::kLegacyPageSize);
+    const std::uint32_t root = [&] {
+        Connection db;
+        db.open(path, DatabaseKey());
+        return std::uint32_t(
+            db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'SesData'"))
+                .toLongLong());
+    }();
+    QByteArray plain;
+    const BTreePage leaf = test::treePage(path, root, plain);
+    ASSERT_EQ(leaf.cells.size(), 1u);
+    ASSERT_LT(leaf.cells[0].localSize, 2 * qint64(columns.size()));
+
+    WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+    const PageAccount account =
+        AccountEveryPage(path, cipher, workers, PageAccount::Limits::Checked);
+    EXPECT_EQ(rowsOf(account, "SesData"), 1);
+}

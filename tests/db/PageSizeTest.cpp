@@ -1,3 +1,4 @@
+#include "CraftedPages.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "core/DbError.h"
@@ -19,22 +20,6 @@
 using namespace qm;
 
 namespace {
-
-// Rewrites main.mdb with pages of `pageSize`, as a file of an older version
-// of the program (1 KB pages) would be.
-void rewriteWithPageSize(int pageSize) {
-    const QString database = ProgramFolder::database();
-    const QString copy = database + QStringLiteral(".resized");
-    {
-        Connection db;
-        db.open(database, DatabaseKey(), true); // the attached copy is a new file
-        db.exec(QStringLiteral("ATTACH DATABASE ? AS resized KEY ?"), {copy, DatabaseKey()});
-        db.exec(QStringLiteral("PRAGMA resized.cipher_page_size = %1").arg(pageSize));
-        db.scalar(QStringLiteral("SELECT sqlcipher_export('resized')"));
-        db.exec(QStringLiteral("DETACH DATABASE resized"));
-    }
-    replaceFile(copy, database);
-}
 
 // Makes a file that cannot be written, for root too (which ignores the
 // permission bits): the immutable flag where the file system allows it.
@@ -98,7 +83,7 @@ TEST_F(PageSizeTest, NewFilesGetTheCurrentPageSize) {
 }
 
 TEST_F(PageSizeTest, AFileWithOneKilobytePagesOpensAndCompactionWritesItAnew) {
-    rewriteWithPageSize(Connection::kLegacyPageSize);
+    test::rewriteWithPageSize(ProgramFolder::database(), Connection::kLegacyPageSize);
     OpenDatabase();
     EXPECT_EQ(DbConnection().pageSize(), Connection::kLegacyPageSize);
     EXPECT_EQ(schoolName(), QStringLiteral("Hill School"));
@@ -114,7 +99,7 @@ TEST_F(PageSizeTest, AFileWithOneKilobytePagesOpensAndCompactionWritesItAnew) {
 TEST_F(PageSizeTest, AWrongKeyFailsWhateverThePageSize) {
     for (int pageSize : {Connection::kPageSize, Connection::kLegacyPageSize}) {
         SCOPED_TRACE(pageSize);
-        rewriteWithPageSize(pageSize);
+        test::rewriteWithPageSize(ProgramFolder::database(), pageSize);
         Connection db;
         try {
             db.open(ProgramFolder::database(), QStringLiteral("not the key"));
@@ -130,7 +115,7 @@ TEST_F(PageSizeTest, ABackupOfEitherPageSizeRestores) {
     clsHuffman coder;
     for (int pageSize : {Connection::kLegacyPageSize, Connection::kPageSize}) {
         SCOPED_TRACE(pageSize);
-        rewriteWithPageSize(pageSize);
+        test::rewriteWithPageSize(ProgramFolder::database(), pageSize);
         const QString backup = folder.file(QStringLiteral("backup-%1.qbk").arg(pageSize));
         coder.EncodeFile(ProgramFolder::database(), backup);
         OpenDatabase();

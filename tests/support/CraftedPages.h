@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/FileReplace.h"
 #include "core/ProgramFolder.h"
 #include "db/CipherFile.h"
+#include "db/Connection.h"
 #include "db/TableTree.h"
 
 #include <QFile>
@@ -45,6 +47,21 @@ inline QByteArray plainPage(const QString& path, std::uint32_t page) {
         return {};
     const QByteArray sealed = file.read(first.pageSize);
     return first.cipher->decrypt(reinterpret_cast<const unsigned char*>(sealed.constData()), page);
+}
+
+// Rewrites the closed database with pages of `pageSize`, as a file of an
+// older version of the program (1 KB pages) would be.
+inline void rewriteWithPageSize(const QString& database, int pageSize) {
+    const QString copy = database + QStringLiteral(".resized");
+    {
+        Connection db;
+        db.open(database, DatabaseKey(), true); // the attached copy is a new file
+        db.exec(QStringLiteral("ATTACH DATABASE ? AS resized KEY ?"), {copy, DatabaseKey()});
+        db.exec(QStringLiteral("PRAGMA resized.cipher_page_size = %1").arg(pageSize));
+        db.scalar(QStringLiteral("SELECT sqlcipher_export('resized')"));
+        db.exec(QStringLiteral("DETACH DATABASE resized"));
+    }
+    replaceFile(copy, database);
 }
 
 // The header's page size (bytes 16 and 17, big-endian) set to `size`.
