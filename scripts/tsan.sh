@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the database tests with ThreadSanitizer and runs those whose work
 # crosses threads: the cipher file system's workers (read-ahead, encryption,
-# ordered writes, pages read back), the walk over every table that reads ahead
-# what interior pages list, and the compaction that checks its copy on two
+# ordered writes, pages read back), the account of every page, whose walk
+# reads and proves pages in batches on workers, and the compaction that checks its copy on two
 # connections at once.  The second engine is not loaded in a sanitized
 # build (the run time refuses a library loaded with RTLD_DEEPBIND), so the
 # file system is driven by the encrypted engine itself there.
@@ -21,4 +21,4 @@ needEngine=CompactionTest.EitherWayCopiesEveryRowIntoWholeProvedPages
 needEngine=$needEngine:CompactionTest.TheSecondEnginesWayFailingAtAnyStepFallsBackOnceToTheExport
 needEngine=$needEngine:CompactionTest.ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce
 QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    "$dir/tests/db/db_tests" --gtest_filter="CipherFilesTest.*:StoredTables.*:CompactionTest.*:-$needEngine"
+    "$dir/tests/db/db_tests" --gtest_filter="CipherFilesTest.*:StoredTables.*:PageAccount.*:CompactionTest.*:-$needEngine"

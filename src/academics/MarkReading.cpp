@@ -55,12 +55,4 @@ std::optional<QString> MarksLimitRefusal(double obtained, double total) {
     return std::nullopt;
 }
 
-std::optional<QString> MarksRefusal(const QString& obtained, const QString& total) {
-    if (std::optional<QString> why = ObtainedMarksRefusal(obtained))
-        return why;
-    if (std::optional<QString> why = TotalMarksRefusal(total))
-        return why;
-    return MarksLimitRefusal(*ReadMarks(obtained), *ReadMarks(total));
-}
-
 } // namespace qm

@@ -20,7 +20,4 @@ std::optional<QString> TotalMarksRefusal(const QString& text);
 // Why marks obtained of `obtained` cannot stand in a paper of `total`.
 std::optional<QString> MarksLimitRefusal(double obtained, double total);
 
-// The three in the order marks entry checks them.
-std::optional<QString> MarksRefusal(const QString& obtained, const QString& total);
-
 } // namespace qm

@@ -9,6 +9,7 @@
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
 #include "ui/FormParts.h"
+#include "ui/RefusedBox.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -145,7 +146,7 @@ void MarksCorrectionWindow::ShowResult() {
 
 void MarksCorrectionWindow::reportRefusal(const QString& why) {
     // After the editor has gone, so the message box does not close it again.
-    QTimer::singleShot(0, this, [why] { Messages::show(why); });
+    QTimer::singleShot(0, this, [this, why] { RefuseBox(m_grid, why); });
 }
 
 void MarksCorrectionWindow::leaveRow() {

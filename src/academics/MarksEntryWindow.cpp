@@ -16,6 +16,7 @@
 #include "ui/Keys.h"
 #include "ui/MainFrame.h"
 #include "ui/ReadingOrder.h"
+#include "ui/RefusedBox.h"
 #include "ui/RollNoWord.h"
 
 #include <QComboBox>
@@ -104,10 +105,28 @@ void MarksEntryWindow::resizeEvent(QResizeEvent* event) {
     CenterFrame(this, m_frame, false);
 }
 
+QWidget* MarksEntryWindow::box(MarkBox which) const {
+    switch (which) {
+    case MarkBox::Exam:
+        return m_exam;
+    case MarkBox::Level:
+        return m_class;
+    case MarkBox::Subject:
+        return m_subject;
+    case MarkBox::RollNo:
+        return m_vno;
+    case MarkBox::Obtained:
+        return m_obtained;
+    case MarkBox::Total:
+        break;
+    }
+    return m_total;
+}
+
 void MarksEntryWindow::AddMark() {
     const MarkInput input{m_exam->currentText(), m_class->currentText(), m_subject->currentText(),
                           m_vno->text(),         m_obtained->text(),     m_total->currentText()};
-    std::optional<QString> refusal;
+    std::optional<MarkRefusal> refusal;
     try {
         refusal = m_sheet->add(DbConnection(), input);
     } catch (const DbError& error) {
@@ -115,7 +134,7 @@ void MarksEntryWindow::AddMark() {
         return;
     }
     if (refusal) {
-        Messages::show(*refusal);
+        RefuseBox(box(refusal->box), refusal->text);
         return;
     }
     m_grid->scrollToBottom();

@@ -11,6 +11,7 @@ class QTableView;
 namespace qm {
 
 class MarksSheet;
+enum class MarkBox;
 
 // MarksEntry: the marks of one paper typed student by student into the
 // window's own working rows, then saved into `marks` together.
@@ -28,6 +29,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The box a refusal is about.
+    QWidget* box(MarkBox which) const;
+
     QGroupBox* m_frame = nullptr;
     QComboBox* m_exam = nullptr;
     QComboBox* m_class = nullptr;

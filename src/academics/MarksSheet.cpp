@@ -68,23 +68,33 @@ bool MarksSheet::holds(qint64 vno, const QString& ecode, const QString& subject,
     return false;
 }
 
-std::optional<QString> MarksSheet::add(Connection& connection, const MarkInput& in) {
+std::optional<MarkRefusal> MarksSheet::add(Connection& connection, const MarkInput& in) {
+    auto refuse = [](const char* text, MarkBox box) {
+        return MarkRefusal{QString::fromLatin1(text), box};
+    };
     if (in.ecode.isEmpty())
-        return QStringLiteral("Please Select An Examination Name.");
+        return refuse("Please Select An Examination Name.", MarkBox::Exam);
     if (in.level.isEmpty())
-        return QStringLiteral("Please Select A Class/Level.");
+        return refuse("Please Select A Class/Level.", MarkBox::Level);
     if (in.subject.isEmpty())
-        return QStringLiteral("Please Select A Subject.");
+        return refuse("Please Select A Subject.", MarkBox::Subject);
     if (in.vno.isEmpty())
-        return QStringLiteral("Please Enter a Valid Vendle Number.");
-    if (std::optional<QString> why = MarksRefusal(in.obtained, in.total))
-        return why;
+        return refuse("Please Enter a Valid Vendle Number.", MarkBox::RollNo);
+    // Marks over the total are the obtained marks' fault: the total is picked.
+    if (std::optional<QString> why = ObtainedMarksRefusal(in.obtained))
+        return MarkRefusal{*why, MarkBox::Obtained};
+    if (std::optional<QString> why = TotalMarksRefusal(in.total))
+        return MarkRefusal{*why, MarkBox::Total};
+    if (std::optional<QString> why =
+            MarksLimitRefusal(*ReadMarks(in.obtained), *ReadMarks(in.total)))
+        return MarkRefusal{*why, MarkBox::Obtained};
     if (!isStudent(connection, in.vno))
-        return QStringLiteral("There is no student with this number.");
+        return refuse("There is no student with this number.", MarkBox::RollNo);
     const qint64 vno = in.vno.toLongLong();
     if (holds(vno, in.ecode, in.subject, in.level) ||
         MarkStored(connection, vno, in.ecode, in.subject, in.level))
-        return QStringLiteral("The marks of this student in this paper are already entered.");
+        return refuse("The marks of this student in this paper are already entered.",
+                      MarkBox::RollNo);
 
     beginInsertRows({}, int(m_rows.size()), int(m_rows.size()));
     m_rows.append(MarkRow{vno, in.ecode, *ReadMarks(in.obtained), in.subject, in.level,

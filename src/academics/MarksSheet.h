@@ -35,6 +35,16 @@ struct MarkInput {
     QString total;
 };
 
+// The box of marks entry a refusal is about.
+enum class MarkBox { Exam, Level, Subject, RollNo, Obtained, Total };
+
+// Why a mark was not added, and the box to correct.
+struct MarkRefusal {
+    QString text;
+    MarkBox box;
+    friend bool operator==(const MarkRefusal&, const MarkRefusal&) = default;
+};
+
 // The marks typed but not yet saved, shown in the marks-entry grid.  They are
 // the window's own: nothing else reads or empties them.
 class MarksSheet : public QAbstractTableModel {
@@ -52,8 +62,9 @@ public:
                const QString& level) const;
 
     // Checks the input in order and adds it; otherwise returns the message
-    // that says why not, and adds nothing.  Throws DbError when a lookup fails.
-    std::optional<QString> add(Connection& connection, const MarkInput& input);
+    // that says why not, with the box it is about, and adds nothing.  Throws
+    // DbError when a lookup fails.
+    std::optional<MarkRefusal> add(Connection& connection, const MarkInput& input);
 
     // Copies every row into `marks` in one transaction, checking again that
     // none of them is stored already.  Returns the refusal's message, writing

@@ -6,6 +6,7 @@
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
 #include "ui/FormParts.h"
+#include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
 
 namespace qm {
@@ -42,13 +43,13 @@ void ChangePasswordWindow::applyChanges() {
             .changePassword(m_user->text(), m_old->text(), m_new->text(), m_retype->text());
     switch (result) {
     case UserAccounts::ChangeResult::WrongOldPassword:
-        m_old->setFocus();
         m_old->clear();
+        FocusWholeText(m_old);
         break;
     case UserAccounts::ChangeResult::PasswordsDiffer:
         m_new->clear();
         m_retype->clear();
-        m_new->setFocus();
+        FocusWholeText(m_new);
         break;
     case UserAccounts::ChangeResult::Changed:
         closeWindow(this);

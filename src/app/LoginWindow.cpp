@@ -8,6 +8,7 @@
 #include "ui/FormKeyboard.h"
 #include "ui/FormParts.h"
 #include "ui/Keys.h"
+#include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
 
 #include <QApplication>
@@ -21,11 +22,6 @@ namespace {
 
 constexpr QColor kEmbossDarkGreen = colors::kTextGreen;
 constexpr QColor kEmbossLightGreen = colors::kFrameLightGreen;
-
-void focusWithWholeText(QLineEdit* box) {
-    box->setFocus(Qt::OtherFocusReason);
-    box->selectAll();
-}
 
 QLabel* picture(QWidget* parent, QStyle::StandardPixmap which, const QString& name) {
     auto* label = new QLabel(parent);
@@ -94,10 +90,10 @@ LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent) {
 void LoginWindow::login() {
     switch (LoginCheck(DbConnection()).run(m_user->text(), m_password->text())) {
     case LoginCheck::Result::UnknownUser:
-        focusWithWholeText(m_user);
+        FocusWholeText(m_user);
         break;
     case LoginCheck::Result::WrongPassword:
-        focusWithWholeText(m_password);
+        FocusWholeText(m_password);
         break;
     case LoginCheck::Result::LoggedIn:
         m_loggedIn = true;

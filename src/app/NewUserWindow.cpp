@@ -6,6 +6,7 @@
 #include "ui/Colors.h"
 #include "ui/FormParts.h"
 #include "ui/Keys.h"
+#include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
 
 namespace qm {
@@ -43,12 +44,12 @@ void NewUserWindow::createUser() {
     switch (result) {
     case UserAccounts::NewUserResult::NameTaken:
         m_user->clear();
-        m_user->setFocus();
+        FocusWholeText(m_user);
         break;
     case UserAccounts::NewUserResult::PasswordsDiffer:
         m_password->clear();
         m_retype->clear();
-        m_password->setFocus();
+        FocusWholeText(m_password);
         break;
     case UserAccounts::NewUserResult::Created:
         closeWindow(this);

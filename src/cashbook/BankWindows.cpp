@@ -15,12 +15,14 @@
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/MultiLineBox.h"
+#include "ui/RefusedBox.h"
 #include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
+#include <tuple>
 
 namespace qm {
 
@@ -146,26 +148,30 @@ void NewBankWindow::SaveBank() {
     const BankBoxes& b = m_boxes;
     // Only an empty text is missing: a box that still holds "-empty-" is not.
     QStringList missing;
-    const std::pair<QString, QString> required[] = {
-        {QStringLiteral("Account No"), b.account->text()},
-        {QStringLiteral("Account Type"), b.type->currentText()},
-        {QStringLiteral("Bank Name"), b.bankName->text()},
-        {QStringLiteral("Branch Code"), b.branchCode->text()},
-        {QStringLiteral("Starting Balance"), b.balance->text()}};
-    for (const auto& [caption, text] : required)
-        if (text.isEmpty())
-            missing << QLatin1Char('"') + caption + QLatin1Char('"');
+    QWidget* firstMissing = nullptr;
+    const std::tuple<QString, QString, QWidget*> required[] = {
+        {QStringLiteral("Account No"), b.account->text(), b.account},
+        {QStringLiteral("Account Type"), b.type->currentText(), b.type},
+        {QStringLiteral("Bank Name"), b.bankName->text(), b.bankName},
+        {QStringLiteral("Branch Code"), b.branchCode->text(), b.branchCode},
+        {QStringLiteral("Starting Balance"), b.balance->text(), b.balance}};
+    for (const auto& [caption, text, box] : required) {
+        if (!text.isEmpty())
+            continue;
+        missing << QLatin1Char('"') + caption + QLatin1Char('"');
+        if (!firstMissing)
+            firstMissing = box;
+    }
     if (!missing.isEmpty()) {
         const QString last = missing.takeLast();
-        Messages::show(
-            missing.isEmpty()
-                ? QStringLiteral("Data Missing: %1 is empty. Nothing was saved.").arg(last)
-                : QStringLiteral("Data Missing: %1 and %2 are empty. Nothing was saved.")
-                      .arg(missing.join(QStringLiteral(", ")), last));
+        RefuseBox(firstMissing,
+                  missing.isEmpty()
+                      ? QStringLiteral("Data Missing: %1 is empty. Nothing was saved.").arg(last)
+                      : QStringLiteral("Data Missing: %1 and %2 are empty. Nothing was saved.")
+                            .arg(missing.join(QStringLiteral(", ")), last));
         return;
     }
-    const std::optional<Money> balance =
-        AmountOfBox(b.balance->text(), QStringLiteral("Starting Balance"));
+    const std::optional<Money> balance = AmountOfBox(b.balance, QStringLiteral("Starting Balance"));
     if (!balance)
         return;
     BankDetails bank = b.details();

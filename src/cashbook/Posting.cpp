@@ -62,10 +62,14 @@ QString PostingAmountBox() {
     return QStringLiteral("Amount");
 }
 
-QString PostingRefusal(const QString& description, const QString& amountText, bool accountChosen) {
+QString PostingRefusal(const QString& description, const QString& amountText, bool accountChosen,
+                       bool* amountRefused) {
     if (description.isEmpty() || amountText.isEmpty() || !accountChosen)
         return QStringLiteral("Data Missing");
-    return TypedAmountRefusal(ReadTypedAmount(amountText), PostingAmountBox());
+    QString refusal = TypedAmountRefusal(ReadTypedAmount(amountText), PostingAmountBox());
+    if (amountRefused)
+        *amountRefused = !refusal.isEmpty();
+    return refusal;
 }
 
 void PostIncome(Connection& connection, const BookEntry& income) {

@@ -55,8 +55,9 @@ QString PostingAmountBox();
 // Why a posting window's "Add" writes nothing, empty when it may post: "Data
 // Missing" for the first required box left empty (description, amount,
 // account number, in that order), then the amount box's refusal when its
-// text is not an amount.
-QString PostingRefusal(const QString& description, const QString& amountText, bool accountChosen);
+// text is not an amount (`amountRefused` then set, when given).
+QString PostingRefusal(const QString& description, const QString& amountText, bool accountChosen,
+                       bool* amountRefused = nullptr);
 
 // Miscellaneous income: a cash-book row and a ledger row, both deposits, each
 // under its book's next number.  Call it inside a unit of work.

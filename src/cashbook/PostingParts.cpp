@@ -7,6 +7,7 @@
 #include "ui/DayPicker.h"
 #include "ui/FormParts.h"
 #include "ui/MultiLineBox.h"
+#include "ui/RefusedBox.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -55,8 +56,13 @@ Details detailsFrame(QWidget* parent, const QColor& colour, const QString& name,
 
 std::optional<BookEntry> readEntry(const Details& boxes, std::optional<qint64> account,
                                    MoneyWay way) {
-    const QString refusal =
-        PostingRefusal(boxes.description->toPlainText(), boxes.amount->text(), account.has_value());
+    bool amountRefused = false;
+    const QString refusal = PostingRefusal(boxes.description->toPlainText(), boxes.amount->text(),
+                                           account.has_value(), &amountRefused);
+    if (amountRefused) {
+        RefuseBox(boxes.amount, refusal);
+        return std::nullopt;
+    }
     if (!refusal.isEmpty()) {
         Messages::show(refusal);
         return std::nullopt;

@@ -1,7 +1,5 @@
 #include "core/TypedAmount.h"
 
-#include "core/Messages.h"
-
 namespace qm {
 
 namespace {
@@ -73,15 +71,6 @@ QString TypedAmountRefusal(const TypedAmount& typed, const QString& box) {
     return QStringLiteral("\"%1\" is too long: an amount has at most nine digits before the "
                           "point. Nothing was saved.")
         .arg(box);
-}
-
-std::optional<Money> AmountOfBox(const QString& text, const QString& box) {
-    const TypedAmount typed = ReadTypedAmount(text);
-    if (typed.reading != AmountReading::Read) {
-        Messages::show(TypedAmountRefusal(typed, box));
-        return std::nullopt;
-    }
-    return typed.amount;
 }
 
 } // namespace qm

@@ -32,7 +32,4 @@ TypedAmount ReadTypedAmount(const QString& text);
 // stored; empty when it was read.
 QString TypedAmountRefusal(const TypedAmount& typed, const QString& box);
 
-// The box's amount, or none after the refusal naming the box was shown.
-std::optional<Money> AmountOfBox(const QString& text, const QString& box);
-
 } // namespace qm

@@ -141,15 +141,15 @@ StudentDues duesOf(const Statement& row, int monthsFilled, bool hostel) {
 }
 
 // The words of each total, spelled once per run: fees come in round sums, so
-// totals repeat across a school.  A total in credit has no words: the words
-// are of a whole number of digits.
+// totals repeat across a school.  A total in credit has no words.
 class TotalWords {
 public:
     const QString& of(qint64 total) {
         auto it = m_words.constFind(total);
         if (it == m_words.constEnd())
-            it = m_words.insert(total,
-                                total > 0 ? NumberToWords(QString::number(total)) : QString());
+            it = m_words.insert(total, total > 0 ? AmountToWords(Money::fromMinorUnits(
+                                                       total * Money::kUnitsPerWhole))
+                                                 : QString());
         return *it;
     }
 

@@ -17,13 +17,19 @@ constexpr GridRow kFeeRows[] = {GridRow::TuitionFee, GridRow::TransportFee, Grid
 
 } // namespace
 
-std::optional<MonthAmounts> ReadCharges(const GridText& text, QString* refusal) {
+std::optional<MonthAmounts> ReadCharges(const GridText& text, QString* refusal, GridRow* refusedRow,
+                                        int* refusedMonth) {
     MonthAmounts charges;
     for (GridRow row : kFeeRows) {
         for (int month = 0; month < kGridMonths; ++month) {
             const TypedAmount typed = ReadTypedAmount(text(row, month));
             if (typed.reading != AmountReading::Read) {
-                *refusal = TypedAmountRefusal(typed, GridBoxName(row, month));
+                if (refusal)
+                    *refusal = TypedAmountRefusal(typed, GridBoxName(row, month));
+                if (refusedRow && refusedMonth) {
+                    *refusedRow = row;
+                    *refusedMonth = month;
+                }
                 return std::nullopt;
             }
             charges.at(row, month) = typed.amount;

@@ -7,8 +7,10 @@
 #include "fees/AccountCorrection.h"
 #include "fees/MonthGrid.h"
 #include "ui/OpenOnStudent.h"
+#include "ui/RefusedBox.h"
 #include "ui/StudentPicker.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace qm {
@@ -40,10 +42,12 @@ void AccountCorrectionWindow::Update() {
     if (!student)
         return;
     QString refusal;
-    const std::optional<MonthAmounts> charges =
-        ReadCharges([this](GridRow row, int month) { return grid()->text(row, month); }, &refusal);
+    GridRow row = GridRow::TuitionFee;
+    int month = 0;
+    const std::optional<MonthAmounts> charges = ReadCharges(
+        [this](GridRow r, int m) { return grid()->text(r, m); }, &refusal, &row, &month);
     if (!charges) {
-        Messages::show(refusal);
+        RefuseBox(grid()->box(row, month), refusal);
         return;
     }
     const QString session = Shared().CurrentSession;

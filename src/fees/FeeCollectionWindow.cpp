@@ -12,6 +12,7 @@
 #include "reports/PrepareReport.h"
 #include "ui/MainFrame.h"
 #include "ui/OpenOnStudent.h"
+#include "ui/RefusedBox.h"
 #include "ui/StudentPicker.h"
 #include "words/NumberWords.h"
 
@@ -34,7 +35,7 @@ std::optional<PaidMonths> countPaid(const MonthGrid& grid) {
     for (const auto& [row, amounts] : rows) {
         for (int month = 0; month < kGridMonths; ++month) {
             const std::optional<Money> amount =
-                AmountOfBox(grid.text(row, month), GridBoxName(row, month));
+                AmountOfBox(grid.box(row, month), GridBoxName(row, month));
             if (!amount)
                 return std::nullopt;
             (*amounts)[month] = *amount;
@@ -114,7 +115,7 @@ void FeeCollectionWindow::SaveAndPrintReceipt() {
                                .arg(student->vnoText));
             return;
         }
-        order.words = NumberToWords(total.wholePart());
+        order.words = AmountToWords(total);
     }
     const QString session = Shared().CurrentSession;
     if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The receipt was not saved."),

@@ -98,7 +98,7 @@ void MonthGrid::showAmounts(const MonthAmounts& amounts) {
 
 void MonthGrid::refocus(QLineEdit* target) {
     QScopedValueRollback checking(m_checking, true);
-    target->setFocus(Qt::OtherFocusReason);
+    FocusWholeText(target);
 }
 
 void MonthGrid::onFocusChanged(QWidget* old, QWidget* now) {

@@ -17,6 +17,7 @@
 #include "ui/DayPicker.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
+#include "ui/RefusedBox.h"
 #include "ui/SelectAllOnFocus.h"
 #include "ui/StudentPicker.h"
 #include "ui/StyledButton.h"
@@ -185,7 +186,7 @@ void OneTimeFeeWindow::SaveAndPrint() {
         Messages::show(QStringLiteral("Choose the fee type from the list: nothing was saved."));
         return;
     }
-    const std::optional<Money> amount = AmountOfBox(m_paid->text(), QStringLiteral("Paid Amount"));
+    const std::optional<Money> amount = AmountOfBox(m_paid, QStringLiteral("Paid Amount"));
     if (!amount)
         return;
     const QString session = Shared().CurrentSession;
@@ -207,14 +208,9 @@ void OneTimeFeeWindow::SaveAndPrint() {
             return;
         }
     }
-    OneTimeReceiptOrder order{m_loaded->vno,
-                              m_loaded->vnoText,
-                              m_loaded->name,
-                              m_loaded->className,
-                              *type,
-                              *amount,
-                              NumberToWords(amount->wholePart()),
-                              m_date->date()};
+    OneTimeReceiptOrder order{
+        m_loaded->vno, m_loaded->vnoText, m_loaded->name,         m_loaded->className,
+        *type,         *amount,           AmountToWords(*amount), m_date->date()};
     if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The receipt was not saved."),
                         [&](Connection& db) { WriteOneTimeReceipt(db, session, order); }))
         return;

@@ -162,7 +162,9 @@ void makeConsistent(const QString& table, const TableDef& def, int i, FormulaRow
     auto setNamed = [&](const char* column, const QVariant& value) {
         row.insert(key(table, column), value);
     };
-    auto words = [](qint64 amount) { return NumberToWords(QString::number(amount)); };
+    auto words = [](qint64 amount) {
+        return AmountToWords(Money::fromMinorUnits(amount * Money::kUnitsPerWhole));
+    };
 
     if (t == u"tmprecipt") {
         // 3..14 tuition paid April..March, 15..26 transport paid, 33..44 hostel paid.

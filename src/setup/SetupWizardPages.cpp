@@ -16,6 +16,7 @@
 #include "ui/Fonts.h"
 #include "ui/FormParts.h"
 #include "ui/PictureFiles.h"
+#include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"
 
@@ -422,16 +423,16 @@ void SetupPage6::next() {
         Q_EMIT finished();
         break;
     case WizardFinish::Result::NoSessionName:
-        m_session->setFocus();
+        FocusWholeText(m_session);
         break;
     case WizardFinish::Result::NoUserName:
-        m_user->setFocus();
+        FocusWholeText(m_user);
         break;
     case WizardFinish::Result::NoPassword:
-        m_password->setFocus();
+        FocusWholeText(m_password);
         break;
     case WizardFinish::Result::NoRetype:
-        m_retype->setFocus();
+        FocusWholeText(m_retype);
         break;
     case WizardFinish::Result::PasswordsDiffer:
     case WizardFinish::Result::Failed:

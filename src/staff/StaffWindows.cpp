@@ -16,6 +16,7 @@
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
+#include "ui/RefusedBox.h"
 #include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
 
@@ -150,7 +151,7 @@ std::optional<StaffRecord> StaffFields::read(const QSet<QString>& kept,
     const struct {
         const char* column;
         const char* caption;
-        const QLineEdit* box;
+        QLineEdit* box;
         QString StaffRecord::*amount;
     } amounts[] = {{"monthly_salary", "Monthly Salary", monthlySalary, &StaffRecord::monthlySalary},
                    {"transport_charges", "Transport Charges", transportCharges,
@@ -158,7 +159,7 @@ std::optional<StaffRecord> StaffFields::read(const QSet<QString>& kept,
     for (const auto& a : amounts) {
         if (kept.contains(QLatin1String(a.column)))
             continue;
-        const std::optional<Money> typed = AmountOfBox(a.box->text(), QLatin1String(a.caption));
+        const std::optional<Money> typed = AmountOfBox(a.box, QLatin1String(a.caption));
         if (!typed)
             return std::nullopt;
         s.*a.amount = typed->toString();

@@ -16,6 +16,7 @@
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
+#include "ui/RefusedBox.h"
 #include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
 
@@ -164,8 +165,8 @@ TeacherFields buildFields(QWidget* outer, int top, bool modify) {
 }
 
 // The amount in a box, or none after the refusal naming the box.
-std::optional<Money> amount(const QLineEdit* box, const char* caption) {
-    return AmountOfBox(box->text(), QLatin1String(caption));
+std::optional<Money> amount(QLineEdit* box, const char* caption) {
+    return AmountOfBox(box, QLatin1String(caption));
 }
 
 } // namespace
@@ -176,7 +177,7 @@ std::optional<TeacherRecord> TeacherFields::read(const QSet<QString>& kept,
     // In the order of kSalaryColumns.
     const struct {
         const char* caption;
-        const QLineEdit* box;
+        QLineEdit* box;
         Money TeacherRecord::*amount;
     } amounts[] = {{"Basic Salary", basicSalary, &TeacherRecord::baseSalary},
                    {"Increments", increments, &TeacherRecord::increments},

@@ -18,6 +18,7 @@
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
 #include "ui/ReadingOrder.h"
+#include "ui/RefusedBox.h"
 #include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"
@@ -387,7 +388,7 @@ bool RouteBoxes::assignment(std::optional<qint64> shown,
     driver.keepHiringDate = kept.contains(QStringLiteral("hiring_date"));
     if (!driver.keepCost) {
         const std::optional<Money> cost =
-            AmountOfBox(monthlyCost->text(), QStringLiteral("Per Month Cost"));
+            AmountOfBox(monthlyCost, QStringLiteral("Per Month Cost"));
         if (!cost)
             return false;
         driver.monthlyCost = *cost;
@@ -484,7 +485,7 @@ void NewRouteWindow::SaveRoute() {
         Connection& db = DbConnection();
         const QString refusal = RouteCodeRefusal(db, route.code);
         if (!refusal.isEmpty()) {
-            Messages::show(refusal);
+            RefuseBox(m_code, refusal);
             return;
         }
         CreateRoute(db, route, driver);
@@ -496,7 +497,7 @@ void NewRouteWindow::SaveRoute() {
     // Ready for the next route: a second Save would only try this one again.
     m_existing->addItem(route.code);
     startAfresh();
-    m_code->setFocus();
+    FocusWholeText(m_code);
 }
 
 ModifyRouteWindow::ModifyRouteWindow(QWidget* parent) : QWidget(parent) {

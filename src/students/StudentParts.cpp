@@ -13,6 +13,7 @@
 #include "ui/Fonts.h"
 #include "ui/FormParts.h"
 #include "ui/HeldPicture.h"
+#include "ui/RefusedBox.h"
 #include "ui/StyledButton.h"
 #include "words/DateWords.h"
 
@@ -331,7 +332,7 @@ std::optional<StudentDetails> StudentBoxes::details(const QString& guardians,
         // A blank box is no fee, as a fee stored as Null shows blank.
         if (kept.contains(QLatin1String(column)) || box->text().trimmed().isEmpty())
             continue;
-        const std::optional<Money> read = AmountOfBox(box->text(), QLatin1String(caption));
+        const std::optional<Money> read = AmountOfBox(box, QLatin1String(caption));
         if (!read)
             return std::nullopt;
         *amount = *read;

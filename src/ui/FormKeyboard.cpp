@@ -55,14 +55,19 @@ bool isTab(const QKeyEvent* key, bool* forward) {
     return false;
 }
 
-// F2 edits the cell of a grid one may edit by key: the key is the grid's,
-// never the main window's shortcut.  Asked of the box that has the focus,
-// then of its parents: a cell's editor asks its grid.
+// F2 edits the current cell of a grid where that cell can be edited by key:
+// the key is then the grid's, never the main window's shortcut (log out).  A
+// list that edits nothing (Qt lets F2 edit any list) leaves it to the main
+// window.  Asked of the box that has the focus, then of its parents: a cell's
+// editor asks its grid.
 bool gridEditingKey(const QObject* watched, const QKeyEvent* key) {
     if (key->key() != Qt::Key_F2 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     const auto* grid = qobject_cast<const QAbstractItemView*>(watched);
-    return grid && grid->editTriggers().testFlag(QAbstractItemView::EditKeyPressed);
+    if (!grid || !grid->editTriggers().testFlag(QAbstractItemView::EditKeyPressed))
+        return false;
+    const QModelIndex cell = grid->currentIndex();
+    return cell.isValid() && cell.flags().testFlag(Qt::ItemIsEditable);
 }
 
 // A list whose current entry is not the one it shows (a list refilled and

@@ -12,8 +12,9 @@ namespace qm {
 //   (SelectAllOnFocusIn);
 // - Down in a list that shows no entry gives its first entry, whatever the
 //   list held before.
-// - F2 in a grid one may edit by key edits its cell (the main window's F2
-//   does not log out from there).
+// - F2 in a grid whose current cell one may edit by key edits that cell
+//   (the main window's F2 does not log out from there); from a list that
+//   edits nothing it logs out, as from any other control.
 // - a control disabled while it has the focus (a button that disables
 //   itself) hands it to the next control in reading order, once the window
 //   has done what the button began, unless the window placed it itself.

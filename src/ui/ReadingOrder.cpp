@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <algorithm>
@@ -133,12 +134,11 @@ bool optionReached(QAbstractButton* option) {
 }
 
 bool takesTab(const QWidget* widget) {
-    return widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
 }
 
-bool isStop(QWidget* control, const QWidget* also) {
-    if (control == also)
-        return true;
+// A control that Tab reaches while it is enabled.
+bool holdsStop(QWidget* control) {
     if (!takesTab(control) || IsReadOnlyBox(control))
         return false;
     if (auto* option = qobject_cast<QRadioButton*>(control))
@@ -146,11 +146,43 @@ bool isStop(QWidget* control, const QWidget* also) {
     return true;
 }
 
+bool isCommandButton(const QWidget* widget) {
+    auto* button = qobject_cast<const QPushButton*>(widget);
+    return button && !button->isCheckable();
+}
+
 // A control, or a frame with the controls in it already in reading order.
 struct Unit {
     QRect place;
     QList<QWidget*> stops;
+    bool buttonFrame = false;
 };
+
+// A frame whose stops are all command buttons (Save, Cancel): they act on
+// what the form's boxes hold, so it is read after them wherever it stands.
+bool onlyButtons(const QList<QWidget*>& stops) {
+    return !stops.isEmpty() && std::all_of(stops.begin(), stops.end(), isCommandButton);
+}
+
+// The command buttons among `parent`'s children, enabled or not, in reading
+// order: the order they keep among themselves whatever a window enables, so
+// Save Changes comes before Cancel whether or not Show Result beside them is.
+QList<QWidget*> buttonOrder(QWidget* parent, const QWidget* form) {
+    QList<QWidget*> buttons;
+    std::vector<QRect> places;
+    for (QObject* child : parent->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && !widget->isWindow() && widget->isVisibleTo(form) && isCommandButton(widget) &&
+            holdsStop(widget)) {
+            buttons.append(widget);
+            places.push_back(widget->geometry());
+        }
+    }
+    QList<QWidget*> ordered;
+    for (int index : ReadingOrder(places))
+        ordered.append(buttons[index]);
+    return ordered;
+}
 
 // The tab stops among `parent`'s children, in reading order; `also` counts
 // as one however it stands.
@@ -161,23 +193,39 @@ QList<QWidget*> stopsIn(QWidget* parent, const QWidget* form, const QWidget* als
         if (!widget || widget->isWindow() || !widget->isVisibleTo(form))
             continue;
         if (isControl(widget)) {
-            if (isStop(widget, also))
+            if (widget == also || (widget->isEnabled() && holdsStop(widget)))
                 units.push_back({widget->geometry(), {widget}});
             continue;
         }
         QList<QWidget*> inner = stopsIn(widget, form, also);
         if (!inner.isEmpty())
-            units.push_back({widget->geometry(), inner});
-        else if (widget == also || takesTab(widget))
+            units.push_back({widget->geometry(), inner, onlyButtons(inner)});
+        else if (widget == also || (takesTab(widget) && widget->isEnabled()))
             units.push_back({widget->geometry(), {widget}}); // a control of its own kind
     }
     std::vector<QRect> places;
     places.reserve(units.size());
     for (const Unit& unit : units)
         places.push_back(unit.place);
+    std::vector<int> order = ReadingOrder(places);
+    // Frames of buttons after the rest, when the rest holds anything to type.
+    const bool boxesBesides = std::any_of(units.begin(), units.end(), [](const Unit& unit) {
+        return !unit.buttonFrame && !onlyButtons(unit.stops) && !unit.stops.isEmpty();
+    });
+    if (boxesBesides)
+        std::stable_partition(order.begin(), order.end(),
+                              [&](int index) { return !units[index].buttonFrame; });
     QList<QWidget*> stops;
-    for (int index : ReadingOrder(places))
+    for (int index : order)
         stops.append(units[index].stops);
+    // The buttons where they fall, in the order they have among themselves.
+    QList<QWidget*> buttons = buttonOrder(parent, form);
+    buttons.removeIf([&](QWidget* button) { return !stops.contains(button); });
+    qsizetype next = 0;
+    for (QWidget*& stop : stops) {
+        if (buttons.contains(stop))
+            stop = buttons[next++];
+    }
     return stops;
 }
 

@@ -19,10 +19,13 @@ namespace qm {
 std::vector<int> ReadingOrder(const std::vector<QRect>& places);
 
 // The controls of `form` that Tab visits, in reading order; a frame is read
-// whole before the next.  A control counts while it is shown and enabled and
-// takes the focus by Tab; boxes that cannot be typed into (read-only) and
-// lists that only show (ShowsOnly) are passed by, and of a set of option
-// buttons only the one chosen (or the first, when none is).
+// whole before the next, and a frame holding only command buttons (Save,
+// Cancel) after the frames and boxes beside it that hold anything else.  A
+// control counts while it is shown and enabled and takes the focus by Tab;
+// boxes that cannot be typed into (read-only) and lists that only show
+// (ShowsOnly) are passed by, and of a set of option buttons only the one
+// chosen (or the first, when none is).  The command buttons of a frame keep
+// among themselves the order they have with every one of them enabled.
 QList<QWidget*> TabStops(QWidget* form);
 
 // Whether a text, list or number box takes no typing (a shown value).

@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <utility>
 
 namespace qm {
 
@@ -143,6 +144,11 @@ public:
             box->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
     }
 
+    // The focus was given to the box while its window waits to come back (a
+    // message over it): the whole text is selected when it does, rather than
+    // the box as the clerk left it.
+    void wholeTextOnReturn() { m_wholeOnReturn = true; }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::FocusIn:
@@ -166,7 +172,7 @@ public:
             if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
                 return false;
             m_swallowing = true;
-            placeNow();
+            placeNow(how);
             return true;
         case QEvent::MouseMove:
             return watched == m_target && m_swallowing;
@@ -211,10 +217,11 @@ private:
                           reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
                           reason != Qt::ShortcutFocusReason;
         m_leftWithWindow = false;
-        if (back && restore(editorOf(m_box), m_left))
+        const bool whole = std::exchange(m_wholeOnReturn, false);
+        if (back && !whole && restore(editorOf(m_box), m_left))
             return;
         watchClicks();
-        placeNow();
+        placeNow(whole ? OnFocus::SelectAll : how);
         if (reason != Qt::MouseFocusReason)
             return;
         // The press that gave the focus is delivered right after this event;
@@ -223,10 +230,10 @@ private:
         QTimer::singleShot(0, this, [this] { m_clickGaveFocus = false; });
     }
 
-    void placeNow() {
+    void placeNow(OnFocus as) {
         QWidget* editor = editorOf(m_box);
         if (editor && !isReadOnly(editor))
-            place(editor, how);
+            place(editor, as);
     }
 
     // A list's text box may come after the filter: looked for at each focus.
@@ -246,6 +253,7 @@ private:
     bool m_clickGaveFocus = false;
     bool m_swallowing = false;
     bool m_leftWithWindow = false;
+    bool m_wholeOnReturn = false;
     Caret m_left; // as the box was when its window lost the focus
 };
 
@@ -293,6 +301,36 @@ void CaretAfterTextOnFocus(QLineEdit* box) {
 
 void CaretAfterTextOnFocus(QPlainTextEdit* box) {
     install(box, OnFocus::CaretAfterText);
+}
+
+void FocusWholeText(QWidget* box) {
+    if (auto* grid = qobject_cast<QAbstractItemView*>(box)) {
+        FocusCell(grid, grid->currentIndex());
+        return;
+    }
+    // Already there, its window active: no focus event will come.
+    const bool there = box->hasFocus();
+    box->setFocus(Qt::OtherFocusReason);
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(box)) {
+        spin->selectAll();
+        return;
+    }
+    QWidget* editor = editorOf(box);
+    if (editor && !isReadOnly(editor))
+        place(editor, OnFocus::SelectAll);
+    if (FocusPlacer* placer = FocusPlacer::of(box); placer && !there)
+        placer->wholeTextOnReturn();
+}
+
+void FocusCell(QAbstractItemView* grid, const QModelIndex& cell) {
+    if (cell.isValid())
+        grid->setCurrentIndex(cell);
+    // A cell being edited keeps its editor: the focus leaving it would close it.
+    if (QWidget* editor = cell.isValid() ? grid->indexWidget(cell) : nullptr) {
+        FocusWholeText(editor);
+        return;
+    }
+    grid->setFocus(Qt::OtherFocusReason);
 }
 
 void SelectAllOnFocusIn(QWidget* form) {

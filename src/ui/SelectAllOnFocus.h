@@ -1,6 +1,8 @@
 #pragma once
 
+class QAbstractItemView;
 class QComboBox;
+class QModelIndex;
 class QLineEdit;
 class QPlainTextEdit;
 class QTextEdit;
@@ -28,6 +30,17 @@ void CaretAfterTextOnFocus(QPlainTextEdit* box);
 // Selects the box's whole text now, as its getting the focus does: a number
 // put into a student picker by another window is replaced by what is typed.
 void SelectWholeText(QComboBox* box);
+
+// The one way to put the cursor back into a box a message is about (the box
+// it refused, the password after a failed login): the focus in `box`, its
+// whole text selected, so what is typed next replaces it.  It stays so when
+// the box's window comes back from the message.  A list's text, a date or
+// number box alike; a grid's current cell (FocusCell).
+void FocusWholeText(QWidget* box);
+
+// The same for a grid's cell: `cell` current and the grid focused, or where
+// the cell is being edited, its editor's whole text selected.
+void FocusCell(QAbstractItemView* grid, const QModelIndex& cell);
 
 // Every box of a form (lists that take typing included), but those with the
 // caret after their text.  The text inside date and number boxes and the

@@ -10,6 +10,10 @@ namespace qm {
 namespace {
 
 constexpr qsizetype kMaxDigits = 36;
+
+// The places Money keeps after the point.
+constexpr int kMoneyPlaces = 4;
+static_assert(Money::kUnitsPerWhole == 10000);
 constexpr int kGroups = kMaxDigits / 3;
 
 // "Nintillion" is the word every stored receipt already carries.
@@ -59,6 +63,24 @@ bool IsAllDigits(const QString& text) {
 
 QString NumberToWords(const QString& digits) {
     return words::SpellDigits(digits, kCardinal);
+}
+
+QString AmountToWords(const Money& amount) {
+    if (amount < Money())
+        return NumberToWords(amount.toString());
+    const qint64 units = amount.minorUnits();
+    const qint64 whole = units / Money::kUnitsPerWhole;
+    QString fraction = QString::number(units % Money::kUnitsPerWhole)
+                           .rightJustified(kMoneyPlaces, QLatin1Char('0'));
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (fraction.isEmpty())
+        return NumberToWords(QString::number(whole));
+    fraction = fraction.leftJustified(2, QLatin1Char('0'));
+    const QString wholeWords =
+        whole == 0 ? QStringLiteral("Zero") : NumberToWords(QString::number(whole));
+    return wholeWords + QStringLiteral(" and ") + fraction + QLatin1Char('/') + QLatin1Char('1') +
+           QString(fraction.size(), QLatin1Char('0'));
 }
 
 namespace words {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Money.h"
+
 #include <QString>
 #include <array>
 
@@ -13,6 +15,15 @@ bool IsAllDigits(const QString& text);
 // ("Two Thousand Nine"); "ZERO" for zero.  Anything else is refused with a
 // message box and gives "".  Words are always one blank apart.
 QString NumberToWords(const QString& digits);
+
+// An amount of money in words, the one form of every receipt and dues slip:
+// the whole part as NumberToWords spells it ("One Thousand Five Hundred",
+// "ZERO"), then, when there is a fraction, " and " and the fraction's digits
+// over their power of ten: hundredths when it has at most two places ("One
+// Thousand Five Hundred and 50/100"), else as many places as it has ("and
+// 9999/10000").  Below one the whole part is "Zero" ("Zero and 75/100").  An
+// amount below zero has no words: refused as NumberToWords refuses a sign.
+QString AmountToWords(const Money& amount);
 
 namespace words {
 

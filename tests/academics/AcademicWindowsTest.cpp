@@ -7,9 +7,13 @@
 #include "academics/MarksSheet.h"
 #include "academics/ResultWindows.h"
 #include "academics/VocabularyWindows.h"
+#include "app/MainWindow.h"
+#include "app/WindowCatalog.h"
+#include "core/MainCommands.h"
 #include "reports/PrintLog.h"
 #include "ui/BoxNote.h"
 #include "ui/DigitsOnly.h"
+#include "ui/FormKeyboard.h"
 #include "ui/Registrar.h"
 #include "ui/WindowRegistry.h"
 
@@ -22,6 +26,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -125,6 +130,59 @@ TEST_F(AcademicWindowsTest, MarksEntryTakesMarksByEnterAndSavesThem) {
     EXPECT_EQ(obtained->text(), QStringLiteral("26"));
     press(&form, "Save Result");
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM marks")), QStringList{"1|T1|20|Urdu|Five|25"});
+}
+
+// The message about a mark takes the focus as a real one does; the box it is
+// about gets it back with its whole text selected, so what is typed next
+// replaces the refused text.
+TEST_F(AcademicWindowsTest, MarksEntryPutsTheCursorInTheRefusedBoxWithItsTextSelected) {
+    const struct {
+        const char* vno;
+        const char* obtained;
+        const char* refusedBox;
+        const char* retyped;
+    } cases[] = {
+        {"2", "120", "Text2", "50"}, // over the total: the obtained marks
+        {"9", "20", "Text1", "4"},   // no such student: the number
+    };
+    MarksEntryWindow form;
+    test::showActive(&form);
+    pick(&form, "Combo1", "T1");
+    pick(&form, "Combo2", "Five");
+    pick(&form, "Combo3", "Urdu");
+    child<QComboBox>(&form, "Combo4")->setEditText(QStringLiteral("100"));
+    auto* vno = child<QLineEdit>(&form, "Text1");
+    auto* obtained = child<QLineEdit>(&form, "Text2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusedBox);
+        test::messages().clear();
+        test::messages().setTakesFocus(true);
+        vno->setFocus();
+        QTest::keyClicks(vno, QLatin1String(c.vno));
+        QTest::keyClick(vno, Qt::Key_Return);
+        QTest::keyClicks(obtained, QLatin1String(c.obtained));
+        QTest::keyClick(obtained, Qt::Key_Return);
+        ASSERT_EQ(texts().size(), 1);
+        test::messages().clear();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        test::settle();
+        auto* refused = child<QLineEdit>(&form, c.refusedBox);
+        ASSERT_TRUE(refused->hasFocus()) << texts().first().toStdString();
+        EXPECT_EQ(refused->selectedText(), refused->text());
+        EXPECT_FALSE(refused->text().isEmpty());
+        QTest::keyClicks(refused, QLatin1String(c.retyped));
+        EXPECT_EQ(refused->text(), QLatin1String(c.retyped));
+        // Enter goes on from the number to the marks, and adds from there.
+        if (refused == vno)
+            QTest::keyClick(vno, Qt::Key_Return);
+        QTest::keyClick(obtained, Qt::Key_Return);
+    }
+    EXPECT_EQ(texts(), QStringList());
+    ASSERT_EQ(form.sheet().rowCount(), 2);
+    EXPECT_EQ(form.sheet().rows()[0].vno, 2);
+    EXPECT_EQ(form.sheet().rows()[0].marks, 50);
+    EXPECT_EQ(form.sheet().rows()[1].vno, 4);
+    EXPECT_EQ(form.sheet().rows()[1].marks, 20);
 }
 
 TEST_F(AcademicWindowsTest, CorrectionEditsChecksTypesAndDeletesARow) {
@@ -291,6 +349,73 @@ TEST_F(AcademicWindowsTest, CorrectionByKeyboardGoesToTheFirstMarkAndBackToThePa
               QStringLiteral("42"));
     EXPECT_EQ(QApplication::focusWidget(), child<QComboBox>(&form, "Combo1"));
     EXPECT_TRUE(texts().isEmpty());
+}
+
+// A mark edited, Tab goes on to the button that keeps it, not to the one
+// that throws it away; Save Changes comes before Cancel whatever is enabled.
+TEST_F(AcademicWindowsTest, CorrectionTabAfterAnEditedMarkReachesSaveChangesBeforeCancel) {
+    mark(1, "T1", "30", "Urdu", "Five", "50");
+    MarksCorrectionWindow form;
+    FollowKeyboardConventions(&form);
+    test::showActive(&form);
+    pick(&form, "Combo1", "T1");
+    pick(&form, "Combo2", "Five");
+    pick(&form, "Combo3", "Urdu");
+    press(&form, "Show Result");
+    test::settle();
+    auto* grid = child<QTableView>(&form, "DataGrid1");
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, '4');
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    test::settle();
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    QStringList reached;
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        test::settle();
+        QWidget* now = QApplication::focusWidget();
+        auto* button = qobject_cast<QPushButton*>(now);
+        reached << (button ? button->text() : now ? now->objectName() : QStringLiteral("-"));
+    }
+    EXPECT_EQ(reached, (QStringList{"Save Changes", "Delete Row", "Cancel", "Exit"}));
+}
+
+// F2 is the grid's only where its current cell can be edited: in marks
+// correction it edits the mark; from a list that edits nothing it logs out,
+// as from any other box.
+TEST_F(AcademicWindowsTest, F2EditsACorrectedMarkAndLogsOutFromAListThatEditsNothing) {
+    mark(1, "T1", "30", "Urdu", "Five", "50");
+    MainWindow shell(RegisterWindows, [](MainCommands&) {});
+    QSignalSpy loggedOut(&shell, &MainWindow::loggedOut);
+    test::showActive(&shell);
+    shell.openWindow(QStringLiteral("ModExam"));
+    QWidget* correction = shell.registry().find(QStringLiteral("ModExam"));
+    ASSERT_NE(correction, nullptr);
+    pick(correction, "Combo1", "T1");
+    pick(correction, "Combo2", "Five");
+    pick(correction, "Combo3", "Urdu");
+    press(correction, "Show Result");
+    test::settle();
+    auto* grid = child<QTableView>(correction, "DataGrid1");
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_EQ(loggedOut.count(), 0);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    // F2 again inside the editor stays the grid's.
+    QTest::keyClick(editor, Qt::Key_F2);
+    EXPECT_EQ(loggedOut.count(), 0);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    test::settle();
+
+    shell.openWindow(QStringLiteral("SelRpt"));
+    test::settle();
+    auto* types = shell.registry().find(QStringLiteral("SelRpt"))->findChild<QListWidget*>();
+    ASSERT_NE(types, nullptr);
+    types->setFocus(Qt::TabFocusReason);
+    types->setCurrentRow(0);
+    QTest::keyClick(types, Qt::Key_F2);
+    EXPECT_EQ(loggedOut.count(), 1);
 }
 
 // One table of typed marks through both windows that take marks, on a paper

@@ -22,25 +22,37 @@ TEST_F(MarksSheetTest, EachCheckInItsOrder) {
     struct Case {
         MarkInput input;
         const char* message;
+        MarkBox box;
     };
     const Case cases[] = {
-        {{}, "Please Select An Examination Name."},
-        {{"T1", "", "", "1", "5", "25"}, "Please Select A Class/Level."},
-        {{"T1", "Five", "", "1", "5", "25"}, "Please Select A Subject."},
-        {{"T1", "Five", "Urdu", "", "", ""}, "Please Enter a Valid Vendle Number."},
-        {{"T1", "Five", "Urdu", "1", "", ""}, "Please Enter the Marks Obtained by the Student."},
-        {{"T1", "Five", "Urdu", "1", "5", ""}, "Please Enter the Total Marks of the Paper."},
+        {{}, "Please Select An Examination Name.", MarkBox::Exam},
+        {{"T1", "", "", "1", "5", "25"}, "Please Select A Class/Level.", MarkBox::Level},
+        {{"T1", "Five", "", "1", "5", "25"}, "Please Select A Subject.", MarkBox::Subject},
+        {{"T1", "Five", "Urdu", "", "", ""},
+         "Please Enter a Valid Vendle Number.",
+         MarkBox::RollNo},
+        {{"T1", "Five", "Urdu", "1", "", ""},
+         "Please Enter the Marks Obtained by the Student.",
+         MarkBox::Obtained},
+        {{"T1", "Five", "Urdu", "1", "5", ""},
+         "Please Enter the Total Marks of the Paper.",
+         MarkBox::Total},
         {{"T1", "Five", "Urdu", "99", "26", "25"},
-         "The Marks Obtained cannot be more than the Total Marks."},
-        {{"T1", "Five", "Urdu", "99", "25", "25"}, "There is no student with this number."},
+         "The Marks Obtained cannot be more than the Total Marks.",
+         MarkBox::Obtained},
+        {{"T1", "Five", "Urdu", "99", "25", "25"},
+         "There is no student with this number.",
+         MarkBox::RollNo},
         {{"T1", "Five", "Urdu", "99999999999999999999", "25", "25"},
-         "There is no student with this number."},
+         "There is no student with this number.",
+         MarkBox::RollNo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        const std::optional<QString> refusal = sheet.add(db(), c.input);
+        const std::optional<MarkRefusal> refusal = sheet.add(db(), c.input);
         ASSERT_TRUE(refusal.has_value());
-        EXPECT_EQ(*refusal, QString::fromLatin1(c.message));
+        EXPECT_EQ(refusal->text, QString::fromLatin1(c.message));
+        EXPECT_EQ(refusal->box, c.box);
     }
     EXPECT_EQ(sheet.rowCount(), 0);
 }
@@ -48,8 +60,9 @@ TEST_F(MarksSheetTest, EachCheckInItsOrder) {
 TEST_F(MarksSheetTest, OneMarkAStudentAPaperInTheRowsAndInMarks) {
     mark(2, "T1", "40", "Urdu", "Five", "100");
     EXPECT_FALSE(sheet.add(db(), paper("1", "0")).has_value());
-    const QString twice =
-        QStringLiteral("The marks of this student in this paper are already entered.");
+    const MarkRefusal twice{
+        QStringLiteral("The marks of this student in this paper are already entered."),
+        MarkBox::RollNo};
     EXPECT_EQ(sheet.add(db(), paper("1", "50")), twice);
     EXPECT_EQ(sheet.add(db(), paper("2", "50")), twice);
     // Another subject, class or examination is another paper; codes compare

@@ -96,6 +96,29 @@ TEST_F(LoginWindowTest, RefusedLoginsSelectTheBoxToRetype) {
     EXPECT_EQ(messages().texts(), QStringList{QStringLiteral("Username don't exist.")});
 }
 
+// As at a real desktop: the message takes the focus, and the login window
+// gets it back only after the message has gone.  What is typed then replaces
+// the refused password instead of joining it.
+TEST_F(LoginWindowTest, APasswordRetypedAfterTheMessageReplacesTheWrongOne) {
+    QSignalSpy loggedIn(window.get(), &LoginWindow::loggedIn);
+    messages().setTakesFocus(true);
+    typeAndEnter(user, QStringLiteral("ravi"));
+    QTest::keyClicks(password, QStringLiteral("wrongpass"));
+    QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_EQ(messages().texts(), QStringList{QStringLiteral("Invalid Password, try again!")});
+    // The window gets the focus back only now, after the login has put the
+    // cursor into the password box.
+    EXPECT_NE(QApplication::activeWindow(), window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    test::settle();
+    EXPECT_TRUE(wholeTextSelected(password));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Secret1"));
+    EXPECT_EQ(password->text(), QStringLiteral("Secret1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(loggedIn.count(), 1);
+    EXPECT_EQ(messages().shown().size(), 1);
+}
+
 TEST_F(LoginWindowTest, RightPasswordRecordsTheNameAsTyped) {
     QSignalSpy loggedIn(window.get(), &LoginWindow::loggedIn);
     QSignalSpy cancelled(window.get(), &LoginWindow::cancelled);

@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -276,6 +277,21 @@ void saveTabShot(const QString& name, QWidget* form, const QList<QWidget*>& visi
     shot.save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
+// The frame `stop` stands in when the frame holds nothing Tab reaches but
+// command buttons (Save and Cancel): read after the boxes beside it, so the
+// step into it may go up.  Null otherwise.
+const QWidget* buttonFrameOf(const QWidget* stop, const QWidget* form,
+                             const QList<QWidget*>& stops) {
+    const QWidget* frame = stop->parentWidget();
+    if (!qobject_cast<const QPushButton*>(stop) || !frame || frame == form)
+        return nullptr;
+    for (const QWidget* other : stops) {
+        if (frame->isAncestorOf(other) && !qobject_cast<const QPushButton*>(other))
+            return nullptr;
+    }
+    return frame;
+}
+
 TEST_F(EveryWindowTest, OpensWithTheCursorInItsFirstBoxAndTabFollowsTheReadingOrder) {
     for (const QString& name : names()) {
         SCOPED_TRACE(name.toStdString());
@@ -331,8 +347,10 @@ TEST_F(EveryWindowTest, OpensWithTheCursorInItsFirstBoxAndTabFollowsTheReadingOr
             if (expected.size() == 1)
                 break;
             ASSERT_NE(reached, leaving) << "Tab stays in " << nameOf(leaving).toStdString();
+            const QWidget* buttons = buttonFrameOf(reached, form, expected);
+            const bool intoButtons = buttons && buttons != buttonFrameOf(leaving, form, expected);
             if (const QString back = stepBack(placeOn(leaving, form), placeOn(reached, form));
-                !back.isEmpty())
+                !back.isEmpty() && !intoButtons)
                 backSteps << nameOf(leaving) + QStringLiteral(" to ") + nameOf(reached) +
                                  QStringLiteral(" ") + back;
             if (reached == first)

@@ -1,7 +1,11 @@
 #include "core/TypedAmount.h"
 
 #include "ScriptedServices.h"
+#include "UiTestUtil.h"
+#include "ui/RefusedBox.h"
+#include "ui/SelectAllOnFocus.h"
 
+#include <QLineEdit>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -70,14 +74,46 @@ TEST(TypedAmount, OnlyAWholeNumberOfDigitsWithOnePointIsAnAmount) {
     }
 }
 
-TEST(TypedAmount, ARefusalNamesTheBoxAndOnlyAReadAmountPasses) {
+// Each refusal names the box and puts the cursor back into it, its whole
+// text selected, even after the message took the focus as a real one does.
+TEST(TypedAmount, ARefusalNamesTheBoxAndPutsTheCursorThereWithItsTextSelected) {
     test::messages().clear();
-    EXPECT_EQ(AmountOfBox(QStringLiteral(" 75 "), QStringLiteral("Basic Salary")),
+    QWidget form;
+    QLineEdit other(&form);
+    QLineEdit box(&form);
+    box.move(0, 40);
+    SelectAllOnFocusIn(&form);
+    test::showActive(&form);
+    box.setText(QStringLiteral(" 75 "));
+    EXPECT_EQ(AmountOfBox(&box, QStringLiteral("Basic Salary")),
               std::optional<Money>(Money::fromMinorUnits(750000)));
-    EXPECT_FALSE(AmountOfBox(QStringLiteral("1,500"), QStringLiteral("Basic Salary")));
-    EXPECT_FALSE(AmountOfBox(QStringLiteral("1234567890"), QStringLiteral("Amount")));
-    EXPECT_FALSE(AmountOfBox(QString(), QStringLiteral("Hostel")));
-    EXPECT_FALSE(AmountOfBox(QStringLiteral("12.345678"), QStringLiteral("Tuition Fee")));
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+
+    const struct {
+        const char* text;
+        const char* caption;
+    } refused[] = {{"1,500", "Basic Salary"},
+                   {"1234567890", "Amount"},
+                   {"", "Hostel"},
+                   {"12.345678", "Tuition Fee"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        box.setText(QString::fromLatin1(c.text));
+        // Saved by a button, or by Enter in the box, the caret after the text.
+        if (&c - refused == 0 || &c - refused == 2) {
+            other.setFocus();
+        } else {
+            box.setFocus();
+            box.end(false);
+        }
+        test::messages().setTakesFocus(true);
+        EXPECT_FALSE(AmountOfBox(&box, QString::fromLatin1(c.caption)));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        test::settle();
+        EXPECT_TRUE(box.hasFocus());
+        EXPECT_EQ(box.selectedText(), box.text());
+        EXPECT_EQ(box.selectionStart(), box.text().isEmpty() ? -1 : 0);
+    }
     EXPECT_EQ(test::messages().texts(),
               (QStringList{QStringLiteral("\"Basic Salary\" is not an amount: type digits with at "
                                           "most one decimal point, without commas, signs or "

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -100,6 +101,29 @@ TEST_F(MiscIncomeTest, RefusesAtTheFirstMissingBoxAndATooLongAmount) {
               (QStringList{"Data Missing", "Data Missing", "Data Missing",
                            "\"Amount\" is too long: an amount has at most nine digits before "
                            "the point. Nothing was saved."}));
+    EXPECT_EQ(books(), QString());
+}
+
+// The button pressed by key: the refusal naming "Amount" puts the cursor
+// there with the refused text selected, so the amount typed next replaces it.
+TEST_F(MiscIncomeTest, ARefusedAmountGetsTheCursorWithItsTextSelected) {
+    test::showActive(form.get());
+    child<QPlainTextEdit>("Text1")->setPlainText(QStringLiteral("Hall rent"));
+    choose("Combo2", QStringLiteral("9"));
+    auto* amount = child<QLineEdit>("Text2");
+    amount->setText(QStringLiteral("1,200"));
+    auto* add = child<QPushButton>("Add");
+    add->setFocus();
+    test::messages().setTakesFocus(true);
+    QTest::keyClick(add, Qt::Key_Space);
+    ASSERT_EQ(test::messages().texts().size(), 1);
+    EXPECT_TRUE(test::messages().texts().first().startsWith(QStringLiteral("\"Amount\" is not")));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    test::settle();
+    ASSERT_TRUE(amount->hasFocus());
+    EXPECT_EQ(amount->selectedText(), QStringLiteral("1,200"));
+    QTest::keyClicks(amount, QStringLiteral("1200"));
+    EXPECT_EQ(amount->text(), QStringLiteral("1200"));
     EXPECT_EQ(books(), QString());
 }
 

@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/TableCopy.h"
+#include "dues/DuesTable.h"
 #include "fees/AccountCorrectionWindow.h"
 #include "fees/FeeCollectionWindow.h"
 #include "fees/MonthGrid.h"
@@ -281,6 +282,35 @@ TEST_F(FeeWindowsTest, TheLargestRegistrationDueIsShownExactly) {
     Q_EMIT type->activated(4);
     EXPECT_EQ(text(&form, "Text2"), QStringLiteral("922337203685477.5"));
     EXPECT_TRUE(test::messages().texts().isEmpty());
+}
+
+// The words on a receipt say the amount its figures say, fraction and all,
+// in the one form the dues slips use too.
+TEST_F(FeeWindowsTest, ReceiptsAndDuesSlipsSayTheirAmountInWordsInOneForm) {
+    db().exec(QStringLiteral("UPDATE \"2025\" SET April = 3000.5 WHERE vno = 12"));
+    FeeCollectionWindow monthly;
+    monthly.grid()->box(GridRow::TuitionPaid, 0)->setText(QStringLiteral("1700.50"));
+    monthly.SaveAndPrintReceipt();
+    ASSERT_EQ(test::messages().texts(), QStringList());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT AmountWords FROM tmpRecipt")).toString(),
+              QStringLiteral("One Thousand Five Hundred and 50/100"));
+
+    OneTimeFeeWindow oneTime;
+    oneTime.findChild<StudentPicker*>()->setEditText(QStringLiteral("12"));
+    auto* type = child<QComboBox>(&oneTime, "Combo1");
+    type->setCurrentIndex(2); // Security
+    Q_EMIT type->activated(2);
+    child<QLineEdit>(&oneTime, "Text8")->setText(QStringLiteral("1500.5"));
+    child<QPushButton>(&oneTime, "Save / Print")->click();
+    ASSERT_EQ(test::messages().texts(), QStringList());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT AmountWords FROM tmpvreceipt")).toString(),
+              QStringLiteral("One Thousand Five Hundred and 50/100"));
+
+    // April's tuition still due: 3000.5 less 1700.5; a dues total is whole.
+    BuildDuesTable(db(), QStringLiteral("2025"), 0, false);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT tot || '|' || TotWords FROM dues WHERE vno = 12"))
+                  .toString(),
+              QStringLiteral("1300|One Thousand Three Hundred"));
 }
 
 TEST_F(FeeWindowsTest, OneOneTimeReceiptPerLoad) {

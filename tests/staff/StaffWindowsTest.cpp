@@ -327,6 +327,29 @@ TEST_F(StaffWindowsTest, TheDriverWindowsTabInReadingOrderOverFiveRowsOfFields) 
     }
 }
 
+// The remarks box stands below the frame of Save and Cancel; it is read with
+// the other boxes, and the buttons that act on them all come after it.
+TEST_F(StaffWindowsTest, NewTeacherTabsToTheRemarksBeforeSaveAndCancel) {
+    QWidget* window = open<NewTeacherWindow>();
+    FollowKeyboardConventions(window);
+    test::showActive(window);
+    child<QCheckBox>("Check10")->setFocus(Qt::TabFocusReason); // the last degree
+    const auto focus = [] {
+        QWidget* now = QApplication::focusWidget();
+        auto* button = qobject_cast<QPushButton*>(now);
+        return button ? button->text() : now->objectName();
+    };
+    QStringList visited;
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << focus();
+    }
+    EXPECT_EQ(visited, (QStringList{"Text10", "Save", "Cancel"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focus(), QStringLiteral("Text10"));
+}
+
 TEST_F(StaffWindowsTest, ACertificateOfATypedListedNameSelectsItsId) {
     db().exec(QStringLiteral("INSERT INTO teacher (id, name, status) VALUES (5, 'Huma', 1), "
                              "(6, 'Huma', 0), (7, 'Huma', 1)"));

@@ -1,6 +1,11 @@
 #include "ScriptedServices.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace qm::test {
@@ -16,6 +21,19 @@ MessageAnswer ScriptedMessages::show(const MessageRequest& request) {
     // Whatever the test, no message may put a statement on the screen.
     EXPECT_FALSE(holdsSql(request.text)) << "a message shows SQL: " << request.text.toStdString();
     m_shown.append(request);
+    if (m_takesFocus) {
+        QPointer<QWidget> behind = QApplication::activeWindow();
+        QWidget box(nullptr, Qt::Dialog);
+        box.setWindowTitle(request.title);
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box)) << "the stand-in box took no focus";
+        box.hide();
+        QTimer::singleShot(0, qApp, [behind] {
+            if (behind)
+                behind->activateWindow();
+        });
+    }
     if (!m_answers.empty()) {
         MessageAnswer answer = m_answers.front();
         m_answers.pop_front();
@@ -34,6 +52,7 @@ QStringList ScriptedMessages::texts() const {
 void ScriptedMessages::clear() {
     m_shown.clear();
     m_answers.clear();
+    m_takesFocus = false;
 }
 
 QString ScriptedFiles::openFile(const QString& caption, const QString& filter,

@@ -16,6 +16,11 @@ public:
     MessageAnswer show(const MessageRequest& request) override;
 
     void queueAnswer(MessageAnswer answer) { m_answers.push_back(answer); }
+    // While on, each message takes the focus as a real box does: a window
+    // of its own is shown and made active, then closed, and the window
+    // behind it made active again only after the call returns (as a window
+    // manager does).  Wait for that window to be active before typing.
+    void setTakesFocus(bool on) { m_takesFocus = on; }
     const QList<MessageRequest>& shown() const { return m_shown; }
     // Texts of the boxes shown so far, in order.
     QStringList texts() const;
@@ -24,6 +29,7 @@ public:
 private:
     QList<MessageRequest> m_shown;
     std::deque<MessageAnswer> m_answers;
+    bool m_takesFocus = false;
 };
 
 // What a window asked a file chooser for.

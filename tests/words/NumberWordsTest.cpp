@@ -3,6 +3,7 @@
 #include "ScriptedServices.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -56,6 +57,36 @@ TEST(NumberWords, SpellsWholeNumbers) {
         EXPECT_EQ(digits, QString::fromLatin1(c.digits)) << "caller's text changed";
     }
     EXPECT_TRUE(qm::test::messages().shown().isEmpty());
+}
+
+// Amounts are read as typed into a money box, exactly: never through a double.
+TEST(NumberWords, SpellsAnAmountWithItsFractionInOneForm) {
+    const std::vector<Spelled> cases = {
+        {"0", "ZERO"},
+        {"1500", "One Thousand Five Hundred"},
+        {"1500.0000", "One Thousand Five Hundred"},
+        {"0.75", "Zero and 75/100"},
+        {"1500.5", "One Thousand Five Hundred and 50/100"},
+        {"1500.50", "One Thousand Five Hundred and 50/100"},
+        {"1500.05", "One Thousand Five Hundred and 05/100"},
+        {"0.0001", "Zero and 0001/10000"},
+        {"12.125", "Twelve and 125/1000"},
+        {"100.990", "One Hundred and 99/100"},
+        {"999999999.9999",
+         "Nine Hundred Ninety-Nine Million Nine Hundred Ninety-Nine Thousand Nine Hundred "
+         "Ninety-Nine and 9999/10000"},
+    };
+    qm::test::messages().clear();
+    for (const Spelled& c : cases) {
+        const std::optional<qm::Money> amount = qm::Money::parse(QLatin1String(c.digits));
+        ASSERT_TRUE(amount) << c.digits;
+        EXPECT_EQ(qm::AmountToWords(*amount), QLatin1String(c.words)) << c.digits;
+    }
+    EXPECT_TRUE(qm::test::messages().shown().isEmpty());
+    // Below zero there are no words, as NumberToWords has none for a sign.
+    EXPECT_EQ(qm::AmountToWords(*qm::Money::parse(QStringLiteral("-0.5"))), QString());
+    EXPECT_EQ(qm::test::messages().texts(), QStringList{"Numeric argument required."});
+    qm::test::messages().clear();
 }
 
 struct Refused {

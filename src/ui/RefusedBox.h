@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QString>
+#include <optional>
+
+class QLineEdit;
+class QWidget;
+
+namespace qm {
+
+// Shows `message` about `box`, then puts the cursor back into the box with its
+// whole text selected (FocusWholeText): the correction typed next replaces
+// what was refused.
+void RefuseBox(QWidget* box, const QString& message);
+
+// The amount typed into `box`, or none after the refusal naming the box by
+// `caption` was shown and the cursor put back into it.
+std::optional<Money> AmountOfBox(QLineEdit* box, const QString& caption);
+
+} // namespace qm
