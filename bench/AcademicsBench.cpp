@@ -16,7 +16,7 @@
 #include "academics/ClassResult.h"
 #include "academics/ResultFeeds.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
+#include "storage/Identifiers.h"
 
 #include <QTemporaryDir>
 #include <cstdio>

@@ -11,6 +11,7 @@
 //
 // Usage: compaction_child <program folder>
 #include "PeakMemory.h"
+#include "core/AddressSpace.h"
 #include "core/FileReplace.h"
 #include "core/ProgramFolder.h"
 #include "db/Compaction.h"
@@ -22,6 +23,8 @@
 using namespace qm;
 
 int main(int argc, char** argv) {
+    // As the program does.
+    ShareOneMallocArena();
     QCoreApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: compaction_child <program folder>\n");

@@ -13,8 +13,9 @@
 #include "SampleSchool.h"
 #include "dashboard/DashboardFigures.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
-#include "db/Indexes.h"
+#include "db/SchemaSetup.h"
+#include "storage/Identifiers.h"
+#include "storage/Indexes.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -22,15 +22,15 @@
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
 #include "core/WorkerPool.h"
-#include "db/CipherFile.h"
 #include "db/Compaction.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/DecryptedView.h"
-#include "db/PageAccount.h"
 #include "db/RowSet.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
+#include "storage/CipherFile.h"
+#include "storage/DecryptedView.h"
+#include "storage/PageAccount.h"
 
 #include <QCoreApplication>
 #include <QDir>

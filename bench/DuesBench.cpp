@@ -11,9 +11,9 @@
 #include "BenchSupport.h"
 #include "SampleSchool.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
 #include "db/SessionMonths.h"
 #include "dues/DuesTable.h"
+#include "storage/Identifiers.h"
 
 #include <QCoreApplication>
 #include <QStringList>

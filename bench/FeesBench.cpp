@@ -13,10 +13,10 @@
 #include "BenchSupport.h"
 #include "SampleSchool.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
 #include "fees/FeeStudent.h"
 #include "fees/MonthlyReceipt.h"
 #include "fees/OneTimeReceipt.h"
+#include "storage/Identifiers.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

@@ -4,7 +4,7 @@
 // raw calls.
 #include "db/Connection.h"
 #include "db/RowSet.h"
-#include "db/Schema.h"
+#include "storage/Schema.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

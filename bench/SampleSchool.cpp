@@ -2,14 +2,16 @@
 
 #include "SampleMarks.h"
 #include "core/Passwords.h"
+#include "db/ColumnValues.h"
 #include "db/Connection.h"
 #include "db/FreshDatabase.h"
-#include "db/Identifiers.h"
-#include "db/Indexes.h"
-#include "db/Schema.h"
+#include "db/SchemaSetup.h"
 #include "db/SessionMonths.h"
 #include "db/TableCopy.h"
 #include "reports/DefaultTemplates.h"
+#include "storage/Identifiers.h"
+#include "storage/Indexes.h"
+#include "storage/Schema.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -7,9 +7,9 @@
 #include "SampleSchool.h"
 #include "core/SharedValues.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
 #include "db/TableCopy.h"
 #include "setup/Sessions.h"
+#include "storage/Identifiers.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

@@ -12,8 +12,8 @@
 #include "BenchSupport.h"
 #include "SampleSchool.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
 #include "db/StudentNumbers.h"
+#include "storage/Identifiers.h"
 #include "students/StudentRecords.h"
 
 #include <QTemporaryDir>

@@ -2,12 +2,16 @@
 # The folders of src stand in layers, listed here from the bottom up (the
 # README's Layout lists them in the same order).  A folder may include its own
 # files and those of the layers below it; never a folder of its own layer or
-# of one above.  So the shell (src/app) sits on top, and a subsystem folder
-# reaches the main window only through ui/MainFrame.h.  A folder of src that
-# is not listed here fails the check until it is given its place.
+# of one above.  So the shell (src/app) sits on top, a subsystem folder
+# reaches the main window only through ui/MainFrame.h, and the storage engine
+# (src/storage) knows nothing of the connection and the school's queries
+# above it (src/db).  A folder of src that is not listed here fails the check
+# until it is given its place.  Inside some folders, no include loop: see
+# below.
 src="$1"
 layers='
 core
+storage
 db
 words
 ui
@@ -59,4 +63,34 @@ if [ -n "$found" ]; then
   echo "$found"
   status=1
 fi
+# Inside the folders listed here the files stand in layers of their own: a
+# file (its .h and .cpp as one) may include another of its folder only when
+# nothing that one includes, however indirectly, leads back to it.  tsort
+# finds the loops.
+unlooped='storage db'
+for name in $unlooped; do
+  dir="$src/$name/"
+  [ -d "$dir" ] || continue
+  edges=$(grep -rHoE "#[[:space:]]*include[[:space:]]*[\"<](\.\./)*$name/[A-Za-z0-9_/]+\.h" "$dir" \
+            --include='*.h' --include='*.cpp' |
+    awk -v folder="$name" '
+      {
+        file = $0
+        sub(/:#.*$/, "", file)
+        sub(/^.*\//, "", file)
+        sub(/\.(h|cpp)$/, "", file)
+        target = $0
+        sub(/^.*#[[:space:]]*include[[:space:]]*["<](\.\.\/)*/, "", target)
+        sub("^" folder "/", "", target)
+        sub(/\.h$/, "", target)
+        sub(/^.*\//, "", target)
+        if (file != target) print file, target
+      }' | sort -u)
+  [ -n "$edges" ] || continue
+  if ! loop=$(printf '%s\n' "$edges" | tsort 2>&1 >/dev/null); then
+    echo "Files of src/$name include each other in a loop:"
+    printf '%s\n' "$loop" | sed -n 's/^tsort: \([A-Za-z0-9_]*\)$/  \1/p'
+    status=1
+  fi
+done
 exit $status

@@ -1,25 +1,30 @@
 #!/bin/sh
 # Runs the layering check on small made-up source trees: each case is the
-# expected result, then the files to make as folder/file:included folder.
+# expected result, then the files to make as folder/file:included, where
+# included is a folder (its Thing.h is included) or folder/File (File.h).
 check="$(dirname "$0")/layering_check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 # How each file includes its folder; the cases at the end try the other forms.
-form='#include "%s/Thing.h"'
+form='#include "%s"'
 
 run_case() {
   expected=$1
   shift
   rm -rf "$work/src"
-  for d in core db words ui reports menus dashboard setup cashbook academics dues fees staff students app; do
+  for d in core storage db words ui reports menus dashboard setup cashbook academics dues fees staff students app; do
     mkdir -p "$work/src/$d"
   done
   for entry in "$@"; do
     file=${entry%%:*}
     included=${entry#*:}
     mkdir -p "$work/src/$(dirname "$file")"
-    printf "$form"'\n#include <QString>\n#include <openssl/evp.h>\n' "$included" >>"$work/src/$file"
+    case $included in
+    */*) header=$included.h ;;
+    *) header=$included/Thing.h ;;
+    esac
+    printf "$form"'\n#include <QString>\n#include <openssl/evp.h>\n' "$header" >>"$work/src/$file"
   done
   if sh "$check" "$work/src" >/dev/null; then got=pass; else got=fail; fi
   if [ "$got" != "$expected" ]; then
@@ -42,11 +47,26 @@ run_case fail students/Card.cpp:staff
 run_case fail ui/MainFrame.h:app
 run_case fail fees/Receipt.cpp:app
 run_case fail newfolder/Thing.cpp:core
-for form in '#include <%s/Thing.h>' '#include "../%s/Thing.h"' '#  include "%s/Thing.h"' \
-  '# include <../../%s/Thing.h>'; do
+# The storage engine: on the services, below the connection.
+run_case pass storage/CipherFile.cpp:core db/Connection.h:storage ui/Frame.cpp:storage
+run_case fail storage/Schema.cpp:db
+run_case fail storage/StoredDatabase.h:words
+run_case fail core/Log.cpp:storage
+# Inside src/storage and src/db: files include each other only downwards.
+run_case pass db/Connection.cpp:db/RowSet db/RowSet.h:db/Identifiers db/RowSet.cpp:db/Identifiers \
+  db/Identifiers.cpp:db/Identifiers
+run_case pass storage/CipherFile.cpp:storage/TableTree storage/CipherFiles.h:storage/CipherFile \
+  storage/CipherFiles.cpp:storage/TableTree
+run_case fail db/Connection.cpp:db/StoredDatabase db/StoredDatabase.h:db/ProgramSchema \
+  db/ProgramSchema.cpp:db/Schema db/Schema.cpp:db/Connection
+run_case fail storage/CipherFile.h:storage/TableTree storage/TableTree.cpp:storage/CipherFile
+run_case fail db/RowSet.cpp:db/Connection db/Connection.h:db/RowSet db/Identifiers.cpp:core
+for form in '#include <%s>' '#include "../%s"' '#  include "%s"' '# include <../../%s>'; do
   run_case pass db/Database.cpp:core app/Main.cpp:students
   run_case fail core/Log.cpp:db
   run_case fail cashbook/Posting.cpp:fees
+  run_case fail storage/Schema.cpp:db
+  run_case fail storage/CipherFile.h:storage/TableTree storage/TableTree.cpp:storage/CipherFile
 done
 
 exit $((failures != 0))

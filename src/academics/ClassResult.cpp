@@ -1,7 +1,8 @@
 #include "academics/ClassResult.h"
 
 #include "db/Connection.h"
-#include "db/Schema.h"
+#include "db/SchemaSetup.h"
+#include "storage/Schema.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "academics/ExamLists.h"
 
+#include "db/ColumnValues.h"
 #include "db/Connection.h"
 
 namespace qm {

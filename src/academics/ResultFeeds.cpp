@@ -3,8 +3,9 @@
 #include "academics/ExamLists.h"
 #include "core/Money.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
-#include "db/Schema.h"
+#include "db/SchemaSetup.h"
+#include "storage/Identifiers.h"
+#include "storage/Schema.h"
 
 #include <QHash>
 #include <optional>

@@ -10,6 +10,7 @@
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
+#include "menus/MenuBarKeys.h"
 #include "menus/OwnerDrawnMenus.h"
 #include "students/QtCameraSource.h"
 #include "ui/Colors.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <algorithm>
@@ -79,6 +81,10 @@ MainWindow::MainWindow(const WindowRegistration& registerWindows,
 
     buildMenus();
     AttachOwnerDrawnMenus(menuBar());
+    FollowMenuBarKeys(menuBar());
+    // Ctrl+F4 closes the window in front as its close button does, asking what that asks.
+    auto* closeInFront = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
+    connect(closeInFront, &QShortcut::activated, this, &MainWindow::closeActiveWindow);
     m_left = buildToolBar(QStringLiteral("CoolBar1"), Qt::LeftToolBarArea, 855, 855,
                           CommandTable::leftToolBar(), 0);
     m_right = buildToolBar(QStringLiteral("CoolBar2"), Qt::RightToolBarArea, 960, 975,
@@ -186,6 +192,13 @@ void MainWindow::logOut() {
     Q_EMIT loggedOut();
     // The child windows hide with the frame and come back as they were.
     hide();
+}
+
+void MainWindow::closeActiveWindow() {
+    // The backdrop has no close button.
+    QMdiSubWindow* window = m_area->activeSubWindow();
+    if (window && m_registry->isListed(window))
+        window->close();
 }
 
 void MainWindow::exitProgram() {

@@ -49,6 +49,8 @@ public:
     void openWindow(const QString& name) override;
 
     void logOut();
+    // Closes the child window in front, as its close button does.
+    void closeActiveWindow();
     void exitProgram();
     void compactAndRepair();
 

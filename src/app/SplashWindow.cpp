@@ -4,11 +4,13 @@
 #include "app/Startup.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/Log.h"
 #include "core/Messages.h"
 #include "ui/CenterFrame.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/Keys.h"
+#include "ui/PainterThreads.h"
 #include "ui/Twips.h"
 
 #include <QCoreApplication>
@@ -61,6 +63,12 @@ SplashWindow::SplashWindow(QWidget* parent)
 }
 
 bool SplashWindow::start() {
+    // Painting the window needs the painter's threads.
+    if (!KeepPainterThreads()) {
+        Log::write(QStringLiteral("Start-up refused: the painter's threads could not be made."));
+        Messages::show(NotEnoughMemoryToStart());
+        return false;
+    }
     m_version->setText(VersionText());
     m_version->adjustSize();
     m_progress->setEnabled(true);

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/DisplaySwitch.h"
+#include "core/AddressSpace.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/FileReplace.h"
@@ -9,15 +10,16 @@
 #include "core/NoPicture.h"
 #include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
-#include "db/CipherFile.h"
+#include "core/WorkerPool.h"
 #include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/FreshDatabase.h"
-#include "db/Identifiers.h"
 #include "db/LeftoverFiles.h"
 #include "db/RowSet.h"
 #include "reports/ReportControl.h"
 #include "setup/BackupRestore.h"
+#include "storage/CipherFile.h"
+#include "storage/Identifiers.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,9 +89,9 @@ QString LoadDatabase(const StartupDisplay& display) {
             display.progress(percent);
     };
     try {
-        PrepareDatabaseFiles();
+        const QString keptNow = PrepareDatabaseFiles();
         status(QStringLiteral("Compacting Database."));
-        CompactAtStartup([&](int percent) { progress(percent * kCompactedShare / 100); });
+        CompactAtStartup([&](int percent) { progress(percent * kCompactedShare / 100); }, keptNow);
         status(QStringLiteral("Opening Database."));
         OpenDatabase();
         CheckRestoredDatabase();
@@ -118,7 +120,7 @@ QString LoadDatabase(const StartupDisplay& display) {
     } catch (const std::bad_alloc&) {
         Log::write(QStringLiteral("Start-up failed: out of memory."));
         CloseDatabase();
-        return QStringLiteral("There is not enough memory to start the program.");
+        return NotEnoughMemoryToStart();
     } catch (const std::exception& error) {
         Log::write(QStringLiteral("Start-up failed: %1").arg(QString::fromLocal8Bit(error.what())));
         CloseDatabase();
@@ -130,7 +132,13 @@ QString LoadDatabase(const StartupDisplay& display) {
 
 } // namespace
 
-void PrepareDatabaseFiles() {
+const QString& NotEnoughMemoryToStart() {
+    static const QString message =
+        QStringLiteral("There is not enough memory to start the program.");
+    return message;
+}
+
+QString PrepareDatabaseFiles() {
     const QString database = ProgramFolder::database();
     const ForeignJournal journal = SetAsideForeignJournals(database, DatabaseKey());
     if (!journal.keptAs.isEmpty()) {
@@ -145,16 +153,20 @@ void PrepareDatabaseFiles() {
     const CompactionCopyOutcome copy =
         SettleCompactionCopy(database, ProgramFolder::compactionTarget(), DatabaseKey());
     if (copy.kind == CompactionCopyOutcome::Kind::KeptAside) {
+        const QString removedLater =
+            QStringLiteral("\r\nThe kept copy is removed at a later start, once main.mdb "
+                           "is compacted and found whole.");
         Messages::show(
-            copy.databaseMissing
-                ? QStringLiteral("The database main.mdb is missing, and the copy ComTemp.mdb "
-                                 "beside it does not open as a database of this program.\r\n"
-                                 "The copy was kept as \"%1\"; a new database is installed.")
-                      .arg(shownPath(copy.keptAs))
-                : QStringLiteral("A copy of the database (ComTemp.mdb) left by an interrupted "
-                                 "compaction was kept as \"%1\"; the program goes on with "
-                                 "main.mdb.")
-                      .arg(shownPath(copy.keptAs)));
+            (copy.databaseMissing
+                 ? QStringLiteral("The database main.mdb is missing, and the copy ComTemp.mdb "
+                                  "beside it does not open as a database of this program.\r\n"
+                                  "The copy was kept as \"%1\"; a new database is installed.")
+                       .arg(shownPath(copy.keptAs))
+                 : QStringLiteral("A copy of the database (ComTemp.mdb) left by an interrupted "
+                                  "compaction was kept as \"%1\"; the program goes on with "
+                                  "main.mdb.")
+                       .arg(shownPath(copy.keptAs))) +
+            removedLater);
     }
     if (QFile::exists(database)) {
         QStringList restoreCopies;
@@ -168,6 +180,7 @@ void PrepareDatabaseFiles() {
                            .arg(left.join(QStringLiteral(", "))));
     }
     InstallFreshDatabaseIfMissing();
+    return copy.kind == CompactionCopyOutcome::Kind::KeptAside ? copy.keptAs : QString();
 }
 
 namespace {
@@ -208,7 +221,7 @@ void TellCompactionFailed(const QString& why) {
 
 } // namespace
 
-bool CompactAtStartup(const std::function<void(int)>& progress) {
+bool CompactAtStartup(const std::function<void(int)>& progress, const QString& keptNow) {
     const QString database = ProgramFolder::database();
     if (!QFile::exists(database))
         throw DbError(DbError::FileError, QStringLiteral("File not found: \"%1\".").arg(database));
@@ -263,9 +276,9 @@ bool CompactAtStartup(const std::function<void(int)>& progress) {
                                             "copy could not take the place of main.mdb."));
         return false;
     }
-    // main.mdb is a checked copy now: a copy kept from an interrupted
-    // compaction holds nothing it lacks.
-    RemoveKeptCompactionCopies(ProgramFolder::path());
+    // main.mdb is a checked copy now: a copy kept by an earlier start holds
+    // nothing it lacks.  The one this start kept and named stays until then.
+    RemoveKeptCompactionCopies(ProgramFolder::path(), keptNow);
     return true;
 }
 
@@ -377,6 +390,13 @@ bool RunStartupSteps(const std::function<void(const QString&)>& status) {
 }
 
 bool RunStartupSteps(const StartupDisplay& display) {
+    // A thread the system refuses later can stop the start for ever; short of
+    // memory for them, the start ends now, in so many words.
+    if (!CanStartThreads(int(CompactionThreads()), WorkerPool::kThreadStackBytes)) {
+        Log::write(QStringLiteral("Start-up refused: the system gives no threads."));
+        Messages::show(NotEnoughMemoryToStart());
+        return false;
+    }
     if (!EnsureScreenResolution())
         return false;
     if (display.show)

@@ -11,21 +11,26 @@ namespace qm {
 // goes on at the old resolution when the user declines it.
 bool EnsureScreenResolution();
 
+// What a start that cannot have the memory it needs says before it ends.
+const QString& NotEnoughMemoryToStart();
+
 // Start-up's file step, before anything opens main.mdb: settles a copy left
 // by an interrupted compaction (recovered when main.mdb is gone, kept aside
 // under another name when it may hold data, and said so), removes the
 // program's own temporary files that a crash left, and installs the fresh
-// database only when there is no database at all.  Throws DbError.
-void PrepareDatabaseFiles();
+// database only when there is no database at all.  Returns the path of the
+// copy it kept aside, or empty.  Throws DbError.
+QString PrepareDatabaseFiles();
 
 // Compacts main.mdb into ComTemp.mdb, which, checked, then replaces it by a
-// rename; copies kept from interrupted compactions are removed then.  When
-// the compaction fails (the disk has no space for the copy, found before or
-// during it, or neither way made a checked copy) it is skipped with one
-// message, the start goes on with main.mdb as it was, and the result is
-// false.  Throws DbError only when main.mdb itself is missing or is no
+// rename; copies kept from interrupted compactions are removed then, but for
+// `keptNow`, the one this start kept and named (a later start removes it).
+// When the compaction fails (the disk has no space for the copy, found before
+// or during it, or neither way made a checked copy) it is skipped with one
+// message, the start goes on with main.mdb as it was, kept copies stay, and
+// the result is false.  Throws DbError only when main.mdb itself is missing or is no
 // database of the program's (as opening it would).
-bool CompactAtStartup(const std::function<void(int)>& progress = {});
+bool CompactAtStartup(const std::function<void(int)>& progress = {}, const QString& keptNow = {});
 
 // Writes every default report template of the template table into the
 // program folder under its file name, exactly its stored bytes.  A row whose
@@ -56,9 +61,11 @@ bool PutBackDatabaseBeforeRestore();
 bool IsSchoolSetUp();
 
 // The load steps of start-up, in order; `status` receives the text of each
-// step.  Every failure shows a message naming it and returns false, so the
-// program ends; a failure after a restore first offers to put back the
-// database from before it, and the steps run once more when it was.
+// step.  The threads the start needs are had first, or it refuses with
+// NotEnoughMemoryToStart().  Every failure shows a message naming it and
+// returns false, so the program ends; a failure after a restore first offers
+// to put back the database from before it, and the steps run once more when
+// it was.
 bool RunStartupSteps(const std::function<void(const QString&)>& status);
 
 // What the start-up window shows while the load steps work.

@@ -1,5 +1,6 @@
 // Quillmere: the office system of one school.
 #include "app/Shell.h"
+#include "core/AddressSpace.h"
 #include "core/DbError.h"
 #include "db/FreshDatabase.h"
 #include "ui/DesktopConventions.h"
@@ -9,6 +10,9 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // Before any thread: arenas of their own would take address space that a
+    // start short of it needs.
+    qm::ShareOneMallocArena();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setOrganizationName(QStringLiteral("Quillmere"));

@@ -18,8 +18,9 @@ QString reasonOf(const DbError& error) {
     QString reason = error.message().simplified();
     while (reason.endsWith(QLatin1Char('.')))
         reason.chop(1);
+    // The code is for the log (LogFailure), never the whole reason shown.
     if (reason.isEmpty())
-        reason = QStringLiteral("error %1").arg(error.code());
+        reason = QStringLiteral("the database gave no reason");
     return reason + QLatin1Char('.');
 }
 

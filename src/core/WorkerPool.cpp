@@ -9,14 +9,6 @@
 
 namespace qm {
 
-namespace {
-
-// Page crypto and file calls need little stack; a small one keeps a start
-// short of address space able to have its threads.
-constexpr size_t kStackBytes = 512 * 1024;
-
-} // namespace
-
 // Waiting and waking go through the atomics' own waits (the system's futex):
 // a condition variable's signal may itself wait for woken threads that a busy
 // machine has not run yet.
@@ -85,7 +77,7 @@ WorkerPool::WorkerPool(int threads, std::function<void()> atThreadEnd)
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
         return;
-    pthread_attr_setstacksize(&attributes, kStackBytes);
+    pthread_attr_setstacksize(&attributes, kThreadStackBytes);
     for (int i = 0; i < threads; ++i) {
         pthread_t thread;
         // Refused (no memory, no threads left): the waiters do the work.

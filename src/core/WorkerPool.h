@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,6 +18,10 @@ class WorkerPool {
 public:
     class Task;
     using Ticket = std::shared_ptr<Task>;
+
+    // Page crypto and file calls need little stack; a small one keeps a
+    // process short of address space able to have its threads.
+    static constexpr std::size_t kThreadStackBytes = 512 * 1024;
 
     // Starts up to `threads` workers, fewer when the system refuses more.
     // `atThreadEnd`, when given, runs on each worker as it ends (to release

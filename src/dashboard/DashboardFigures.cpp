@@ -3,10 +3,11 @@
 #include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/Log.h"
-#include "db/ColumnType.h"
+#include "db/ColumnValues.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
 #include "db/SessionMonths.h"
+#include "storage/ColumnType.h"
+#include "storage/Identifiers.h"
 
 #include <QFileInfo>
 #include <cmath>

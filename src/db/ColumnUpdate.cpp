@@ -1,7 +1,7 @@
 #include "db/ColumnUpdate.h"
 
 #include "db/Connection.h"
-#include "db/Identifiers.h"
+#include "storage/Identifiers.h"
 
 #include <QStringList>
 

@@ -5,14 +5,16 @@
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "core/WorkerPool.h"
-#include "db/CipherFile.h"
-#include "db/CipherFiles.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
-#include "db/ImageEngine.h"
-#include "db/PageAccount.h"
-#include "db/ProgramSchema.h"
-#include "db/StoredDatabase.h"
+#include "db/SchemaCheck.h"
+#include "storage/CipherFile.h"
+#include "storage/CipherFiles.h"
+#include "storage/Identifiers.h"
+#include "storage/PageAccount.h"
+#include "storage/ProgramSchema.h"
+#include "storage/SecondEngine.h"
+#include "storage/StoredContent.h"
+#include "storage/StoredDatabase.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -49,11 +51,12 @@ constexpr qint64 kReserveBytes = 4 * 1024 * 1024;
 constexpr unsigned kCryptoWorkers = 4;
 // The share of the progress the copy reaches before it is checked.
 constexpr int kCopiedShare = 85;
-// Address space a way needs beside what the process maps already: each of
-// its threads' malloc arenas reserves 64 MiB, the engines' caches and the
-// crypto take the rest.  Short of it, the encrypted engine's page code fails
-// allocations without a check and crashes; the way is not tried at all.
-constexpr qint64 kArenaBytes = qint64(64) << 20;
+// Address space a way needs beside what the process maps already: the
+// malloc arenas its threads would add (none where they take those of ended
+// threads, as the export those of a failed second engine's way), the
+// engines' caches and the crypto.  Short of it, the encrypted engine's page
+// code fails allocations without a check and crashes; the way is not tried
+// at all.
 constexpr qint64 kAddressMarginBytes = qint64(64) << 20;
 constexpr qint64 kExportHeapBytes = qint64(32) << 20;
 
@@ -62,7 +65,7 @@ unsigned compactionWorkers() {
 }
 
 qint64 addressSpaceNeeded(unsigned threads, qint64 heap) {
-    return qint64(threads) * kArenaBytes + heap + kAddressMarginBytes;
+    return NewArenaBytes(int(threads)) + heap + kAddressMarginBytes;
 }
 
 // Why a way that needs `needed` bytes of address space cannot be tried now;
@@ -334,17 +337,6 @@ Facts readCopy(const QString& copy, const QString& key, WorkerPool& workers) {
     return facts;
 }
 
-// Names as the engine compares them: letters of ASCII in either case.
-bool sameName(const QString& one, const QString& other) {
-    return one.size() == other.size() &&
-           std::equal(one.begin(), one.end(), other.begin(), [](QChar a, QChar b) {
-               const auto lower = [](char16_t c) {
-                   return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-               };
-               return lower(a.unicode()) == lower(b.unicode());
-           });
-}
-
 // The copy passes when it holds what the source holds.
 void judgeCopy(const Facts& copied, const Facts& source) {
     if (copied.userVersion != source.userVersion || copied.applicationId != source.applicationId)
@@ -355,7 +347,7 @@ void judgeCopy(const Facts& copied, const Facts& source) {
         const auto& rows = counted.second;
         const auto found =
             std::find_if(copied.rows.begin(), copied.rows.end(),
-                         [&](const auto& row) { return sameName(row.first, table); });
+                         [&](const auto& row) { return SameName(row.first, table); });
         if (found == copied.rows.end())
             checkFailed(QStringLiteral("the table %1 is missing").arg(table));
         if (found->second != rows)
@@ -448,7 +440,7 @@ CipherFiles::Fault cipherFault() {
     };
 }
 
-void copyThroughSecondEngine(const ImageEngine& engine, const FileCipher& cipher,
+void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& cipher,
                              const QString& source, const QString& target, const QString& key,
                              Progress& shown) {
     Connection connection;
@@ -723,15 +715,15 @@ void CompactDatabase(const QString& source, const QString& target, const QString
         // The file alone is read: a write-ahead log's pages would be missed.
         unavailable = QStringLiteral("the database keeps a write-ahead log");
     else if (const QString shortOf = shortOfAddressSpace(
-                 addressSpaceNeeded(compactionWorkers(), ImageEngine::kHeapLimit));
+                 addressSpaceNeeded(compactionWorkers(), SecondEngine::kHeapLimit));
              !shortOf.isEmpty())
         unavailable = QStringLiteral("the second engine's copy cannot be made: %1").arg(shortOf);
     if (unavailable.isEmpty()) {
         try {
             step(CompactionStep::LoadEngine);
-            const ImageEngine* engine = ImageEngine::get();
+            const SecondEngine* engine = SecondEngine::get();
             if (!engine)
-                throw DbError(SQLITE_ERROR, ImageEngine::unavailable()); // no file's fault
+                throw DbError(SQLITE_ERROR, SecondEngine::unavailable()); // no file's fault
             copyThroughSecondEngine(*engine, *first.cipher, source, target, key, shown);
             shown.report(100);
             return;
@@ -742,7 +734,7 @@ void CompactDatabase(const QString& source, const QString& target, const QString
                 compactionFailed(why);
             Log::write(QStringLiteral("The compaction's copy by the second engine failed: %1. "
                                       "The encrypted engine exports the database instead.")
-                           .arg(why.reason));
+                           .arg(sentence(why.reason)));
         }
     } else {
         Log::write(QStringLiteral("The encrypted engine's export compacts the database: %1.")
@@ -777,6 +769,10 @@ void CompactDatabase(const QString& source, const QString& target, const QString
         removeCopy(target);
         compactionFailed(why);
     }
+}
+
+unsigned CompactionThreads() {
+    return compactionWorkers();
 }
 
 bool SetFastCompaction(bool allowed) {

@@ -44,6 +44,9 @@ public:
 void CompactDatabase(const QString& source, const QString& target, const QString& key,
                      const CompactionProgress& progress = {});
 
+// The worker threads the second engine's way runs besides the caller's.
+unsigned CompactionThreads();
+
 // Whether compaction may take the second engine's way when it can (tests
 // compare the two ways); returns the setting before.
 bool SetFastCompaction(bool allowed);

@@ -2,11 +2,12 @@
 
 #include "core/DbError.h"
 #include "core/Log.h"
-#include "db/CipherFile.h"
-#include "db/DecryptedView.h"
-#include "db/Identifiers.h"
-#include "db/StoredDatabase.h"
+#include "db/ColumnValues.h"
 #include "db/VariantAccess.h"
+#include "storage/CipherFile.h"
+#include "storage/DecryptedView.h"
+#include "storage/Identifiers.h"
+#include "storage/StoredDatabase.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -68,6 +69,49 @@ int settleLog(sqlite3* db) {
     if (rc == SQLITE_OK && logged != written)
         return SQLITE_BUSY;
     return rc;
+}
+
+// Why the engine did not open `path`, in plain words; the engine's code stays
+// with the error for the log.
+[[noreturn]] void openFailed(const QString& path, int rc, const QString& engineWords) {
+    int code = rc;
+    QString why;
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+        code = DbError::NotADatabase;
+        why = QStringLiteral("it is not a database of this program, or its key is wrong");
+        break;
+    case SQLITE_CORRUPT:
+        throw DbError(DbError::Damaged, DamagedDatabaseMessage(path));
+    case SQLITE_FULL:
+        why = QStringLiteral("the disk is full");
+        break;
+    case SQLITE_NOMEM:
+        why = QStringLiteral("there was not enough memory");
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        why = QStringLiteral("another program is using it");
+        break;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        why = QStringLiteral("it may not be read and written here");
+        break;
+    case SQLITE_CANTOPEN:
+        why = QFileInfo::exists(path) ? QStringLiteral("the file cannot be opened")
+                                      : QStringLiteral("the file does not exist");
+        break;
+    case SQLITE_IOERR:
+        why = QStringLiteral("it could not be read or written");
+        break;
+    default:
+        why =
+            engineWords.isEmpty() ? QStringLiteral("the database engine refused it") : engineWords;
+        break;
+    }
+    throw DbError(code,
+                  QStringLiteral("The database \"%1\" could not be opened: %2.").arg(path, why));
 }
 
 QString fileKey(const QString& path) {
@@ -354,11 +398,9 @@ void Connection::open(const QString& path, const QString& key, bool create) {
     const QByteArray file = path.toUtf8();
     int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString why =
-            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close(db);
-        throw DbError(
-            rc, QStringLiteral("The database \"%1\" could not be opened: %2.").arg(path, why));
+        openFailed(path, rc, why);
     }
     // A proved file hands the engine its derived key: no second derivation.
     const QByteArray secret = first.cipher ? first.cipher->rawKey() : key.toUtf8();
@@ -397,16 +439,12 @@ void Connection::open(const QString& path, const QString& key, bool create) {
         rc = sqlite3_exec(db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         rc = failureCode(db, rc);
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close(db);
-        if (rc == SQLITE_NOTADB)
-            throw DbError(
-                DbError::NotADatabase,
-                QStringLiteral("The database \"%1\" could not be opened: it is not a database "
-                               "of this program, or its key is wrong.")
-                    .arg(path));
-        throw DbError(rc, QStringLiteral("The database \"%1\" could not be opened (error %2).")
-                              .arg(path)
-                              .arg(rc));
+        // The program's own reader names the damage the engine found, where it can.
+        if ((rc & 0xff) == SQLITE_CORRUPT && first.cipher)
+            CheckStoredSchema(path, *first.cipher);
+        openFailed(path, rc, why);
     }
     m_db = db;
     m_path = path;
@@ -436,12 +474,9 @@ void Connection::openView(const DecryptedView& view) {
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
+        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close(db);
-        if (rc == SQLITE_NOTADB)
-            throw DbError(DbError::NotADatabase,
-                          QStringLiteral("The decrypted database is not a database."));
-        throw DbError(
-            rc, QStringLiteral("The decrypted database could not be opened (error %1).").arg(rc));
+        openFailed(view.path(), rc, why);
     }
     m_db = db;
     m_path = QString::fromLatin1(view.name());
@@ -491,6 +526,9 @@ void Connection::finalizeCache() {
 }
 
 void Connection::raise(int code, const QString& statement) const {
+    // Told as the damage it is, with what to do, never as the engine's bare words.
+    if ((code & 0xff) == SQLITE_CORRUPT)
+        throw DbError(DbError::Damaged, DamagedDatabaseMessage(m_path), statement);
     const QString why =
         m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("the database is not open");
     throw DbError(failureCode(m_db, code), why, statement);
@@ -601,7 +639,7 @@ void Connection::countRowWritten(void* connection, int, const char* database, co
 }
 
 const QList<ColumnInfo>& Connection::tableColumns(const QString& table) {
-    const QString key = table.toLower();
+    const QString key = FoldedName(table);
     auto it = m_columns.constFind(key);
     if (it != m_columns.constEnd())
         return it.value();

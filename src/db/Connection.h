@@ -1,7 +1,8 @@
 #pragma once
 
-#include "db/ColumnType.h"
-#include "db/PageSizes.h"
+#include "db/StoredValue.h"
+#include "storage/ColumnType.h"
+#include "storage/PageSizes.h"
 
 #include <QByteArray>
 #include <QHash>

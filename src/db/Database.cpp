@@ -5,13 +5,16 @@
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "core/ProgramFolder.h"
-#include "db/CipherFile.h"
 #include "db/Compaction.h"
-#include "db/Indexes.h"
 #include "db/LeftoverFiles.h"
-#include "db/ProgramSchema.h"
 #include "db/RowSet.h"
-#include "db/StoredDatabase.h"
+#include "db/SchemaCheck.h"
+#include "db/SchemaSetup.h"
+#include "storage/CipherFile.h"
+#include "storage/Indexes.h"
+#include "storage/ProgramSchema.h"
+#include "storage/StoredContent.h"
+#include "storage/StoredDatabase.h"
 
 #include <QFile>
 

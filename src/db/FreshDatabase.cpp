@@ -3,7 +3,8 @@
 #include "core/DbError.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
-#include "db/Schema.h"
+#include "db/SchemaSetup.h"
+#include "storage/Schema.h"
 
 #include <QFile>
 

@@ -3,8 +3,8 @@
 #include "core/DbError.h"
 #include "core/FileReplace.h"
 #include "core/Log.h"
-#include "db/CipherFile.h"
 #include "db/Compaction.h"
+#include "storage/CipherFile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
+#include "storage/Identifiers.h"
 
 namespace qm {
 

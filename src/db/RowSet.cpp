@@ -1,7 +1,8 @@
 #include "db/RowSet.h"
 
 #include "core/DbError.h"
-#include "db/Identifiers.h"
+#include "db/ColumnValues.h"
+#include "storage/Identifiers.h"
 
 #include <QRegularExpression>
 
@@ -274,7 +275,7 @@ QString RowSet::fieldName(int column) const {
 
 int RowSet::fieldIndex(const QString& name) const {
     for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(m_columns.at(i).name, name))
             return i;
     }
     return -1;

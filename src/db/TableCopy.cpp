@@ -2,11 +2,13 @@
 
 #include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
-#include "db/Schema.h"
+#include "storage/Identifiers.h"
+#include "storage/ProgramSchema.h"
+#include "storage/Schema.h"
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -30,15 +32,15 @@ int pragmaRows(Connection& connection, const char* pragma, const QString& table,
 } // namespace
 
 bool HasDefinedColumns(Connection& connection, const QString& table, const TableDef& definition) {
-    // The engine writes "CREATE TABLE " before every ordinary table it makes;
-    // a virtual table's text starts otherwise.
-    const QString stored =
+    // An ordinary table's text as the engine writes it; a virtual table's
+    // starts otherwise.
+    const std::optional<QStringList> stored = StoredSqlForm(
         connection
             .scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = "
                                    "? COLLATE NOCASE"),
                     {table})
-            .toString();
-    if (!stored.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
+            .toString());
+    if (!stored || stored->at(1) != QLatin1String("table"))
         return false;
 
     const QList<ColumnInfo>& columns = connection.tableColumns(table);
@@ -46,7 +48,7 @@ bool HasDefinedColumns(Connection& connection, const QString& table, const Table
         return false;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const ColumnDef& defined = definition.columns[size_t(i)];
-        if (columns[i].name.compare(QLatin1String(defined.name), Qt::CaseInsensitive) != 0 ||
+        if (!SameName(columns[i].name, QLatin1String(defined.name)) ||
             columns[i].type != defined.type)
             return false;
     }

@@ -5,10 +5,11 @@
 #include "core/SharedValues.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/Identifiers.h"
 #include "db/OneTimeDues.h"
-#include "db/Schema.h"
+#include "db/SchemaSetup.h"
 #include "db/SessionMonths.h"
+#include "storage/Identifiers.h"
+#include "storage/Schema.h"
 #include "words/NumberWords.h"
 
 #include <QHash>

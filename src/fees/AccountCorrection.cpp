@@ -4,8 +4,8 @@
 #include "core/DbError.h"
 #include "core/TypedAmount.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
 #include "db/SessionMonths.h"
+#include "storage/Identifiers.h"
 
 #include <QStringList>
 

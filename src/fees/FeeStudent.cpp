@@ -9,9 +9,9 @@
 #include "core/TypedAmount.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/Identifiers.h"
 #include "db/SessionMonths.h"
 #include "db/StudentNumbers.h"
+#include "storage/Identifiers.h"
 
 #include <QStringList>
 #include <algorithm>

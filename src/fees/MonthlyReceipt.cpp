@@ -3,9 +3,9 @@
 #include "cashbook/Posting.h"
 #include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
 #include "db/NextNumber.h"
 #include "db/SessionMonths.h"
+#include "storage/Identifiers.h"
 
 #include <QStringList>
 #include <stdexcept>

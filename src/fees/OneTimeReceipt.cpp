@@ -3,8 +3,8 @@
 #include "cashbook/Posting.h"
 #include "core/DbError.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
 #include "db/NextNumber.h"
+#include "storage/Identifiers.h"
 
 #include <array>
 

@@ -3,6 +3,7 @@
 #include "core/FileChooser.h"
 #include "core/Messages.h"
 #include "reports/PagesInProgress.h"
+#include "reports/PreviewFit.h"
 #include "reports/ReportPainter.h"
 #include "reports/ReportPrinting.h"
 #include "ui/Keys.h"
@@ -18,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -160,6 +162,16 @@ void ReportPreviewWindow::setZoom(int percent) {
     refresh();
 }
 
+QSizeF ReportPreviewWindow::pageAtFullSize() const {
+    const double dotsPerMm = m_view->logicalDpiX() / 25.4;
+    return m_document.pageSize * dotsPerMm;
+}
+
+QSize ReportPreviewWindow::pageRoom() const {
+    const QSize room = m_scroll->maximumViewportSize();
+    return {room.width() - m_scroll->verticalScrollBar()->sizeHint().width(), room.height()};
+}
+
 void ReportPreviewWindow::refresh() {
     const bool any = m_page >= 0;
     m_view->showPage(any ? &m_document.pages[m_page] : nullptr, m_document.pageSize, m_zoom);
@@ -233,17 +245,32 @@ void WindowPreviewSink::show(const PreviewRequest& request) {
     auto* form = new ReportPreviewWindow(request);
     auto* window = new WorkWindow(form, false);
     m_area->addSubWindow(window);
-    if (request.windowState == 2)
+    if (request.windowState == 2) {
         window->showMaximized();
-    else
+    } else {
         window->show();
+        fitInArea(form, request.zoom);
+    }
     m_area->setActiveSubWindow(window);
     m_last = form;
 }
 
 void WindowPreviewSink::zoomLastPreview(int percent) {
     if (m_last)
-        m_last->setZoom(percent);
+        fitInArea(m_last, percent);
+}
+
+void WindowPreviewSink::fitInArea(ReportPreviewWindow* form, int askedZoom) {
+    auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    if (!frame || frame->isMaximized() || frame->isMinimized()) {
+        form->setZoom(askedZoom);
+        return;
+    }
+    const QSize chrome = frame->size() - form->pageRoom();
+    const PreviewFit fit =
+        FitPreview(m_area->viewport()->size(), form->pageAtFullSize(), chrome, askedZoom, kMinZoom);
+    form->setZoom(fit.zoom);
+    frame->setGeometry(QRect(QPoint(0, 0), fit.window));
 }
 
 } // namespace qm

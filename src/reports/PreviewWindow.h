@@ -45,6 +45,10 @@ public:
 
     void showPage(int index);
     void setZoom(int percent);
+    // The page at 100 %, in this screen's pixels.
+    QSizeF pageAtFullSize() const;
+    // The room the window gives its page, less the scroll bar a tall page needs.
+    QSize pageRoom() const;
     void print();
     void exportPdf();
 
@@ -77,7 +81,9 @@ private:
 
 // Shows each report in a preview window inside the main window, in front of
 // the others; a report printed again comes forward in the window already
-// showing it.  The main window installs one with ReportControl::setPreviewSink.
+// showing it.  One not maximised opens at the area's top left corner, whole,
+// showing its page's width (PreviewFit).  The main window installs one with
+// ReportControl::setPreviewSink.
 class WindowPreviewSink final : public ReportPreviewSink {
 public:
     explicit WindowPreviewSink(QMdiArea* area) : m_area(area) {}
@@ -87,6 +93,10 @@ public:
     ReportPreviewWindow* lastWindow() const { return m_last; }
 
 private:
+    // A preview not maximised is moved and sized to show its page's width
+    // whole inside the area, at `askedZoom` or less.
+    void fitInArea(ReportPreviewWindow* form, int askedZoom);
+
     QMdiArea* m_area;
     QPointer<ReportPreviewWindow> m_last;
 };

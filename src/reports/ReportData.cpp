@@ -1,8 +1,9 @@
 #include "reports/ReportData.h"
 
+#include "db/ColumnValues.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
-#include "db/Schema.h"
+#include "storage/Identifiers.h"
+#include "storage/Schema.h"
 
 #include <QSet>
 #include <QVarLengthArray>

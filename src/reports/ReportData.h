@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Money.h"
-#include "db/ColumnType.h"
 #include "reports/ReportTemplate.h"
 #include "reports/SelectionFormula.h"
+#include "storage/ColumnType.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "reports/ReportTemplate.h"
 
-#include "db/Schema.h"
+#include "storage/Schema.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,7 @@
 #include "reports/SelectionFormula.h"
 
+#include "db/ColumnValues.h"
+
 #include <QDate>
 #include <QSet>
 

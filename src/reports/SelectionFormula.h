@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/ColumnType.h"
+#include "storage/ColumnType.h"
 
 #include <QHash>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "reports/TemplatePreview.h"
 
 #include "core/NoPicture.h"
-#include "db/Schema.h"
 #include "reports/ReportPainter.h"
+#include "storage/Schema.h"
 #include "words/DateWords.h"
 #include "words/NumberWords.h"
 

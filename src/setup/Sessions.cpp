@@ -5,11 +5,11 @@
 #include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
-#include "db/Schema.h"
 #include "db/SessionMonths.h"
 #include "db/TableCopy.h"
 #include "setup/SchoolSettings.h"
+#include "storage/Identifiers.h"
+#include "storage/Schema.h"
 
 #include <cstring>
 

@@ -7,9 +7,9 @@
 #include "core/SharedValues.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/Identifiers.h"
 #include "db/RowSet.h"
 #include "db/TableCopy.h"
+#include "storage/Identifiers.h"
 
 namespace qm {
 

@@ -1,8 +1,8 @@
 #include "staff/StaffPrints.h"
 
 #include "core/ProgramFolder.h"
-#include "db/Identifiers.h"
 #include "reports/ReportControl.h"
+#include "storage/Identifiers.h"
 
 namespace qm {
 

@@ -191,7 +191,14 @@ bool NetSalaryWritten(const QSet<QString>& kept) {
 }
 
 QString NetSalaryRefusal(const TeacherRecord& teacher) {
-    const Money net = teacher.netSalary();
+    Money net;
+    try {
+        net = teacher.netSalary();
+    } catch (const std::overflow_error&) {
+        // Kept amounts read from the database may be far larger than any typed.
+        return QStringLiteral("The net salary (Basic Salary + Increments + Allowance - Transport "
+                              "Charges) is too large to keep. Nothing was saved.");
+    }
     if (net >= Money())
         return QString();
     return QStringLiteral("The net salary (Basic Salary + Increments + Allowance - Transport "

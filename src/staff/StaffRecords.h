@@ -65,8 +65,8 @@ inline constexpr std::array<const char*, 4> kSalaryColumns = {"base_salary", "in
                                                               "allowance", "transport_charges"};
 // The net salary is worked out and written again unless all four are kept.
 bool NetSalaryWritten(const QSet<QString>& kept);
-// Why the teacher's net salary cannot be stored (it is below 0); empty when
-// it can.
+// Why the teacher's net salary cannot be stored (it is below 0, or too large
+// to work out); empty when it can.
 QString NetSalaryRefusal(const TeacherRecord& teacher);
 
 // The three lookup lists of a record window, in id order.

@@ -1,11 +1,12 @@
 #include "staff/Transport.h"
 
 #include "cashbook/ChartOfAccounts.h"
-#include "db/ColumnType.h"
 #include "db/ColumnUpdate.h"
+#include "db/ColumnValues.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
 #include "staff/StaffRecords.h"
+#include "storage/ColumnType.h"
 
 namespace qm {
 

@@ -1,9 +1,9 @@
 #include "students/StudentPrints.h"
 
 #include "core/ProgramFolder.h"
-#include "db/Identifiers.h"
 #include "reports/PrepareReport.h"
 #include "reports/ReportControl.h"
+#include "storage/Identifiers.h"
 
 namespace qm {
 

@@ -1,14 +1,15 @@
 #include "students/StudentRecords.h"
 
 #include "core/DbError.h"
-#include "db/ColumnType.h"
 #include "db/ColumnUpdate.h"
+#include "db/ColumnValues.h"
 #include "db/Connection.h"
-#include "db/Identifiers.h"
 #include "db/NextNumber.h"
 #include "db/OneTimeDues.h"
 #include "db/SessionMonths.h"
 #include "db/StudentNumbers.h"
+#include "storage/ColumnType.h"
+#include "storage/Identifiers.h"
 
 #include <QStringList>
 #include <charconv>

@@ -3,6 +3,7 @@
 #include "ui/FormKeyboard.h"
 
 #include <QCloseEvent>
+#include <QMenu>
 
 namespace qm {
 
@@ -14,6 +15,15 @@ ChildWindow::ChildWindow(QWidget* form, QWidget* parent) : QMdiSubWindow(parent)
     setWindowTitle(form->windowTitle());
     if (!form->windowIcon().isNull())
         setWindowIcon(form->windowIcon());
+    // Every frame's menu would claim Ctrl+F4 for itself, and so none would
+    // have it: the main window closes the window in front by it instead.
+    if (QMenu* menu = systemMenu()) {
+        const QKeySequence closeKey(Qt::CTRL | Qt::Key_F4);
+        for (QAction* action : menu->actions()) {
+            if (action->shortcuts().contains(closeKey))
+                action->setShortcuts({});
+        }
+    }
 }
 
 void ChildWindow::showEvent(QShowEvent* event) {

@@ -1,11 +1,14 @@
 #include "ui/QtMessageSink.h"
 
+#include "ui/PainterThreads.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <cstdio>
 
 namespace qm {
 
@@ -64,6 +67,12 @@ void PrepareMessageBox(QMessageBox& box, const MessageRequest& request) {
 }
 
 MessageAnswer QtMessageSink::show(const MessageRequest& request) {
+    if (!KeepPainterThreads()) {
+        // A box could not be painted: the text goes where a terminal shows
+        // it, and the question is answered No.
+        std::fprintf(stderr, "%s\n", request.text.toLocal8Bit().constData());
+        return request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    }
     QMessageBox box(QApplication::activeWindow());
     PrepareMessageBox(box, request);
     const int answer = box.exec();

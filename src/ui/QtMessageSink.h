@@ -6,7 +6,8 @@ class QMessageBox;
 
 namespace qm {
 
-// Shows each message in a real QMessageBox over the active window.
+// Shows each message in a real QMessageBox over the active window; when no
+// window can be painted (KeepPainterThreads), writes it to the standard error.
 class QtMessageSink final : public MessageSink {
 public:
     MessageAnswer show(const MessageRequest& request) override;

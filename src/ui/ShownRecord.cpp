@@ -7,11 +7,10 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <stdexcept>
 
 namespace qm {
 
-QVariant ShownState(const QWidget* control) {
+std::optional<QVariant> ShownState(const QWidget* control) {
     if (const auto* box = qobject_cast<const QLineEdit*>(control))
         return box->text();
     if (const auto* box = qobject_cast<const QPlainTextEdit*>(control))
@@ -24,7 +23,9 @@ QVariant ShownState(const QWidget* control) {
         return tick->isChecked();
     if (const auto* picture = qobject_cast<const HeldPicture*>(control))
         return picture->bytes();
-    throw std::logic_error("a control whose shown value is not known");
+    // A record window noted a kind of control not listed above.
+    Q_ASSERT_X(false, "ShownState", "a control whose shown value is not known");
+    return std::nullopt;
 }
 
 void ShownRecord::note(std::initializer_list<Column> columns) {
@@ -46,7 +47,7 @@ void ShownRecord::note(const QString& column, const QWidget* control) {
 QSet<QString> ShownRecord::untouched() const {
     QSet<QString> columns;
     for (const Shown& shown : m_shown) {
-        if (ShownState(shown.control) == shown.state)
+        if (shown.state && ShownState(shown.control) == shown.state)
             columns.insert(shown.column);
     }
     return columns;

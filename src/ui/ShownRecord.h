@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 class QWidget;
@@ -33,14 +34,15 @@ private:
     struct Shown {
         QString column;
         const QWidget* control = nullptr;
-        QVariant state;
+        std::optional<QVariant> state;
     };
     QList<Shown> m_shown;
 };
 
 // What a control shows, as a value that compares: the text of a text box or
 // an editable list, the date of a date box, the tick of a check box, the
-// bytes a picture box keeps.
-QVariant ShownState(const QWidget* control);
+// bytes a picture box keeps.  None for a control of another kind: what it
+// shows cannot be compared, so its column always counts as changed.
+std::optional<QVariant> ShownState(const QWidget* control);
 
 } // namespace qm

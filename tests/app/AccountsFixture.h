@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FastPasswords.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "UiTestUtil.h"
@@ -12,19 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace qm::test {
-
-// Two rounds of the hash instead of the production work factor, for as long
-// as the guard lives; the stored values still carry their own count.
-class FastPasswords {
-public:
-    FastPasswords() : m_saved(PasswordIterations()) { SetPasswordIterationsForTests(2); }
-    ~FastPasswords() { SetPasswordIterationsForTests(m_saved); }
-    FastPasswords(const FastPasswords&) = delete;
-    FastPasswords& operator=(const FastPasswords&) = delete;
-
-private:
-    int m_saved;
-};
 
 // A fresh database, fast password hashing and no recorded messages.
 class AccountsFixture : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -480,6 +481,176 @@ TEST_F(MainWindowTest, FunctionKeysReachTheirCommandsUntilLogOut) {
         EXPECT_EQ(loggedOut.count(), c.logOuts);
     }
     EXPECT_EQ(FakeForm::databaseOpenAtClose, QList<bool>());
+}
+
+// Keys as the keyboard sends them: to the popup open, else to the focus.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+}
+
+// Alt pressed and released alone, with nothing between.
+void altAlone() {
+    QTest::keyPress(static_cast<QWidget*>(nullptr), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(static_cast<QWidget*>(nullptr), Qt::Key_Alt, Qt::NoModifier);
+}
+
+QString highlighted(MainWindow& window) {
+    QAction* active = window.menuBar()->activeAction();
+    return active ? active->text() : QString();
+}
+
+QString openPopup() {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return popup ? popup->menuAction()->text() : QString();
+}
+
+// The menu bar by key alone: Alt highlights System without opening it, F10
+// opens it; Left and Right walk the bar, Down or Enter opens a popup on its
+// first entry, the arrows walk the entries past separators and hidden ones,
+// Enter runs one, Esc closes the popup and then leaves the bar.
+TEST_F(MainWindowTest, MenusAreReachedByAltOrF10AndWalkedWithTheArrows) {
+    MainWindow window(fakes(path({"NewUser", "newstud", "NewSes", "Exp"})), noCommands);
+    QSignalSpy loggedOut(&window, &MainWindow::loggedOut);
+    test::showActive(&window);
+    window.openWindow(QStringLiteral("Exp"));
+    test::settle();
+    auto* box = window.registry().find(QStringLiteral("Exp"))->findChild<QLineEdit*>();
+    box->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), box);
+
+    struct Step {
+        std::function<void()> keys;
+        const char* what;
+        const char* bar;   // the menu highlighted on the bar
+        const char* popup; // the menu open, if any
+        const char* entry; // the popup's entry highlighted
+    };
+    const Step steps[] = {
+        {altAlone, "Alt", "System", "", ""},
+        {[] { press(Qt::Key_Right); }, "Right", "Add", "", ""},
+        {[] { press(Qt::Key_Right); }, "Right", "Modify", "", ""},
+        {[] { press(Qt::Key_Left); }, "Left", "Add", "", ""},
+        {[] { press(Qt::Key_Down); }, "Down", "Add", "Add", "New System User"},
+        {[] { press(Qt::Key_Down); }, "Down", "Add", "Add", "New Student"},
+        {[] { press(Qt::Key_Down); }, "Down", "Add", "Add", "New Session"},
+        {[] { press(Qt::Key_Down); }, "Down past a separator", "Add", "Add",
+         "New Non-Teaching Staff"},
+        {[] { press(Qt::Key_Up); }, "Up", "Add", "Add", "New Session"},
+        {[] { press(Qt::Key_Escape); }, "Esc closes the popup", "Add", "", ""},
+        {[] { press(Qt::Key_Escape); }, "a second Esc leaves the bar", "", "", ""},
+        {[] { press(Qt::Key_F10); }, "F10 opens the first menu", "System", "System", "Log out"},
+        {[] { press(Qt::Key_Right); }, "Right", "Add", "Add", "New System User"},
+        {[] { press(Qt::Key_Left); }, "Left", "System", "System", "Log out"},
+        {[] { press(Qt::Key_Escape); }, "Esc", "System", "", ""},
+        {[] { press(Qt::Key_Return); }, "Enter", "System", "System", "Log out"},
+        {[] { press(Qt::Key_Escape); }, "Esc", "System", "", ""},
+        {[] { press(Qt::Key_Escape); }, "Esc", "", "", ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.keys();
+        test::settle();
+        EXPECT_EQ(highlighted(window), QString::fromUtf8(step.bar));
+        EXPECT_EQ(openPopup(), QString::fromUtf8(step.popup));
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const QAction* entry = popup ? popup->activeAction() : nullptr;
+        EXPECT_EQ(entry ? entry->text() : QString(), QString::fromUtf8(step.entry));
+    }
+    // The menu the keys are on is marked on the bar, and only while they are.
+    QMenuBar* bar = window.menuBar();
+    const QRect system = bar->actionGeometry(bar->actions().first());
+    const auto marked = [&] {
+        const QImage shot = bar->grab(system).toImage();
+        return QColor(shot.pixel(3, shot.height() / 2)) ==
+               bar->palette().color(QPalette::Highlight);
+    };
+    EXPECT_FALSE(marked());
+    altAlone();
+    test::settle();
+    EXPECT_TRUE(marked());
+    press(Qt::Key_Escape);
+    test::settle();
+    EXPECT_FALSE(marked());
+    // Out of the bar, the cursor is back where it was.
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_TRUE(openNames(window).size() == 1);
+
+    // Enter runs the entry: a window opens, and another time the System menu logs out.
+    altAlone();
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
+        press(key);
+    test::settle();
+    EXPECT_EQ(openNames(window), path({"Exp", "newstud"}));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(highlighted(window), QString());
+    EXPECT_EQ(loggedOut.count(), 0);
+    press(Qt::Key_F10);
+    test::settle();
+    press(Qt::Key_Return);
+    test::settle();
+    EXPECT_EQ(loggedOut.count(), 1);
+    EXPECT_TRUE(test::messages().texts().isEmpty());
+}
+
+// A form that asks before it goes, as its close button would have it ask.
+class AskingForm : public FakeForm {
+public:
+    using FakeForm::FakeForm;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        MessageRequest question;
+        question.text = QStringLiteral("Close without saving?");
+        question.buttons = MessageButtons::YesNo;
+        if (Messages::show(question) != MessageAnswer::Yes)
+            event->ignore();
+    }
+};
+
+// Ctrl+F4 closes the window in front by its own close, which may ask; never
+// the dashboard behind the others.
+TEST_F(MainWindowTest, CtrlF4ClosesTheWindowInFrontAsItsCloseButtonDoes) {
+    const auto sized = [](FakeForm* form) {
+        form->resize(240, 150);
+        return form;
+    };
+    MainWindow window(
+        [&](WindowRegistry& registry) {
+            registry.add(QStringLiteral("info"), WindowKind::Backdrop,
+                         [&] { return sized(new FakeForm(QStringLiteral("info"))); });
+            registry.add(QStringLiteral("Exp"), WindowKind::Work,
+                         [&] { return sized(new FakeForm(QStringLiteral("Exp"))); });
+            registry.add(QStringLiteral("frmMiscIncome"), WindowKind::FixedDialog,
+                         [&] { return sized(new AskingForm(QStringLiteral("frmMiscIncome"))); });
+        },
+        noCommands);
+    test::showActive(&window);
+    window.openWindow(QStringLiteral("Exp"));
+    window.openWindow(QStringLiteral("frmMiscIncome"));
+    test::settle();
+    ASSERT_EQ(openNames(window), path({"info", "Exp", "frmMiscIncome"}));
+
+    struct Step {
+        MessageAnswer answer;
+        QStringList openAfter;
+        int questions;
+    };
+    const Step steps[] = {
+        {MessageAnswer::No, path({"info", "Exp", "frmMiscIncome"}), 1},
+        {MessageAnswer::Yes, path({"info", "Exp"}), 2},
+        {MessageAnswer::Ok, path({"info"}), 2}, // Exp asks nothing
+        {MessageAnswer::Ok, path({"info"}), 2}, // the dashboard stays
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(openNames(window).join(u' ').toStdString());
+        if (step.answer != MessageAnswer::Ok)
+            test::messages().queueAnswer(step.answer);
+        press(Qt::Key_F4, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::settle();
+        EXPECT_EQ(openNames(window), step.openAfter);
+        EXPECT_EQ(test::messages().texts().size(), step.questions);
+    }
 }
 
 TEST_F(MainWindowTest, ExitClosesEveryWindowThenTheDatabase) {

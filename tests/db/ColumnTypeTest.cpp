@@ -1,8 +1,9 @@
-#include "db/ColumnType.h"
+#include "storage/ColumnType.h"
 
 #include "core/DbError.h"
-#include "db/Identifiers.h"
+#include "db/ColumnValues.h"
 #include "db/NextNumber.h"
+#include "storage/Identifiers.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

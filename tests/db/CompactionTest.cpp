@@ -8,11 +8,11 @@
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "core/ProgramFolder.h"
-#include "db/CipherFile.h"
 #include "db/Database.h"
-#include "db/ImageEngine.h"
 #include "db/RowSet.h"
-#include "db/TableTree.h"
+#include "storage/CipherFile.h"
+#include "storage/SecondEngine.h"
+#include "storage/TableTree.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -274,7 +274,7 @@ void fillAndThin() {
 } // namespace
 
 TEST_F(CompactionTest, EitherWayCopiesEveryRowIntoWholeProvedPages) {
-    ASSERT_NE(ImageEngine::get(), nullptr) << "the system's SQLite library is missing";
+    ASSERT_NE(SecondEngine::get(), nullptr) << "the system's SQLite library is missing";
     fillAndThin();
     CloseDatabase();
     const QString source = ProgramFolder::database();
@@ -413,7 +413,7 @@ void damagePageTwo(const QString& path) {
 } // namespace
 
 TEST_F(CompactionTest, TheSecondEnginesWayFailingAtAnyStepFallsBackOnceToTheExport) {
-    ASSERT_NE(ImageEngine::get(), nullptr) << "the system's SQLite library is missing";
+    ASSERT_NE(SecondEngine::get(), nullptr) << "the system's SQLite library is missing";
     fillAndThin();
     CloseDatabase();
     const QString source = ProgramFolder::database();
@@ -577,8 +577,8 @@ TEST(CompactionLibrary, ASystemLibraryLoadedByAnotherIsLeftAloneAndTheExportComp
             if (!other)
                 std::_Exit(3);
             test::TempProgramFolder folder(false);
-            const bool refused = ImageEngine::get() == nullptr &&
-                                 ImageEngine::unavailable().contains(QStringLiteral("already"));
+            const bool refused = SecondEngine::get() == nullptr &&
+                                 SecondEngine::unavailable().contains(QStringLiteral("already"));
             bool exported = false;
             SetCompactionFault([&](CompactionStep step, const QString&) {
                 exported = exported || step == CompactionStep::Export;
@@ -655,7 +655,7 @@ QString logText() {
 // wherever it lies (pages the engine's own checks never read among them), so
 // the copy is refused and the export makes one that keeps every row.
 TEST_F(CompactionTest, ACopyWithAPageLostOnItsWayToTheDiskIsRefusedAndTheExportMakesIt) {
-    ASSERT_NE(ImageEngine::get(), nullptr) << "the system's SQLite library is missing";
+    ASSERT_NE(SecondEngine::get(), nullptr) << "the system's SQLite library is missing";
     fillAndThin();
     DbConnection().exec(QStringLiteral("INSERT INTO rpt (rptid, name, preview, file_name) VALUES "
                                        "(1, 'Marks', randomblob(30000), 'marks.rpt')"));

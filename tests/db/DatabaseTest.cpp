@@ -1,9 +1,11 @@
 #include "db/Database.h"
 
+#include "CraftedPages.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
+#include "storage/ProgramSchema.h"
 #include "db/RowSet.h"
 
 #include <QFile>
@@ -63,6 +65,61 @@ TEST(OpenDatabase, FailsWithAClearErrorForEachBrokenDatabase) {
             EXPECT_TRUE(error.message().contains(QStringLiteral("main.mdb"))) << error.what();
         }
         CloseDatabase();
+    }
+}
+
+// What the user reads when the database cannot be opened: plain words, damage
+// as damage, never the engine's bare code.
+TEST(OpenDatabase, EachRefusalIsToldInPlainWords) {
+    test::TempProgramFolder folder(false);
+    const QString database = ProgramFolder::database();
+    struct Case {
+        const char* label;
+        std::function<void()> breakIt;
+        int code;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"a missing file", [&] { QFile::remove(database); }, 14 /* SQLITE_CANTOPEN */,
+         QStringLiteral("The database \"%1\" could not be opened: the file does not exist.")
+             .arg(database)},
+        {"a header counting pages past the end of the file",
+         [&] {
+             test::rewritePage(database, 1, [](QByteArray& plain) {
+                 // Header bytes 28 to 31, the count of pages, which bytes 24 and 92 vouch for.
+                 const auto pages = qFromBigEndian<quint32>(plain.constData() + 28 - 16);
+                 qToBigEndian<quint32>(pages + 3, plain.data() + 28 - 16);
+             });
+         },
+         DbError::Damaged,
+         QStringLiteral("The database \"%1\" is damaged: the file ends before its last page.")
+             .arg(database)},
+        {"a vertical tab for a blank in a schema text",
+         [&] {
+             Connection db;
+             db.open(database, DatabaseKey());
+             db.exec(QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                    "replace(sql, '\"name\" TEXT', '\"name\"' || char(11) || "
+                                    "'TEXT') WHERE name = 'teacher'"));
+         },
+         DbError::NotADatabase, ForeignSchemaMessage(database)},
+    };
+    const QString copy = folder.file(QStringLiteral("sound.mdb"));
+    ASSERT_TRUE(QFile::copy(database, copy));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(database);
+        ASSERT_TRUE(QFile::copy(copy, database));
+        QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+        c.breakIt();
+        try {
+            OpenDatabase();
+            ADD_FAILURE() << "expected a failure";
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.code(), c.code);
+            EXPECT_EQ(error.message(), c.message);
+        }
+        EXPECT_FALSE(DbConnection().isOpen());
     }
 }
 

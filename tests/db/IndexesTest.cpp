@@ -1,7 +1,8 @@
-#include "db/Indexes.h"
+#include "storage/Indexes.h"
 
 #include "TempProgramFolder.h"
 #include "db/Database.h"
+#include "db/SchemaSetup.h"
 #include "db/TableCopy.h"
 
 #include <QSet>

@@ -3,10 +3,10 @@
 #include "TempProgramFolder.h"
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
-#include "db/ColumnType.h"
 #include "db/Database.h"
-#include "db/Identifiers.h"
-#include "db/Schema.h"
+#include "storage/ColumnType.h"
+#include "storage/Identifiers.h"
+#include "storage/Schema.h"
 
 #include <QStringList>
 #include <functional>

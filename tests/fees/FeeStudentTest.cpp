@@ -6,8 +6,8 @@
 #include "core/DbError.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/Schema.h"
 #include "db/TableCopy.h"
+#include "storage/Schema.h"
 
 #include <gtest/gtest.h>
 

@@ -336,6 +336,53 @@ TEST(WindowPreviewSink, OpensAWindowInTheAreaMaximisedOnlyWhenAsked) {
     EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
+// A preview not maximised opens whole inside the area with its page's width in
+// view: at the zoom the report asks for where that fits, else narrowed to fit,
+// as when the report asks for its zoom right after the run.
+TEST(WindowPreviewSink, APreviewNotMaximisedOpensWholeShowingThePageWidth) {
+    struct Case {
+        QSize area;
+        bool narrowed; // below the zoom asked for
+    };
+    const Case cases[] = {{QSize(1400, 900), false}, {QSize(600, 500), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area.width());
+        QMdiArea area;
+        area.resize(c.area);
+        test::showActive(&area);
+        WindowPreviewSink sink(&area);
+        sink.show(request(2));
+        sink.zoomLastPreview(89);
+        test::settle();
+        ReportPreviewWindow* window = sink.lastWindow();
+        ASSERT_NE(window, nullptr);
+        auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FALSE(frame->isMaximized());
+        const QRect workArea = area.viewport()->rect();
+        EXPECT_TRUE(workArea.contains(frame->geometry()))
+            << frame->geometry().width() << 'x' << frame->geometry().height() << " in "
+            << workArea.width() << 'x' << workArea.height();
+        EXPECT_EQ(frame->pos(), QPoint(0, 0));
+        // The page's whole width is in view.
+        auto* view = window->findChild<ReportPageView*>();
+        auto* scroll = window->findChild<QScrollArea*>();
+        EXPECT_LE(view->width(), scroll->viewport()->width());
+        EXPECT_GT(view->width(), 0);
+        if (c.narrowed) {
+            EXPECT_LT(window->zoom(), 89);
+            EXPECT_GT(window->zoom(), 10);
+            // Fitted: a step wider would not have fitted.
+            EXPECT_GT(view->width() * (window->zoom() + 2) / window->zoom(),
+                      scroll->viewport()->width());
+        } else {
+            EXPECT_EQ(window->zoom(), 89);
+            EXPECT_LT(frame->width(), workArea.width());   // no wider than the page needs
+            EXPECT_EQ(frame->height(), workArea.height()); // a tall page takes the height
+        }
+    }
+}
+
 // The preview takes the keyboard as it opens: Page Down and Page Up turn its
 // pages, whatever of it has the focus, and Esc closes it.
 TEST(WindowPreviewSink, APreviewTakesTheKeyboard) {

@@ -1,8 +1,8 @@
 #include "reports/TemplatePreview.h"
 
-#include "db/Schema.h"
 #include "reports/DefaultTemplates.h"
 #include "reports/ReportTemplate.h"
+#include "storage/Schema.h"
 #include "words/DateWords.h"
 #include "words/NumberWords.h"
 

@@ -447,9 +447,11 @@ TEST(ScenarioRunner, StopsAtTheFirstFailingStepAndSaysWhy) {
         {"write file \"{scratch}/a\" \"abc\"\ncopy file \"{scratch}/a\" to \"{scratch}/b\"\n"
          "damage file \"{scratch}/b\" at 1\nexpect file \"{scratch}/b\" equals \"{scratch}/a\"",
          6, "b\" (3 bytes) differs from"},
-        {"write file \"{scratch}/a\" \"abc\"\nexpect file \"{scratch}/a\" equals "
-         "\"{program}/main.mdb\"",
-         4, "from byte 0 on"},
+        // main.mdb's first byte is its random salt's: a copy with that byte
+        // turned differs from byte 0 on whatever the salt.
+        {"copy file \"{program}/main.mdb\" to \"{scratch}/b\"\ndamage file \"{scratch}/b\" "
+         "at 0\nexpect file \"{scratch}/b\" equals \"{program}/main.mdb\"",
+         5, "from byte 0 on"},
         {"expect file \"{program}/main.mdb\" missing", 3, "main.mdb\" exists"},
         {"expect file \"{scratch}/x\" exists", 3, "x\" is missing"},
         {"write file \"{scratch}/a\" \"abc\"\nexpect file \"{scratch}/a\" holds sql \"SELECT "

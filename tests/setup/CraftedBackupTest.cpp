@@ -10,12 +10,12 @@
 #include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
-#include "db/Indexes.h"
-#include "db/Schema.h"
 #include "db/TableCopy.h"
 #include "setup/BackupWindows.h"
 #include "setup/HuffmanCodec.h"
 #include "setup/NewSessionWindow.h"
+#include "storage/Indexes.h"
+#include "storage/Schema.h"
 #include "ui/StyledButton.h"
 
 #include <QDir>

@@ -6,10 +6,10 @@
 #include "TempProgramFolder.h"
 #include "app/Startup.h"
 #include "core/ProgramFolder.h"
-#include "db/CipherFile.h"
 #include "db/Database.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
+#include "storage/CipherFile.h"
 
 #include <QDir>
 #include <QFile>

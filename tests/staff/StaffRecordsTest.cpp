@@ -7,6 +7,7 @@
 #include "staff/StaffPrints.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace qm {
 namespace {
@@ -56,6 +57,21 @@ TEST_F(StaffRecordsTest, NetSalaryIsExactAndMayBeNegative) {
         t.transportCharges = *Money::parse(QString::fromLatin1(c.transport));
         EXPECT_EQ(t.netSalary().toString(), QString::fromLatin1(c.net)) << c.basic;
     }
+}
+
+TEST_F(StaffRecordsTest, NetSalaryRefusedBelowZeroAndWhenTooLargeToWorkOut) {
+    TeacherRecord t;
+    t.transportCharges = Money::fromMinorUnits(Money::kUnitsPerWhole);
+    EXPECT_TRUE(NetSalaryRefusal(t).contains(QStringLiteral("comes to -1: it cannot be below 0")))
+        << NetSalaryRefusal(t).toStdString();
+    t.transportCharges = Money();
+    EXPECT_EQ(NetSalaryRefusal(t), QString());
+    // Two stored amounts near the largest Money overflow their sum.
+    const Money huge = Money::fromMinorUnits(std::numeric_limits<qint64>::max() / 2 + 1);
+    t.baseSalary = huge;
+    t.increments = huge;
+    EXPECT_TRUE(NetSalaryRefusal(t).contains(QStringLiteral("too large")))
+        << NetSalaryRefusal(t).toStdString();
 }
 
 TEST_F(StaffRecordsTest, AddingATeacherTakesTheAccountNumberInsideTheSave) {

@@ -8,10 +8,11 @@
 #include "core/Log.h"
 #include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
-#include "db/CipherFile.h"
 #include "db/Compaction.h"
 #include "db/Database.h"
-#include "db/Schema.h"
+#include "db/SchemaSetup.h"
+#include "storage/CipherFile.h"
+#include "storage/Schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "app/UserAccounts.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/Identifiers.h"
 #include "db/SessionMonths.h"
+#include "storage/Identifiers.h"
 
 #include <QImage>
 #include <QSet>

@@ -1,9 +1,13 @@
 // The compaction of a start: what becomes of the start when it fails, short
 // of memory or otherwise, and of the copies interrupted compactions kept.
+// Short of memory, the start ends or goes on: it never hangs.
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
+#include "app/SplashWindow.h"
 #include "app/Startup.h"
+#include "core/AddressSpace.h"
+#include "core/DbError.h"
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "core/ProgramFolder.h"
@@ -15,11 +19,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace qm;
@@ -61,6 +66,24 @@ rlim_t mappedBytes() {
             return rlim_t(line.mid(7).trimmed().split(' ').first().toULongLong()) * 1024;
     }
     return 0;
+}
+
+// A child process that hangs is ended by this alarm, which fails its case.
+constexpr unsigned kChildSeconds = 60;
+
+// Lets this process map only `spareBytes` more than it maps now.
+void limitAddressSpace(rlim_t spareBytes) {
+    struct rlimit limit {};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = mappedBytes() + spareBytes;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+void liftAddressSpaceLimit() {
+    struct rlimit limit {};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 } // namespace
@@ -137,14 +160,14 @@ TEST(StartupCompaction, AStartShortOfMemoryGoesOnWithTheDatabaseWhole) {
                 const bool compacted = QFileInfo(ProgramFolder::database()).size() < bytesBefore;
                 if (compacted != row.compacted)
                     std::_Exit(3);
-                // With two cores or more the fast way needs more than the export.
+                // The second engine's way is tried only with room for it:
+                // where it is, it does not fail for want of memory.  (The
+                // arenas of threads ended before are its own to take again.)
                 QFile log(Log::path());
-                const bool byExport =
+                const bool fastFailed =
                     log.open(QIODevice::ReadOnly) &&
-                    log.readAll().contains("export compacts the database: the second engine's "
-                                           "copy cannot be made");
-                std::_Exit(!compacted || byExport || std::thread::hardware_concurrency() < 2 ? 0
-                                                                                             : 4);
+                    log.readAll().contains("The compaction's copy by the second engine failed");
+                std::_Exit(fastFailed ? 4 : 0);
             },
             ::testing::ExitedWithCode(0), "");
     }
@@ -188,4 +211,125 @@ TEST(StartupCompaction, TheDatabaseKeepsItsOwnerAndMode) {
         EXPECT_EQ(info.st_mode & 07777, 0640u);
         SetFastCompaction(before);
     }
+}
+
+// The start-up window paints with Qt's thread pool; a thread the system
+// refuses there once stopped the start for ever.  Now a start that cannot
+// have its threads refuses in so many words, and one that can goes on.
+TEST(StartupCompaction, AStartShortOfThreadsRefusesOrGoesOnNeverHangs) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        rlim_t spareKiB;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"no thread at all", 256, false},
+        {"the painter's threads but not the compaction's", 2048, false},
+        {"threads of small stacks only", 24 * 1024, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EXIT(
+            {
+                alarm(kChildSeconds);
+                ShareOneMallocArena(); // as the program does
+                test::TempProgramFolder folder;
+                CloseDatabase();
+                SplashWindow splash;
+                test::messages().clear();
+                limitAddressSpace(row.spareKiB << 10);
+                const bool started = splash.start();
+                liftAddressSpaceLimit();
+                const QStringList shown = test::messages().texts();
+                if (row.starts)
+                    std::_Exit(started ? 0 : 1);
+                std::_Exit(!started && shown == QStringList{NotEnoughMemoryToStart()} ? 0 : 2);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// The copy an interrupted compaction left, kept and named by a start, is
+// still there after it; the next start that compacts main.mdb removes it,
+// one whose compaction fails does not.
+TEST(StartupCompaction, AKeptCopyOutlivesTheStartThatNamesIt) {
+    for (const bool nextCompacts : {true, false}) {
+        SCOPED_TRACE(nextCompacts ? "the next start compacts"
+                                  : "the next start's compaction fails");
+        test::TempProgramFolder folder;
+        CloseDatabase();
+        ASSERT_TRUE(QFile::copy(ProgramFolder::database(), ProgramFolder::compactionTarget()));
+        const QByteArray copyBytes = test::readFile(ProgramFolder::compactionTarget());
+        const auto kept = [&] {
+            return QDir(folder.path())
+                .entryList({KeptCompactionCopyStem() + QStringLiteral("-*")}, QDir::Files);
+        };
+        test::messages().clear();
+        ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+        CloseDatabase();
+        ASSERT_EQ(kept().size(), 1);
+        const QString keptPath = folder.file(kept().first());
+        EXPECT_EQ(test::readFile(keptPath), copyBytes);
+        EXPECT_EQ(test::messages().texts(),
+                  QStringList{
+                      QStringLiteral("A copy of the database (ComTemp.mdb) left by an interrupted "
+                                     "compaction was kept as \"%1\"; the program goes on with "
+                                     "main.mdb.\r\nThe kept copy is removed at a later start, once "
+                                     "main.mdb is compacted and found whole.")
+                          .arg(QDir::toNativeSeparators(keptPath))});
+
+        test::messages().clear();
+        const FaultScope fault([&](CompactionStep step, const QString&) {
+            if (!nextCompacts &&
+                (step == CompactionStep::WriteCopy || step == CompactionStep::Export))
+                throw FileWriteError(EIO, QStringLiteral("\"ComTemp.mdb\" could not be written"));
+        });
+        ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+        CloseDatabase();
+        EXPECT_EQ(QFile::exists(keptPath), !nextCompacts);
+        test::messages().clear();
+    }
+}
+
+// The second engine's way failing short of memory once it has run: its
+// threads' memory is the export's to use, which compacts the database, and
+// the log tells the failure in one sentence.
+TEST(StartupCompaction, AFastWayOutOfMemoryLeavesItsRoomToTheExport) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(kChildSeconds);
+            ShareOneMallocArena(); // as the program does
+            test::TempProgramFolder folder;
+            fill();
+            const qint64 rows = bankRows();
+            CloseDatabase();
+            const qint64 bytesBefore = QFileInfo(ProgramFolder::database()).size();
+            std::atomic<bool> failed{false};
+            const FaultScope fault([&](CompactionStep step, const QString&) {
+                if (step == CompactionStep::CheckCopy && !failed.exchange(true))
+                    throw DbError(SQLITE_NOMEM,
+                                  QStringLiteral("The database could not be copied: out of "
+                                                 "memory."));
+            });
+            test::messages().clear();
+            // Room for the second engine's way with an arena for each thread.
+            limitAddressSpace(rlim_t(440) << 20);
+            const bool started = RunStartupSteps([](const QString&) {});
+            liftAddressSpaceLimit();
+            if (!started || !failed || !test::messages().texts().isEmpty())
+                std::_Exit(1);
+            if (bankRows() != rows || QFileInfo(ProgramFolder::database()).size() >= bytesBefore)
+                std::_Exit(2);
+            QFile log(Log::path());
+            if (!log.open(QIODevice::ReadOnly) ||
+                !log.readAll().contains(
+                    "The compaction's copy by the second engine failed: the database could not "
+                    "be copied: out of memory. The encrypted engine exports the database "
+                    "instead.\n"))
+                std::_Exit(3);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -9,6 +9,7 @@
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "storage/ProgramSchema.h"
 #include "db/TableCopy.h"
 
 #include <QElapsedTimer>
@@ -69,8 +70,44 @@ inline const QString& DamagedBackup() {
     return reason;
 }
 
+// The stored text of `object` at `path` with `from` replaced by `to`; the
+// start refuses it as foreign.
+inline QString EditedSchema(const QString& path, const char* object, const QString& from,
+                            const QString& to) {
+    Connection db;
+    db.open(path, DatabaseKey());
+    db.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    db.exec(QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, ?, ?) WHERE name = ?"),
+            {from, to, QLatin1String(object)});
+    return ForeignSchemaMessage(path);
+}
+
+inline const QString& ForeignBackup() {
+    static const QString reason =
+        QStringLiteral("The backup file does not hold a database of this program.");
+    return reason;
+}
+
 inline std::vector<CraftedFile> CraftedFiles() {
     return {
+        {"a column named with the Kelvin sign for the program's \"Marks\"",
+         [](const QString& path) {
+             return EditedSchema(path, "marks", QStringLiteral("\"Marks\""),
+                                 QStringLiteral("\"Mar\u212As\""));
+         },
+         ForeignBackup()},
+        {"the login table as create table [LOGIN], a head the engine never writes",
+         [](const QString& path) {
+             return EditedSchema(path, "login", QStringLiteral("CREATE TABLE \"login\""),
+                                 QStringLiteral("create table [LOGIN]"));
+         },
+         ForeignBackup()},
+        {"a line break and a comment after CREATE",
+         [](const QString& path) {
+             return EditedSchema(path, "teacher", QStringLiteral("CREATE TABLE "),
+                                 QStringLiteral("CREATE\n/* by hand */ TABLE "));
+         },
+         ForeignBackup()},
         {"a hundred session tables sharing one tree",
          [](const QString& path) {
              const std::uint32_t root = RootOf(path, QStringLiteral("2030"));

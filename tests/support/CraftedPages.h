@@ -2,9 +2,9 @@
 
 #include "core/FileReplace.h"
 #include "core/ProgramFolder.h"
-#include "db/CipherFile.h"
 #include "db/Connection.h"
-#include "db/TableTree.h"
+#include "storage/CipherFile.h"
+#include "storage/TableTree.h"
 
 #include <QFile>
 #include <QList>

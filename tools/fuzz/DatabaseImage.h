@@ -7,8 +7,8 @@
 // it reaches the page-1 check, the engine and the schema checks.  Images are
 // sealed with one salt, so that the key is derived once in a process.
 
-#include "db/CipherFile.h"
 #include "db/Connection.h"
+#include "storage/CipherFile.h"
 
 #include <QtEndian>
 

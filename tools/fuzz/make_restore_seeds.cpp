@@ -8,8 +8,8 @@
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/FreshDatabase.h"
-#include "db/Schema.h"
 #include "setup/BackupRestore.h"
+#include "storage/Schema.h"
 
 #include <QDir>
 #include <QFile>

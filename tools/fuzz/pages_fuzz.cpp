@@ -6,9 +6,9 @@
 // the fuzzer spends its time on the pages themselves.
 #include "DatabaseImage.h"
 #include "core/DbError.h"
-#include "db/PageAccount.h"
-#include "db/StoredDatabase.h"
-#include "db/TableTree.h"
+#include "storage/PageAccount.h"
+#include "storage/StoredDatabase.h"
+#include "storage/TableTree.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,0 +1,846 @@
+#include "storage/CipherFile.h"
+
+#include "core/DbError.h"
+#include "core/Log.h"
+#include "core/ReadFully.h"
+#include "core/WorkerPool.h"
+#include "storage/KeyDerivation.h"
+#include "storage/PageSizes.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QtEndian>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+#include <sqlite3.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+constexpr int kKdfIterations = 64000;
+constexpr int kMacKdfIterations = 2;
+constexpr unsigned char kMacSaltMask = 0x3a;
+
+struct DerivedKeys {
+    std::array<unsigned char, 32> key{};
+    std::array<unsigned char, 32> macKey{};
+};
+
+// The derivation costs tens of milliseconds; every open of the same file
+// (and of its compacted copy, which keeps the salt) reuses it.
+DerivedKeys derive(const QString& passphrase, const QByteArray& salt) {
+    static QMutex mutex;
+    static QHash<QByteArray, DerivedKeys> known;
+    const QByteArray secret = passphrase.toUtf8();
+    const QByteArray id = salt + secret;
+    QMutexLocker lock(&mutex);
+    const auto found = known.constFind(id);
+    if (found != known.constEnd())
+        return *found;
+    DerivedKeys keys;
+    QByteArray macSalt = salt;
+    for (char& c : macSalt)
+        c = char(uchar(c) ^ kMacSaltMask);
+    DeriveKeyPbkdf2Sha1(reinterpret_cast<const unsigned char*>(secret.constData()),
+                        size_t(secret.size()),
+                        reinterpret_cast<const unsigned char*>(salt.constData()),
+                        size_t(salt.size()), kKdfIterations, keys.key.data(), keys.key.size());
+    DeriveKeyPbkdf2Sha1(keys.key.data(), keys.key.size(),
+                        reinterpret_cast<const unsigned char*>(macSalt.constData()),
+                        size_t(macSalt.size()), kMacKdfIterations, keys.macKey.data(),
+                        keys.macKey.size());
+    if (known.size() > 16)
+        known.clear();
+    known.insert(id, keys);
+    return keys;
+}
+
+// Fetched once: the cipher named at each page would be looked up again under
+// a lock that every thread shares.
+const EVP_CIPHER* aes256cbc() {
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    return cipher;
+}
+
+// Each thread's cipher and HMAC contexts, kept from page to page.  Plain
+// pointers, so that no destructor is registered for the thread's exit: short
+// of memory, that registration ends the process.  Threads that end release
+// them (FileCipher::releaseThreadContexts).
+struct ThreadContexts {
+    EVP_MAC_CTX* mac = nullptr;
+    std::array<unsigned char, 32> macKey{};
+    bool macKeyed = false;
+    EVP_CIPHER_CTX* decrypt = nullptr;
+    std::array<unsigned char, 32> decryptKey{};
+    bool decryptKeyed = false;
+    EVP_CIPHER_CTX* encrypt = nullptr;
+};
+thread_local ThreadContexts threadContexts;
+
+[[noreturn]] void notADatabase(const QString& path) {
+    throw DbError(DbError::NotADatabase,
+                  QStringLiteral("The database \"%1\" could not be opened: it is not a database "
+                                 "of this program, or its key is wrong.")
+                      .arg(path));
+}
+
+// Page 1 is verified, so the key is right, but no file of this program.
+[[noreturn]] void notOurs(const QString& path) {
+    throw DbError(DbError::NotADatabase,
+                  QStringLiteral("The database \"%1\" could not be opened: it is not a database "
+                                 "of this program.")
+                      .arg(path));
+}
+
+[[noreturn]] void unreadable(const QString& path, const QFile& file) {
+    throw DbError(DbError::FileError,
+                  QStringLiteral("\"%1\" could not be read: %2.").arg(path, file.errorString()));
+}
+
+int headerPageSize(const QByteArray& plain) {
+    // Bytes 16 and 17 of the header, big-endian; 1 stands for 65536.
+    const int size = (uchar(plain[0]) << 8) | uchar(plain[1]);
+    return size == 1 ? 65536 : size;
+}
+
+} // namespace
+
+FileCipher::FileCipher(const QString& key, const QByteArray& salt, int pageSize)
+    : m_salt(salt), m_pageSize(pageSize) {
+    const DerivedKeys keys = derive(key, salt);
+    m_key = keys.key;
+    m_macKey = keys.macKey;
+}
+
+void FileCipher::releaseThreadContexts() {
+    ThreadContexts& contexts = threadContexts;
+    EVP_MAC_CTX_free(contexts.mac);
+    EVP_CIPHER_CTX_free(contexts.decrypt);
+    EVP_CIPHER_CTX_free(contexts.encrypt);
+    contexts = ThreadContexts{};
+}
+
+QByteArray FileCipher::rawKey() const {
+    const QByteArray key(reinterpret_cast<const char*>(m_key.data()), qsizetype(m_key.size()));
+    return "x'" + key.toHex() + m_salt.toHex() + "'";
+}
+
+bool FileCipher::pageHmac(const unsigned char* data, std::uint32_t page,
+                          unsigned char* code) const {
+    const int offset = page == 1 ? kSaltSize : 0;
+    const int covered = m_pageSize - kReserve + kIvSize - offset; // the page and its IV
+    unsigned char number[4];
+    qToLittleEndian(page, number);
+
+    static EVP_MAC* const hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    ThreadContexts& contexts = threadContexts;
+    if (!contexts.mac)
+        contexts.mac = EVP_MAC_CTX_new(hmac);
+    EVP_MAC_CTX* ctx = contexts.mac;
+    // The key and digest set up once a thread for a key: setting them again
+    // looks the digest up under a lock that every thread shares.
+    bool ready;
+    if (contexts.macKeyed && contexts.macKey == m_macKey) {
+        ready = ctx && EVP_MAC_init(ctx, nullptr, 0, nullptr) == 1;
+    } else {
+        char digest[] = "SHA1";
+        const OSSL_PARAM params[] = {
+            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_END};
+        contexts.macKeyed = false;
+        ready = ctx && EVP_MAC_init(ctx, m_macKey.data(), m_macKey.size(), params) == 1;
+        if (ready) {
+            contexts.macKey = m_macKey;
+            contexts.macKeyed = true;
+        }
+    }
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    size_t macSize = 0;
+    if (!ready || EVP_MAC_update(ctx, data + offset, size_t(covered)) != 1 ||
+        EVP_MAC_update(ctx, number, sizeof number) != 1 ||
+        EVP_MAC_final(ctx, mac, &macSize, sizeof mac) != 1 || macSize != size_t(kMacSize))
+        return false;
+    std::memcpy(code, mac, kMacSize);
+    return true;
+}
+
+bool FileCipher::authentic(const unsigned char* data, std::uint32_t page) const {
+    unsigned char code[kMacSize];
+    return pageHmac(data, page, code) &&
+           std::memcmp(code, data + m_pageSize - kReserve + kIvSize, kMacSize) == 0;
+}
+
+QByteArray FileCipher::decrypt(const unsigned char* data, std::uint32_t page) const {
+    const int offset = page == 1 ? kSaltSize : 0;
+    QByteArray plain(m_pageSize, Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    if (!decryptInto(data, page, out))
+        return {};
+    return plain.mid(offset, m_pageSize - kReserve - offset);
+}
+
+bool FileCipher::decryptInto(const unsigned char* data, std::uint32_t page,
+                             unsigned char* out) const {
+    const int offset = page == 1 ? kSaltSize : 0;
+    const int size = m_pageSize - kReserve - offset;
+    const unsigned char* iv = data + m_pageSize - kReserve;
+    // The key schedule is kept from page to page of the same key; each page
+    // sets only its IV.
+    ThreadContexts& context = threadContexts;
+    if (!context.decrypt)
+        context.decrypt = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* ctx = context.decrypt;
+    if (!ctx)
+        return false;
+    const bool sameKey = context.decryptKeyed && context.decryptKey == m_key;
+    context.decryptKeyed = false;
+    if (sameKey ? EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, iv) != 1
+                : EVP_DecryptInit_ex(ctx, aes256cbc(), nullptr, m_key.data(), iv) != 1)
+        return false;
+    if (EVP_CIPHER_CTX_set_padding(ctx, 0) != 1)
+        return false;
+    context.decryptKey = m_key;
+    context.decryptKeyed = true;
+    int written = 0;
+    int last = 0;
+    return EVP_DecryptUpdate(ctx, out + offset, &written, data + offset, size) == 1 &&
+           EVP_DecryptFinal_ex(ctx, out + offset + written, &last) == 1 && written + last == size;
+}
+
+QByteArray FileCipher::encrypt(const QByteArray& plain, std::uint32_t page,
+                               const QByteArray& iv) const {
+    const int offset = page == 1 ? kSaltSize : 0;
+    if (plain.size() != m_pageSize - kReserve - offset || iv.size() != kIvSize)
+        return {};
+    QByteArray encrypted(m_pageSize, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(encrypted.data());
+    std::memcpy(out + offset, plain.constData(), size_t(plain.size()));
+    if (!encryptInPlace(out, page, reinterpret_cast<const unsigned char*>(iv.constData())))
+        return {};
+    return encrypted;
+}
+
+bool FileCipher::encryptInPlace(unsigned char* data, std::uint32_t page,
+                                const unsigned char* iv) const {
+    const int offset = page == 1 ? kSaltSize : 0;
+    const int size = m_pageSize - kReserve - offset;
+    unsigned char* reserve = data + m_pageSize - kReserve;
+    // Nothing of what the reserve held before is written out.
+    std::memcpy(reserve, iv, kIvSize);
+    std::memset(reserve + kIvSize, 0, kReserve - kIvSize);
+    ThreadContexts& contexts = threadContexts;
+    if (!contexts.encrypt)
+        contexts.encrypt = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* ctx = contexts.encrypt;
+    int written = 0;
+    int last = 0;
+    if (!ctx || EVP_EncryptInit_ex(ctx, aes256cbc(), nullptr, m_key.data(), reserve) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx, 0) != 1 ||
+        EVP_EncryptUpdate(ctx, data + offset, &written, data + offset, size) != 1 ||
+        EVP_EncryptFinal_ex(ctx, data + offset + written, &last) != 1 || written + last != size)
+        return false;
+    if (page == 1)
+        std::memcpy(data, m_salt.constData(), kSaltSize);
+    // The HMAC follows the IV; authentic() computes the same.
+    return pageHmac(data, page, reserve + kIvSize);
+}
+
+FirstPage CheckFirstPage(const QString& path, const QString& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        unreadable(path, file);
+    const QByteArray head = file.read(kDatabasePageSize);
+    if (file.error() != QFile::NoError)
+        unreadable(path, file);
+    FirstPage first;
+    if (head.isEmpty())
+        return first;
+    const QByteArray salt = head.left(FileCipher::kSaltSize);
+    for (const int pageSize : {kDatabasePageSize, kLegacyDatabasePageSize}) {
+        if (head.size() < pageSize)
+            continue;
+        FileCipher cipher(key, salt, pageSize);
+        const auto* page = reinterpret_cast<const unsigned char*>(head.constData());
+        if (!cipher.authentic(page, 1))
+            continue;
+        const QByteArray plain = cipher.decrypt(page, 1);
+        // Bytes 18 and 19: the write and read versions, 1 for the rollback
+        // journal and 2 for the write-ahead log; byte 20 the reserve.
+        if (plain.size() < 8 || headerPageSize(plain) != pageSize ||
+            uchar(plain[4]) != FileCipher::kReserve)
+            notOurs(path);
+        const uchar write = uchar(plain[2]);
+        const uchar read = uchar(plain[3]);
+        if (write < 1 || write > 2 || read < 1 || read > 2)
+            notOurs(path);
+        first.pageSize = pageSize;
+        first.writeAheadLog = write == 2 && read == 2;
+        first.rollbackJournal = write == 1 && read == 1;
+        first.cipher.emplace(cipher);
+        return first;
+    }
+    notADatabase(path);
+}
+
+namespace {
+
+// Pages are verified and decrypted a chunk at a time, chunks handed out in turn
+// to a few threads: the cipher, not the copy, is what a large file waits for.
+constexpr qsizetype kChunkBytes = qsizetype(1) << 20;
+constexpr unsigned kThreads = 4;
+// The engine's lock bytes begin here; the page that holds them is never used.
+constexpr qint64 kLockByteOffset = qint64(1) << 30;
+
+[[noreturn]] void damaged(const QString& path, qint64 page) {
+    throw DbError(DbError::Damaged, DamagedPageMessage(path, page));
+}
+
+[[noreturn]] void cutShort(const QString& path) {
+    throw DbError(DbError::Damaged,
+                  QStringLiteral("The database \"%1\" is damaged: the file ends before its last "
+                                 "page.")
+                      .arg(path));
+}
+
+std::uint32_t bigEndian32(const unsigned char* data) {
+    return qFromBigEndian<std::uint32_t>(data);
+}
+
+// What page 1's header says of the file's pages.
+struct Layout {
+    qint64 pages = 0;
+    qint64 trailingBytes = 0;
+    std::uint32_t firstTrunk = 0; // the free list's first trunk page, 0 for none
+    std::uint32_t freePages = 0;  // trunks and leaves together
+    std::uint32_t lockPage = 0;
+};
+
+// `plain` is page 1 decrypted (its offset 0 the header's byte 16).  The
+// engine takes the header's count of pages when the header vouches for it
+// (bytes 24 and 92 agree), else the file's size.
+Layout layoutOf(const QByteArray& plain, qint64 fileSize, int pageSize, const QString& path) {
+    const auto* data = reinterpret_cast<const unsigned char*>(plain.constData());
+    const auto field = [data](int offset) { return bigEndian32(data + offset - 16); };
+    Layout layout;
+    // The header as the engine reads it: its first 16 bytes are no field.
+    const QByteArray header = QByteArray(16, '\0') + plain.left(84);
+    layout.pages = DatabasePages(reinterpret_cast<const unsigned char*>(header.constData()),
+                                 fileSize, pageSize);
+    if (layout.pages < 0)
+        cutShort(path);
+    layout.trailingBytes = fileSize - layout.pages * pageSize;
+    layout.firstTrunk = field(32);
+    layout.freePages = field(36);
+    layout.lockPage = LockBytePage(pageSize);
+    return layout;
+}
+
+// The pages whose HMAC failed, gathered from every thread; past `limit` (as
+// many as the free list can hold) the file is damaged whatever they are.
+class Unverified {
+public:
+    explicit Unverified(qint64 limit) : m_limit(limit) {}
+    // False once there are more than the limit.
+    bool add(std::uint32_t page) {
+        QMutexLocker lock(&m_mutex);
+        m_pages.push_back(page);
+        return qint64(m_pages.size()) <= m_limit;
+    }
+    std::vector<std::uint32_t> sorted() {
+        QMutexLocker lock(&m_mutex);
+        std::sort(m_pages.begin(), m_pages.end());
+        return m_pages;
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<std::uint32_t> m_pages;
+    qint64 m_limit;
+};
+
+// Verifies the HMAC of each page of `data` in [begin, end) of the file
+// (data[0] is the file's byte `base`).  A page that fails is handed to
+// `unverified` (the lock-byte page excepted).  False when `unverified` says
+// to stop.
+bool verifyPages(const unsigned char* data, qsizetype base, qsizetype begin, qsizetype end,
+                 const FileCipher& cipher, std::uint32_t lockPage, Unverified& unverified) {
+    const qsizetype pageSize = cipher.pageSize();
+    for (qsizetype at = begin; at < end; at += pageSize) {
+        const auto page = std::uint32_t(at / pageSize + 1);
+        if (!cipher.authentic(data + (at - base), page) && page != lockPage &&
+            !unverified.add(page))
+            return false;
+    }
+    return true;
+}
+
+// Buffers for the chunks being read, one per chunk at work and kept for the
+// next: as many as there are threads, never one per chunk.
+class ChunkBuffers {
+public:
+    explicit ChunkBuffers(size_t bytes) : m_bytes(bytes) {}
+
+    class Lease {
+    public:
+        explicit Lease(ChunkBuffers& owner) : m_owner(owner), m_buffer(owner.take()) {}
+        ~Lease() { m_owner.give(std::move(m_buffer)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        unsigned char* data() { return m_buffer->data(); }
+
+    private:
+        ChunkBuffers& m_owner;
+        std::unique_ptr<std::vector<unsigned char>> m_buffer;
+    };
+
+private:
+    std::unique_ptr<std::vector<unsigned char>> take() {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                auto buffer = std::move(m_free.back());
+                m_free.pop_back();
+                return buffer;
+            }
+        }
+        return std::make_unique<std::vector<unsigned char>>(m_bytes);
+    }
+    void give(std::unique_ptr<std::vector<unsigned char>> buffer) {
+        const std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(buffer));
+    }
+
+    const size_t m_bytes;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<std::vector<unsigned char>>> m_free;
+};
+
+// Runs `work(begin, end, buffer)` over `total` bytes in chunks of whole
+// pages, on up to kThreads threads (this one among them), until every chunk is
+// done or one call returns false, which stops handing out the others.  Each
+// call has a buffer of at least a chunk to itself.  True when every chunk was
+// done.
+template <typename Work> bool everyChunk(qsizetype total, int pageSize, const Work& work) {
+    const qsizetype chunk = std::max<qsizetype>(pageSize, kChunkBytes / pageSize * pageSize);
+    const qsizetype chunks = (total + chunk - 1) / chunk;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int helpers = int(std::min<qsizetype>({cores, qsizetype(kThreads), chunks})) - 1;
+    WorkerPool workers(std::max(0, helpers), &FileCipher::releaseThreadContexts);
+    ChunkBuffers buffers{size_t(chunk)};
+    return workers.forEach(chunks, [&](qint64 index) {
+        const qsizetype begin = qsizetype(index) * chunk;
+        ChunkBuffers::Lease buffer(buffers);
+        return work(begin, std::min(total, begin + chunk), buffer.data());
+    });
+}
+
+// Where the file's bytes come from: `load` copies [offset, offset + size)
+// into `into` and says whether it could, having noted why not.
+using Loader = std::function<bool(qsizetype offset, qsizetype size, unsigned char* into)>;
+
+// Every unverified page must be a leaf of the free list, which the engine
+// never reads; the trunks that list them are used pages and must be verified.
+// `page` gives a page decrypted, or null when it is not verified.
+void checkUnusedPages(const std::vector<std::uint32_t>& unverified, const Layout& layout,
+                      int pageSize, const std::function<const unsigned char*(std::uint32_t)>& page,
+                      const QString& path) {
+    std::vector<char> leaf(unverified.size(), 0);
+    const auto indexOf = [&unverified](std::uint32_t number) -> qsizetype {
+        const auto at = std::lower_bound(unverified.begin(), unverified.end(), number);
+        return at != unverified.end() && *at == number ? at - unverified.begin() : -1;
+    };
+    const std::uint32_t leavesPerTrunk = std::uint32_t((pageSize - FileCipher::kReserve) / 4 - 2);
+    QSet<std::uint32_t> trunks;
+    for (std::uint32_t trunk = layout.firstTrunk; trunk != 0;) {
+        // A list that leaves the file, loops or outgrows its count lists
+        // nothing for certain: the page is then taken as used.
+        if (trunk < 2 || trunk > layout.pages || trunks.contains(trunk) ||
+            qint64(trunks.size()) >= qint64(layout.freePages) || indexOf(trunk) >= 0)
+            damaged(path, indexOf(trunk) >= 0 ? trunk : unverified.front());
+        trunks.insert(trunk);
+        const unsigned char* data = page(trunk);
+        if (!data)
+            damaged(path, trunk);
+        const std::uint32_t leaves = bigEndian32(data + 4);
+        if (leaves > leavesPerTrunk)
+            damaged(path, unverified.front());
+        for (std::uint32_t i = 0; i < leaves; ++i) {
+            const qsizetype index = indexOf(bigEndian32(data + 8 + 4 * i));
+            if (index >= 0)
+                leaf[size_t(index)] = 1;
+        }
+        trunk = bigEndian32(data);
+    }
+    for (size_t i = 0; i < unverified.size(); ++i) {
+        if (!leaf[i])
+            damaged(path, unverified[i]);
+    }
+}
+
+void logUnusedParts(const QString& path, const PageVerification& verification) {
+    if (verification.unverifiedFreePages == 0 && verification.trailingBytes == 0)
+        return;
+    Log::write(QStringLiteral("\"%1\": %2 free page(s) of the database do not read back as they "
+                              "were written, and %3 byte(s) follow its last page. The database "
+                              "never reads them; the next compaction leaves them out.")
+                   .arg(path)
+                   .arg(verification.unverifiedFreePages)
+                   .arg(verification.trailingBytes));
+}
+
+// Verifies the HMAC of every page the database uses, reading the file a
+// chunk at a time, each chunk into the buffer of the thread that verifies
+// it.  Throws as AuthenticateEveryPage.
+PageVerification verifyFile(const QString& path, qint64 size, const FileCipher& cipher,
+                            const Loader& load) {
+    const int pageSize = cipher.pageSize();
+    if (size < pageSize)
+        notADatabase(path);
+    // Page 1 first: its header says which pages the database has.
+    std::vector<unsigned char> first(size_t(pageSize), 0);
+    if (!load(0, pageSize, first.data()))
+        return {};
+    if (!cipher.authentic(first.data(), 1))
+        notADatabase(path);
+    const QByteArray header = cipher.decrypt(first.data(), 1);
+    if (header.size() < 100)
+        notADatabase(path);
+    const Layout layout = layoutOf(header, size, pageSize, path);
+    const qsizetype total = layout.pages * pageSize;
+    Unverified unverified(layout.freePages);
+    std::atomic<bool> loaded{true};
+    const bool whole =
+        everyChunk(total, pageSize, [&](qsizetype begin, qsizetype end, unsigned char* buffer) {
+            if (!load(begin, end - begin, buffer)) {
+                loaded.store(false);
+                return false;
+            }
+            return verifyPages(buffer, begin, begin, end, cipher, layout.lockPage, unverified);
+        });
+    if (!loaded.load())
+        return {};
+    const std::vector<std::uint32_t> pages = unverified.sorted();
+    if (!whole)
+        damaged(path, pages.front());
+    PageVerification verification;
+    verification.pages = layout.pages;
+    verification.trailingBytes = layout.trailingBytes;
+    verification.unverifiedFreePages = qint64(pages.size());
+    if (!pages.empty()) {
+        std::vector<unsigned char> buffer(static_cast<size_t>(pageSize));
+        checkUnusedPages(
+            pages, layout, pageSize,
+            [&](std::uint32_t number) -> const unsigned char* {
+                if (!load(qsizetype(number - 1) * pageSize, pageSize, buffer.data()) ||
+                    !cipher.authentic(buffer.data(), number) ||
+                    !cipher.decryptInto(buffer.data(), number, buffer.data()))
+                    return nullptr;
+                return buffer.data();
+            },
+            path);
+    }
+    logUnusedParts(path, verification);
+    return verification;
+}
+
+// The file read with pread, from any thread; a failure is noted once and
+// thrown by rethrow().
+class FileLoader {
+public:
+    explicit FileLoader(const QString& path) : m_path(path), m_file(path) {
+        if (!m_file.open(QIODevice::ReadOnly))
+            unreadable(path, m_file);
+        m_fd = m_file.handle();
+    }
+    qint64 size() const { return m_file.size(); }
+    bool operator()(qsizetype offset, qsizetype size, unsigned char* into) {
+        const qint64 got = ReadFully(m_fd, into, size, offset);
+        if (got < 0) {
+            m_error.store(errno);
+            return false;
+        }
+        if (got < size) { // the file shrank under us
+            m_shorter.store(true);
+            return false;
+        }
+        return true;
+    }
+    void rethrow() const {
+        if (const int error = m_error.load())
+            throw DbError(DbError::FileError, QStringLiteral("\"%1\" could not be read: %2.")
+                                                  .arg(m_path, qt_error_string(error)));
+        if (m_shorter.load())
+            cutShort(m_path);
+    }
+
+private:
+    QString m_path;
+    QFile m_file;
+    int m_fd = -1;
+    std::atomic<int> m_error{0};
+    std::atomic<bool> m_shorter{false};
+};
+
+PageVerification verifyFile(const QString& path, const FileCipher& cipher) {
+    FileLoader file(path);
+    const PageVerification verification = verifyFile(path, file.size(), cipher, std::ref(file));
+    file.rethrow();
+    return verification;
+}
+
+} // namespace
+
+PageVerification NoteUnusedParts(const QString& path, const FileCipher& cipher) {
+    FileLoader file(path);
+    const int pageSize = cipher.pageSize();
+    std::vector<unsigned char> data(static_cast<size_t>(pageSize));
+    const auto verified = [&](std::uint32_t page) {
+        return file(qsizetype(page - 1) * pageSize, pageSize, data.data()) &&
+               cipher.authentic(data.data(), page);
+    };
+    if (file.size() < pageSize || !verified(1)) {
+        file.rethrow();
+        notADatabase(path);
+    }
+    const Layout layout = layoutOf(cipher.decrypt(data.data(), 1), file.size(), pageSize, path);
+    PageVerification verification;
+    verification.pages = layout.pages;
+    verification.trailingBytes = layout.trailingBytes;
+    std::vector<std::uint32_t> leaves;
+    QSet<std::uint32_t> trunks;
+    const auto leavesPerTrunk = std::uint32_t((pageSize - FileCipher::kReserve) / 4 - 2);
+    // As far as the list goes sound: what lies beyond it is the compaction's to meet.
+    for (std::uint32_t trunk = layout.firstTrunk;
+         trunk >= 2 && trunk <= layout.pages && !trunks.contains(trunk) &&
+         qint64(trunks.size()) < qint64(layout.freePages) && verified(trunk) &&
+         cipher.decryptInto(data.data(), trunk, data.data());) {
+        trunks.insert(trunk);
+        const std::uint32_t count = std::min(bigEndian32(data.data() + 4), leavesPerTrunk);
+        for (std::uint32_t i = 0; i < count; ++i)
+            leaves.push_back(bigEndian32(data.data() + 8 + 4 * i));
+        trunk = bigEndian32(data.data());
+    }
+    for (const std::uint32_t leaf : leaves) {
+        if (leaf >= 2 && leaf <= layout.pages && leaf != layout.lockPage && !verified(leaf))
+            ++verification.unverifiedFreePages;
+    }
+    file.rethrow();
+    logUnusedParts(path, verification);
+    return verification;
+}
+
+DecryptedPages::DecryptedPages(const QString& path, const FileCipher& cipher)
+    : m_path(path), m_file(path), m_cipher(cipher) {
+    if (!m_file.open(QIODevice::ReadOnly))
+        unreadable(path, m_file);
+    const int pageSize = cipher.pageSize();
+    m_buffer.resize(pageSize);
+    m_first = m_file.read(pageSize);
+    if (m_file.error() != QFile::NoError)
+        unreadable(path, m_file);
+    auto* first = reinterpret_cast<unsigned char*>(m_first.data());
+    if (m_first.size() < pageSize || !cipher.authentic(first, 1) ||
+        !cipher.decryptInto(first, 1, first))
+        notADatabase(path);
+    std::memcpy(first, FileCipher::kPlainHeader, FileCipher::kSaltSize);
+    m_layout.pages =
+        layoutOf(m_first.mid(FileCipher::kSaltSize), m_file.size(), pageSize, path).pages;
+    m_layout.usableSize = pageSize - FileCipher::kReserve;
+    m_layout.pageSize = pageSize;
+    m_layout.encoding = bigEndian32(first + 56);
+}
+
+const unsigned char* DecryptedPages::page(std::uint32_t number) {
+    if (number == 1)
+        return reinterpret_cast<const unsigned char*>(m_first.constData());
+    if (number < 1 || qint64(number) > m_layout.pages)
+        return nullptr;
+    const int pageSize = m_cipher.pageSize();
+    auto* data = reinterpret_cast<unsigned char*>(m_buffer.data());
+    const qint64 got = ReadFully(m_file.handle(), data, pageSize, qint64(number - 1) * pageSize);
+    if (got < 0)
+        m_error = errno;
+    if (got != pageSize)
+        return nullptr;
+    if (!m_cipher.authentic(data, number) || !m_cipher.decryptInto(data, number, data)) {
+        if (m_unverified == 0)
+            m_unverified = number;
+        return nullptr;
+    }
+    return data;
+}
+
+void DecryptedPages::throwIfUnread() const {
+    if (m_error)
+        throw DbError(
+            DbError::FileError,
+            QStringLiteral("\"%1\" could not be read: %2.").arg(m_path, qt_error_string(m_error)));
+    if (m_unverified != 0)
+        damaged(m_path, m_unverified);
+}
+
+QString DamagedPageMessage(const QString& path, qint64 page) {
+    return QStringLiteral("The database \"%1\" is damaged: its page %2 does not read back as it "
+                          "was written.")
+        .arg(path)
+        .arg(page);
+}
+
+QString DamagedDatabaseMessage(const QString& path) {
+    return QStringLiteral("The database \"%1\" is damaged: the database engine found a part of "
+                          "it that is not laid out as the engine lays it out.")
+        .arg(path);
+}
+
+std::uint32_t LockBytePage(int pageSize) {
+    return std::uint32_t(kLockByteOffset / pageSize + 1);
+}
+
+PageVerification AuthenticateEveryPage(const QString& path, const FileCipher& cipher) {
+    return verifyFile(path, cipher);
+}
+
+namespace {
+
+// The write-ahead log's running checksum over 32-bit words, in the byte
+// order its magic number names.
+struct WalChecksum {
+    std::uint32_t s1 = 0;
+    std::uint32_t s2 = 0;
+    void add(const unsigned char* data, qsizetype size, bool bigEndian) {
+        for (qsizetype i = 0; i + 8 <= size; i += 8) {
+            const std::uint32_t x0 = bigEndian ? qFromBigEndian<std::uint32_t>(data + i)
+                                               : qFromLittleEndian<std::uint32_t>(data + i);
+            const std::uint32_t x1 = bigEndian ? qFromBigEndian<std::uint32_t>(data + i + 4)
+                                               : qFromLittleEndian<std::uint32_t>(data + i + 4);
+            s1 += x0 + s2;
+            s2 += x1 + s1;
+        }
+    }
+};
+
+// A page the engine would copy into the database: verified by the key, and a
+// page 1 naming the database's page size.
+bool belongs(const FileCipher& cipher, const unsigned char* data, std::uint32_t page) {
+    if (page == 0 || !cipher.authentic(data, page))
+        return false;
+    if (page != 1)
+        return true;
+    const QByteArray plain = cipher.decrypt(data, 1);
+    return plain.size() >= 8 && headerPageSize(plain) == cipher.pageSize() &&
+           uchar(plain[4]) == FileCipher::kReserve;
+}
+
+QString walProblem(const QByteArray& wal, const FileCipher& cipher, const FirstPage& first) {
+    constexpr qsizetype kHeader = 32;
+    constexpr qsizetype kFrameHeader = 24;
+    const auto* data = reinterpret_cast<const unsigned char*>(wal.constData());
+    if (wal.size() < kHeader)
+        return {}; // the engine finds no frame in it
+    const std::uint32_t magic = qFromBigEndian<std::uint32_t>(data);
+    if ((magic & ~1u) != 0x377f0682u || qFromBigEndian<std::uint32_t>(data + 4) != 3007000u)
+        return {}; // no log the engine reads
+    const bool bigEndian = (magic & 1u) != 0;
+    WalChecksum sum;
+    sum.add(data, 24, bigEndian);
+    if (sum.s1 != qFromBigEndian<std::uint32_t>(data + 24) ||
+        sum.s2 != qFromBigEndian<std::uint32_t>(data + 28))
+        return {}; // a header the engine ignores
+    const qsizetype pageSize = qFromBigEndian<std::uint32_t>(data + 8);
+    if (pageSize != first.pageSize)
+        return QStringLiteral("its pages are of another size");
+    if (!first.writeAheadLog)
+        return QStringLiteral("the database does not keep a write-ahead log");
+    // The frames the engine would take: those with the header's salts and
+    // an unbroken checksum, up to the last one that ends a transaction.
+    for (qsizetype at = kHeader; at + kFrameHeader + pageSize <= wal.size();
+         at += kFrameHeader + pageSize) {
+        const unsigned char* frame = data + at;
+        if (std::memcmp(frame + 8, data + 16, 8) != 0)
+            break;
+        sum.add(frame, 8, bigEndian);
+        sum.add(frame + kFrameHeader, pageSize, bigEndian);
+        if (sum.s1 != qFromBigEndian<std::uint32_t>(frame + 16) ||
+            sum.s2 != qFromBigEndian<std::uint32_t>(frame + 20))
+            break;
+        // A frame past the last commit is never read; checking it too costs
+        // nothing and refuses no log this program writes.
+        if (!belongs(cipher, frame + kFrameHeader, qFromBigEndian<std::uint32_t>(frame)))
+            return QStringLiteral("its pages are not this database's");
+    }
+    return {};
+}
+
+QString rollbackJournalProblem(const QByteArray& journal, const FileCipher& cipher) {
+    static const unsigned char kMagic[] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    const auto* data = reinterpret_cast<const unsigned char*>(journal.constData());
+    if (journal.size() < 28 || std::memcmp(data, kMagic, sizeof kMagic) != 0)
+        return {}; // nothing the engine plays back
+    const qsizetype sector = qFromBigEndian<std::uint32_t>(data + 20);
+    const qsizetype pageSize = qFromBigEndian<std::uint32_t>(data + 24);
+    if (pageSize != cipher.pageSize())
+        return QStringLiteral("its pages are of another size");
+    if (sector < 28 || sector > 0x10000)
+        return {};
+    // Segment after segment (a transaction that spills its cache starts a new
+    // one), each at a sector boundary behind a header of its own, until a
+    // header the engine does not take.  A segment's records, as many as its
+    // header counts (all up to the end for 0xffffffff): the page number, the
+    // page, a checksum.
+    qsizetype header = 0;
+    while (header + 28 <= journal.size() &&
+           std::memcmp(data + header, kMagic, sizeof kMagic) == 0) {
+        const std::uint32_t records = qFromBigEndian<std::uint32_t>(data + header + 8);
+        qsizetype at = header + sector;
+        for (std::uint32_t n = 0; n < records && at + 8 + pageSize <= journal.size();
+             ++n, at += 8 + pageSize) {
+            const std::uint32_t page = qFromBigEndian<std::uint32_t>(data + at);
+            if (!belongs(cipher, data + at + 4, page))
+                return QStringLiteral("its pages are not this database's");
+        }
+        if (records == 0xffffffffu)
+            break;
+        header = (at + sector - 1) / sector * sector;
+    }
+    return {};
+}
+
+QByteArray readJournal(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        unreadable(path, file);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFile::NoError)
+        unreadable(path, file);
+    return bytes;
+}
+
+} // namespace
+
+QString ForeignJournalProblem(const QString& database, const FirstPage& first) {
+    if (!first.cipher)
+        return {};
+    QString problem =
+        walProblem(readJournal(database + QLatin1String("-wal")), *first.cipher, first);
+    if (problem.isEmpty())
+        problem = rollbackJournalProblem(readJournal(database + QLatin1String("-journal")),
+                                         *first.cipher);
+    return problem;
+}
+
+} // namespace qm

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "storage/CipherFile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <sqlite3.h> // the file system's types, the same in every release of the engine
+
+namespace qm {
+
+class WorkerPool;
+
+// Where a test may make the cipher file system fail (CipherFiles::Fault).
+enum class CipherFileStep {
+    DecryptSource, // a piece of the source is read, verified and decrypted
+    EncryptCopy,   // a piece of the copy is encrypted and given its HMAC
+    WriteCopy      // an encrypted piece is written to the copy's file
+};
+
+// A file system, registered with a database engine, through which it reads
+// an encrypted database and writes an encrypted copy of it, the plaintext
+// never leaving this process's memory and never held whole:
+// - the source is served decrypted: each page verified (HMAC) and decrypted
+//   as the engine reads it; while it reads on in order, the pieces ahead are
+//   read, verified and decrypted on the workers;
+// - every page written to the copy is encrypted and given its HMAC on the
+//   workers (each under a fresh random IV, page 1 beginning with the
+//   cipher's salt) and written to the copy's file in the order written;
+// - anything else the engine opens (a journal, a temporary file) is kept in
+//   memory, within a bound.
+// The buffers of plaintext are kept out of core dumps.  Every call made by
+// the engine runs on the engine's one thread; failures are told to the
+// engine by its own codes and remembered (failure()), never thrown through it.
+class CipherFiles {
+public:
+    // Called at each step, on whatever thread takes it; what it throws fails
+    // the step (tests).
+    using Fault = std::function<void(CipherFileStep)>;
+    // Called with each page of the copy once it is encrypted, before it is
+    // written, on a worker: a test may change its bytes as a disk that loses
+    // or tears a write would.
+    using PageFault = std::function<void(std::uint32_t page, unsigned char* data, int size)>;
+
+    // `base` is the engine's own file system, for time and randomness.
+    CipherFiles(WorkerPool& workers, sqlite3_vfs* base, Fault fault = {});
+    ~CipherFiles();
+    CipherFiles(const CipherFiles&) = delete;
+    CipherFiles& operator=(const CipherFiles&) = delete;
+
+    // The file system to register with the engine; its name is this
+    // object's own.
+    sqlite3_vfs* vfs();
+
+    // Serves the encrypted database open at `fd` (not taken over) under
+    // `name`, for reading only.
+    void serveSource(const QByteArray& name, int fd, const FileCipher& cipher);
+    // Takes the pages the engine writes under `name`: encrypted with
+    // `cipher` and written to `fd` (not taken over).
+    void takeCopy(const QByteArray& name, int fd, const FileCipher& cipher);
+    // Sets the PageFault (before takeCopy).
+    void alterWrittenPages(PageFault fault);
+    // Called with every page of the source the engine reads, proved and
+    // decrypted as the engine is to have it (page 1 with its plain header),
+    // on the engine's thread in the order it reads them; false refuses the
+    // page and fails the read, which stops the engine.  Set before
+    // serveSource.
+    using SourceWatch = std::function<bool(std::uint32_t page, const unsigned char* data)>;
+    void watchSource(SourceWatch watch);
+
+    // Waits until every page written to the copy is on its file.  Throws
+    // DbError with failure() when a step failed.
+    void finishCopy();
+    // The bytes of the copy handed to its file so far (any thread).
+    qint64 copyBytesWritten() const;
+
+    // The first failure, in plain words, or empty.
+    QString failure() const;
+    // The system's error number of the first failure, 0 when it had none.
+    int failureErrno() const;
+    // The first page of the source that failed its HMAC check, 0 for none.
+    qint64 damagedSourcePage() const;
+    // The page of the source the SourceWatch refused, 0 for none.
+    qint64 refusedSourcePage() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m;
+};
+
+// A block of memory for plaintext: page-aligned, kept out of core dumps,
+// returned to the system when destroyed.  Throws std::bad_alloc.
+class PlainBuffer {
+public:
+    PlainBuffer() = default;
+    explicit PlainBuffer(qsizetype size);
+    ~PlainBuffer();
+    PlainBuffer(PlainBuffer&& other) noexcept;
+    PlainBuffer& operator=(PlainBuffer&& other) noexcept;
+
+    unsigned char* data() const { return m_data; }
+    qsizetype size() const { return m_size; }
+
+    // Asks the system for large pages where it can: for a buffer that is
+    // written whole, fewer faults as it is first written.
+    void preferLargePages();
+
+private:
+    unsigned char* m_data = nullptr;
+    qsizetype m_size = 0;
+};
+
+} // namespace qm

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/DbError.h"
+#include "storage/ProgramSchema.h"
+#include "storage/TableTree.h"
+
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace qm {
+
+class FileCipher;
+class WorkerPool;
+
+// Every page of a database used exactly once: by one tree (a table's or an
+// index's interior pages, leaves and the overflow chains of their cells), by
+// the free list (trunks and leaves), or not at all (only the lock-byte page
+// at 1 GiB; bytes past the last whole page are no page).  Besides: every
+// record's header agrees with its payload (serial types 10 and 11 refused,
+// header and fields filling the payload exactly), no table row holds more
+// values than its table has columns, and on a file from outside
+// (Limits::Checked) the bounds of StoredLimits (texts by column type,
+// sessions).  Each table's rows are counted.
+//
+// A page is taken only after the page that refers to it; what a page is
+// (a table's page, an index's, an overflow page, a free-list trunk) follows
+// from the page that referred to it, so a page is never judged twice.
+class PageAccount {
+public:
+    // A file from outside: Checked; a copy the program made: Unchecked.
+    enum class Limits { Checked, Unchecked };
+
+    // `schema`: the rows of the schema table (page 1's tree, taken as
+    // sqlite_master).  Two rows naming one root, a root outside the file, or
+    // more session tables than a school has fail the account at once.
+    PageAccount(const StoredFile& file, const QList<SchemaRow>& schema, const QString& path,
+                Limits limits);
+    ~PageAccount();
+    PageAccount(PageAccount&&) noexcept;
+    PageAccount& operator=(PageAccount&&) = delete;
+    PageAccount(const PageAccount&) = delete;
+    PageAccount& operator=(const PageAccount&) = delete;
+
+    // Takes a page's plaintext as PageSource gives it (page 1 with its
+    // 100-byte header).  A page taken again is ignored; one nobody referred
+    // to yet is kept aside (a bounded number; past that it is dropped and
+    // wanted again once referred to).  False once the file is found damaged
+    // or unfit; every later call returns false at once.  One thread at a
+    // time.
+    bool take(std::uint32_t page, const unsigned char* data);
+    // Up to `most` pages referred to and neither taken nor handed out
+    // before, in the order they were referred to; each page is handed out
+    // once, and the one who asked takes it.
+    std::vector<std::uint32_t> wanted(std::size_t most);
+    // After the trees: reads through `pages` every page referred to and not
+    // taken, then the free list's trunks (its leaves are not read), and
+    // checks that every page is used exactly once.  A page `pages` cannot
+    // give is told by `pages`' owner; here it only fails the account.
+    bool finish(PageSource& pages);
+
+    bool failed() const;
+    // DbError(Damaged) "The database "<path>" is damaged: ...", or
+    // DbError(Unfit) with UnfitDatabaseMessage for texts and sessions past
+    // the program's bounds.
+    const DbError& problem() const;
+    [[noreturn]] void throwProblem() const;
+    // For an unfit file, the end of a sentence that begins "The database
+    // ...", e.g. "holds more than 1,000 sessions, ..."; else empty.
+    const QString& unfitReason() const;
+
+    // Each table's rows, by name, once finish() returned true.
+    const std::vector<std::pair<QString, qint64>>& rows() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m;
+};
+
+// Reads the schema of the file's pages and starts its account, which may
+// have failed on the schema alone (two rows naming one root, too many
+// sessions).  Throws as ReadStoredSchema, DbError(NotADatabase)
+// (ForeignSchemaMessage) for a schema the program does not make,
+// DbError(FileError) when the file cannot be read.
+PageAccount StartAccount(const QString& path, const FileCipher& cipher, PageAccount::Limits limits);
+
+// Reads every page the account wants, in batches, each proved (HMAC; an
+// all-zero page fails) and decrypted on `workers` into a bounded buffer kept
+// out of core dumps, and feeds them in order, then finish().  Leaves the
+// account's own problem in it (failed()); throws DbError(Damaged)
+// (DamagedPageMessage) at a page that does not prove, DbError(FileError)
+// when one cannot be read.  `failed`, when given, is set as soon as the
+// account fails, for a pass running beside it to stop.
+void WalkEveryPage(PageAccount& account, const QString& path, const FileCipher& cipher,
+                   WorkerPool& workers, std::atomic<bool>* failed = nullptr);
+
+// The workers a walk is given where it has a pool of its own.
+int AccountWorkers();
+
+// StartAccount and WalkEveryPage; throws the account's problem.
+PageAccount AccountEveryPage(const QString& path, const FileCipher& cipher, WorkerPool& workers,
+                             PageAccount::Limits limits);
+
+} // namespace qm

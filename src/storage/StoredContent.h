@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace qm {
+
+class FileCipher;
+
+// Accounts for every page of the file (AccountEveryPage, its limits
+// checked): the end of a sentence that begins "The database ..." when the
+// file holds more than the program writes (a text longer than it ever
+// writes into its column, more sessions than a school has), else empty.
+// Throws DbError(Damaged) for a damaged file, otherwise as StartAccount.  A
+// file found fit is remembered while it stays as it is (the same file, size
+// and time of its last change), and not read again.
+QString StoredContentProblem(const QString& path, const FileCipher& cipher);
+
+// Remembers the file at `path`, as it now stands, as checked: a copy of a
+// file found fit that holds the same rows.
+void RememberContentChecked(const QString& path);
+
+} // namespace qm

@@ -1,0 +1,70 @@
+// The files' key derivation against the published PBKDF2-HMAC-SHA1 vectors
+// and against the library's own derivation on the edges of the HMAC key.
+#include "storage/KeyDerivation.h"
+
+#include <QByteArray>
+#include <QString>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <string>
+
+namespace qm {
+namespace {
+
+QByteArray derived(const QByteArray& secret, const QByteArray& salt, int rounds, int size) {
+    QByteArray out(size, '\0');
+    DeriveKeyPbkdf2Sha1(
+        reinterpret_cast<const unsigned char*>(secret.constData()), size_t(secret.size()),
+        reinterpret_cast<const unsigned char*>(salt.constData()), size_t(salt.size()), rounds,
+        reinterpret_cast<unsigned char*>(out.data()), size_t(out.size()));
+    return out;
+}
+
+TEST(KeyDerivationTest, GivesThePublishedVectors) {
+    struct Case {
+        QByteArray secret, salt;
+        int rounds, size;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"password", "salt", 1, 20, "0c60c80f961f0e71f3a9b524af6012062fe037a6"},
+        {"password", "salt", 2, 20, "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"},
+        {"password", "salt", 4096, 20, "4b007901b765489abead49d926f721d065a429c1"},
+        {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 25,
+         "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
+        {QByteArray("pass\0word", 9), QByteArray("sa\0lt", 5), 4096, 16,
+         "56fa6aa75548099dcc37d7f03425e0c3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(derived(c.secret, c.salt, c.rounds, c.size).toHex(), QByteArray(c.hex))
+            << c.secret.toStdString() << " " << c.rounds;
+}
+
+TEST(KeyDerivationTest, MatchesTheLibraryAtTheEdgesOfTheHmacKey) {
+    const QByteArray salt = QByteArray::fromHex("00ff10203040506070808090a0b0c0d0");
+    struct Case {
+        QByteArray secret;
+        int rounds, size;
+    };
+    const Case cases[] = {
+        {"", 3, 32},                                              // no secret at all
+        {QByteArray(64, 'k'), 5, 32},                             // a whole block: used as it is
+        {QByteArray(65, 'k'), 5, 32},                             // one byte more: hashed first
+        {QByteArray(300, '\xe9'), 2, 41},                         // long, past two output blocks
+        {QString::fromUtf8("\\ruvkD{xeh ü").toUtf8(), 64000, 32}, // the files' own rounds
+        {"short", 64000, 40},                                     // exactly two output blocks
+    };
+    for (const Case& c : cases) {
+        QByteArray expected(c.size, '\0');
+        ASSERT_EQ(PKCS5_PBKDF2_HMAC(c.secret.constData(), int(c.secret.size()),
+                                    reinterpret_cast<const unsigned char*>(salt.constData()),
+                                    int(salt.size()), c.rounds, EVP_sha1(), c.size,
+                                    reinterpret_cast<unsigned char*>(expected.data())),
+                  1);
+        EXPECT_EQ(derived(c.secret, salt, c.rounds, c.size).toHex(), expected.toHex())
+            << c.secret.size() << " bytes, " << c.rounds << " rounds";
+    }
+}
+
+} // namespace
+} // namespace qm
