@@ -265,21 +265,15 @@ QString sentence(const QString& reason) {
     return text;
 }
 
-// The copy read back from its file, every page proved by its HMAC on the
-// workers: a page lost or torn on its way to the disk, all zeros among them,
-// does not prove.  A copy keeps no free page and nothing after its last page.
+// The copy read back from its file on the workers, every page proved by its
+// HMAC (a page lost or torn on its way to the disk, all zeros among them,
+// does not prove) and accounted for as the source's pages are.
 void proveEveryPage(const QString& copy, const FileCipher& cipher, WorkerPool& workers) {
-    PageVerification proved;
     try {
-        proved = AuthenticateEveryPage(copy, cipher, workers);
+        AccountEveryPage(copy, cipher, workers, PageAccount::Limits::Unchecked);
     } catch (const DbError& error) {
         checkFailed(QStringLiteral("it is not whole (%1)").arg(sentence(error.message())));
     }
-    if (proved.unverifiedFreePages != 0 || proved.trailingBytes != 0)
-        checkFailed(QStringLiteral("it holds %1 free page(s) that do not prove and %2 byte(s) "
-                                   "after its last page")
-                        .arg(proved.unverifiedFreePages)
-                        .arg(proved.trailingBytes));
 }
 
 // Every table's rows, the user version and the application id, as the
@@ -455,30 +449,22 @@ void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& ciphe
     // A read lock held while the file is copied: no other connection
     // changes it meanwhile, and any journal was played back first.
     connection.exec(QStringLiteral("BEGIN"));
-    const QStringList tables = tablesOf(connection);
-    // What the copy is checked against, asked of the source by the second
-    // engine once it has copied it: its pages are read again through the
-    // same file system, each proved by its HMAC as the encrypted engine
-    // proves it, where a count by the encrypted engine meanwhile would read
-    // and decrypt the file a second time.
-    std::vector<QByteArray> questions = {"PRAGMA user_version", "PRAGMA application_id"};
-    for (const QString& table : tables)
-        questions.push_back(countOf(table).toUtf8());
+    // What the copy is checked against: these from page 1, each table's
+    // rows from the account of the source's pages.
+    Facts facts;
+    facts.userVersion = connection.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    facts.applicationId = connection.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
 
-    // Two schema rows naming one root, or more sessions than a school has,
-    // refuse the file before a page is copied.
+    // Every page the second engine reads is accounted for as it reads it,
+    // the rows' texts and the sessions checked against what the program
+    // writes; the copy stops at the first page that fails.  Two schema rows
+    // naming one root, or more sessions than a school has, refuse the file
+    // before a page is copied.
     PageAccount account = StartAccount(source, cipher, PageAccount::Limits::Checked);
     if (account.failed())
         account.throwProblem();
     step(CompactionStep::StartWorkers);
     WorkerPool workers(int(compactionWorkers()), &FileCipher::releaseThreadContexts);
-    // Meanwhile every page of the source is accounted for, the rows' texts
-    // and the sessions checked against what the program writes; the copy
-    // stops as soon as the account fails.
-    std::atomic<bool> accountFailed{false};
-    Awaited walking(workers, workers.submit([&] {
-        WalkEveryPage(account, source, cipher, workers, &accountFailed);
-    }));
 
     // The same key and salt at the page size written: an older file's copy
     // needs no derivation of its own.
@@ -494,17 +480,17 @@ void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& ciphe
     Facts copyFacts;
     std::optional<Awaited> syncing;
     std::optional<Awaited> checking;
-    std::vector<qint64> answers;
     {
         CipherFiles files(workers, engine.baseVfs(), cipherFault());
         files.alterWrittenPages(pageFaultHook());
+        files.watchSource([&account](std::uint32_t page, const unsigned char* data) {
+            return account.take(page, data);
+        });
         files.serveSource("source", sourceFile.get(), cipher);
         files.takeCopy("copy", file.handle(), writing);
         bool displayFailed = false;
         try {
             const auto steps = [&] {
-                if (accountFailed.load())
-                    return false;
                 try {
                     shown.now(int(std::min(sourceBytes, files.copyBytesWritten()) *
                                   (kCopiedShare - 1) / sourceBytes));
@@ -515,7 +501,7 @@ void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& ciphe
                 return true;
             };
             // The copy whole: on its way to the disk, and read by the
-            // encrypted engine, while the second engine counts the source.
+            // encrypted engine, while the source's account is finished.
             const auto copied = [&] {
                 files.finishCopy();
                 syncing.emplace(workers, workers.submit([&] { file.sync(); }));
@@ -523,15 +509,12 @@ void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& ciphe
                     copyFacts = readCopy(file.temporaryPath(), key, workers);
                 }));
             };
-            answers = engine.copy(files.vfs(), "source", "copy", Connection::kPageSize, questions,
-                                  steps, copied);
+            engine.copy(files.vfs(), "source", "copy", Connection::kPageSize, {}, steps, copied);
             files.finishCopy();
         } catch (const DbError& error) {
             if (displayFailed)
                 throw CompactionFailed(SQLITE_INTERRUPT, stoppedByDisplay());
-            // The source's damage, not what the engine made of it: a damaged
-            // page may fail the engine before the walk has reached it.
-            walking.wait();
+            // The source's damage, not what the engine made of it.
             if (account.failed())
                 account.throwProblem();
             // What the engine was told of, said as it happened; a page the
@@ -547,18 +530,17 @@ void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& ciphe
             throw;
         }
     }
+    // The pages the engine had no need to read (the free list's trunks),
+    // then every page used once.
+    {
+        DecryptedPages pages(source, cipher);
+        if (!account.finish(pages)) {
+            pages.throwIfUnread();
+            account.throwProblem();
+        }
+    }
     connection.close();
-    if (answers.size() != questions.size())
-        throw DbError(SQLITE_MISMATCH, QStringLiteral("the second engine left a question of the "
-                                                      "database unanswered"));
-    Facts facts;
-    facts.userVersion = answers[0];
-    facts.applicationId = answers[1];
-    for (qsizetype i = 0; i < tables.size(); ++i)
-        facts.rows.emplace_back(tables[i], answers[size_t(i) + 2]);
-    walking.wait();
-    if (account.failed())
-        account.throwProblem();
+    facts.rows = account.rows();
     shown.report(kCopiedShare);
     if (!checking || !syncing)
         throw DbError(SQLITE_MISUSE, QStringLiteral("the copy was never checked"));
@@ -575,7 +557,7 @@ void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& ciphe
 // ---- the encrypted engine's export ----
 
 void exportThroughEngine(const QString& source, const QString& target, const QString& key,
-                         Progress& shown) {
+                         Progress& shown, WorkerPool& workers) {
     step(CompactionStep::Export);
     bool started = false;
     try {
@@ -624,13 +606,6 @@ void exportThroughEngine(const QString& source, const QString& target, const QSt
         connection.close();
         shown.report(kCopiedShare);
         keepOwnerAndMode(target, source);
-        // The copy is proved on as many workers as the second engine's way
-        // has, where the address space allows them.
-        const bool roomForWorkers =
-            shortOfAddressSpace(addressSpaceNeeded(compactionWorkers(), kExportHeapBytes))
-                .isEmpty();
-        WorkerPool workers(roomForWorkers ? int(compactionWorkers()) : 0,
-                           &FileCipher::releaseThreadContexts);
         judgeCopy(readCopy(target, key, workers), facts);
         step(CompactionStep::PutInPlace, target);
     } catch (...) {
@@ -776,11 +751,16 @@ void CompactDatabase(const QString& source, const QString& target, const QString
         // take a looping chain as it finds it: the file's pages are
         // accounted for first (the file alone holds them all unless it keeps
         // a log).
-        if (first.cipher && !first.writeAheadLog) {
-            WorkerPool workers(AccountWorkers(), &FileCipher::releaseThreadContexts);
+        // The accounts of the source and of the copy run on as many workers
+        // as the second engine's way has, where the address space allows them.
+        const bool roomForWorkers =
+            shortOfAddressSpace(addressSpaceNeeded(compactionWorkers(), kExportHeapBytes))
+                .isEmpty();
+        WorkerPool workers(roomForWorkers ? int(compactionWorkers()) : 0,
+                           &FileCipher::releaseThreadContexts);
+        if (first.cipher && !first.writeAheadLog)
             AccountEveryPage(source, *first.cipher, workers, PageAccount::Limits::Checked);
-        }
-        exportThroughEngine(source, target, key, shown);
+        exportThroughEngine(source, target, key, shown, workers);
         shown.report(100);
     } catch (...) {
         // A used page that does not read back was told by the account as

@@ -22,7 +22,6 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
-#include <optional>
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
@@ -472,22 +471,18 @@ private:
 };
 
 // Runs `work(begin, end, buffer)` over `total` bytes in chunks of whole
-// pages, on `shared` and this thread, or without it on up to kThreads threads
-// of its own (this one among them), until every chunk is done or one call
-// returns false, which stops handing out the others.  Each call has a buffer
-// of at least a chunk to itself.  True when every chunk was done.
-template <typename Work>
-bool everyChunk(qsizetype total, int pageSize, WorkerPool* shared, const Work& work) {
+// pages, on up to kThreads threads (this one among them), until every chunk is
+// done or one call returns false, which stops handing out the others.  Each
+// call has a buffer of at least a chunk to itself.  True when every chunk was
+// done.
+template <typename Work> bool everyChunk(qsizetype total, int pageSize, const Work& work) {
     const qsizetype chunk = std::max<qsizetype>(pageSize, kChunkBytes / pageSize * pageSize);
     const qsizetype chunks = (total + chunk - 1) / chunk;
-    std::optional<WorkerPool> own;
-    if (!shared) {
-        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-        const int helpers = int(std::min<qsizetype>({cores, qsizetype(kThreads), chunks})) - 1;
-        shared = &own.emplace(std::max(0, helpers), &FileCipher::releaseThreadContexts);
-    }
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int helpers = int(std::min<qsizetype>({cores, qsizetype(kThreads), chunks})) - 1;
+    WorkerPool workers(std::max(0, helpers), &FileCipher::releaseThreadContexts);
     ChunkBuffers buffers{size_t(chunk)};
-    return shared->forEach(chunks, [&](qint64 index) {
+    return workers.forEach(chunks, [&](qint64 index) {
         const qsizetype begin = qsizetype(index) * chunk;
         ChunkBuffers::Lease buffer(buffers);
         return work(begin, std::min(total, begin + chunk), buffer.data());
@@ -552,7 +547,7 @@ void logUnusedParts(const QString& path, const PageVerification& verification) {
 // chunk at a time, each chunk into the buffer of the thread that verifies
 // it.  Throws as AuthenticateEveryPage.
 PageVerification verifyFile(const QString& path, qint64 size, const FileCipher& cipher,
-                            WorkerPool* workers, const Loader& load) {
+                            const Loader& load) {
     const int pageSize = cipher.pageSize();
     if (size < pageSize)
         notADatabase(path);
@@ -569,8 +564,8 @@ PageVerification verifyFile(const QString& path, qint64 size, const FileCipher& 
     const qsizetype total = layout.pages * pageSize;
     Unverified unverified(layout.freePages);
     std::atomic<bool> loaded{true};
-    const bool whole = everyChunk(
-        total, pageSize, workers, [&](qsizetype begin, qsizetype end, unsigned char* buffer) {
+    const bool whole =
+        everyChunk(total, pageSize, [&](qsizetype begin, qsizetype end, unsigned char* buffer) {
             if (!load(begin, end - begin, buffer)) {
                 loaded.store(false);
                 return false;
@@ -641,10 +636,9 @@ private:
     std::atomic<bool> m_shorter{false};
 };
 
-PageVerification verifyFile(const QString& path, const FileCipher& cipher, WorkerPool* workers) {
+PageVerification verifyFile(const QString& path, const FileCipher& cipher) {
     FileLoader file(path);
-    const PageVerification verification =
-        verifyFile(path, file.size(), cipher, workers, std::ref(file));
+    const PageVerification verification = verifyFile(path, file.size(), cipher, std::ref(file));
     file.rethrow();
     return verification;
 }
@@ -768,12 +762,7 @@ std::uint32_t LockBytePage(int pageSize) {
 }
 
 PageVerification AuthenticateEveryPage(const QString& path, const FileCipher& cipher) {
-    return verifyFile(path, cipher, nullptr);
-}
-
-PageVerification AuthenticateEveryPage(const QString& path, const FileCipher& cipher,
-                                       WorkerPool& workers) {
-    return verifyFile(path, cipher, &workers);
+    return verifyFile(path, cipher);
 }
 
 namespace {

@@ -14,8 +14,6 @@
 
 namespace qm {
 
-class WorkerPool;
-
 // The encrypted file's own layout, read without the engine: every page ends
 // in 48 reserved bytes (a 16-byte IV, a 20-byte HMAC-SHA1, padding); page 1
 // begins with the file's 16-byte salt.  The engine trusts whatever page 1
@@ -127,9 +125,6 @@ struct PageVerification {
 // when page 1 is not verified, DbError(FileError) when it cannot be read.
 // Unused parts that do not verify are written to the log.
 PageVerification AuthenticateEveryPage(const QString& path, const FileCipher& cipher);
-// The same on `workers` and the calling thread.
-PageVerification AuthenticateEveryPage(const QString& path, const FileCipher& cipher,
-                                       WorkerPool& workers);
 
 // The database's pages read one at a time from the file, each verified and
 // decrypted as it is read, laid out as the engine reads them (page 1 with its
