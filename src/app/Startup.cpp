@@ -91,9 +91,12 @@ QString LoadDatabase(const StartupDisplay& display) {
     try {
         const QString keptNow = PrepareDatabaseFiles();
         status(QStringLiteral("Compacting Database."));
-        CompactAtStartup([&](int percent) { progress(percent * kCompactedShare / 100); }, keptNow);
+        // Page 1 of main.mdb is proved once, by the compaction, and handed on.
+        FirstPage proved;
+        CompactAtStartup([&](int percent) { progress(percent * kCompactedShare / 100); }, keptNow,
+                         &proved);
         status(QStringLiteral("Opening Database."));
-        OpenDatabase();
+        OpenDatabase(proved);
         CheckRestoredDatabase();
         progress(kOpenedShare);
         WarnOfInvalidCurrentSession();
@@ -221,7 +224,8 @@ void TellCompactionFailed(const QString& why) {
 
 } // namespace
 
-bool CompactAtStartup(const std::function<void(int)>& progress, const QString& keptNow) {
+bool CompactAtStartup(const std::function<void(int)>& progress, const QString& keptNow,
+                      FirstPage* proved) {
     const QString database = ProgramFolder::database();
     if (!QFile::exists(database))
         throw DbError(DbError::FileError, QStringLiteral("File not found: \"%1\".").arg(database));
@@ -236,16 +240,20 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
         return false;
     }
     const QString copy = ProgramFolder::compactionTarget();
+    // Page 1 proved once here, for the note and the compaction alike.
+    FirstPage first;
     try {
+        first = CheckFirstPage(database, DatabaseKey());
         // What the compaction leaves out, said in the log.
-        const FirstPage first = CheckFirstPage(database, DatabaseKey());
-        if (first.cipher)
-            NoteUnusedParts(database, *first.cipher);
+        NoteUnusedParts(database, first);
     } catch (...) {
         // Only a note for the log: the compaction says what is wrong with the file.
     }
+    if (proved)
+        *proved = first;
+    FirstPage copied;
     try {
-        CompactDatabase(database, copy, DatabaseKey(), progress);
+        copied = CompactDatabase(database, copy, DatabaseKey(), first, progress);
     } catch (const CompactionFailed& error) {
         // A damaged or unfit database is not started on.
         if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
@@ -276,6 +284,10 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
                                             "copy could not take the place of main.mdb."));
         return false;
     }
+    // The copy's page 1, proved by its check, holds for main.mdb: the rename
+    // kept the file as it was.
+    if (proved)
+        *proved = copied;
     // main.mdb is a checked copy now: a copy kept by an earlier start holds
     // nothing it lacks.  The one this start kept and named stays until then.
     RemoveKeptCompactionCopies(ProgramFolder::path(), keptNow);

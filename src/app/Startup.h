@@ -6,6 +6,8 @@
 
 namespace qm {
 
+struct FirstPage;
+
 // Asks for 1024 x 768 on a display narrower than that.  False when start-up
 // must end (the mode is not supported); a needed restart is offered and start-up
 // goes on at the old resolution when the user declines it.
@@ -29,8 +31,11 @@ QString PrepareDatabaseFiles();
 // or during it, or neither way made a checked copy) it is skipped with one
 // message, the start goes on with main.mdb as it was, kept copies stay, and
 // the result is false.  Throws DbError only when main.mdb itself is missing or is no
-// database of the program's (as opening it would).
-bool CompactAtStartup(const std::function<void(int)>& progress = {}, const QString& keptNow = {});
+// database of the program's (as opening it would).  `proved`, when given,
+// receives page 1 of main.mdb as it was proved (the copy's, once it is in
+// place), for the open that follows (OpenDatabase).
+bool CompactAtStartup(const std::function<void(int)>& progress = {}, const QString& keptNow = {},
+                      FirstPage* proved = nullptr);
 
 // Writes every default report template of the template table into the
 // program folder under its file name, exactly its stored bytes.  A row whose

@@ -383,12 +383,13 @@ void Connection::open(const QString& path, const QString& key, bool create) {
     openProved(path, key, first, create);
 }
 
-void Connection::open(const QString& path, const QString& key, const FirstPage& proved) {
+void Connection::open(const QString& path, const QString& key, const FirstPage& proved,
+                      bool create) {
     close();
     FirstPage first;
     if (QFileInfo::exists(path))
         first = ProvedFirstPage(path, key, proved);
-    openProved(path, key, first, false);
+    openProved(path, key, first, create);
 }
 
 void Connection::openProved(const QString& path, const QString& key, const FirstPage& first,

@@ -93,7 +93,8 @@ public:
     // The same for an existing file whose page 1 `proved` proved
     // (CheckFirstPage): it is not read and proved again while the file stays
     // as it was then.
-    void open(const QString& path, const QString& key, const FirstPage& proved);
+    void open(const QString& path, const QString& key, const FirstPage& proved,
+              bool create = false);
     // Opens a keyed file's decrypted view, for reading only; the view must
     // outlive the connection's use of it.
     void openView(const DecryptedView& view);

@@ -108,8 +108,9 @@ void CompactAndRepair() {
     }
     makeWritable(database);
     bool compacted = false;
+    FirstPage copied; // page 1 of the copy, proved by its check
     try {
-        CompactDatabase(database, target, key);
+        copied = CompactDatabase(database, target, key);
         compacted = true;
     } catch (const DbError& error) {
         // Compaction never reports to the user; the log keeps why it did not happen.
@@ -131,7 +132,7 @@ void CompactAndRepair() {
             LogFailure(QStringLiteral("The compacted copy did not replace main.mdb."), error);
         }
     }
-    OpenDatabase();
+    OpenDatabase(copied);
     pause.resume();
 }
 
