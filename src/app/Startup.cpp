@@ -18,12 +18,17 @@
 #include "db/RowSet.h"
 #include "reports/ReportControl.h"
 #include "setup/BackupRestore.h"
+#include "setup/DatabaseJudge.h"
 #include "storage/CipherFile.h"
-#include "storage/Identifiers.h"
+#include "storage/DecryptedView.h"
+#include "storage/ProgramSchema.h"
+#include "storage/StoredContent.h"
+#include "storage/StoredDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <optional>
 #include <sqlite3.h>
 
 namespace qm {
@@ -99,7 +104,6 @@ QString LoadDatabase(const StartupDisplay& display) {
         OpenDatabase(proved);
         CheckRestoredDatabase();
         progress(kOpenedShare);
-        WarnOfInvalidCurrentSession();
         status(QStringLiteral("Writing Report Templates."));
         const QStringList skipped = WriteDefaultTemplates();
         progress(100);
@@ -222,6 +226,61 @@ void TellCompactionFailed(const QString& why) {
     Messages::show(why + QStringLiteral("\r\nThe program starts with the database as it was."));
 }
 
+void RemoveCompactedCopy(const QString& copy) {
+    try {
+        removeDatabaseFile(copy);
+    } catch (const DbError& removal) {
+        LogFailure(QStringLiteral("The compacted copy could not be removed."), removal);
+    }
+}
+
+// The restore's judge, asked of `file` (main.mdb, or its compacted copy, which
+// holds the same rows) before it becomes or stays main.mdb; what it says
+// names main.mdb.  Throws DbError when the program may not run on it.
+// `proved`: page 1 of `file` as the caller proved it, if it did; returns
+// page 1 as it was proved, to be handed on.
+FirstPage JudgeAtStart(const QString& file, const FirstPage& proved) {
+    const QString database = ProgramFolder::database();
+    const FirstPage first = ProvedFirstPage(file, DatabaseKey(), proved);
+    std::optional<DecryptedView> view; // outlives the connection reading it
+    Connection db;
+    DatabaseVerdict verdict;
+    try {
+        if (first.cipher && first.rollbackJournal) {
+            // The pages as proved, without deriving the key again.
+            view.emplace(file, *first.cipher);
+            db.openView(*view);
+        } else {
+            db.open(file, DatabaseKey(), first);
+        }
+        // Every page accounted for before a row is read: free for a copy
+        // the compaction has accounted for.
+        const auto pages = [&]() -> QString {
+            const QString problem =
+                first.cipher ? StoredContentProblem(file, *first.cipher) : QString();
+            return problem.isEmpty() ? QString() : UnfitDatabaseMessage(database, problem);
+        };
+        verdict = JudgeDatabase(db, DatabaseSubject(database), pages);
+    } catch (const DbError& error) {
+        if (error.code() == DbError::Damaged && file != database)
+            throw DbError(DbError::Damaged, DamagedDatabaseMessage(database), error.statement());
+        throw;
+    }
+    switch (verdict.kind) {
+    case DatabaseVerdict::Kind::Fit:
+        return first;
+    case DatabaseVerdict::Kind::Foreign:
+        throw DbError(DbError::NotADatabase, ForeignSchemaMessage(database));
+    case DatabaseVerdict::Kind::NoSettings:
+        // Said as the open says it.
+        throw DbError(DbError::SettingsMissing, verdict.message);
+    case DatabaseVerdict::Kind::Pages:
+    case DatabaseVerdict::Kind::Unfit:
+        break;
+    }
+    throw DbError(DbError::Unfit, verdict.message);
+}
+
 } // namespace
 
 bool CompactAtStartup(const std::function<void(int)>& progress, const QString& keptNow,
@@ -236,6 +295,9 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
                                   "free.")
                        .arg(space.needed)
                        .arg(space.available));
+        const FirstPage judged = JudgeAtStart(database, FirstPage());
+        if (proved)
+            *proved = judged;
         TellCompactionSkipped(space);
         return false;
     }
@@ -260,6 +322,7 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
             throw;
         // The copy is gone, main.mdb as it was.
         LogFailure(QStringLiteral("Start-up did not compact the database."), error);
+        JudgeAtStart(database, first);
         if (error.code() == SQLITE_FULL) {
             // The probe saw space the copy did not find.
             CompactionSpace full = space;
@@ -271,15 +334,18 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
         return false;
     }
     try {
+        JudgeAtStart(copy, copied);
+    } catch (...) {
+        // A file the program may not run on is never compacted.
+        RemoveCompactedCopy(copy);
+        throw;
+    }
+    try {
         replaceFile(copy, database);
     } catch (const DbError& error) {
         // A rename fails whole: main.mdb is as it was.
         LogFailure(QStringLiteral("Start-up did not compact the database."), error);
-        try {
-            removeDatabaseFile(copy);
-        } catch (const DbError& removal) {
-            LogFailure(QStringLiteral("The compacted copy could not be removed."), removal);
-        }
+        RemoveCompactedCopy(copy);
         TellCompactionFailed(QStringLiteral("The database could not be compacted: its checked "
                                             "copy could not take the place of main.mdb."));
         return false;
@@ -315,18 +381,6 @@ QStringList WriteDefaultTemplates() {
         }
     }
     return skipped;
-}
-
-void WarnOfInvalidCurrentSession() {
-    const QString current = Shared().CurrentSession;
-    // A school not set up yet has no session.
-    if (current.isEmpty() || isValidSessionName(current))
-        return;
-    Messages::show(QStringLiteral("The current session \"%1\" in the school's settings is not a "
-                                  "session name: a session is named by digits only.\r\n"
-                                  "Nothing is done on it; choose the current session again with "
-                                  "Change Default Session.")
-                       .arg(current));
 }
 
 void CheckRestoredDatabase() {

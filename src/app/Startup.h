@@ -30,10 +30,12 @@ QString PrepareDatabaseFiles();
 // When the compaction fails (the disk has no space for the copy, found before
 // or during it, or neither way made a checked copy) it is skipped with one
 // message, the start goes on with main.mdb as it was, kept copies stay, and
-// the result is false.  Throws DbError only when main.mdb itself is missing or is no
-// database of the program's (as opening it would).  `proved`, when given,
-// receives page 1 of main.mdb as it was proved (the copy's, once it is in
-// place), for the open that follows (OpenDatabase).
+// the result is false.  Before its copy replaces main.mdb, or where none
+// does, main.mdb is judged as the restore judges a backup (JudgeDatabase).
+// Throws DbError when main.mdb is missing, damaged, or not one the program
+// may run on; main.mdb is as it was then.  `proved`, when given, receives
+// page 1 of main.mdb as it was proved (the copy's, once it is in place), for
+// the open that follows (OpenDatabase).
 bool CompactAtStartup(const std::function<void(int)>& progress = {}, const QString& keptNow = {},
                       FirstPage* proved = nullptr);
 
@@ -42,10 +44,6 @@ bool CompactAtStartup(const std::function<void(int)>& progress = {}, const QStri
 // file name is not one of the program's report files (letter case aside), or
 // whose file cannot be written, is skipped; the list says which and why.
 QStringList WriteDefaultTemplates();
-
-// Tells the user when the current session of the settings row is not a
-// session name (digits only); the session windows refuse to work on it.
-void WarnOfInvalidCurrentSession();
 
 // At the first start on a restored database, while the one from before the
 // restore is kept: checks every index against its table (the restore itself

@@ -8,14 +8,11 @@
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "db/SchemaCheck.h"
-#include "reports/ReportControl.h"
+#include "setup/DatabaseJudge.h"
 #include "setup/Huffman.h"
 #include "storage/CipherFile.h"
 #include "storage/DecryptedView.h"
-#include "storage/Identifiers.h"
 #include "storage/ProgramSchema.h"
-#include "storage/Schema.h"
 #include "storage/StoredContent.h"
 #include "storage/StoredDatabase.h"
 
@@ -38,7 +35,8 @@ constexpr int kOutOfMemory = 7; // the engine's code
 const QString kRestoreTitle = QStringLiteral("Restore Database ....");
 const QString kForeignDatabase =
     QStringLiteral("The backup file does not hold a database of this program.");
-const QString kDamagedDatabase = QStringLiteral("The database in the backup file is damaged.");
+const QString kBackupSubject = QStringLiteral("The database in the backup file");
+const QString kDamagedDatabase = kBackupSubject + QStringLiteral(" is damaged.");
 
 RestoreFault& faultHook() {
     static RestoreFault hook;
@@ -165,49 +163,23 @@ std::future<QString> startAccount(const QString& path, const FileCipher& cipher)
 // `content` is the account of every page, or none for a file that holds no
 // page.
 QString checkOpenDatabase(Connection& db, std::future<QString>& content) {
-    // Before anything else reads it: a table may be a view or have triggers.
-    if (!HoldsOnlyProgramSchema(db))
-        return kForeignDatabase;
     // Every b-tree page read and checked by the engine while the account
     // runs; each index against its table is checked at the first start on
     // the restored file (CheckRestoredDatabase), while the database from
     // before the restore is still kept.
-    const QString integrity = db.scalar(QStringLiteral("PRAGMA quick_check")).toString();
-    // A page used twice or a record that does not fit is damage (thrown);
-    // texts and sessions beyond any school's are found before a row is read.
-    if (content.valid()) {
-        const QString problem = content.get();
-        if (!problem.isEmpty())
-            return QStringLiteral("The database in the backup file %1.").arg(problem);
-    }
-    if (integrity != QLatin1String("ok"))
-        return kDamagedDatabase;
-    for (const TableDef& table : schemaTables()) {
-        const QString name = QString::fromLatin1(table.name);
-        if (!db.tableExists(name))
-            return QStringLiteral("The database in the backup file has no table \"%1\".").arg(name);
-    }
-    Statement sessions = db.prepare(QStringLiteral("SELECT sessionName FROM tblsession"));
-    while (sessions.step()) {
-        if (!isValidSessionName(sessions.value(0).toString()))
-            return QStringLiteral("The database in the backup file holds an invalid session name.");
-    }
-    Statement basic = db.prepare(QStringLiteral("SELECT CurrentSession FROM basic"));
-    if (!basic.step())
-        return QStringLiteral("The database in the backup file holds no school settings.");
-    do {
-        // A database saved before its first session was set up has none yet.
-        const QString current = basic.value(0).toString();
-        if (!current.isEmpty() && !isValidSessionName(current))
-            return QStringLiteral("The database in the backup file holds an invalid session name.");
-    } while (basic.step());
-    Statement reports = db.prepare(QStringLiteral("SELECT file_name FROM rpt"));
-    while (reports.step()) {
-        const QString file = reports.value(0).toString();
-        if (!file.isEmpty() && ReportControl::knownReportFile(file).isEmpty())
-            return QStringLiteral("The database in the backup file names an unknown report file.");
-    }
-    return {};
+    const auto pages = [&]() -> QString {
+        const QString integrity = db.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+        // A page used twice or a record that does not fit is damage (thrown);
+        // texts and sessions beyond any school's are found before a row is read.
+        if (content.valid()) {
+            const QString problem = content.get();
+            if (!problem.isEmpty())
+                return QStringLiteral("%1 %2.").arg(kBackupSubject, problem);
+        }
+        return integrity == QLatin1String("ok") ? QString() : kDamagedDatabase;
+    };
+    const DatabaseVerdict verdict = JudgeDatabase(db, kBackupSubject, pages);
+    return verdict.kind == DatabaseVerdict::Kind::Foreign ? kForeignDatabase : verdict.message;
 }
 
 // Writes what a write-ahead log holds into the database file and goes back to

@@ -38,7 +38,7 @@ qint64 settingsRows(const QString& path) {
 
 } // namespace
 
-TEST(StartupAfterRestore, ReportFileNamesCompareAsTheRestoreCheckComparesThem) {
+TEST(StartupAfterRestore, ReportFileNamesCompareAtTheStartAsAtTheRestore) {
     const struct {
         const char* fileName;
         bool accepted;
@@ -54,9 +54,19 @@ TEST(StartupAfterRestore, ReportFileNamesCompareAsTheRestoreCheckComparesThem) {
         EXPECT_EQ(RestoredDatabaseProblem(ProgramFolder::database(), DatabaseKey()).isEmpty(),
                   c.accepted);
 
+        const QByteArray before = readFile(ProgramFolder::database());
+
+        // The start takes and refuses what the restore does, in its words.
         test::messages().clear();
-        ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+        EXPECT_EQ(RunStartupSteps([](const QString&) {}), c.accepted);
         EXPECT_EQ(test::messages().texts().isEmpty(), c.accepted);
+        if (!c.accepted) {
+            ASSERT_EQ(test::messages().texts().size(), 1);
+            EXPECT_TRUE(test::messages().texts().first().startsWith(
+                QStringLiteral("The database \"%1\" names an unknown report file.")
+                    .arg(ProgramFolder::database())));
+            EXPECT_EQ(readFile(ProgramFolder::database()), before);
+        }
         // Written under the name the printing code reads.
         EXPECT_EQ(readFile(ProgramFolder::file(QStringLiteral("receipt.rpt"))),
                   c.accepted ? QByteArray("stored bytes") : QByteArray());

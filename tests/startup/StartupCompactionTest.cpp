@@ -138,8 +138,8 @@ qint64 bytesRead() {
 
 // A start proves page 1 of each file once: main.mdb before it is compacted,
 // the copy once it is written, and the open after it takes the copy's
-// proof.  Nor does that open read the copy again to check its content, which
-// the compaction accounted for; a start that did not compact checks it whole.
+// proof.  Nor does that open read the file again to check its content, which
+// the compaction accounted for or, where there was none, the start's judge.
 TEST(StartupCompaction, EachFileIsProvedOnceAndACheckedCopyIsNotReadAgain) {
     struct Case {
         const char* name;
@@ -166,16 +166,20 @@ TEST(StartupCompaction, EachFileIsProvedOnceAndACheckedCopyIsNotReadAgain) {
                 ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
             } else {
                 FirstPage proved;
-                EXPECT_EQ(CompactAtStartup({}, {}, &proved), c.compacts);
                 const qint64 before = bytesRead();
+                EXPECT_EQ(CompactAtStartup({}, {}, &proved), c.compacts);
+                const qint64 compacted = bytesRead();
                 OpenDatabase(proved);
-                const qint64 read = bytesRead() - before;
+                const qint64 opened = bytesRead();
                 const qint64 size = QFileInfo(ProgramFolder::database()).size();
                 ASSERT_GE(before, 0);
-                if (c.compacts)
-                    EXPECT_LT(read, size / 4);
-                else
-                    EXPECT_GE(read, size / 2);
+                // The open reads what it needs, not the file again; the
+                // content is checked whole before it, where no compaction
+                // accounted for it.
+                EXPECT_LT(opened - compacted, size / 4);
+                if (!c.compacts) {
+                    EXPECT_GE(compacted - before, size / 2);
+                }
             }
             CloseDatabase();
             EXPECT_EQ(proofs.counts().value(QStringLiteral("main.mdb")), 1) << proofs.said();

@@ -209,30 +209,68 @@ TEST(Startup, ATemplateTheDiskHasNoRoomForIsNamedAndKeepsItsOldBytes) {
               QStringList{QStringLiteral("dues.rpt")});
 }
 
-TEST(Startup, SkipsTemplateRowsWithFileNamesOutsideTheKnownListWithOneMessage) {
-    test::TempProgramFolder folder(false);
-    OpenDatabase();
-    DbConnection().exec(QStringLiteral("DELETE FROM rpt"));
+// A template row naming a file that is none of the program's report files:
+// the start refuses the database as the restore refuses such a backup, and
+// main.mdb stays as it was; a row naming no file is taken and skipped with
+// one message.  The writer of the templates skips every such row itself, on
+// whatever database is open.
+TEST(Startup, RefusesTemplateRowsNamingOtherFilesAndTheWriterSkipsThem) {
     const char* const bad[] = {"../outside.rpt", "/tmp/abs.rpt", "notes.txt", "sub/receipt.rpt",
                                ""};
+    const auto templates = [](const char* badName) {
+        DbConnection().exec(QStringLiteral("DELETE FROM rpt"));
+        addTemplate(QStringLiteral("Bad %1").arg(QLatin1String(badName)), QLatin1String(badName),
+                    QByteArray("x"), true);
+        addTemplate(QStringLiteral("Receipt"), QStringLiteral("receipt.rpt"), QByteArray("good"),
+                    true);
+        addTemplate(QStringLiteral("Dues"), QStringLiteral("dues.rpt"), QByteArray("dues"), true);
+    };
+    const auto skipped = [](const char* badName) {
+        return QStringLiteral("\"Bad %1\": the file name \"%1\" is not one of the program's "
+                              "report files.")
+            .arg(QLatin1String(badName));
+    };
+    for (const char* name : bad) {
+        SCOPED_TRACE(name);
+        test::TempProgramFolder folder(false);
+        OpenDatabase();
+        templates(name);
+        CloseDatabase();
+        const QByteArray before = readFile(ProgramFolder::database());
+        test::messages().clear();
+        const bool started = RunStartupSteps([](const QString&) {});
+        ASSERT_EQ(test::messages().texts().size(), 1);
+        const QString message = test::messages().texts().first();
+        if (*name) {
+            EXPECT_FALSE(started);
+            EXPECT_TRUE(message.startsWith(QStringLiteral("The database \"%1\" names an unknown "
+                                                          "report file.\r\nRestore the latest "
+                                                          "backup")
+                                               .arg(ProgramFolder::database())))
+                << message.toStdString();
+            EXPECT_EQ(readFile(ProgramFolder::database()), before);
+            EXPECT_FALSE(QFile::exists(ProgramFolder::file(QStringLiteral("receipt.rpt"))));
+        } else {
+            EXPECT_TRUE(started);
+            EXPECT_EQ(message, QStringLiteral("Some default report templates were skipped and not "
+                                              "written:\r\n") +
+                                   skipped(name));
+            EXPECT_EQ(readFile(ProgramFolder::file(QStringLiteral("receipt.rpt"))), "good");
+        }
+        CloseDatabase();
+    }
+
+    test::TempProgramFolder folder;
+    DbConnection().exec(QStringLiteral("DELETE FROM rpt"));
     for (const char* name : bad)
         addTemplate(QStringLiteral("Bad %1").arg(QLatin1String(name)), QLatin1String(name),
                     QByteArray("x"), true);
     addTemplate(QStringLiteral("Receipt"), QStringLiteral("receipt.rpt"), QByteArray("good"), true);
     addTemplate(QStringLiteral("Dues"), QStringLiteral("dues.rpt"), QByteArray("dues"), true);
-    CloseDatabase();
-
-    test::messages().clear();
-    ASSERT_TRUE(RunStartupSteps([](const QString&) {})) << "a template row never ends the start";
-    ASSERT_EQ(test::messages().texts().size(), 1);
-    const QString message = test::messages().texts().first();
-    EXPECT_TRUE(message.startsWith(
-        QStringLiteral("Some default report templates were skipped and not written:\r\n")));
+    QStringList expected;
     for (const char* name : bad)
-        EXPECT_TRUE(message.contains(QStringLiteral("\"Bad %1\": the file name \"%1\" is not one "
-                                                    "of the program's report files.")
-                                         .arg(QLatin1String(name))))
-            << message.toStdString();
+        expected << skipped(name);
+    EXPECT_EQ(WriteDefaultTemplates(), expected);
     EXPECT_EQ(readFile(ProgramFolder::file(QStringLiteral("receipt.rpt"))), "good");
     EXPECT_EQ(readFile(ProgramFolder::file(QStringLiteral("dues.rpt"))), "dues");
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("../outside.rpt"))));
@@ -240,10 +278,13 @@ TEST(Startup, SkipsTemplateRowsWithFileNamesOutsideTheKnownListWithOneMessage) {
     test::messages().clear();
 }
 
-TEST(Startup, ACurrentSessionThatIsNotDigitsOnlyIsToldAndRefused) {
+// A current session that is not digits only: the start refuses the database
+// as the restore refuses such a backup, main.mdb as it was; the session
+// windows refuse to work on such a name too.
+TEST(Startup, ACurrentSessionThatIsNotDigitsOnlyIsRefused) {
     const struct {
         const char* session;
-        bool told;
+        bool refused;
     } cases[] = {{"", false}, {"2009", false}, {"20-09", true}, {"2009\" OR 1=1 --", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session);
@@ -251,26 +292,29 @@ TEST(Startup, ACurrentSessionThatIsNotDigitsOnlyIsToldAndRefused) {
         DbConnection().exec(QStringLiteral("UPDATE basic SET CurrentSession = ?"),
                             {QString::fromUtf8(c.session)});
         CloseDatabase();
+        const QByteArray before = readFile(ProgramFolder::database());
         test::messages().clear();
-        ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
-        if (!c.told) {
+        EXPECT_EQ(RunStartupSteps([](const QString&) {}), !c.refused);
+        if (!c.refused) {
             EXPECT_TRUE(test::messages().texts().isEmpty());
             continue;
         }
         ASSERT_EQ(test::messages().texts().size(), 1);
-        EXPECT_EQ(test::messages().texts().first(),
-                  QStringLiteral("The current session \"%1\" in the school's settings is not a "
-                                 "session name: a session is named by digits only.\r\nNothing "
-                                 "is done on it; choose the current session again with Change "
-                                 "Default Session.")
-                      .arg(QString::fromUtf8(c.session)));
-        // The session windows refuse it and nothing changes.
+        EXPECT_TRUE(test::messages().texts().first().startsWith(
+            QStringLiteral("The database \"%1\" holds an invalid session name.\r\nRestore the "
+                           "latest backup")
+                .arg(ProgramFolder::database())))
+            << test::messages().texts().first().toStdString();
+        EXPECT_EQ(readFile(ProgramFolder::database()), before);
+        EXPECT_FALSE(DbConnection().isOpen());
+        // Opened otherwise, the session windows refuse it and nothing changes.
+        OpenDatabase();
         test::messages().clear();
+        EXPECT_EQ(Shared().CurrentSession, QString::fromUtf8(c.session));
         EXPECT_EQ(SessionCreator(DbConnection(), {}).create(QStringLiteral("2010"), true),
                   SessionCreator::Result::CurrentNameInvalid);
         EXPECT_FALSE(DbConnection().tableExists(QStringLiteral("2010")));
         EXPECT_TRUE(DbConnection().tableExists(QStringLiteral("login")));
-        EXPECT_EQ(Shared().CurrentSession, QString::fromUtf8(c.session));
     }
     test::messages().clear();
 }

@@ -9,8 +9,8 @@
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Database.h"
-#include "storage/ProgramSchema.h"
 #include "db/TableCopy.h"
+#include "storage/ProgramSchema.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -88,8 +88,33 @@ inline const QString& ForeignBackup() {
     return reason;
 }
 
+// A row the program never writes, put in by `sql`; the start's refusal
+// names main.mdb where the restore's names the backup, the same words after.
+inline CraftedFile UnfitRows(const char* name, const char* sql, const QString& said) {
+    return {name,
+            [sql, said](const QString& path) {
+                OnFile(path, QLatin1String(sql));
+                return QStringLiteral("The database \"%1\" %2").arg(path, said);
+            },
+            QStringLiteral("The database in the backup file ") + said};
+}
+
 inline std::vector<CraftedFile> CraftedFiles() {
     return {
+        UnfitRows("a table of the program missing", "DROP TABLE teacher",
+                  QStringLiteral("has no table \"teacher\".")),
+        UnfitRows("a session named otherwise than by digits",
+                  "INSERT INTO tblsession (sessionName) VALUES ('2031 OR 1')",
+                  QStringLiteral("holds an invalid session name.")),
+        UnfitRows("a current session named otherwise than by digits",
+                  "UPDATE basic SET CurrentSession = '20-30'",
+                  QStringLiteral("holds an invalid session name.")),
+        UnfitRows("a template naming a file that is no report file",
+                  "UPDATE rpt SET file_name = '../notes.txt' WHERE rowid = (SELECT max(rowid) "
+                  "FROM rpt)",
+                  QStringLiteral("names an unknown report file.")),
+        UnfitRows("no settings row", "DELETE FROM basic",
+                  QStringLiteral("holds no settings row (table basic is empty).")),
         {"a column named with the Kelvin sign for the program's \"Marks\"",
          [](const QString& path) {
              return EditedSchema(path, "marks", QStringLiteral("\"Marks\""),
