@@ -7,6 +7,7 @@
 #include "core/WorkerPool.h"
 #include "db/Connection.h"
 #include "db/SchemaCheck.h"
+#include "storage/AccountFeed.h"
 #include "storage/CipherFile.h"
 #include "storage/CipherFiles.h"
 #include "storage/Identifiers.h"
@@ -469,6 +470,9 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, const FirstPage& f
         account.throwProblem();
     step(CompactionStep::StartWorkers);
     WorkerPool workers(int(compactionWorkers()), &FileCipher::releaseThreadContexts);
+    // The engine's thread only hands each page over; a task on the workers
+    // takes them into the account.
+    AccountFeed feed(account, workers);
 
     // The same key and salt at the page size written: an older file's copy
     // needs no derivation of its own.
@@ -488,8 +492,8 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, const FirstPage& f
     {
         CipherFiles files(workers, engine.baseVfs(), cipherFault());
         files.alterWrittenPages(pageFaultHook());
-        files.watchSource([&account](std::uint32_t page, const unsigned char* data) {
-            return account.take(page, data);
+        files.watchSource([&feed](std::uint32_t page, const unsigned char* data) {
+            return feed.hand(page, data);
         });
         files.serveSource("source", sourceFile.get(), cipher);
         files.takeCopy("copy", file.handle(), writing);
@@ -519,7 +523,9 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, const FirstPage& f
         } catch (const DbError& error) {
             if (displayFailed)
                 throw CompactionFailed(SQLITE_INTERRUPT, stoppedByDisplay());
-            // The source's damage, not what the engine made of it.
+            // The source's damage, not what the engine made of it: the
+            // account may not have reached the page that failed the engine.
+            feed.drain();
             if (account.failed())
                 account.throwProblem();
             // What the engine was told of, said as it happened; a page the
@@ -537,6 +543,7 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, const FirstPage& f
     }
     // The pages the engine had no need to read (the free list's trunks),
     // then every page used once.
+    feed.drain();
     {
         DecryptedPages pages(source, cipher);
         if (!account.finish(pages)) {

@@ -65,45 +65,182 @@ bool isType(const SchemaRow& row, const char* type) {
     return row.type == QLatin1String(type);
 }
 
+// One table's or index's tree, or the schema's: fixed once the account is
+// made, so that the workers read it while pages are taken.
+struct Tree {
+    QString name;
+    bool index = false;
+    bool counted = false;  // a table, whose rows are told
+    bool sessions = false; // the table of sessions, at most kSessions rows
+    const TableDef* definition = nullptr;
+    qsizetype columns = -1;     // the most values a row may hold, -1 for any
+    std::vector<qint64> bounds; // characters by column, -1 for none
+    qint64 smallest = -1;       // the smallest bound
+};
+
+// Why a page or a record fails, as found without the account's state.
+struct Fault {
+    enum class Kind : unsigned char { None, Page, Row, Values, Text };
+    Kind kind = Kind::None;
+    std::uint32_t page = 0;
+    std::uint32_t tree = 0;
+    qsizetype column = 0; // Text: the column and its bound
+    qint64 bound = 0;
+};
+
+// A text whose characters are counted as its bytes arrive.
+struct TextCount {
+    qint64 begin = 0;
+    qint64 end = 0;
+    qint64 bound = 0;
+    qsizetype column = 0;
+    QStringDecoder decoder{QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom};
+    qint64 characters = 0;
+};
+
+// A record read as its payload arrives: the local part, then each overflow
+// page in turn.
+struct Record {
+    std::uint32_t tree = 0;
+    std::uint32_t page = 0; // the page of its cell
+    qint64 payload = 0;
+    qint64 headerSize = 0;
+    QByteArray header; // while the header spans pages
+    bool parsed = false;
+    std::vector<RecordField> fields;
+    std::vector<TextCount> texts;
+
+    void start(std::uint32_t ofTree, std::uint32_t onPage, qint64 payloadSize) {
+        tree = ofTree;
+        page = onPage;
+        payload = payloadSize;
+        headerSize = 0;
+        header.clear();
+        parsed = false;
+        texts.clear();
+    }
+};
+
+bool fail(Fault& fault, Fault::Kind kind, const Record& record) {
+    fault.kind = kind;
+    fault.page = record.page;
+    fault.tree = record.tree;
+    return false;
+}
+
+bool tooLong(Fault& fault, const Record& record, qsizetype column, qint64 bound) {
+    fault.column = column;
+    fault.bound = bound;
+    return fail(fault, Fault::Kind::Text, record);
+}
+
+// The header whole in [begin, end): its fields must fill the payload.
+bool parse(const Tree& tree, Record& record, const unsigned char* begin, const unsigned char* end,
+           Fault& fault) {
+    if (!ReadRecordHeader(begin, end, record.payload, record.fields))
+        return fail(fault, Fault::Kind::Row, record);
+    const qint64 filled = record.fields.empty()
+                              ? record.headerSize
+                              : record.fields.back().offset + record.fields.back().size;
+    if (filled != record.payload)
+        return fail(fault, Fault::Kind::Row, record);
+    record.parsed = true;
+    if (tree.columns >= 0 && qsizetype(record.fields.size()) > tree.columns)
+        return fail(fault, Fault::Kind::Values, record);
+    // No value of a row this short can pass any bound.
+    if (tree.smallest < 0 || record.payload <= tree.smallest)
+        return true;
+    const size_t count = std::min(record.fields.size(), tree.bounds.size());
+    for (size_t i = 0; i < count; ++i) {
+        const RecordField& field = record.fields[i];
+        const qint64 bound = tree.bounds[size_t(i)];
+        if (bound < 0 || field.size <= bound ||
+            (field.kind != RecordField::Kind::Text && field.kind != RecordField::Kind::Blob))
+            continue;
+        // A character takes one to three bytes of UTF-8 (one of UTF-16).
+        if (field.kind != RecordField::Kind::Text || field.size > 3 * bound)
+            return tooLong(fault, record, qsizetype(i), bound);
+        TextCount& text = record.texts.emplace_back();
+        text.begin = field.offset;
+        text.end = field.offset + field.size;
+        text.bound = bound;
+        text.column = qsizetype(i);
+    }
+    return true;
+}
+
+// Takes payload bytes [at, at + size) of the record.
+bool feed(const Tree& tree, Record& record, const unsigned char* bytes, qint64 at, qint64 size,
+          Fault& fault) {
+    if (!record.parsed) {
+        if (at == 0) {
+            quint64 headerSize = 0;
+            const int sizeBytes = ReadVarint(bytes, bytes + size, headerSize);
+            if (sizeBytes == 0 || headerSize < quint64(sizeBytes) ||
+                headerSize > quint64(TableTree::kMaxRecordHeader) ||
+                headerSize > quint64(record.payload))
+                return fail(fault, Fault::Kind::Row, record);
+            record.headerSize = qint64(headerSize);
+        }
+        const qint64 wanted = record.headerSize - at;
+        if (at == 0 && wanted <= size) {
+            if (!parse(tree, record, bytes, bytes + size, fault))
+                return false;
+        } else {
+            // A header longer than the local part: on pages of 1 KB, a wide
+            // row's may be.
+            record.header.append(reinterpret_cast<const char*>(bytes),
+                                 qsizetype(std::min(wanted, size)));
+            if (record.header.size() == record.headerSize) {
+                const auto* begin =
+                    reinterpret_cast<const unsigned char*>(record.header.constData());
+                if (!parse(tree, record, begin, begin + record.header.size(), fault))
+                    return false;
+                record.header = QByteArray();
+            }
+        }
+    }
+    for (auto text = record.texts.begin(); text != record.texts.end();) {
+        const qint64 begin = std::max(at, text->begin);
+        const qint64 end = std::min(at + size, text->end);
+        if (begin < end)
+            text->characters +=
+                QString(text->decoder.decode(QByteArrayView(bytes + (begin - at), end - begin)))
+                    .size();
+        if (at + size < text->end) {
+            ++text;
+            continue;
+        }
+        if (text->characters > text->bound)
+            return tooLong(fault, record, text->column, text->bound);
+        text = record.texts.erase(text);
+    }
+    return true;
+}
+
+// The record's payload has all arrived.
+bool settle(const Record& record, Fault& fault) {
+    if (!record.parsed || !record.texts.empty())
+        return fail(fault, Fault::Kind::Row, record);
+    return true;
+}
+
 } // namespace
 
+struct PageReading::Found {
+    PageRole role;
+    BTreePage tree; // its cells point into the bytes read
+    Fault fault;    // the page's, or the first failing record's
+    size_t faultCell = 0;
+    Record record; // scratch
+};
+
+PageReading::PageReading() : m(std::make_unique<Found>()) {}
+PageReading::~PageReading() = default;
+PageReading::PageReading(PageReading&&) noexcept = default;
+PageReading& PageReading::operator=(PageReading&&) noexcept = default;
+
 struct PageAccount::State {
-    // One table's or index's tree, or the schema's.
-    struct Tree {
-        QString name;
-        bool index = false;
-        bool counted = false;  // a table, whose rows are told
-        bool sessions = false; // the table of sessions, at most kSessions rows
-        const TableDef* definition = nullptr;
-        qsizetype columns = -1;     // the most values a row may hold, -1 for any
-        std::vector<qint64> bounds; // characters by column, -1 for none
-        qint64 smallest = -1;       // the smallest bound
-        qint64 rows = 0;
-    };
-
-    // A text whose characters are counted as its bytes arrive.
-    struct TextCount {
-        qint64 begin = 0;
-        qint64 end = 0;
-        qint64 bound = 0;
-        qsizetype column = 0;
-        QStringDecoder decoder{QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom};
-        qint64 characters = 0;
-    };
-
-    // A record read as its payload arrives: the local part, then each
-    // overflow page in turn.
-    struct Record {
-        std::uint32_t tree = 0;
-        std::uint32_t page = 0; // the page of its cell
-        qint64 payload = 0;
-        qint64 headerSize = 0;
-        QByteArray header; // while the header spans pages
-        bool parsed = false;
-        std::vector<RecordField> fields;
-        std::vector<TextCount> texts;
-    };
-
     struct Chain {
         Record record;
         qint64 received = 0; // payload bytes fed so far
@@ -125,16 +262,16 @@ struct PageAccount::State {
     std::uint32_t firstTrunk = 0;
     std::uint32_t freePages = 0;
     std::vector<Tree> trees;
+    std::vector<qint64> treeRows;                         // by tree
     std::vector<unsigned char> used;                      // by page number
     std::unordered_map<std::uint32_t, Expected> expected; // referred to, not yet taken
     std::deque<std::uint32_t> order;                      // referred to, not yet handed out
     std::unordered_map<std::uint32_t, std::vector<unsigned char>> aside;
     std::vector<std::uint32_t> readyAside; // referred to since they were set aside
-    Record scratch;
+    PageReading own;                       // a page read here, not by the workers
     std::optional<DbError> problem;
     QString unfitReason;
     std::vector<std::pair<QString, qint64>> rows;
-    BTreePage treePage; // kept for its cells' storage
 
     bool damaged(const QString& what) {
         if (!problem)
@@ -147,16 +284,36 @@ struct PageAccount::State {
             QStringLiteral("its page %1 does not hold what the database engine keeps there")
                 .arg(page));
     }
-    bool malformedRow(std::uint32_t page) {
-        return damaged(
-            QStringLiteral("a row on its page %1 is not laid out as the database engine lays it "
-                           "out")
-                .arg(page));
-    }
     bool unfit(const QString& reason) {
         if (!problem) {
             unfitReason = reason;
             problem.emplace(DbError::Unfit, UnfitDatabaseMessage(path, reason));
+        }
+        return false;
+    }
+    bool told(const Fault& fault) {
+        switch (fault.kind) {
+        case Fault::Kind::None:
+            return true;
+        case Fault::Kind::Page:
+            return malformedPage(fault.page);
+        case Fault::Kind::Row:
+            return damaged(QStringLiteral("a row on its page %1 is not laid out as the database "
+                                          "engine lays it out")
+                               .arg(fault.page));
+        case Fault::Kind::Values:
+            return damaged(QStringLiteral("a row on its page %1 holds more values than its table "
+                                          "has columns")
+                               .arg(fault.page));
+        case Fault::Kind::Text: {
+            const Tree& tree = trees[fault.tree];
+            return unfit(
+                QStringLiteral("holds a text longer than %1 characters in the column \"%2\" of "
+                               "the table \"%3\", more than the program ever writes there")
+                    .arg(QLocale(QLocale::English).toString(fault.bound),
+                         QLatin1String(tree.definition->columns[size_t(fault.column)].name),
+                         tree.name));
+        }
         }
         return false;
     }
@@ -183,7 +340,37 @@ struct PageAccount::State {
         return true;
     }
 
-    bool take(std::uint32_t page, const unsigned char* data) {
+    // The work on a page that needs only its bytes and what it is.
+    void read(const PageRole& role, const unsigned char* data, PageReading::Found& out) const {
+        out.role = role;
+        out.fault = Fault{};
+        out.faultCell = 0;
+        if (role.overflow)
+            return;
+        const Tree& tree = trees[role.tree];
+        if (!ReadBTreePage(role.page, data, file.usableSize, out.tree) ||
+            out.tree.index() != tree.index) {
+            out.fault.kind = Fault::Kind::Page;
+            out.fault.page = role.page;
+            return;
+        }
+        if (!out.tree.leaf() && !out.tree.index())
+            return;
+        // A record that runs on over overflow pages is read as they come.
+        for (size_t i = 0; i < out.tree.cells.size(); ++i) {
+            const BTreeCell& cell = out.tree.cells[i];
+            if (cell.overflow != 0)
+                continue;
+            out.record.start(role.tree, role.page, cell.payloadSize);
+            if (!feed(tree, out.record, cell.local, 0, cell.localSize, out.fault) ||
+                !settle(out.record, out.fault)) {
+                out.faultCell = i;
+                return;
+            }
+        }
+    }
+
+    bool take(std::uint32_t page, const unsigned char* data, const PageReading* reading) {
         const auto found = expected.find(page);
         if (found == expected.end()) {
             // Taken already, a leaf of the free list, or not referred to yet.
@@ -194,32 +381,45 @@ struct PageAccount::State {
         }
         Expected what = std::move(found->second);
         expected.erase(found);
-        if (what.use == Expected::Use::Tree)
-            return takeTreePage(page, data, what);
-        return takeOverflow(page, data, what);
+        if (what.use == Expected::Use::Overflow)
+            return takeOverflow(page, data, what);
+        const PageReading::Found* done = reading ? reading->m.get() : nullptr;
+        if (!done || done->role.page != page || done->role.overflow ||
+            done->role.tree != what.tree) {
+            read(PageRole{page, what.tree, false}, data, *own.m);
+            done = own.m.get();
+        }
+        return takeTreePage(page, data, what, *done);
     }
 
-    bool takeTreePage(std::uint32_t page, const unsigned char* data, const Expected& what) {
-        Tree& tree = trees[what.tree];
-        if (what.depth > TableTree::kMaxDepth ||
-            !ReadBTreePage(page, data, file.usableSize, treePage) || treePage.index() != tree.index)
+    bool takeTreePage(std::uint32_t page, const unsigned char* data, const Expected& what,
+                      const PageReading::Found& reading) {
+        if (what.depth > TableTree::kMaxDepth)
             return malformedPage(page);
+        if (reading.fault.kind == Fault::Kind::Page)
+            return told(reading.fault);
         if (page == 1) {
             firstTrunk = qFromBigEndian<quint32>(data + 32);
             freePages = qFromBigEndian<quint32>(data + 36);
         }
+        const Tree& tree = trees[what.tree];
+        const BTreePage& treePage = reading.tree;
         // Its cells point into `data`, which the referrals below leave as it is.
-        for (const BTreeCell& cell : treePage.cells) {
+        for (size_t i = 0; i < treePage.cells.size(); ++i) {
+            const BTreeCell& cell = treePage.cells[i];
             if (!treePage.leaf() &&
                 !refer(page, cell.child,
                        Expected{Expected::Use::Tree, what.depth + 1, what.tree, {}}))
                 return false;
             if (!treePage.leaf() && !treePage.index())
                 continue;
-            if (!treePage.index() && tree.counted && ++tree.rows > StoredLimits::kSessions &&
-                tree.sessions && limits == Limits::Checked)
+            if (!treePage.index() && tree.counted &&
+                ++treeRows[what.tree] > StoredLimits::kSessions && tree.sessions &&
+                limits == Limits::Checked)
                 return unfit(tooManySessions());
-            if (!takeCell(page, what.tree, cell))
+            if (reading.fault.kind != Fault::Kind::None && i == reading.faultCell)
+                return told(reading.fault);
+            if (cell.overflow != 0 && !takeSpilled(page, what.tree, cell))
                 return false;
         }
         if (!treePage.leaf())
@@ -228,25 +428,15 @@ struct PageAccount::State {
         return true;
     }
 
-    bool takeCell(std::uint32_t page, std::uint32_t tree, const BTreeCell& cell) {
-        if (cell.overflow == 0) {
-            Record& record = scratch;
-            record.tree = tree;
-            record.page = page;
-            record.payload = cell.payloadSize;
-            record.headerSize = 0;
-            record.header.clear();
-            record.parsed = false;
-            record.texts.clear();
-            return feed(record, cell.local, 0, cell.localSize) && settle(record);
-        }
+    // A cell whose record runs on over overflow pages: its local part now,
+    // the rest as each page is taken.
+    bool takeSpilled(std::uint32_t page, std::uint32_t tree, const BTreeCell& cell) {
         auto chain = std::make_unique<Chain>();
         Record& record = chain->record;
-        record.tree = tree;
-        record.page = page;
-        record.payload = cell.payloadSize;
-        if (!feed(record, cell.local, 0, cell.localSize))
-            return false;
+        record.start(tree, page, cell.payloadSize);
+        Fault fault;
+        if (!feed(trees[tree], record, cell.local, 0, cell.localSize, fault))
+            return told(fault);
         chain->received = cell.localSize;
         return refer(page, cell.overflow,
                      Expected{Expected::Use::Overflow, 0, tree, std::move(chain)});
@@ -256,8 +446,9 @@ struct PageAccount::State {
         Chain& chain = *what.chain;
         const qint64 part = file.usableSize - 4;
         const qint64 here = std::min(part, chain.record.payload - chain.received);
-        if (!feed(chain.record, data + 4, chain.received, here))
-            return false;
+        Fault fault;
+        if (!feed(trees[what.tree], chain.record, data + 4, chain.received, here, fault))
+            return told(fault);
         chain.received += here;
         const std::uint32_t next = qFromBigEndian<quint32>(data);
         if (chain.received < chain.record.payload) {
@@ -272,107 +463,8 @@ struct PageAccount::State {
             return damaged(
                 QStringLiteral("its page %1 leads the overflow pages of a row past the row's end")
                     .arg(page));
-        return settle(chain.record);
-    }
-
-    // Takes payload bytes [at, at + size) of the record.
-    bool feed(Record& record, const unsigned char* bytes, qint64 at, qint64 size) {
-        if (!record.parsed) {
-            if (at == 0) {
-                quint64 headerSize = 0;
-                const int sizeBytes = ReadVarint(bytes, bytes + size, headerSize);
-                if (sizeBytes == 0 || headerSize < quint64(sizeBytes) ||
-                    headerSize > quint64(TableTree::kMaxRecordHeader) ||
-                    headerSize > quint64(record.payload))
-                    return malformedRow(record.page);
-                record.headerSize = qint64(headerSize);
-            }
-            const qint64 wanted = record.headerSize - at;
-            if (at == 0 && wanted <= size) {
-                if (!parse(record, bytes, bytes + size))
-                    return false;
-            } else {
-                // A header longer than the local part: on pages of 1 KB, a
-                // wide row's may be.
-                record.header.append(reinterpret_cast<const char*>(bytes),
-                                     qsizetype(std::min(wanted, size)));
-                if (record.header.size() == record.headerSize) {
-                    const auto* begin =
-                        reinterpret_cast<const unsigned char*>(record.header.constData());
-                    if (!parse(record, begin, begin + record.header.size()))
-                        return false;
-                    record.header = QByteArray();
-                }
-            }
-        }
-        for (auto text = record.texts.begin(); text != record.texts.end();) {
-            const qint64 begin = std::max(at, text->begin);
-            const qint64 end = std::min(at + size, text->end);
-            if (begin < end)
-                text->characters +=
-                    QString(text->decoder.decode(QByteArrayView(bytes + (begin - at), end - begin)))
-                        .size();
-            if (at + size < text->end) {
-                ++text;
-                continue;
-            }
-            if (text->characters > text->bound)
-                return tooLong(record, text->column, text->bound);
-            text = record.texts.erase(text);
-        }
-        return true;
-    }
-
-    bool tooLong(const Record& record, qsizetype column, qint64 bound) {
-        const Tree& tree = trees[record.tree];
-        return unfit(QStringLiteral("holds a text longer than %1 characters in the column \"%2\" "
-                                    "of the table \"%3\", more than the program ever writes there")
-                         .arg(QLocale(QLocale::English).toString(bound),
-                              QLatin1String(tree.definition->columns[size_t(column)].name),
-                              tree.name));
-    }
-
-    // The header whole in [begin, end): its fields must fill the payload.
-    bool parse(Record& record, const unsigned char* begin, const unsigned char* end) {
-        if (!ReadRecordHeader(begin, end, record.payload, record.fields))
-            return malformedRow(record.page);
-        const qint64 filled = record.fields.empty()
-                                  ? record.headerSize
-                                  : record.fields.back().offset + record.fields.back().size;
-        if (filled != record.payload)
-            return malformedRow(record.page);
-        record.parsed = true;
-        const Tree& tree = trees[record.tree];
-        if (tree.columns >= 0 && qsizetype(record.fields.size()) > tree.columns)
-            return damaged(QStringLiteral("a row on its page %1 holds more values than its table "
-                                          "has columns")
-                               .arg(record.page));
-        // No value of a row this short can pass any bound.
-        if (tree.smallest < 0 || record.payload <= tree.smallest)
-            return true;
-        const size_t count = std::min(record.fields.size(), tree.bounds.size());
-        for (size_t i = 0; i < count; ++i) {
-            const RecordField& field = record.fields[i];
-            const qint64 bound = tree.bounds[size_t(i)];
-            if (bound < 0 || field.size <= bound ||
-                (field.kind != RecordField::Kind::Text && field.kind != RecordField::Kind::Blob))
-                continue;
-            // A character takes one to three bytes of UTF-8 (one of UTF-16).
-            if (field.kind != RecordField::Kind::Text || field.size > 3 * bound)
-                return tooLong(record, qsizetype(i), bound);
-            TextCount& text = record.texts.emplace_back();
-            text.begin = field.offset;
-            text.end = field.offset + field.size;
-            text.bound = bound;
-            text.column = qsizetype(i);
-        }
-        return true;
-    }
-
-    // The record's payload has all arrived.
-    bool settle(Record& record) {
-        if (!record.parsed || !record.texts.empty())
-            return malformedRow(record.page);
+        if (!settle(chain.record, fault))
+            return told(fault);
         return true;
     }
 
@@ -385,7 +477,7 @@ struct PageAccount::State {
                 continue;
             const std::vector<unsigned char> data = std::move(found->second);
             aside.erase(found);
-            take(page, data.data());
+            take(page, data.data(), nullptr);
         }
         return !problem;
     }
@@ -431,10 +523,11 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
     m->lockPage =
         LockBytePage(file.pageSize > 0 ? file.pageSize : file.usableSize + FileCipher::kReserve);
     m->used.assign(size_t(std::max<qint64>(file.pages, 1)) + 1, 0);
-    State::Tree master;
+    Tree master;
     master.name = QStringLiteral("sqlite_master");
     master.columns = 5;
     m->trees.push_back(master);
+    m->treeRows.push_back(0);
     m->used[1] = 1;
     m->expected.emplace(1, State::Expected{});
     m->order.push_back(1);
@@ -451,7 +544,7 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
             return;
         }
         roots.emplace(row.rootPage, row.name);
-        State::Tree tree;
+        Tree tree;
         tree.name = row.name;
         tree.index = !table;
         tree.counted = table;
@@ -472,6 +565,7 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
                 ++sessionTables;
         }
         m->trees.push_back(tree);
+        m->treeRows.push_back(0);
         if (row.rootPage < 1 || row.rootPage > file.pages) {
             m->damaged(QStringLiteral("its schema places \"%1\" at page %2, which it does not have")
                            .arg(row.name)
@@ -490,23 +584,48 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
 PageAccount::~PageAccount() = default;
 PageAccount::PageAccount(PageAccount&&) noexcept = default;
 
-bool PageAccount::take(std::uint32_t page, const unsigned char* data) {
+bool PageAccount::take(std::uint32_t page, const unsigned char* data, const PageReading* reading) {
     if (m->problem)
         return false;
-    if (!m->take(page, data))
+    if (!m->take(page, data, reading))
         return false;
     return m->takeAside();
 }
 
 std::vector<std::uint32_t> PageAccount::wanted(std::size_t most) {
     std::vector<std::uint32_t> pages;
+    for (const PageRole& role : wantedRoles(most))
+        pages.push_back(role.page);
+    return pages;
+}
+
+std::vector<PageRole> PageAccount::wantedRoles(std::size_t most) {
+    std::vector<PageRole> pages;
     while (pages.size() < most && !m->order.empty()) {
         const std::uint32_t page = m->order.front();
         m->order.pop_front();
-        if (m->expected.contains(page))
-            pages.push_back(page);
+        if (const PageRole role = roleOf(page); role.page != 0)
+            pages.push_back(role);
     }
     return pages;
+}
+
+PageRole PageAccount::roleOf(std::uint32_t page) const {
+    const auto found = m->expected.find(page);
+    if (found == m->expected.end())
+        return {};
+    return PageRole{page, found->second.tree, found->second.use == State::Expected::Use::Overflow};
+}
+
+void PageAccount::read(const PageRole& role, const unsigned char* data, PageReading& out) const {
+    if (role.page != 0 && role.tree < m->trees.size())
+        m->read(role, data, *out.m);
+    else
+        out.m->role = PageRole{};
+}
+
+int PageAccount::pageBytes() const {
+    return m->file.usableSize;
 }
 
 bool PageAccount::finish(PageSource& pages) {
@@ -533,9 +652,9 @@ bool PageAccount::finish(PageSource& pages) {
                     .arg(page));
     }
     m->rows.clear();
-    for (const State::Tree& tree : m->trees) {
-        if (tree.counted)
-            m->rows.emplace_back(tree.name, tree.rows);
+    for (size_t i = 0; i < m->trees.size(); ++i) {
+        if (m->trees[i].counted)
+            m->rows.emplace_back(m->trees[i].name, m->treeRows[i]);
     }
     return true;
 }
@@ -608,20 +727,23 @@ struct WalkFile {
 
 struct Batch {
     enum : char { Proved, Unproved, Unread };
-    std::vector<std::uint32_t> pages;
+    std::vector<PageRole> pages;
     PlainBuffer data;
+    std::vector<PageReading> readings;
     std::vector<char> state;
     int error = 0;
     WorkerPool::Ticket ticket;
 };
 
-void readBatch(WalkFile& file, Batch& batch) {
+// Reads, proves and decrypts the batch's pages, and reads each as far as
+// its bytes alone allow.
+void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
     const int pageSize = file.cipher.pageSize();
     for (size_t i = 0; i < batch.pages.size(); ++i) {
         if (file.stopped.load())
             return;
         unsigned char* data = batch.data.data() + i * size_t(pageSize);
-        const std::uint32_t number = batch.pages[i];
+        const std::uint32_t number = batch.pages[i].page;
         const qint64 got = ReadFully(file.fd, data, pageSize, qint64(number - 1) * pageSize);
         if (got < 0)
             batch.error = errno;
@@ -636,6 +758,7 @@ void readBatch(WalkFile& file, Batch& batch) {
         }
         if (number == 1)
             std::memcpy(data, FileCipher::kPlainHeader, FileCipher::kSaltSize);
+        account.read(batch.pages[i], data, batch.readings[i]);
         batch.state[i] = Batch::Proved;
     }
 }
@@ -643,8 +766,8 @@ void readBatch(WalkFile& file, Batch& batch) {
 // Waits for the batches still under way as the walk ends, however it ends.
 class Batches {
 public:
-    Batches(WorkerPool& workers, std::shared_ptr<WalkFile> file)
-        : m_workers(workers), m_file(std::move(file)) {}
+    Batches(WorkerPool& workers, std::shared_ptr<WalkFile> file, const PageAccount& account)
+        : m_workers(workers), m_file(std::move(file)), m_account(account) {}
     ~Batches() {
         m_file->stopped.store(true);
         for (const auto& batch : m_running) {
@@ -663,18 +786,23 @@ public:
     bool full() const { return m_running.size() >= kBatchesAhead; }
     bool empty() const { return m_running.empty(); }
 
-    void submit(std::vector<std::uint32_t> pages) {
+    void submit(std::vector<PageRole> pages) {
         auto batch = std::make_shared<Batch>();
         batch->pages = std::move(pages);
         if (!m_spare.empty()) {
-            batch->data = std::move(m_spare.back());
+            batch->data = std::move(m_spare.back().data);
+            batch->readings = std::move(m_spare.back().readings);
             m_spare.pop_back();
         } else {
             batch->data = PlainBuffer(qsizetype(kBatchPages) * m_file->cipher.pageSize());
+            batch->readings.resize(kBatchPages);
         }
         batch->state.assign(batch->pages.size(), Batch::Unread);
+        // The account outlives the walk, which waits for every batch.
         batch->ticket =
-            m_workers.submit([file = m_file, batch = batch.get()] { readBatch(*file, *batch); });
+            m_workers.submit([file = m_file, &account = m_account, batch = batch.get()] {
+                readBatch(*file, account, *batch);
+            });
         m_running.push_back(std::move(batch));
     }
 
@@ -686,15 +814,21 @@ public:
         return batch;
     }
     void pop() {
-        m_spare.push_back(std::move(m_running.front()->data));
+        Batch& batch = *m_running.front();
+        m_spare.push_back({std::move(batch.data), std::move(batch.readings)});
         m_running.pop_front();
     }
 
 private:
+    struct Spare {
+        PlainBuffer data;
+        std::vector<PageReading> readings;
+    };
     WorkerPool& m_workers;
     std::shared_ptr<WalkFile> m_file;
+    const PageAccount& m_account;
     std::deque<std::shared_ptr<Batch>> m_running;
-    std::vector<PlainBuffer> m_spare;
+    std::vector<Spare> m_spare;
 };
 
 [[noreturn]] void unreadable(const QString& path, int error) {
@@ -709,10 +843,10 @@ void walk(PageAccount& account, const QString& path, const FileCipher& cipher,
     if (file->fd < 0)
         unreadable(path, errno);
     const int pageSize = cipher.pageSize();
-    Batches batches(workers, file);
+    Batches batches(workers, file, account);
     while (!account.failed()) {
         while (!batches.full()) {
-            std::vector<std::uint32_t> pages = account.wanted(kBatchPages);
+            std::vector<PageRole> pages = account.wantedRoles(kBatchPages);
             if (pages.empty())
                 break;
             batches.submit(std::move(pages));
@@ -724,8 +858,9 @@ void walk(PageAccount& account, const QString& path, const FileCipher& cipher,
             if (batch.state[size_t(i)] == Batch::Unread)
                 unreadable(path, batch.error);
             if (batch.state[size_t(i)] == Batch::Unproved)
-                throw DbError(DbError::Damaged, DamagedPageMessage(path, batch.pages[i]));
-            if (!account.take(batch.pages[i], batch.data.data() + i * size_t(pageSize)))
+                throw DbError(DbError::Damaged, DamagedPageMessage(path, batch.pages[i].page));
+            if (!account.take(batch.pages[i].page, batch.data.data() + i * size_t(pageSize),
+                              &batch.readings[i]))
                 return;
         }
         batches.pop();

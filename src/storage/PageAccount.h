@@ -17,6 +17,31 @@ namespace qm {
 class FileCipher;
 class WorkerPool;
 
+// A page referred to and not yet taken, with what it is: a page of one of
+// the account's trees (its number in the account's own order) or a page of
+// an overflow chain.
+struct PageRole {
+    std::uint32_t page = 0;
+    std::uint32_t tree = 0;
+    bool overflow = false;
+};
+
+// What PageAccount::read() found on one page from its bytes alone, for
+// take() to use with the same bytes.  Reused from page to page.
+class PageReading {
+public:
+    PageReading();
+    ~PageReading();
+    PageReading(PageReading&&) noexcept;
+    PageReading& operator=(PageReading&&) noexcept;
+
+    struct Found;
+
+private:
+    friend class PageAccount;
+    std::unique_ptr<Found> m;
+};
+
 // Every page of a database used exactly once: by one tree (a table's or an
 // index's interior pages, leaves and the overflow chains of their cells), by
 // the free list (trunks and leaves), or not at all (only the lock-byte page
@@ -52,11 +77,24 @@ public:
     // wanted again once referred to).  False once the file is found damaged
     // or unfit; every later call returns false at once.  One thread at a
     // time.
-    bool take(std::uint32_t page, const unsigned char* data);
+    // `reading`, when given, is what read() found on these same bytes: the
+    // page is not read again here.
+    bool take(std::uint32_t page, const unsigned char* data, const PageReading* reading = nullptr);
     // Up to `most` pages referred to and neither taken nor handed out
     // before, in the order they were referred to; each page is handed out
     // once, and the one who asked takes it.
     std::vector<std::uint32_t> wanted(std::size_t most);
+    // As wanted(), each page with what it is.
+    std::vector<PageRole> wantedRoles(std::size_t most);
+    // What `page` is when it is referred to and not yet taken; page 0
+    // otherwise.  As take(), one thread at a time.
+    PageRole roleOf(std::uint32_t page) const;
+    // The work on one page that needs nothing but its bytes and what it is:
+    // its cells, and the header and texts of every record that lies whole
+    // on it.  Any thread, any number at once, also while take() runs.
+    void read(const PageRole& role, const unsigned char* data, PageReading& out) const;
+    // The bytes of a page the account reads.
+    int pageBytes() const;
     // After the trees: reads through `pages` every page referred to and not
     // taken, then the free list's trunks (its leaves are not read), and
     // checks that every page is used exactly once.  A page `pages` cannot

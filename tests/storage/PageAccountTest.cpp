@@ -3,6 +3,7 @@
 #include "storage/PageAccount.h"
 
 #include "CraftedPages.h"
+#include "SoundDatabase.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "core/DbError.h"
@@ -10,6 +11,7 @@
 #include "core/WorkerPool.h"
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "storage/AccountFeed.h"
 #include "storage/CipherFile.h"
 #include "storage/Schema.h"
 #include "storage/StoredDatabase.h"
@@ -19,6 +21,7 @@
 #include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -28,44 +31,7 @@ namespace {
 
 constexpr int kLedgerRows = 2000;
 
-std::uint32_t rootOf(const QString& name) {
-    return std::uint32_t(
-        DbConnection()
-            .scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {name})
-            .toLongLong());
-}
-
-// A school's file with a tree of two levels (Ledger), a picture on a chain
-// of overflow pages (school) and a free list (a picture removed).
-struct SoundFile {
-    std::uint32_t ledgerRoot = 0;
-    std::uint32_t schoolRoot = 0;
-    QString path;
-};
-
-SoundFile makeSoundFile() {
-    Connection& db = DbConnection();
-    db.exec(QStringLiteral("BEGIN"));
-    Statement insert = db.prepare(QStringLiteral(
-        "INSERT INTO Ledger (TransactionNumber, Description, AccountID) VALUES (?, ?, 1)"));
-    for (int i = 0; i < kLedgerRows; ++i) {
-        insert.bind(1, i);
-        insert.bind(2, QString(1000, QChar(u'a' + i % 26)));
-        insert.step();
-        insert.reset();
-    }
-    db.exec(QStringLiteral("COMMIT"));
-    db.exec(QStringLiteral("INSERT INTO school (vno, name, inschool, picture) VALUES (1, 'Ali', "
-                           "1, zeroblob(60000)); INSERT INTO school (vno, name, inschool, picture) "
-                           "VALUES (2, 'Bina', 1, zeroblob(300000)); UPDATE school SET picture = "
-                           "NULL WHERE vno = 2"));
-    SoundFile file;
-    file.ledgerRoot = rootOf(QStringLiteral("Ledger"));
-    file.schoolRoot = rootOf(QStringLiteral("school"));
-    file.path = ProgramFolder::database();
-    CloseDatabase();
-    return file;
-}
+using test::SoundFile;
 
 FileCipher cipherOf(const QString& path) {
     const FirstPage first = CheckFirstPage(path, DatabaseKey());
@@ -102,6 +68,93 @@ PageAccount accountInTurn(const QString& path, PageAccount::Limits limits,
     return account;
 }
 
+// The account fed as the second engine feeds it: each page handed over
+// once its parent is taken, parents first, taken by a task on `workers`
+// (the pages that back up read on the others).  Once the account fails the
+// feed refuses every page.
+void feedParentsFirst(PageAccount& account, DecryptedPages& pages, WorkerPool& workers) {
+    AccountFeed feed(account, workers);
+    for (auto wanted = account.wanted(200); !wanted.empty(); wanted = account.wanted(200)) {
+        for (const std::uint32_t page : wanted) {
+            if (!feed.hand(page, pages.page(page)))
+                break;
+        }
+        feed.drain();
+        if (account.failed()) {
+            EXPECT_FALSE(feed.hand(1, pages.page(1)));
+            return;
+        }
+    }
+}
+
+// What the account finds wrong with the file, or empty, fed each way.
+enum class Way { Walk, InTurn, Feed };
+
+QString problemOf(const QString& path, Way way, WorkerPool& workers) {
+    if (way == Way::Walk) {
+        try {
+            AccountEveryPage(path, cipherOf(path), workers, PageAccount::Limits::Checked);
+            return {};
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.code(), DbError::Damaged);
+            return error.message();
+        }
+    }
+    DecryptedPages pages(path, cipherOf(path));
+    PageAccount account(pages.layout(), ReadStoredSchema(pages, pages.layout(), path), path,
+                        PageAccount::Limits::Checked);
+    if (way == Way::Feed)
+        feedParentsFirst(account, pages, workers);
+    return account.finish(pages) ? QString() : account.problem().message();
+}
+
+// A database held in memory, its pages as the account takes them: page 1 an
+// empty schema leaf, with no free list.
+class MemoryPages : public PageSource {
+public:
+    static constexpr int kPageSize = 8192;
+
+    explicit MemoryPages(qint64 count)
+        : layout{count, kPageSize - FileCipher::kReserve, 1, kPageSize} {
+        leaf(1);
+    }
+    const unsigned char* page(std::uint32_t number) override {
+        const auto found = m_pages.find(number);
+        return found == m_pages.end()
+                   ? nullptr
+                   : reinterpret_cast<const unsigned char*>(found->second.constData());
+    }
+    // A table's leaf without rows.
+    void leaf(std::uint32_t number) { make(number, 0x0d, 0); }
+    // A table's interior page whose only child is `rightmost`.
+    void interior(std::uint32_t number, std::uint32_t rightmost) { make(number, 0x05, rightmost); }
+
+    StoredFile layout;
+
+private:
+    void make(std::uint32_t number, unsigned char type, std::uint32_t rightmost) {
+        QByteArray bytes(layout.usableSize, '\0');
+        const int at = number == 1 ? 100 : 0;
+        bytes[at] = char(type);
+        qToBigEndian<quint16>(quint16(layout.usableSize), bytes.data() + at + 5);
+        qToBigEndian<quint32>(rightmost, bytes.data() + at + 8);
+        m_pages[number] = bytes;
+    }
+    std::map<std::uint32_t, QByteArray> m_pages;
+};
+
+QList<SchemaRow> ledgerAt(std::uint32_t root) {
+    SchemaRow row;
+    row.type = QStringLiteral("table");
+    row.name = row.table = QStringLiteral("Ledger");
+    row.rootPage = root;
+    return {row};
+}
+
+QString damageSaid(const QString& path, const QString& what) {
+    return QStringLiteral("The database \"%1\" is damaged: %2.").arg(path, what);
+}
+
 } // namespace
 
 // The same pages, the same rows, whether the walk reads them on workers,
@@ -109,7 +162,7 @@ PageAccount accountInTurn(const QString& path, PageAccount::Limits limits,
 // engine reads them), some taken twice.
 TEST(PageAccount, CountsEveryRowWhicheverWayThePagesCome) {
     test::TempProgramFolder folder;
-    const SoundFile file = makeSoundFile();
+    const SoundFile file = test::MakeSoundFile(kLedgerRows);
     WorkerPool workers(3, &FileCipher::releaseThreadContexts);
     const PageAccount walked =
         AccountEveryPage(file.path, cipherOf(file.path), workers, PageAccount::Limits::Checked);
@@ -144,13 +197,38 @@ TEST(PageAccount, CountsEveryRowWhicheverWayThePagesCome) {
                       pages.layout().pages);
         });
     EXPECT_EQ(asked.rows(), walked.rows());
+
+    // Handed over as the second engine hands them: parents first, read on
+    // the workers; or backwards, each twice, more than the feed's queue
+    // holds, also where the system gave no worker thread at all.
+    for (const int threads : {0, 3}) {
+        SCOPED_TRACE(threads);
+        WorkerPool feeding(threads, &FileCipher::releaseThreadContexts);
+        const PageAccount fed = accountInTurn(file.path, PageAccount::Limits::Checked,
+                                              [&](PageAccount& account, DecryptedPages& pages) {
+                                                  feedParentsFirst(account, pages, feeding);
+                                              });
+        EXPECT_EQ(fed.rows(), walked.rows());
+        const PageAccount fedBackwards = accountInTurn(
+            file.path, PageAccount::Limits::Checked,
+            [&](PageAccount& account, DecryptedPages& pages) {
+                ASSERT_GT(2 * pages.layout().pages * account.pageBytes(), AccountFeed::kQueueBytes);
+                AccountFeed feed(account, feeding);
+                for (auto page = std::uint32_t(pages.layout().pages); page >= 1; --page) {
+                    ASSERT_TRUE(feed.hand(page, pages.page(page)));
+                    ASSERT_TRUE(feed.hand(page, pages.page(page)));
+                }
+                feed.drain();
+            });
+        EXPECT_EQ(fedBackwards.rows(), walked.rows());
+    }
 }
 
 // Each way a page can be used otherwise than once, or a record disagree
 // with its payload, is damage, named by the page where it shows.
 TEST(PageAccount, APageUsedOtherwiseThanOnceOrARecordThatDoesNotFitIsDamage) {
     test::TempProgramFolder folder;
-    const SoundFile file = makeSoundFile();
+    const SoundFile file = test::MakeSoundFile(kLedgerRows);
     const test::Chain chain = test::overflowChain(file.path, file.schoolRoot);
     ASSERT_GE(chain.pages.size(), 3u);
     const std::vector<std::uint32_t> leaves = ledgerLeaves(file);
@@ -274,13 +352,78 @@ TEST(PageAccount, APageUsedOtherwiseThanOnceOrARecordThatDoesNotFitIsDamage) {
         test::writeFile(file.path, sound);
         const QString what = c.what; // worked out on the sound file
         c.craft();
-        try {
-            AccountEveryPage(file.path, cipherOf(file.path), workers, PageAccount::Limits::Checked);
-            ADD_FAILURE() << "taken";
-        } catch (const DbError& error) {
-            EXPECT_EQ(error.code(), DbError::Damaged);
-            EXPECT_EQ(error.message(),
-                      QStringLiteral("The database \"%1\" is damaged: %2.").arg(file.path, what));
+        // Read on the walk's workers, by the account alone, or handed over
+        // as the second engine reads them: the same words.
+        for (const Way way : {Way::Walk, Way::InTurn, Way::Feed}) {
+            SCOPED_TRACE(int(way));
+            EXPECT_EQ(problemOf(file.path, way, workers), damageSaid(file.path, what));
+        }
+    }
+}
+
+// The lock-byte page (at 1 GiB) is no page a tree may use, whether a root
+// or a child; the page after it is.
+TEST(PageAccount, ATreeOnTheLockBytePageIsDamage) {
+    const std::uint32_t lock = LockBytePage(MemoryPages::kPageSize);
+    ASSERT_EQ(qint64(lock - 1) * MemoryPages::kPageSize, qint64(1) << 30);
+    const QString path = QStringLiteral("large.mdb");
+    struct Case {
+        const char* name;
+        std::uint32_t root;
+        std::uint32_t child; // of an interior root; 0: the root is a leaf
+        QString problem;     // empty: taken
+    };
+    const std::vector<Case> cases = {
+        {"a child on the lock-byte page", 2, lock,
+         damageSaid(
+             path,
+             QStringLiteral("its page 2 points to page %1, which no table may use").arg(lock))},
+        {"a root on the lock-byte page", lock, 0,
+         damageSaid(
+             path,
+             QStringLiteral("its page 1 points to page %1, which no table may use").arg(lock))},
+        {"a child on the page after it", 2, lock + 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryPages pages(lock + 1);
+        if (c.child != 0) {
+            pages.interior(c.root, c.child);
+            pages.leaf(c.child);
+        } else {
+            pages.leaf(c.root);
+        }
+        PageAccount account(pages.layout, ledgerAt(c.root), path, PageAccount::Limits::Checked);
+        for (const std::uint32_t page : {1u, c.root, c.child}) {
+            if (page != 0 && !account.failed())
+                account.take(page, pages.page(page));
+        }
+        EXPECT_EQ(account.problem().message(), c.problem);
+    }
+}
+
+// The engine walks a tree of at most 20 levels; a deeper one is damage,
+// named by its first page past the 20th level.
+TEST(PageAccount, ATreeOfMoreLevelsThanTheEngineWalksIsDamage) {
+    const QString path = QStringLiteral("deep.mdb");
+    for (const int levels : {TableTree::kMaxDepth, TableTree::kMaxDepth + 1}) {
+        SCOPED_TRACE(levels);
+        // The root at page 2, each level's page the next.
+        const auto last = std::uint32_t(1 + levels);
+        MemoryPages pages(last);
+        for (std::uint32_t page = 2; page < last; ++page)
+            pages.interior(page, page + 1);
+        pages.leaf(last);
+        PageAccount account(pages.layout, ledgerAt(2), path, PageAccount::Limits::Checked);
+        const bool taken = account.finish(pages);
+        if (levels <= TableTree::kMaxDepth) {
+            EXPECT_TRUE(taken) << account.problem().message().toStdString();
+            EXPECT_EQ(rowsOf(account, "Ledger"), 0);
+        } else {
+            EXPECT_EQ(account.problem().message(),
+                      damageSaid(path, QStringLiteral("its page %1 does not hold what the "
+                                                      "database engine keeps there")
+                                           .arg(last)));
         }
     }
 }

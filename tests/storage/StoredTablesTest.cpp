@@ -1,13 +1,13 @@
 // The walk over every page read straight from the file, in batches on
 // workers, and the reader of a table's tree.
 #include "CraftedPages.h"
+#include "SoundDatabase.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
 #include "core/WorkerPool.h"
 #include "db/Connection.h"
-#include "db/Database.h"
 #include "storage/CipherFile.h"
 #include "storage/PageAccount.h"
 #include "storage/StoredDatabase.h"
@@ -55,20 +55,6 @@ std::vector<TreePage> treeOf(const QString& path, const FileCipher& cipher, qint
 // A Ledger of three levels: more leaves than one interior page lists.
 constexpr int kLedgerRows = 9000;
 
-void fillLedger() {
-    Connection& db = DbConnection();
-    db.exec(QStringLiteral("BEGIN"));
-    Statement insert = db.prepare(QStringLiteral(
-        "INSERT INTO Ledger (TransactionNumber, Description, AccountID) VALUES (?, ?, 1)"));
-    for (int i = 0; i < kLedgerRows; ++i) {
-        insert.bind(1, i);
-        insert.bind(2, QString(1000, QChar(u'a' + i % 26)));
-        insert.step();
-        insert.reset();
-    }
-    db.exec(QStringLiteral("COMMIT"));
-}
-
 qint64 rowsOf(const PageAccount& account, const QString& name) {
     for (const auto& [table, rows] : account.rows()) {
         if (table == name)
@@ -81,14 +67,9 @@ qint64 rowsOf(const PageAccount& account, const QString& name) {
 
 TEST(StoredTables, ATreeReadAheadCountsEveryRowAndADamagedPageAnywhereIsNamed) {
     test::TempProgramFolder folder;
-    fillLedger();
-    const qint64 root =
-        DbConnection()
-            .scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = "
-                                   "'Ledger'"))
-            .toLongLong();
-    CloseDatabase();
-    const QString path = ProgramFolder::database();
+    const test::SoundFile file = test::MakeSoundFile(kLedgerRows);
+    const qint64 root = file.ledgerRoot;
+    const QString& path = file.path;
     const FirstPage first = CheckFirstPage(path, DatabaseKey());
     ASSERT_TRUE(first.cipher.has_value());
 
