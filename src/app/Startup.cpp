@@ -96,9 +96,12 @@ QString LoadDatabase(const StartupDisplay& display) {
     try {
         const QString keptNow = PrepareDatabaseFiles();
         status(QStringLiteral("Compacting Database."));
-        CompactAtStartup([&](int percent) { progress(percent * kCompactedShare / 100); }, keptNow);
+        // Page 1 of main.mdb is proved once, by the compaction, and handed on.
+        FirstPage proved;
+        CompactAtStartup([&](int percent) { progress(percent * kCompactedShare / 100); }, keptNow,
+                         &proved);
         status(QStringLiteral("Opening Database."));
-        OpenDatabase();
+        OpenDatabase(proved);
         CheckRestoredDatabase();
         progress(kOpenedShare);
         status(QStringLiteral("Writing Report Templates."));
@@ -234,9 +237,11 @@ void RemoveCompactedCopy(const QString& copy) {
 // The restore's judge, asked of `file` (main.mdb, or its compacted copy, which
 // holds the same rows) before it becomes or stays main.mdb; what it says
 // names main.mdb.  Throws DbError when the program may not run on it.
-void JudgeAtStart(const QString& file) {
+// `proved`: page 1 of `file` as the caller proved it, if it did; returns
+// page 1 as it was proved, to be handed on.
+FirstPage JudgeAtStart(const QString& file, const FirstPage& proved) {
     const QString database = ProgramFolder::database();
-    const FirstPage first = CheckFirstPage(file, DatabaseKey());
+    const FirstPage first = ProvedFirstPage(file, DatabaseKey(), proved);
     std::optional<DecryptedView> view; // outlives the connection reading it
     Connection db;
     DatabaseVerdict verdict;
@@ -246,7 +251,7 @@ void JudgeAtStart(const QString& file) {
             view.emplace(file, *first.cipher);
             db.openView(*view);
         } else {
-            db.open(file, DatabaseKey());
+            db.open(file, DatabaseKey(), first);
         }
         // Every page accounted for before a row is read: free for a copy
         // the compaction has accounted for.
@@ -263,7 +268,7 @@ void JudgeAtStart(const QString& file) {
     }
     switch (verdict.kind) {
     case DatabaseVerdict::Kind::Fit:
-        return;
+        return first;
     case DatabaseVerdict::Kind::Foreign:
         throw DbError(DbError::NotADatabase, ForeignSchemaMessage(database));
     case DatabaseVerdict::Kind::NoSettings:
@@ -278,7 +283,8 @@ void JudgeAtStart(const QString& file) {
 
 } // namespace
 
-bool CompactAtStartup(const std::function<void(int)>& progress, const QString& keptNow) {
+bool CompactAtStartup(const std::function<void(int)>& progress, const QString& keptNow,
+                      FirstPage* proved) {
     const QString database = ProgramFolder::database();
     if (!QFile::exists(database))
         throw DbError(DbError::FileError, QStringLiteral("File not found: \"%1\".").arg(database));
@@ -289,28 +295,34 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
                                   "free.")
                        .arg(space.needed)
                        .arg(space.available));
-        JudgeAtStart(database);
+        const FirstPage judged = JudgeAtStart(database, FirstPage());
+        if (proved)
+            *proved = judged;
         TellCompactionSkipped(space);
         return false;
     }
     const QString copy = ProgramFolder::compactionTarget();
+    // Page 1 proved once here, for the note and the compaction alike.
+    FirstPage first;
     try {
+        first = CheckFirstPage(database, DatabaseKey());
         // What the compaction leaves out, said in the log.
-        const FirstPage first = CheckFirstPage(database, DatabaseKey());
-        if (first.cipher)
-            NoteUnusedParts(database, *first.cipher);
+        NoteUnusedParts(database, first);
     } catch (...) {
         // Only a note for the log: the compaction says what is wrong with the file.
     }
+    if (proved)
+        *proved = first;
+    FirstPage copied;
     try {
-        CompactDatabase(database, copy, DatabaseKey(), progress);
+        copied = CompactDatabase(database, copy, DatabaseKey(), first, progress);
     } catch (const CompactionFailed& error) {
         // A damaged or unfit database is not started on.
         if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
             throw;
         // The copy is gone, main.mdb as it was.
         LogFailure(QStringLiteral("Start-up did not compact the database."), error);
-        JudgeAtStart(database);
+        JudgeAtStart(database, first);
         if (error.code() == SQLITE_FULL) {
             // The probe saw space the copy did not find.
             CompactionSpace full = space;
@@ -322,7 +334,7 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
         return false;
     }
     try {
-        JudgeAtStart(copy);
+        JudgeAtStart(copy, copied);
     } catch (...) {
         // A file the program may not run on is never compacted.
         RemoveCompactedCopy(copy);
@@ -338,6 +350,10 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
                                             "copy could not take the place of main.mdb."));
         return false;
     }
+    // The copy's page 1, proved by its check, holds for main.mdb: the rename
+    // kept the file as it was.
+    if (proved)
+        *proved = copied;
     // main.mdb is a checked copy now: a copy kept by an earlier start holds
     // nothing it lacks.  The one this start kept and named stays until then.
     RemoveKeptCompactionCopies(ProgramFolder::path(), keptNow);

@@ -6,6 +6,8 @@
 
 namespace qm {
 
+struct FirstPage;
+
 // Asks for 1024 x 768 on a display narrower than that.  False when start-up
 // must end (the mode is not supported); a needed restart is offered and start-up
 // goes on at the old resolution when the user declines it.
@@ -31,8 +33,11 @@ QString PrepareDatabaseFiles();
 // the result is false.  Before its copy replaces main.mdb, or where none
 // does, main.mdb is judged as the restore judges a backup (JudgeDatabase).
 // Throws DbError when main.mdb is missing, damaged, or not one the program
-// may run on; main.mdb is as it was then.
-bool CompactAtStartup(const std::function<void(int)>& progress = {}, const QString& keptNow = {});
+// may run on; main.mdb is as it was then.  `proved`, when given, receives
+// page 1 of main.mdb as it was proved (the copy's, once it is in place), for
+// the open that follows (OpenDatabase).
+bool CompactAtStartup(const std::function<void(int)>& progress = {}, const QString& keptNow = {},
+                      FirstPage* proved = nullptr);
 
 // Writes every default report template of the template table into the
 // program folder under its file name, exactly its stored bytes.  A row whose

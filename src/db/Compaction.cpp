@@ -280,9 +280,10 @@ void proveEveryPage(const QString& copy, const FileCipher& cipher, WorkerPool& w
 // Every table's rows, the user version and the application id, as the
 // encrypted engine opened on the copy with the key finds them; the tables
 // are counted on a few connections at once.
-Facts countCopy(const QString& copy, const QString& key, WorkerPool& workers) {
+Facts countCopy(const QString& copy, const QString& key, const FirstPage& proved,
+                WorkerPool& workers) {
     const auto open = [&](Connection& connection) {
-        connection.open(copy, key);
+        connection.open(copy, key, proved);
         connection.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCompactionCacheKiB));
     };
     Connection first;
@@ -314,10 +315,10 @@ Facts countCopy(const QString& copy, const QString& key, WorkerPool& workers) {
 // The copy read as the encrypted engine reads it: page 1 as the program
 // writes it, every page proved, every table's rows counted.  The proof runs
 // on the workers while the rows are counted.  Throws (checkFailed) when it
-// is not so.
-Facts readCopy(const QString& copy, const QString& key, WorkerPool& workers) {
+// is not so.  `first`: page 1 as it was proved, handed on to whoever opens
+// the copy next.
+Facts readCopy(const QString& copy, const QString& key, WorkerPool& workers, FirstPage& first) {
     step(CompactionStep::CheckCopy, copy);
-    FirstPage first;
     try {
         first = CheckFirstPage(copy, key);
     } catch (const DbError& error) {
@@ -327,7 +328,8 @@ Facts readCopy(const QString& copy, const QString& key, WorkerPool& workers) {
         checkFailed(QStringLiteral("its first page names another page size"));
     Facts facts;
     try {
-        Awaited counting(workers, workers.submit([&] { facts = countCopy(copy, key, workers); }));
+        Awaited counting(workers,
+                         workers.submit([&] { facts = countCopy(copy, key, first, workers); }));
         proveEveryPage(copy, *first.cipher, workers);
         counting.wait();
     } catch (const CopyRefused&) {
@@ -441,11 +443,13 @@ CipherFiles::Fault cipherFault() {
     };
 }
 
-void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& cipher,
-                             const QString& source, const QString& target, const QString& key,
-                             Progress& shown) {
+// Returns page 1 of the copy as it was proved.
+FirstPage copyThroughSecondEngine(const SecondEngine& engine, const FirstPage& first,
+                                  const QString& source, const QString& target, const QString& key,
+                                  Progress& shown) {
+    const FileCipher& cipher = *first.cipher;
     Connection connection;
-    connection.open(source, key);
+    connection.open(source, key, first);
     connection.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCompactionCacheKiB));
     // A read lock held while the file is copied: no other connection
     // changes it meanwhile, and any journal was played back first.
@@ -482,6 +486,7 @@ void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& ciphe
                       QStringLiteral("the database could not be read: %1").arg(reasonOf(errno)));
     const qint64 sourceBytes = std::max<qint64>(1, QFileInfo(source).size());
     Facts copyFacts;
+    FirstPage copyFirst;
     std::optional<Awaited> syncing;
     std::optional<Awaited> checking;
     {
@@ -510,7 +515,7 @@ void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& ciphe
                 files.finishCopy();
                 syncing.emplace(workers, workers.submit([&] { file.sync(); }));
                 checking.emplace(workers, workers.submit([&] {
-                    copyFacts = readCopy(file.temporaryPath(), key, workers);
+                    copyFacts = readCopy(file.temporaryPath(), key, workers, copyFirst);
                 }));
             };
             engine.copy(files.vfs(), "source", "copy", Connection::kPageSize, {}, steps, copied);
@@ -559,18 +564,20 @@ void copyThroughSecondEngine(const SecondEngine& engine, const FileCipher& ciphe
     // sync is the caller's to insist on.
     file.commit(ReplacingFile::UnsyncedFolder::Log);
     RememberContentChecked(target);
+    return copyFirst;
 }
 
 // ---- the encrypted engine's export ----
 
-void exportThroughEngine(const QString& source, const QString& target, const QString& key,
-                         Progress& shown, WorkerPool& workers) {
+// Returns page 1 of the copy as it was proved.
+FirstPage exportThroughEngine(const QString& source, const FirstPage& first, const QString& target,
+                              const QString& key, Progress& shown, WorkerPool& workers) {
     step(CompactionStep::Export);
     bool started = false;
     try {
         Connection connection;
         // An attached file takes the main file's open flags, and the copy is a new file.
-        connection.open(source, key, true);
+        connection.open(source, key, first, true);
         started = true;
         connection.exec(QStringLiteral("PRAGMA main.cache_size = -%1").arg(kCompactionCacheKiB));
         // Attached without a key of its own, the copy takes the source's derived
@@ -613,8 +620,10 @@ void exportThroughEngine(const QString& source, const QString& target, const QSt
         connection.close();
         shown.report(kCopiedShare);
         keepOwnerAndMode(target, source);
-        judgeCopy(readCopy(target, key, workers), facts);
+        FirstPage copyFirst;
+        judgeCopy(readCopy(target, key, workers, copyFirst), facts);
         step(CompactionStep::PutInPlace, target);
+        return copyFirst;
     } catch (...) {
         if (started)
             removeDatabaseFile(target);
@@ -686,10 +695,9 @@ void removeCopy(const QString& target) {
     }
 }
 
-} // namespace
-
-void CompactDatabase(const QString& source, const QString& target, const QString& key,
-                     const CompactionProgress& progress) {
+// CompactDatabase, with page 1 of the source as the caller proved it, if it did.
+FirstPage compact(const QString& source, const QString& target, const QString& key,
+                  const FirstPage* proved, const CompactionProgress& progress) {
     if (QFile::exists(target))
         throw DbError(DbError::FileError,
                       QStringLiteral("The compaction target \"%1\" already exists.").arg(target));
@@ -700,11 +708,13 @@ void CompactDatabase(const QString& source, const QString& target, const QString
     if (!QFile::exists(source))
         throw DbError(DbError::FileError,
                       QStringLiteral("The database \"%1\" does not exist.").arg(source));
-    // The source's own faults are told as its own, by the same words an open uses.
-    const FirstPage first = CheckFirstPage(source, key);
+    // The source's own faults are told as its own, by the same words an open
+    // uses; page 1 is proved once, for every connection to the source.
+    const FirstPage first =
+        proved ? ProvedFirstPage(source, key, *proved) : CheckFirstPage(source, key);
     {
         Connection connection;
-        connection.open(source, key);
+        connection.open(source, key, first);
         // The copy runs the file's own definitions: only the program's may.
         if (!HoldsOnlyProgramSchema(connection))
             throw DbError(DbError::NotADatabase, ForeignSchemaMessage(source));
@@ -731,9 +741,10 @@ void CompactDatabase(const QString& source, const QString& target, const QString
             const SecondEngine* engine = SecondEngine::get();
             if (!engine)
                 throw DbError(SQLITE_ERROR, SecondEngine::unavailable()); // no file's fault
-            copyThroughSecondEngine(*engine, *first.cipher, source, target, key, shown);
+            const FirstPage copied =
+                copyThroughSecondEngine(*engine, first, source, target, key, shown);
             shown.report(100);
-            return;
+            return copied;
         } catch (...) {
             const Why why = whyItFailed();
             removeCopy(target);
@@ -765,10 +776,16 @@ void CompactDatabase(const QString& source, const QString& target, const QString
                 .isEmpty();
         WorkerPool workers(roomForWorkers ? int(compactionWorkers()) : 0,
                            &FileCipher::releaseThreadContexts);
-        if (first.cipher && !first.writeAheadLog)
+        const bool accounted = first.cipher && !first.writeAheadLog;
+        if (accounted)
             AccountEveryPage(source, *first.cipher, workers, PageAccount::Limits::Checked);
-        exportThroughEngine(source, target, key, shown, workers);
+        const FirstPage copied = exportThroughEngine(source, first, target, key, shown, workers);
+        // A copy of a file found fit, holding the same rows, is fit: the open
+        // after it need not read it again.
+        if (accounted)
+            RememberContentChecked(target);
         shown.report(100);
+        return copied;
     } catch (...) {
         // A used page that does not read back was told by the account as
         // damage before the export began.
@@ -776,6 +793,18 @@ void CompactDatabase(const QString& source, const QString& target, const QString
         removeCopy(target);
         compactionFailed(why);
     }
+}
+
+} // namespace
+
+FirstPage CompactDatabase(const QString& source, const QString& target, const QString& key,
+                          const CompactionProgress& progress) {
+    return compact(source, target, key, nullptr, progress);
+}
+
+FirstPage CompactDatabase(const QString& source, const QString& target, const QString& key,
+                          const FirstPage& proved, const CompactionProgress& progress) {
+    return compact(source, target, key, &proved, progress);
 }
 
 unsigned CompactionThreads() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DbError.h"
+#include "storage/CipherFile.h"
 
 #include <QString>
 #include <cstdint>
@@ -40,9 +41,14 @@ public:
 // program, not a database of its key or holds anything the program does not
 // make; CompactionFailed when neither way made a checked copy.  `progress`,
 // when given, is called as the work goes on, at most every few tens of
-// milliseconds.
-void CompactDatabase(const QString& source, const QString& target, const QString& key,
-                     const CompactionProgress& progress = {});
+// milliseconds.  Returns page 1 of the copy as its check proved it, to be
+// handed on to whoever opens it next (a rename keeps it good).
+FirstPage CompactDatabase(const QString& source, const QString& target, const QString& key,
+                          const CompactionProgress& progress = {});
+// The same for a source whose page 1 the caller proved (CheckFirstPage): it
+// is not read and proved again while the file stays as it was then.
+FirstPage CompactDatabase(const QString& source, const QString& target, const QString& key,
+                          const FirstPage& proved, const CompactionProgress& progress = {});
 
 // The worker threads the second engine's way runs besides the caller's.
 unsigned CompactionThreads();

@@ -377,19 +377,32 @@ Connection::~Connection() {
 
 void Connection::open(const QString& path, const QString& key, bool create) {
     close();
+    FirstPage first;
+    if (QFileInfo::exists(path))
+        first = CheckFirstPage(path, key);
+    openProved(path, key, first, create);
+}
+
+void Connection::open(const QString& path, const QString& key, const FirstPage& proved,
+                      bool create) {
+    close();
+    FirstPage first;
+    if (QFileInfo::exists(path))
+        first = ProvedFirstPage(path, key, proved);
+    openProved(path, key, first, create);
+}
+
+void Connection::openProved(const QString& path, const QString& key, const FirstPage& first,
+                            bool create) {
     // The engine trusts the header it decrypts (a page size below the
     // cipher's overruns its buffers) and plays back any journal beside the
-    // file: both are proved here before it reads a byte.
-    FirstPage first;
-    if (QFileInfo::exists(path)) {
-        first = CheckFirstPage(path, key);
-        const QString foreign = ForeignJournalProblem(path, first);
-        if (!foreign.isEmpty())
-            throw DbError(DbError::NotADatabase,
-                          QStringLiteral("The journal beside the database \"%1\" does not "
-                                         "belong to it: %2.")
-                              .arg(path, foreign));
-    }
+    // file: both are proved before it reads a byte.
+    const QString foreign = ForeignJournalProblem(path, first);
+    if (!foreign.isEmpty())
+        throw DbError(DbError::NotADatabase,
+                      QStringLiteral("The journal beside the database \"%1\" does not "
+                                     "belong to it: %2.")
+                          .arg(path, foreign));
     // One thread uses a connection, so the engine's own locking is not needed.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create)

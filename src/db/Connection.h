@@ -18,6 +18,7 @@ namespace qm {
 
 class Connection;
 class DecryptedView;
+struct FirstPage;
 
 // One prepared statement.  Parameters are 1-based, columns 0-based.  A
 // statement taken from the connection's cache is reset, not finalised, when
@@ -89,6 +90,11 @@ public:
     // `create` makes a new file; otherwise a missing file is an error.  A
     // write-protected file opens for reading only.
     void open(const QString& path, const QString& key, bool create = false);
+    // The same for an existing file whose page 1 `proved` proved
+    // (CheckFirstPage): it is not read and proved again while the file stays
+    // as it was then.
+    void open(const QString& path, const QString& key, const FirstPage& proved,
+              bool create = false);
     // Opens a keyed file's decrypted view, for reading only; the view must
     // outlive the connection's use of it.
     void openView(const DecryptedView& view);
@@ -138,6 +144,8 @@ private:
     static void countRowWritten(void* connection, int operation, const char* database,
                                 const char* table, qint64 rowid);
     void finalizeCache();
+    // open() with page 1 proved (`first`: empty for a file not there yet).
+    void openProved(const QString& path, const QString& key, const FirstPage& first, bool create);
 
     sqlite3* m_db = nullptr;
     QString m_path;

@@ -39,23 +39,32 @@ RowSet OpenSettingsRow(Connection& connection) {
     return basic;
 }
 
-void OpenDatabase() {
+namespace {
+
+void openDatabase(const FirstPage* proved) {
     Connection& connection = DbConnection();
-    connection.open(ProgramFolder::database(), DatabaseKey());
+    const QString path = ProgramFolder::database();
+    const QString key = DatabaseKey();
+    // Page 1 proved once, by the caller or here, for the engine and the
+    // check of the content alike.
+    FirstPage first;
+    if (QFile::exists(path))
+        first = proved ? ProvedFirstPage(path, key, *proved) : CheckFirstPage(path, key);
+    connection.open(path, key, first);
     // Nothing of the file runs before its schema is known to be the program's own.
     if (!HoldsOnlyProgramSchema(connection)) {
         connection.close();
-        throw DbError(DbError::NotADatabase, ForeignSchemaMessage(ProgramFolder::database()));
+        throw DbError(DbError::NotADatabase, ForeignSchemaMessage(path));
     }
     // Nor is a row read before its texts and sessions are known to be within
-    // what the program writes: a crafted file would freeze or end it.
+    // what the program writes: a crafted file would freeze or end it.  A
+    // file a compaction of this start copied from a checked one is known fit
+    // and not read again.
     try {
-        const FirstPage first = CheckFirstPage(ProgramFolder::database(), DatabaseKey());
-        const QString content = first.cipher
-                                    ? StoredContentProblem(ProgramFolder::database(), *first.cipher)
-                                    : QString();
+        const QString content =
+            first.cipher ? StoredContentProblem(path, *first.cipher) : QString();
         if (!content.isEmpty())
-            throw DbError(DbError::Unfit, UnfitDatabaseMessage(ProgramFolder::database(), content));
+            throw DbError(DbError::Unfit, UnfitDatabaseMessage(path, content));
     } catch (const DbError&) {
         connection.close();
         throw;
@@ -68,6 +77,16 @@ void OpenDatabase() {
     shared.CurrentSession = basic.text(8);
     shared.RollNoLabel = basic.text(9);
     basic.close();
+}
+
+} // namespace
+
+void OpenDatabase() {
+    openDatabase(nullptr);
+}
+
+void OpenDatabase(const FirstPage& proved) {
+    openDatabase(&proved);
 }
 
 void CloseDatabase() {
@@ -89,8 +108,9 @@ void CompactAndRepair() {
     }
     makeWritable(database);
     bool compacted = false;
+    FirstPage copied; // page 1 of the copy, proved by its check
     try {
-        CompactDatabase(database, target, key);
+        copied = CompactDatabase(database, target, key);
         compacted = true;
     } catch (const DbError& error) {
         // Compaction never reports to the user; the log keeps why it did not happen.
@@ -112,7 +132,7 @@ void CompactAndRepair() {
             LogFailure(QStringLiteral("The compacted copy did not replace main.mdb."), error);
         }
     }
-    OpenDatabase();
+    OpenDatabase(copied);
     pause.resume();
 }
 

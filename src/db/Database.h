@@ -15,6 +15,9 @@ Connection& DbConnection();
 // settings row.  Throws DbError naming what failed (a missing file,
 // a wrong key, a settings table without a row).
 void OpenDatabase();
+// The same with page 1 of main.mdb as the caller proved it (CheckFirstPage,
+// CompactDatabase): not read and proved again while the file stays as it was.
+void OpenDatabase(const FirstPage& proved);
 void CloseDatabase();
 
 // The one settings row, writable; DbError(SettingsMissing) when the table is empty.

@@ -60,7 +60,9 @@ QString SetDatabaseAside(const QString& path, const QString& stem) {
 
 ForeignJournal SetAsideForeignJournals(const QString& database, const QString& key) {
     ForeignJournal foreign;
-    if (!QFile::exists(database))
+    // A file without a journal beside it is proved once, by whoever opens it.
+    if (!QFile::exists(database) || (!QFile::exists(database + QLatin1String("-wal")) &&
+                                     !QFile::exists(database + QLatin1String("-journal"))))
         return foreign;
     FirstPage first;
     try {

@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -258,41 +259,82 @@ bool FileCipher::encryptInPlace(unsigned char* data, std::uint32_t page,
     return pageHmac(data, page, reserve + kIvSize);
 }
 
-FirstPage CheckFirstPage(const QString& path, const QString& key) {
+namespace {
+
+FirstPageWatch& firstPageWatch() {
+    static FirstPageWatch watch;
+    return watch;
+}
+
+// The file's first page (as much of it as there is), and the file it was
+// read from as it stood: none when it changed meanwhile.
+QByteArray readFirstPage(const QString& path, std::optional<FileStamp>& stamp) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         unreadable(path, file);
+    const std::optional<FileStamp> before = StampOf(file.handle());
     const QByteArray head = file.read(kDatabasePageSize);
     if (file.error() != QFile::NoError)
         unreadable(path, file);
+    stamp = before && StampOf(file.handle()) == before ? before : std::nullopt;
+    if (firstPageWatch())
+        firstPageWatch()(path);
+    return head;
+}
+
+// Page 1 (`head`) proved by `cipher` and what it says put into `first`; false
+// when the cipher does not prove it.  Throws DbError(NotADatabase) for a
+// proved page 1 that names another page size, reserve or journal.
+bool proveFirstPage(const QString& path, const QByteArray& head, const FileCipher& cipher,
+                    FirstPage& first) {
+    const int pageSize = cipher.pageSize();
+    const auto* page = reinterpret_cast<const unsigned char*>(head.constData());
+    if (head.size() < pageSize || !cipher.authentic(page, 1))
+        return false;
+    const QByteArray plain = cipher.decrypt(page, 1);
+    // Bytes 18 and 19: the write and read versions, 1 for the rollback
+    // journal and 2 for the write-ahead log; byte 20 the reserve.
+    if (plain.size() < 84 || headerPageSize(plain) != pageSize ||
+        uchar(plain[4]) != FileCipher::kReserve)
+        notOurs(path);
+    const uchar write = uchar(plain[2]);
+    const uchar read = uchar(plain[3]);
+    if (write < 1 || write > 2 || read < 1 || read > 2)
+        notOurs(path);
+    first.pageSize = pageSize;
+    first.writeAheadLog = write == 2 && read == 2;
+    first.rollbackJournal = write == 1 && read == 1;
+    first.cipher.emplace(cipher);
+    first.header = plain.left(84);
+    return true;
+}
+
+} // namespace
+
+FirstPage CheckFirstPage(const QString& path, const QString& key) {
     FirstPage first;
+    const QByteArray head = readFirstPage(path, first.stamp);
     if (head.isEmpty())
         return first;
     const QByteArray salt = head.left(FileCipher::kSaltSize);
     for (const int pageSize : {kDatabasePageSize, kLegacyDatabasePageSize}) {
-        if (head.size() < pageSize)
-            continue;
-        FileCipher cipher(key, salt, pageSize);
-        const auto* page = reinterpret_cast<const unsigned char*>(head.constData());
-        if (!cipher.authentic(page, 1))
-            continue;
-        const QByteArray plain = cipher.decrypt(page, 1);
-        // Bytes 18 and 19: the write and read versions, 1 for the rollback
-        // journal and 2 for the write-ahead log; byte 20 the reserve.
-        if (plain.size() < 8 || headerPageSize(plain) != pageSize ||
-            uchar(plain[4]) != FileCipher::kReserve)
-            notOurs(path);
-        const uchar write = uchar(plain[2]);
-        const uchar read = uchar(plain[3]);
-        if (write < 1 || write > 2 || read < 1 || read > 2)
-            notOurs(path);
-        first.pageSize = pageSize;
-        first.writeAheadLog = write == 2 && read == 2;
-        first.rollbackJournal = write == 1 && read == 1;
-        first.cipher.emplace(cipher);
-        return first;
+        if (head.size() >= pageSize &&
+            proveFirstPage(path, head, FileCipher(key, salt, pageSize), first))
+            return first;
     }
     notADatabase(path);
+}
+
+bool StillProved(const FirstPage& first, const QString& path) {
+    return first.stamp && StampOf(path) == first.stamp;
+}
+
+FirstPage ProvedFirstPage(const QString& path, const QString& key, const FirstPage& known) {
+    return StillProved(known, path) ? known : CheckFirstPage(path, key);
+}
+
+FirstPageWatch SetFirstPageWatch(FirstPageWatch watch) {
+    return std::exchange(firstPageWatch(), std::move(watch));
 }
 
 namespace {
@@ -604,40 +646,50 @@ PageVerification verifyFile(const QString& path, const FileCipher& cipher) {
 } // namespace
 
 PageVerification NoteUnusedParts(const QString& path, const FileCipher& cipher) {
-    FileLoader file(path);
-    const int pageSize = cipher.pageSize();
-    std::vector<unsigned char> data(static_cast<size_t>(pageSize));
-    const auto verified = [&](std::uint32_t page) {
-        return file(qsizetype(page - 1) * pageSize, pageSize, data.data()) &&
-               cipher.authentic(data.data(), page);
-    };
-    if (file.size() < pageSize || !verified(1)) {
-        file.rethrow();
+    FirstPage first;
+    if (!proveFirstPage(path, readFirstPage(path, first.stamp), cipher, first))
         notADatabase(path);
-    }
-    const Layout layout = layoutOf(cipher.decrypt(data.data(), 1), file.size(), pageSize, path);
+    return NoteUnusedParts(path, first);
+}
+
+PageVerification NoteUnusedParts(const QString& path, const FirstPage& first) {
+    if (!first.cipher)
+        return {};
+    if (!StillProved(first, path))
+        return NoteUnusedParts(path, *first.cipher);
+    const FileCipher& cipher = *first.cipher;
+    const int pageSize = cipher.pageSize();
+    const Layout layout = layoutOf(first.header, first.stamp->size, pageSize, path);
     PageVerification verification;
     verification.pages = layout.pages;
     verification.trailingBytes = layout.trailingBytes;
-    std::vector<std::uint32_t> leaves;
-    QSet<std::uint32_t> trunks;
-    const auto leavesPerTrunk = std::uint32_t((pageSize - FileCipher::kReserve) / 4 - 2);
-    // As far as the list goes sound: what lies beyond it is the compaction's to meet.
-    for (std::uint32_t trunk = layout.firstTrunk;
-         trunk >= 2 && trunk <= layout.pages && !trunks.contains(trunk) &&
-         qint64(trunks.size()) < qint64(layout.freePages) && verified(trunk) &&
-         cipher.decryptInto(data.data(), trunk, data.data());) {
-        trunks.insert(trunk);
-        const std::uint32_t count = std::min(bigEndian32(data.data() + 4), leavesPerTrunk);
-        for (std::uint32_t i = 0; i < count; ++i)
-            leaves.push_back(bigEndian32(data.data() + 8 + 4 * i));
-        trunk = bigEndian32(data.data());
+    if (layout.freePages > 0) {
+        FileLoader file(path);
+        std::vector<unsigned char> data(static_cast<size_t>(pageSize));
+        const auto verified = [&](std::uint32_t page) {
+            return file(qsizetype(page - 1) * pageSize, pageSize, data.data()) &&
+                   cipher.authentic(data.data(), page);
+        };
+        std::vector<std::uint32_t> leaves;
+        QSet<std::uint32_t> trunks;
+        const auto leavesPerTrunk = std::uint32_t((pageSize - FileCipher::kReserve) / 4 - 2);
+        // As far as the list goes sound: what lies beyond it is the compaction's to meet.
+        for (std::uint32_t trunk = layout.firstTrunk;
+             trunk >= 2 && trunk <= layout.pages && !trunks.contains(trunk) &&
+             qint64(trunks.size()) < qint64(layout.freePages) && verified(trunk) &&
+             cipher.decryptInto(data.data(), trunk, data.data());) {
+            trunks.insert(trunk);
+            const std::uint32_t count = std::min(bigEndian32(data.data() + 4), leavesPerTrunk);
+            for (std::uint32_t i = 0; i < count; ++i)
+                leaves.push_back(bigEndian32(data.data() + 8 + 4 * i));
+            trunk = bigEndian32(data.data());
+        }
+        for (const std::uint32_t leaf : leaves) {
+            if (leaf >= 2 && leaf <= layout.pages && leaf != layout.lockPage && !verified(leaf))
+                ++verification.unverifiedFreePages;
+        }
+        file.rethrow();
     }
-    for (const std::uint32_t leaf : leaves) {
-        if (leaf >= 2 && leaf <= layout.pages && leaf != layout.lockPage && !verified(leaf))
-            ++verification.unverifiedFreePages;
-    }
-    file.rethrow();
     logUnusedParts(path, verification);
     return verification;
 }

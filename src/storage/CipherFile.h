@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileStamp.h"
 #include "storage/TableTree.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace qm {
@@ -70,12 +72,19 @@ private:
     int m_pageSize;
 };
 
-// What the verified first page of a database says.
+// What the verified first page of a database says, and of which file as it
+// then stood.  Handed on to whoever reads the same file next: a file that
+// changed since is proved again (ProvedFirstPage).
 struct FirstPage {
     int pageSize = 0;             // 0 for an empty file, which holds nothing yet
     bool writeAheadLog = false;   // the header names the write-ahead log
     bool rollbackJournal = false; // the header names the rollback journal alone
     std::optional<FileCipher> cipher;
+    // The file when page 1 was read; none when it changed while it was read.
+    std::optional<FileStamp> stamp;
+    // The header's bytes from its byte 16 on, decrypted, as page 1 then held
+    // them; empty for an empty file.
+    QByteArray header;
 };
 
 // Reads page 1 of `path` at each page size this program writes (8 KB, then
@@ -84,6 +93,18 @@ struct FirstPage {
 // DbError(NotADatabase) for anything else, before the engine ever reads the
 // file, and DbError(FileError) when it cannot be read.
 FirstPage CheckFirstPage(const QString& path, const QString& key);
+
+// True when `first` was proved on the file at `path` as that file stands now.
+bool StillProved(const FirstPage& first, const QString& path);
+// `known` when it still holds for `path`, else CheckFirstPage: each file is
+// proved once while it stays as it is.  (The key is derived once per salt in
+// any case: a compaction's copy, which keeps the salt, reuses it.)
+FirstPage ProvedFirstPage(const QString& path, const QString& key, const FirstPage& known);
+
+// Called with the file's path each time page 1 of a file is read and
+// proved; for tests that count them.  Returns the watch that was set.
+using FirstPageWatch = std::function<void(const QString& path)>;
+FirstPageWatch SetFirstPageWatch(FirstPageWatch watch);
 
 // What the verification of every page found.  The database's pages are those its
 // header counts (a header that does not count them: every whole page of the
@@ -138,8 +159,13 @@ private:
 // every page would leave out: free-list leaves that do not verify (the trunks
 // listing them followed as far as they verify) and bytes after the last page;
 // writes them to the log when there are any.  The compaction leaves them
-// out.  Throws as CheckFirstPage.
+// out.  Reads page 1 first; throws as CheckFirstPage.
 PageVerification NoteUnusedParts(const QString& path, const FileCipher& cipher);
+// The same from page 1 as `first` proved it: a file whose header counts no
+// free page is not read at all.  Throws DbError(Damaged) when the header
+// counts pages past the file's end, DbError(FileError) when a free page
+// cannot be read.
+PageVerification NoteUnusedParts(const QString& path, const FirstPage& first);
 
 // "The database <path> is damaged: its page <page> ...", the words for a used
 // page that fails its HMAC.

@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/ReadFully.h"
 #include "core/WorkerPool.h"
 #include "storage/TableTree.h"
 #include "storage/UnsharedFile.h"
@@ -55,23 +56,6 @@ constexpr qsizetype kMemoryFileBytes = qsizetype(16) << 20;
 
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Reads [offset, offset + size) as far as the file goes; returns 0 or the
-// errno, `got` the bytes read.
-int readFully(int fd, unsigned char* out, qsizetype size, qint64 offset, qsizetype* got) {
-    *got = 0;
-    while (*got < size) {
-        const ssize_t n = ::pread(fd, out + *got, size_t(size - *got), off_t(offset + *got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            break;
-        *got += n;
-    }
-    return 0;
 }
 
 int writeFully(int fd, const unsigned char* data, qsizetype size, qint64 offset) {
@@ -161,6 +145,19 @@ QString damagedPage(qint64 page, const char* file) {
     return QStringLiteral("page %1 of %2 failed its HMAC check").arg(page).arg(QLatin1String(file));
 }
 
+// Makes `buffer` hold `count` pieces of `pieceBytes` each, one for each of
+// `pieces` (its `data`), and `tailBytes` after them; returns where those
+// begin.
+template <typename Piece>
+unsigned char* carve(PlainBuffer& buffer, std::vector<Piece>& pieces, int count,
+                     qsizetype pieceBytes, qsizetype tailBytes) {
+    buffer = PlainBuffer(pieceBytes * count + tailBytes);
+    pieces.resize(size_t(count));
+    for (size_t i = 0; i < pieces.size(); ++i)
+        pieces[i].data = buffer.data() + qsizetype(i) * pieceBytes;
+    return buffer.data() + pieceBytes * count;
+}
+
 // ---- the source, decrypted as it is read ----
 
 class Reader {
@@ -178,23 +175,15 @@ public:
         m_pages = qint64(info.st_size) / m_pageSize;
         m_pagesPerPiece = std::max<qint64>(1, kReadPieceBytes / m_pageSize);
         m_pieces = (m_pages + m_pagesPerPiece - 1) / m_pagesPerPiece;
-        const qsizetype pieceBytes = m_pagesPerPiece * m_pageSize;
-        m_buffer = PlainBuffer(pieceBytes * kPieceSlots + m_pageSize);
+        m_page = carve(m_buffer, m_slots, kPieceSlots, m_pagesPerPiece * m_pageSize, m_pageSize);
         m_buffer.preferLargePages();
-        m_slots.resize(kPieceSlots);
-        for (size_t i = 0; i < m_slots.size(); ++i) {
-            m_slots[i].data = m_buffer.data() + qsizetype(i) * pieceBytes;
-            m_slots[i].states.resize(size_t(m_pagesPerPiece));
-        }
-        m_page = m_buffer.data() + pieceBytes * kPieceSlots;
+        for (Piece& piece : m_slots)
+            piece.states.resize(size_t(m_pagesPerPiece));
         const qsizetype groupBytes = qsizetype(kGroupPages) * m_pageSize;
         // The groups, the sibling's first group, and the sibling.
-        m_groupBuffer = PlainBuffer(groupBytes * (kGroupsAhead + 2) + m_pageSize);
-        m_groups.resize(kGroupsAhead + 1);
-        for (size_t i = 0; i < m_groups.size(); ++i)
-            m_groups[i].data = m_groupBuffer.data() + qsizetype(i) * groupBytes;
-        m_sibling.first.data = m_groupBuffer.data() + qsizetype(kGroupsAhead + 1) * groupBytes;
-        m_sibling.data = m_groupBuffer.data() + qsizetype(kGroupsAhead + 2) * groupBytes;
+        m_sibling.first.data =
+            carve(m_groupBuffer, m_groups, kGroupsAhead + 1, groupBytes, groupBytes + m_pageSize);
+        m_sibling.data = m_sibling.first.data + groupBytes;
     }
     ~Reader() {
         for (Piece& piece : m_slots)
@@ -293,11 +282,11 @@ private:
     // verified and decrypted in place, its state in `states`; 0 or the
     // read's errno.
     int openRun(std::uint32_t first, qint64 count, unsigned char* data, unsigned char* states) {
-        qsizetype got = 0;
-        const int error =
-            readFully(m_fd, data, count * m_pageSize, qint64(first - 1) * m_pageSize, &got);
+        const qint64 got =
+            ReadFully(m_fd, data, count * m_pageSize, qint64(first - 1) * m_pageSize);
+        const int error = got < 0 ? errno : 0;
         for (qint64 i = 0; i < count; ++i) {
-            if (error != 0 || (i + 1) * m_pageSize > got)
+            if ((i + 1) * m_pageSize > got)
                 states[i] = Unread;
             else
                 states[i] = openPage(m_cipher, std::uint32_t(first + i), data + i * m_pageSize)
@@ -600,9 +589,9 @@ private:
     int readOne(qint64 page, unsigned char* out) {
         if (m_fault)
             m_fault(CipherFileStep::DecryptSource);
-        qsizetype got = 0;
-        const int error = readFully(m_fd, out, m_pageSize, (page - 1) * m_pageSize, &got);
-        if (error != 0 || got < m_pageSize) {
+        const qint64 got = ReadFully(m_fd, out, m_pageSize, (page - 1) * m_pageSize);
+        const int error = got < 0 ? errno : 0;
+        if (got < m_pageSize) {
             m_failure.note(QStringLiteral("the database could not be read: %1")
                                .arg(systemReason(error ? error : EIO)),
                            error);
@@ -655,16 +644,12 @@ public:
         : m_fd(fd), m_cipher(cipher), m_workers(workers), m_failure(failure), m_fault(fault),
           m_pageFault(pageFault), m_written(written), m_pageSize(cipher.pageSize()),
           m_pagesPerBatch(std::max<qsizetype>(1, kWriteBatchBytes / m_pageSize)) {
-        const qsizetype batchBytes = m_pagesPerBatch * m_pageSize;
-        m_buffer = PlainBuffer(batchBytes * kBatches + m_pageSize);
+        m_page = carve(m_buffer, m_batches, kBatches, m_pagesPerBatch * m_pageSize, m_pageSize);
         m_buffer.preferLargePages();
-        m_batches.resize(kBatches);
-        for (size_t i = 0; i < m_batches.size(); ++i) {
-            m_batches[i].data = m_buffer.data() + qsizetype(i) * batchBytes;
-            m_batches[i].pages.reserve(size_t(m_pagesPerBatch));
-            m_batches[i].ivs.resize(size_t(m_pagesPerBatch) * FileCipher::kIvSize);
+        for (Batch& batch : m_batches) {
+            batch.pages.reserve(size_t(m_pagesPerBatch));
+            batch.ivs.resize(size_t(m_pagesPerBatch) * FileCipher::kIvSize);
         }
-        m_page = m_buffer.data() + batchBytes * kBatches;
     }
     ~Writer() { flush(); }
 
@@ -719,9 +704,9 @@ public:
             }
             if (const int rc = awaitWritten(std::uint32_t(page)))
                 return rc;
-            qsizetype got = 0;
-            const int error = readFully(m_fd, m_page, m_pageSize, (page - 1) * m_pageSize, &got);
-            if (error != 0) {
+            const qint64 got = ReadFully(m_fd, m_page, m_pageSize, (page - 1) * m_pageSize);
+            if (got < 0) {
+                const int error = errno;
                 m_failure.note(
                     QStringLiteral("the copy could not be read back: %1").arg(systemReason(error)),
                     error);

@@ -1,12 +1,12 @@
 #include "storage/DecryptedView.h"
 
+#include "core/ReadFully.h"
 #include "storage/UnsharedFile.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -68,17 +68,9 @@ int viewClose(sqlite3_file* file) {
 int readPage(ViewFile* view, sqlite3_int64 number, unsigned char* out) {
     const int size = view->cipher->pageSize();
     const sqlite3_int64 offset = (number - 1) * size;
-    int got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(view->fd, out + got, size_t(size - got), off_t(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return SQLITE_IOERR_READ;
-        if (n == 0)
-            break;
-        got += int(n);
-    }
+    const qint64 got = ReadFully(view->fd, out, size, offset);
+    if (got < 0)
+        return SQLITE_IOERR_READ;
     if (got < size) {
         std::memset(out, 0, size_t(size));
         return SQLITE_IOERR_SHORT_READ;

@@ -1,5 +1,6 @@
 #include "storage/StoredContent.h"
 
+#include "core/FileStamp.h"
 #include "core/WorkerPool.h"
 #include "storage/CipherFile.h"
 #include "storage/PageAccount.h"
@@ -8,34 +9,16 @@
 #include <QList>
 #include <QMutex>
 #include <optional>
-#include <sys/stat.h>
 
 namespace qm {
 
 namespace {
 
-// A file as it stands: the same file, size and time of its last change.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    qint64 changed = 0; // nanoseconds
-    bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> identityOf(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino, info.st_size,
-                        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
-}
-
 // The files found fit, the latest few.
 QMutex checkedMutex;
-QList<FileIdentity> checkedFiles;
+QList<FileStamp> checkedFiles;
 
-void remember(const FileIdentity& file) {
+void remember(const FileStamp& file) {
     QMutexLocker lock(&checkedMutex);
     if (checkedFiles.contains(file))
         return;
@@ -44,7 +27,7 @@ void remember(const FileIdentity& file) {
     checkedFiles.append(file);
 }
 
-bool remembered(const std::optional<FileIdentity>& file) {
+bool remembered(const std::optional<FileStamp>& file) {
     QMutexLocker lock(&checkedMutex);
     return file && checkedFiles.contains(*file);
 }
@@ -52,7 +35,7 @@ bool remembered(const std::optional<FileIdentity>& file) {
 } // namespace
 
 QString StoredContentProblem(const QString& path, const FileCipher& cipher) {
-    const std::optional<FileIdentity> before = identityOf(path);
+    const std::optional<FileStamp> before = StampOf(path);
     if (remembered(before))
         return {};
     WorkerPool workers(AccountWorkers(), &FileCipher::releaseThreadContexts);
@@ -64,13 +47,13 @@ QString StoredContentProblem(const QString& path, const FileCipher& cipher) {
             return account.unfitReason();
         account.throwProblem();
     }
-    if (before && identityOf(path) == before)
+    if (before && StampOf(path) == before)
         remember(*before);
     return {};
 }
 
 void RememberContentChecked(const QString& path) {
-    if (const std::optional<FileIdentity> file = identityOf(path))
+    if (const std::optional<FileStamp> file = StampOf(path))
         remember(*file);
 }
 

@@ -307,30 +307,35 @@ TEST(CraftedStart, EveryCraftedFileIsRefusedFastAndLeftAsItWas) {
         SCOPED_TRACE(crafted.name);
         EXPECT_EXIT(
             {
-                test::TempProgramFolder folder;
-                test::MakeSchoolToCraft(DbConnection());
-                CloseDatabase();
-                const QString database = ProgramFolder::database();
-                const QByteArray sound = readFile(database);
-                bool soundStarted = false;
-                const qint64 soundTime = test::MillisecondsOf(
-                    [&] { soundStarted = RunStartupSteps([](const QString&) {}); });
-                CloseDatabase();
-                writeFile(database, sound);
-                const QString told = crafted.craft(database);
-                const QByteArray bytes = readFile(database);
-                test::messages().clear();
-                bool started = true;
-                const qint64 time =
-                    test::MillisecondsOf([&] { started = RunStartupSteps([](const QString&) {}); });
-                const QStringList shown = test::messages().texts();
-                const bool said = shown.size() == 1 && shown[0].startsWith(told);
-                const bool untouched = readFile(database) == bytes;
-                const bool fast = test::WithinSoundTime(time, soundTime);
-                std::fprintf(stderr, "sound %d in %lld ms, crafted in %lld ms: %s\n",
-                             int(soundStarted), qint64(soundTime), qint64(time),
-                             qPrintable(shown.join(QLatin1Char('|'))));
-                std::_Exit(soundStarted && !started && said && untouched && fast ? 0 : 1);
+                bool passed = false;
+                { // the folder removed before the child ends
+                    test::TempProgramFolder folder;
+                    test::MakeSchoolToCraft(DbConnection());
+                    CloseDatabase();
+                    const QString database = ProgramFolder::database();
+                    const QByteArray sound = readFile(database);
+                    bool soundStarted = false;
+                    const qint64 soundTime = test::MillisecondsOf(
+                        [&] { soundStarted = RunStartupSteps([](const QString&) {}); });
+                    CloseDatabase();
+                    writeFile(database, sound);
+                    const QString told = crafted.craft(database);
+                    const QByteArray bytes = readFile(database);
+                    test::messages().clear();
+                    bool started = true;
+                    const qint64 time = test::MillisecondsOf(
+                        [&] { started = RunStartupSteps([](const QString&) {}); });
+                    const QStringList shown = test::messages().texts();
+                    const bool said = shown.size() == 1 && shown[0].startsWith(told);
+                    const bool untouched = readFile(database) == bytes;
+                    const bool fast = test::WithinSoundTime(time, soundTime);
+                    std::fprintf(stderr, "sound %d in %lld ms, crafted in %lld ms: %s\n",
+                                 int(soundStarted), qint64(soundTime), qint64(time),
+                                 qPrintable(shown.join(QLatin1Char('|'))));
+                    passed = soundStarted && !started && said && untouched && fast;
+                    CloseDatabase();
+                }
+                std::_Exit(passed ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
     }

@@ -15,10 +15,12 @@
 #include "db/Database.h"
 #include "db/LeftoverFiles.h"
 #include "setup/BackupRestore.h"
+#include "storage/CipherFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -86,7 +88,113 @@ void liftAddressSpaceLimit() {
     setrlimit(RLIMIT_AS, &limit);
 }
 
+// Counts, by file name, the proofs of page 1 made while it lives.
+class FirstPageProofs {
+public:
+    FirstPageProofs()
+        : m_before(SetFirstPageWatch(
+              [this](const QString& path) { ++m_counts[QFileInfo(path).fileName()]; })) {}
+    ~FirstPageProofs() { SetFirstPageWatch(std::move(m_before)); }
+    FirstPageProofs(const FirstPageProofs&) = delete;
+    FirstPageProofs& operator=(const FirstPageProofs&) = delete;
+    const QHash<QString, int>& counts() const { return m_counts; }
+    // "main.mdb: 1, ..." in the order of the names, for a failure's message.
+    std::string said() const {
+        QStringList names = m_counts.keys();
+        names.sort();
+        QStringList said;
+        for (const QString& name : names)
+            said << QStringLiteral("%1: %2").arg(name).arg(m_counts[name]);
+        return said.join(QStringLiteral(", ")).toStdString();
+    }
+
+private:
+    QHash<QString, int> m_counts;
+    FirstPageWatch m_before;
+};
+
+class ProbeScope {
+public:
+    explicit ProbeScope(FreeSpaceProbe probe) : m_previous(SetFreeSpaceProbe(std::move(probe))) {}
+    ~ProbeScope() { SetFreeSpaceProbe(std::move(m_previous)); }
+
+private:
+    FreeSpaceProbe m_previous;
+};
+
+// The bytes this process (every thread of it) has read so far.
+qint64 bytesRead() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
+
+// A start proves page 1 of each file once: main.mdb before it is compacted,
+// the copy once it is written, and the open after it takes the copy's
+// proof.  Nor does that open read the file again to check its content, which
+// the compaction accounted for or, where there was none, the start's judge.
+TEST(StartupCompaction, EachFileIsProvedOnceAndACheckedCopyIsNotReadAgain) {
+    struct Case {
+        const char* name;
+        bool fast;     // the second engine's way, else the export
+        bool compacts; // else there is no room for the copy
+    };
+    const Case cases[] = {
+        {"the second engine's copy", true, true},
+        {"the export", false, true},
+        {"no room to compact", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool fastBefore = SetFastCompaction(c.fast);
+        const ProbeScope room([&](const QString&) -> qint64 { return c.compacts ? -1 : 0; });
+        for (const bool whole : {true, false}) {
+            SCOPED_TRACE(whole ? "the whole start" : "the compaction, then the open");
+            test::TempProgramFolder folder;
+            fill();
+            CloseDatabase();
+            test::messages().clear();
+            const FirstPageProofs proofs;
+            if (whole) {
+                ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+            } else {
+                FirstPage proved;
+                const qint64 before = bytesRead();
+                EXPECT_EQ(CompactAtStartup({}, {}, &proved), c.compacts);
+                const qint64 compacted = bytesRead();
+                OpenDatabase(proved);
+                const qint64 opened = bytesRead();
+                const qint64 size = QFileInfo(ProgramFolder::database()).size();
+                ASSERT_GE(before, 0);
+                // The open reads what it needs, not the file again; the
+                // content is checked whole before it, where no compaction
+                // accounted for it.
+                EXPECT_LT(opened - compacted, size / 4);
+                if (!c.compacts) {
+                    EXPECT_GE(compacted - before, size / 2);
+                }
+            }
+            CloseDatabase();
+            EXPECT_EQ(proofs.counts().value(QStringLiteral("main.mdb")), 1) << proofs.said();
+            int copies = 0;
+            for (auto at = proofs.counts().begin(); at != proofs.counts().end(); ++at) {
+                if (at.key() == QLatin1String("main.mdb"))
+                    continue;
+                EXPECT_TRUE(at.key().startsWith(QLatin1String("ComTemp"))) << proofs.said();
+                copies += at.value();
+            }
+            EXPECT_EQ(copies, c.compacts ? 1 : 0) << proofs.said();
+        }
+        SetFastCompaction(fastBefore);
+    }
+}
 
 TEST(StartupCompaction, AFailedCompactionIsToldAsItsOwnAndTheStartGoesOn) {
     for (const bool afterRestore : {false, true}) {
