@@ -5,6 +5,7 @@
 #include "storage/CipherFile.h"
 #include "storage/CipherFiles.h"
 #include "storage/Identifiers.h"
+#include "storage/PageLayout.h"
 #include "storage/Schema.h"
 #include "storage/StoredDatabase.h"
 
@@ -80,9 +81,10 @@ struct Tree {
 
 // Why a page or a record fails, as found without the account's state.
 struct Fault {
-    enum class Kind : unsigned char { None, Page, Row, Values, Text };
+    enum class Kind : unsigned char { None, Page, Layout, Row, Values, Text };
     Kind kind = Kind::None;
     std::uint32_t page = 0;
+    QString layout; // Layout: what PageLayoutProblem found
     std::uint32_t tree = 0;
     qsizetype column = 0; // Text: the column and its bound
     qint64 bound = 0;
@@ -297,6 +299,8 @@ struct PageAccount::State {
             return true;
         case Fault::Kind::Page:
             return malformedPage(fault.page);
+        case Fault::Kind::Layout:
+            return damaged(fault.layout);
         case Fault::Kind::Row:
             return damaged(QStringLiteral("a row on its page %1 is not laid out as the database "
                                           "engine lays it out")
@@ -354,6 +358,14 @@ struct PageAccount::State {
             out.fault.page = role.page;
             return;
         }
+        // Cells, free blocks and fragments as the engine's own check wants them.
+        if (QString layout = PageLayoutProblem(out.tree, data, role.page, file.usableSize);
+            !layout.isEmpty()) {
+            out.fault.kind = Fault::Kind::Layout;
+            out.fault.page = role.page;
+            out.fault.layout = std::move(layout);
+            return;
+        }
         if (!out.tree.leaf() && !out.tree.index())
             return;
         // A record that runs on over overflow pages is read as they come.
@@ -396,7 +408,7 @@ struct PageAccount::State {
                       const PageReading::Found& reading) {
         if (what.depth > TableTree::kMaxDepth)
             return malformedPage(page);
-        if (reading.fault.kind == Fault::Kind::Page)
+        if (reading.fault.kind == Fault::Kind::Page || reading.fault.kind == Fault::Kind::Layout)
             return told(reading.fault);
         if (page == 1) {
             firstTrunk = qFromBigEndian<quint32>(data + 32);

@@ -1,6 +1,7 @@
 // The compaction of a start: what becomes of the start when it fails, short
 // of memory or otherwise, and of the copies interrupted compactions kept.
 // Short of memory, the start ends or goes on: it never hangs.
+#include "CraftedPages.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -88,31 +88,6 @@ void liftAddressSpaceLimit() {
     setrlimit(RLIMIT_AS, &limit);
 }
 
-// Counts, by file name, the proofs of page 1 made while it lives.
-class FirstPageProofs {
-public:
-    FirstPageProofs()
-        : m_before(SetFirstPageWatch(
-              [this](const QString& path) { ++m_counts[QFileInfo(path).fileName()]; })) {}
-    ~FirstPageProofs() { SetFirstPageWatch(std::move(m_before)); }
-    FirstPageProofs(const FirstPageProofs&) = delete;
-    FirstPageProofs& operator=(const FirstPageProofs&) = delete;
-    const QHash<QString, int>& counts() const { return m_counts; }
-    // "main.mdb: 1, ..." in the order of the names, for a failure's message.
-    std::string said() const {
-        QStringList names = m_counts.keys();
-        names.sort();
-        QStringList said;
-        for (const QString& name : names)
-            said << QStringLiteral("%1: %2").arg(name).arg(m_counts[name]);
-        return said.join(QStringLiteral(", ")).toStdString();
-    }
-
-private:
-    QHash<QString, int> m_counts;
-    FirstPageWatch m_before;
-};
-
 class ProbeScope {
 public:
     explicit ProbeScope(FreeSpaceProbe probe) : m_previous(SetFreeSpaceProbe(std::move(probe))) {}
@@ -121,18 +96,6 @@ public:
 private:
     FreeSpaceProbe m_previous;
 };
-
-// The bytes this process (every thread of it) has read so far.
-qint64 bytesRead() {
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -161,16 +124,16 @@ TEST(StartupCompaction, EachFileIsProvedOnceAndACheckedCopyIsNotReadAgain) {
             fill();
             CloseDatabase();
             test::messages().clear();
-            const FirstPageProofs proofs;
+            const test::FirstPageProofs proofs;
             if (whole) {
                 ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
             } else {
                 FirstPage proved;
-                const qint64 before = bytesRead();
+                const qint64 before = test::bytesReadSoFar();
                 EXPECT_EQ(CompactAtStartup({}, {}, &proved), c.compacts);
-                const qint64 compacted = bytesRead();
+                const qint64 compacted = test::bytesReadSoFar();
                 OpenDatabase(proved);
-                const qint64 opened = bytesRead();
+                const qint64 opened = test::bytesReadSoFar();
                 const qint64 size = QFileInfo(ProgramFolder::database()).size();
                 ASSERT_GE(before, 0);
                 // The open reads what it needs, not the file again; the

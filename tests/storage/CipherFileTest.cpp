@@ -10,12 +10,16 @@
 #include "storage/DecryptedView.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace qm {
@@ -76,6 +80,89 @@ TEST_F(CipherFileTest, AcceptsOnlyAFirstPageNamingTheCiphersOwnPageSize) {
     const QString version = copyOfDatabase(QStringLiteral("version.mdb"));
     test::rewritePage(version, 1, [](QByteArray& plain) { plain[3] = 3; });
     expectRefused(version);
+}
+
+// A proof of page 1 is handed on while its file stays as it is: a rename
+// keeps the file; a write that grows it, a later time of change (as a write
+// in place leaves it) or another file put in its place needs a new proof,
+// and gets one.
+TEST_F(CipherFileTest, AProofHoldsOnlyWhileItsFileStaysAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<QString(const QString& path)> change; // the file's path after it
+        bool holds;
+    };
+    const Case cases[] = {
+        {"left alone", [](const QString& path) { return path; }, true},
+        {"renamed",
+         [this](const QString& path) {
+             const QString renamed = scratch.filePath(QStringLiteral("renamed.mdb"));
+             EXPECT_TRUE(QFile::rename(path, renamed));
+             return renamed;
+         },
+         true},
+        {"grown by a write",
+         [](const QString& path) {
+             Connection db;
+             db.open(path, DatabaseKey());
+             db.exec(QStringLiteral("INSERT INTO Bank (bank_name, address) VALUES ('Grown', "
+                                    "hex(randomblob(20000)))"));
+             return path;
+         },
+         false},
+        {"changed later",
+         [](const QString& path) {
+             const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+             EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), later, 0), 0);
+             return path;
+         },
+         false},
+        {"another file in its place",
+         [this](const QString& path) {
+             const QString other = copyOfDatabase(QStringLiteral("other.mdb"));
+             EXPECT_TRUE(::rename(QFile::encodeName(other).constData(),
+                                  QFile::encodeName(path).constData()) == 0);
+             return path;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = copyOfDatabase(QStringLiteral("proved.mdb"));
+        const FirstPage proved = CheckFirstPage(path, DatabaseKey());
+        ASSERT_TRUE(StillProved(proved, path));
+        const QString now = c.change(path);
+        EXPECT_EQ(StillProved(proved, now), c.holds);
+        const test::FirstPageProofs proofs;
+        const FirstPage handed = ProvedFirstPage(now, DatabaseKey(), proved);
+        EXPECT_TRUE(StillProved(handed, now));
+        Connection db;
+        db.open(now, DatabaseKey(), handed);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM basic")).toLongLong(), 1);
+        EXPECT_EQ(proofs.total(), c.holds ? 0 : 1) << proofs.said();
+        db.close();
+        QFile::remove(now);
+    }
+}
+
+// What the compaction leaves out is said from page 1 as proved: a file whose
+// header counts no free page and that ends with its last page is not read.
+TEST_F(CipherFileTest, AFileWithoutFreePagesIsNotReadForItsUnusedParts) {
+    const QString path = copyOfDatabase(QStringLiteral("compact.mdb"));
+    {
+        Connection db;
+        db.open(path, DatabaseKey());
+        db.exec(QStringLiteral("VACUUM"));
+    }
+    const FirstPage proved = CheckFirstPage(path, DatabaseKey());
+    const qint64 before = test::bytesReadSoFar();
+    const PageVerification noted = NoteUnusedParts(path, proved);
+    const qint64 read = test::bytesReadSoFar() - before;
+    ASSERT_GE(before, 0);
+    EXPECT_LT(read, proved.pageSize); // the look at what this process read, no page
+    EXPECT_EQ(noted.pages, QFileInfo(path).size() / proved.pageSize);
+    EXPECT_EQ(noted.unverifiedFreePages, 0);
+    EXPECT_EQ(noted.trailingBytes, 0);
 }
 
 TEST_F(CipherFileTest, OlderOneKilobytePagesAreProvedAtTheirSize) {

@@ -55,6 +55,14 @@ inline std::uint32_t RootOf(const QString& path, const QString& name) {
             .toLongLong());
 }
 
+// The leftmost leaf of a table's tree of more than one level.
+inline std::uint32_t FirstLeafOf(const QString& path, const QString& name) {
+    QByteArray plain;
+    const BTreePage root = treePage(path, RootOf(path, name), plain);
+    EXPECT_FALSE(root.leaf());
+    return root.leaf() ? 0 : root.cells.at(0).child;
+}
+
 inline void OnFile(const QString& path, const QString& sql) {
     Connection db;
     db.open(path, DatabaseKey());
@@ -202,6 +210,30 @@ inline std::vector<CraftedFile> CraftedFiles() {
              return DamageSaid(path, QStringLiteral("a row on its page %1 is not laid out as the "
                                                     "database engine lays it out")
                                          .arg(leaf));
+         },
+         DamagedBackup()},
+        {"a page counting one byte more among its cells than it leaves unused",
+         [](const QString& path) {
+             const std::uint32_t leaf = FirstLeafOf(path, QStringLiteral("2030"));
+             const int counted = static_cast<unsigned char>(plainPage(path, leaf).at(7));
+             rewritePage(path, leaf, [](QByteArray& plain) { plain[7] = char(plain[7] + 1); });
+             return DamageSaid(path, QStringLiteral("its page %1 counts %2 unused bytes in its "
+                                                    "cells where there are %3")
+                                         .arg(leaf)
+                                         .arg(counted + 1)
+                                         .arg(counted));
+         },
+         DamagedBackup()},
+        {"two cells of a page sharing their bytes",
+         [](const QString& path) {
+             const std::uint32_t leaf = FirstLeafOf(path, QStringLiteral("2030"));
+             // The second cell pointer made the first's.
+             rewritePage(path, leaf, [](QByteArray& plain) {
+                 plain[10] = plain[8];
+                 plain[11] = plain[9];
+             });
+             return DamageSaid(path,
+                               QStringLiteral("bytes of its page %1 are used twice").arg(leaf));
          },
          DamagedBackup()},
         {"a free-list trunk listing a used page",

@@ -7,10 +7,14 @@
 #include "storage/TableTree.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace qm::test {
@@ -182,5 +186,36 @@ inline void setRecord(const QString& path, std::uint32_t page, int cellIndex,
 inline std::uint32_t firstTrunk(const QString& path) {
     return qFromBigEndian<quint32>(plainPage(path, 1).constData() + 32 - 16);
 }
+
+// Counts, by file name, the proofs of page 1 made while it lives.
+class FirstPageProofs {
+public:
+    FirstPageProofs()
+        : m_before(SetFirstPageWatch(
+              [this](const QString& path) { ++m_counts[QFileInfo(path).fileName()]; })) {}
+    ~FirstPageProofs() { SetFirstPageWatch(std::move(m_before)); }
+    FirstPageProofs(const FirstPageProofs&) = delete;
+    FirstPageProofs& operator=(const FirstPageProofs&) = delete;
+    const QHash<QString, int>& counts() const { return m_counts; }
+    int total() const {
+        int sum = 0;
+        for (const int count : m_counts)
+            sum += count;
+        return sum;
+    }
+    // "main.mdb: 1, ..." in the order of the names, for a failure's message.
+    std::string said() const {
+        QStringList names = m_counts.keys();
+        names.sort();
+        QStringList said;
+        for (const QString& name : names)
+            said << QStringLiteral("%1: %2").arg(name).arg(m_counts[name]);
+        return said.join(QStringLiteral(", ")).toStdString();
+    }
+
+private:
+    QHash<QString, int> m_counts;
+    FirstPageWatch m_before;
+};
 
 } // namespace qm::test

@@ -24,6 +24,18 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// The bytes this process (every thread of it) has read so far, or -1.
+inline qint64 bytesReadSoFar() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 // A PNG picture of one colour.
 inline QByteArray pngBytes(const QColor& color, QSize size) {
     QImage image(size, QImage::Format_RGB32);
