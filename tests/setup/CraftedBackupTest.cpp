@@ -124,6 +124,14 @@ protected:
             .arg(from, to, QLatin1String(name));
     }
 
+    // Ends a child process of a death test, which runs no destructor: its
+    // folders are removed first, or every run would leave them behind.
+    [[noreturn]] void leave(bool passed) {
+        scratch.remove();
+        QDir(program.path()).removeRecursively();
+        std::_Exit(passed ? 0 : 1);
+    }
+
     test::TempProgramFolder program;
     QTemporaryDir scratch;
 };
@@ -436,7 +444,7 @@ TEST_F(CraftedBackupTest, SchemaTextThatCrashesTheEnginesParserIsRefusedUnparsed
                                      "The backup file does not hold a database of this program."))};
             const bool unchanged = readFile(ProgramFolder::database()) == before &&
                                    count(QStringLiteral("SELECT COUNT(*) FROM teacher")) == 1;
-            std::_Exit(refused && unchanged ? 0 : 1);
+            leave(refused && unchanged);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -548,7 +556,7 @@ TEST_F(CraftedBackupTest, EveryCraftedFileIsRefusedFastAndTheDatabaseInUseKept) 
                 std::fprintf(stderr, "sound %d in %lld ms, crafted in %lld ms (named %d): %s\n",
                              int(soundTaken), qint64(soundTime), qint64(time), int(named),
                              qPrintable(shown.join(QLatin1Char('|'))));
-                std::_Exit(refused && kept && named && soundTaken && fast ? 0 : 1);
+                leave(refused && kept && named && soundTaken && fast);
             },
             ::testing::ExitedWithCode(0), "");
     }
