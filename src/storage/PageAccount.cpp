@@ -248,6 +248,17 @@ struct PageAccount::State {
         qint64 received = 0; // payload bytes fed so far
     };
 
+    // The rowids a table's subtree may hold: above `low`, at most `high`.
+    struct Keys {
+        qint64 low = 0;
+        qint64 high = 0;
+        bool hasLow = false;
+        bool hasHigh = false;
+        bool holds(qint64 key) const { return (!hasLow || key > low) && (!hasHigh || key <= high); }
+        Keys below(qint64 key) const { return {low, key, hasLow, true}; }
+        Keys above(qint64 key) const { return {key, high, true, hasHigh}; }
+    };
+
     // What a page referred to is, from what referred to it.
     struct Expected {
         enum class Use : unsigned char { Tree, Overflow };
@@ -255,6 +266,7 @@ struct PageAccount::State {
         int depth = 1;
         std::uint32_t tree = 0;
         std::unique_ptr<Chain> chain;
+        Keys keys;
     };
 
     QString path;
@@ -265,6 +277,7 @@ struct PageAccount::State {
     std::uint32_t freePages = 0;
     std::vector<Tree> trees;
     std::vector<qint64> treeRows;                         // by tree
+    std::vector<int> leafDepth;                           // by tree, 0 until a leaf is taken
     std::vector<unsigned char> used;                      // by page number
     std::unordered_map<std::uint32_t, Expected> expected; // referred to, not yet taken
     std::deque<std::uint32_t> order;                      // referred to, not yet handed out
@@ -416,13 +429,34 @@ struct PageAccount::State {
         }
         const Tree& tree = trees[what.tree];
         const BTreePage& treePage = reading.tree;
+        // Every leaf of a tree lies at one depth, as the engine's own check wants.
+        if (treePage.leaf()) {
+            int& depth = leafDepth[what.tree];
+            if (depth == 0)
+                depth = what.depth;
+            else if (depth != what.depth)
+                return damaged(QStringLiteral("its page %1 lies deeper or higher in its tree than "
+                                              "the tree's other leaves")
+                                   .arg(page));
+        }
         // Its cells point into `data`, which the referrals below leave as it is.
+        Keys keys = what.keys;
         for (size_t i = 0; i < treePage.cells.size(); ++i) {
             const BTreeCell& cell = treePage.cells[i];
-            if (!treePage.leaf() &&
-                !refer(page, cell.child,
-                       Expected{Expected::Use::Tree, what.depth + 1, what.tree, {}}))
-                return false;
+            // A rowid outside the range its parent gives the page would be
+            // found by no search: the engine's own check refuses it too.
+            if (!treePage.index() && !keys.holds(cell.rowid))
+                return damaged(
+                    QStringLiteral("its page %1 holds a row out of its table's order").arg(page));
+            if (!treePage.leaf()) {
+                Expected child{Expected::Use::Tree, what.depth + 1, what.tree, {}, {}};
+                if (!treePage.index()) {
+                    child.keys = keys.below(cell.rowid);
+                    keys = keys.above(cell.rowid);
+                }
+                if (!refer(page, cell.child, std::move(child)))
+                    return false;
+            }
             if (!treePage.leaf() && !treePage.index())
                 continue;
             if (!treePage.index() && tree.counted &&
@@ -436,7 +470,7 @@ struct PageAccount::State {
         }
         if (!treePage.leaf())
             return refer(page, treePage.rightmost,
-                         Expected{Expected::Use::Tree, what.depth + 1, what.tree, {}});
+                         Expected{Expected::Use::Tree, what.depth + 1, what.tree, {}, keys});
         return true;
     }
 
@@ -451,7 +485,7 @@ struct PageAccount::State {
             return told(fault);
         chain->received = cell.localSize;
         return refer(page, cell.overflow,
-                     Expected{Expected::Use::Overflow, 0, tree, std::move(chain)});
+                     Expected{Expected::Use::Overflow, 0, tree, std::move(chain), {}});
     }
 
     bool takeOverflow(std::uint32_t page, const unsigned char* data, Expected& what) {
@@ -540,6 +574,7 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
     master.columns = 5;
     m->trees.push_back(master);
     m->treeRows.push_back(0);
+    m->leafDepth.push_back(0);
     m->used[1] = 1;
     m->expected.emplace(1, State::Expected{});
     m->order.push_back(1);
@@ -578,15 +613,17 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
         }
         m->trees.push_back(tree);
         m->treeRows.push_back(0);
+        m->leafDepth.push_back(0);
         if (row.rootPage < 1 || row.rootPage > file.pages) {
             m->damaged(QStringLiteral("its schema places \"%1\" at page %2, which it does not have")
                            .arg(row.name)
                            .arg(row.rootPage));
             return;
         }
-        if (!m->refer(1, std::uint32_t(row.rootPage),
-                      State::Expected{
-                          State::Expected::Use::Tree, 1, std::uint32_t(m->trees.size() - 1), {}}))
+        if (!m->refer(
+                1, std::uint32_t(row.rootPage),
+                State::Expected{
+                    State::Expected::Use::Tree, 1, std::uint32_t(m->trees.size() - 1), {}, {}}))
             return;
     }
     if (sessionTables > StoredLimits::kSessions && limits == Limits::Checked)

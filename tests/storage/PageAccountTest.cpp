@@ -344,6 +344,45 @@ TEST(PageAccount, APageUsedOtherwiseThanOnceOrARecordThatDoesNotFitIsDamage) {
          },
          QStringLiteral("a row on its page %1 holds more values than its table has columns")
              .arg(leaves[0])},
+        {"an interior key below the rows of the leaf left of it",
+         [&] {
+             // The root's first key made 1, in its varint's own length.
+             test::rewritePage(file.path, file.ledgerRoot, [](QByteArray& bytes) {
+                 const int cell = qFromBigEndian<quint16>(bytes.constData() + 12);
+                 char* key = bytes.data() + cell + 4;
+                 while (*key & 0x80)
+                     *key++ = char(0x80);
+                 *key = 1;
+             });
+         },
+         QStringLiteral("its page %1 holds a row out of its table's order").arg(leaves[0])},
+        {"a leaf deeper than its tree's other leaves",
+         [&] {
+             // The free list's last page, taken off the list, made an
+             // interior page between the root and its first leaf.
+             const std::uint32_t between = test::freeLeaves(file.path).back();
+             test::rewritePage(file.path, trunk, [](QByteArray& bytes) {
+                 qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + 4) - 1,
+                                       bytes.data() + 4);
+             });
+             test::rewritePage(file.path, 1, [](QByteArray& bytes) {
+                 qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + 20) - 1,
+                                       bytes.data() + 20);
+             });
+             test::rewritePage(file.path, between, [&](QByteArray& bytes) {
+                 bytes.fill('\0');
+                 bytes[0] = 0x05;
+                 qToBigEndian<quint16>(quint16(8192 - FileCipher::kReserve), bytes.data() + 5);
+                 qToBigEndian<quint32>(leaves[0], bytes.data() + 8);
+             });
+             test::rewritePage(file.path, file.ledgerRoot, [&](QByteArray& bytes) {
+                 const int cell = qFromBigEndian<quint16>(bytes.constData() + 12);
+                 qToBigEndian<quint32>(between, bytes.data() + cell);
+             });
+         },
+         QStringLiteral("its page %1 lies deeper or higher in its tree than the tree's other "
+                        "leaves")
+             .arg(leaves[0])},
     };
     ASSERT_LT(schemaTable(QStringLiteral("Ledger")).columns.size(), 120u);
     WorkerPool workers(3, &FileCipher::releaseThreadContexts);
