@@ -180,3 +180,27 @@ TEST(StartupSpace, ARealFullDiskSkipsTheCompactionWhetherSeenBeforeOrDuringIt) {
         test::messages().clear();
     }
 }
+
+// A file the program may not run on is refused whether the start compacts it
+// or has no room to: the same words, main.mdb as it was, no word of space.
+TEST(StartupSpace, AFileThatMayNotRunIsRefusedAlsoWhenTheStartCannotCompact) {
+    for (const qint64 free : {qint64(-1), qint64(0)}) {
+        SCOPED_TRACE(free < 0 ? "compacted" : "no room to compact");
+        test::TempProgramFolder folder;
+        DbConnection().exec(QStringLiteral("INSERT INTO tblsession (sessionName) VALUES ('20x1')"));
+        CloseDatabase();
+        const QByteArray before = test::readFile(ProgramFolder::database());
+        ProbeScope probe([free](const QString&) -> qint64 { return free; });
+        test::messages().clear();
+        EXPECT_FALSE(RunStartupSteps([](const QString&) {}));
+        ASSERT_EQ(test::messages().texts().size(), 1);
+        EXPECT_TRUE(test::messages().texts().first().startsWith(
+            QStringLiteral("The database \"%1\" holds an invalid session name.\r\nRestore the "
+                           "latest backup")
+                .arg(ProgramFolder::database())))
+            << test::messages().texts().first().toStdString();
+        EXPECT_EQ(test::readFile(ProgramFolder::database()), before);
+        EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("ComTemp*")}).isEmpty());
+    }
+    test::messages().clear();
+}
