@@ -337,7 +337,7 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
         if (first.cipher) { // an empty file holds no page, and no table either
             content = startAccount(path, *first.cipher);
             // What the next compaction leaves out, said in the log.
-            NoteUnusedParts(path, *first.cipher);
+            NoteUnusedParts(path, first);
         }
         if (first.cipher && first.rollbackJournal) {
             // The engine reads the proved pages decrypted as it reads them,
