@@ -585,7 +585,8 @@ TEST(CompactionLibrary, ASystemLibraryLoadedByAnotherIsLeftAloneAndTheExportComp
             });
             const QString target = folder.file(QStringLiteral("copy.mdb"));
             CompactDatabase(ProgramFolder::database(), target, DatabaseKey());
-            std::_Exit(refused && exported && IsCompleteDatabase(target, DatabaseKey()) ? 0 : 1);
+            folder.exitProcess(
+                refused && exported && IsCompleteDatabase(target, DatabaseKey()) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

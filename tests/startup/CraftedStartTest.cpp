@@ -292,7 +292,7 @@ TEST(CraftedStart, SchemaTextTheParserCrashesOnAndOversizedContentEndTheStart) {
                 if (!told)
                     std::fprintf(stderr, "%s\n", qPrintable(shown.join(QLatin1Char('|'))));
                 const bool untouched = readFile(ProgramFolder::database()) == crafted;
-                std::_Exit(!started && told && (untouched || c.byExport) ? 0 : 1);
+                folder.exitProcess(!started && told && (untouched || c.byExport) ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
     }

@@ -221,16 +221,16 @@ TEST(StartupCompaction, AStartShortOfMemoryGoesOnWithTheDatabaseWhole) {
                 limit.rlim_cur = hard;
                 setrlimit(RLIMIT_AS, &limit);
                 if (!started)
-                    std::_Exit(2);
+                    folder.exitProcess(2);
                 const bool whole =
                     bankRows() == rows &&
                     DbConnection().scalar(QStringLiteral("PRAGMA integrity_check")).toString() ==
                         QLatin1String("ok");
                 if (!whole || QFile::exists(ProgramFolder::compactionTarget()))
-                    std::_Exit(1);
+                    folder.exitProcess(1);
                 const bool compacted = QFileInfo(ProgramFolder::database()).size() < bytesBefore;
                 if (compacted != row.compacted)
-                    std::_Exit(3);
+                    folder.exitProcess(3);
                 // The second engine's way is tried only with room for it:
                 // where it is, it does not fail for want of memory.  (The
                 // arenas of threads ended before are its own to take again.)
@@ -238,7 +238,7 @@ TEST(StartupCompaction, AStartShortOfMemoryGoesOnWithTheDatabaseWhole) {
                 const bool fastFailed =
                     log.open(QIODevice::ReadOnly) &&
                     log.readAll().contains("The compaction's copy by the second engine failed");
-                std::_Exit(fastFailed ? 4 : 0);
+                folder.exitProcess(fastFailed ? 4 : 0);
             },
             ::testing::ExitedWithCode(0), "");
     }
@@ -314,8 +314,9 @@ TEST(StartupCompaction, AStartShortOfThreadsRefusesOrGoesOnNeverHangs) {
                 liftAddressSpaceLimit();
                 const QStringList shown = test::messages().texts();
                 if (row.starts)
-                    std::_Exit(started ? 0 : 1);
-                std::_Exit(!started && shown == QStringList{NotEnoughMemoryToStart()} ? 0 : 2);
+                    folder.exitProcess(started ? 0 : 1);
+                folder.exitProcess(!started && shown == QStringList{NotEnoughMemoryToStart()} ? 0
+                                                                                              : 2);
             },
             ::testing::ExitedWithCode(0), "");
     }
@@ -390,17 +391,17 @@ TEST(StartupCompaction, AFastWayOutOfMemoryLeavesItsRoomToTheExport) {
             const bool started = RunStartupSteps([](const QString&) {});
             liftAddressSpaceLimit();
             if (!started || !failed || !test::messages().texts().isEmpty())
-                std::_Exit(1);
+                folder.exitProcess(1);
             if (bankRows() != rows || QFileInfo(ProgramFolder::database()).size() >= bytesBefore)
-                std::_Exit(2);
+                folder.exitProcess(2);
             QFile log(Log::path());
             if (!log.open(QIODevice::ReadOnly) ||
                 !log.readAll().contains(
                     "The compaction's copy by the second engine failed: the database could not "
                     "be copied: out of memory. The encrypted engine exports the database "
                     "instead.\n"))
-                std::_Exit(3);
-            std::_Exit(0);
+                folder.exitProcess(3);
+            folder.exitProcess(0);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -6,6 +6,7 @@
 #include "db/FreshDatabase.h"
 
 #include <QDir>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace qm::test {
@@ -23,6 +24,11 @@ TempProgramFolder::~TempProgramFolder() {
     CloseDatabase();
     ProgramFolder::setPath({});
     Shared() = SharedValues{};
+}
+
+void TempProgramFolder::exitProcess(int code) {
+    QDir(m_dir.path()).removeRecursively();
+    std::_Exit(code);
 }
 
 QString TempProgramFolder::file(const QString& name) const {

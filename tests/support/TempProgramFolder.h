@@ -16,6 +16,9 @@ public:
 
     QString path() const { return m_dir.path(); }
     QString file(const QString& name) const;
+    // Ends a death test's child process, which runs no destructor: the
+    // folder is removed first, or every run would leave it behind.
+    [[noreturn]] void exitProcess(int code);
 
 private:
     QTemporaryDir m_dir;
