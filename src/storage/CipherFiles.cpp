@@ -158,6 +158,30 @@ unsigned char* carve(PlainBuffer& buffer, std::vector<Piece>& pieces, int count,
     return buffer.data() + pieceBytes * count;
 }
 
+// Serves a read of any span a page at a time: `pageOf(number, data)` points
+// `data` at that page's bytes and returns SQLITE_OK, SQLITE_IOERR_SHORT_READ
+// for a page past the end (its bytes zeros) or an error, which ends the read.
+template <typename PageOf>
+int readThroughPages(unsigned char* out, int amount, qint64 offset, int pageSize,
+                     const PageOf& pageOf) {
+    bool shorter = false;
+    while (amount > 0) {
+        const int within = int(offset % pageSize);
+        const int part = std::min(amount, pageSize - within);
+        const unsigned char* data = nullptr;
+        const int rc = pageOf(std::uint32_t(offset / pageSize + 1), data);
+        if (rc == SQLITE_IOERR_SHORT_READ)
+            shorter = true;
+        else if (rc != SQLITE_OK)
+            return rc;
+        std::memcpy(out, data + within, size_t(part));
+        out += part;
+        offset += part;
+        amount -= part;
+    }
+    return shorter ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
+}
+
 // ---- the source, decrypted as it is read ----
 
 class Reader {
@@ -199,21 +223,11 @@ public:
         if (offset % m_pageSize == 0 && amount == m_pageSize)
             return readPage(offset / m_pageSize + 1, out);
         // Part of a page (the header, read on its own) through a page of its own.
-        bool shorter = false;
-        while (amount > 0) {
-            const int within = int(offset % m_pageSize);
-            const int part = std::min(amount, m_pageSize - within);
-            const int rc = readPage(offset / m_pageSize + 1, m_page);
-            if (rc == SQLITE_IOERR_SHORT_READ)
-                shorter = true;
-            else if (rc != SQLITE_OK)
-                return rc;
-            std::memcpy(out, m_page + within, size_t(part));
-            out += part;
-            offset += part;
-            amount -= part;
-        }
-        return shorter ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
+        return readThroughPages(out, amount, offset, m_pageSize,
+                                [this](std::uint32_t page, const unsigned char*& data) {
+                                    data = m_page;
+                                    return readPage(page, m_page);
+                                });
     }
 
 private:
@@ -690,41 +704,36 @@ public:
     int read(unsigned char* out, int amount, qint64 offset) {
         if (m_failure.failed())
             return m_failure.code();
-        bool shorter = false;
-        while (amount > 0) {
-            const qint64 page = offset / m_pageSize + 1;
-            const int within = int(offset % m_pageSize);
-            const int part = std::min(amount, m_pageSize - within);
-            if (const unsigned char* held = unsent(std::uint32_t(page))) {
-                std::memcpy(out, held + within, size_t(part));
-                out += part;
-                offset += part;
-                amount -= part;
-                continue;
-            }
-            if (const int rc = awaitWritten(std::uint32_t(page)))
-                return rc;
-            const qint64 got = ReadFully(m_fd, m_page, m_pageSize, (page - 1) * m_pageSize);
-            if (got < 0) {
-                const int error = errno;
-                m_failure.note(
-                    QStringLiteral("the copy could not be read back: %1").arg(systemReason(error)),
-                    error);
-                return SQLITE_IOERR_READ;
-            }
-            if (got < m_pageSize) {
-                std::memset(m_page, 0, size_t(m_pageSize));
-                shorter = true;
-            } else if (!openPage(m_cipher, std::uint32_t(page), m_page)) {
-                m_failure.note(damagedPage(page, "the copy"));
-                return SQLITE_IOERR_DATA;
-            }
-            std::memcpy(out, m_page + within, size_t(part));
-            out += part;
-            offset += part;
-            amount -= part;
+        return readThroughPages(out, amount, offset, m_pageSize,
+                                [this](std::uint32_t page, const unsigned char*& data) {
+                                    return pageBack(page, data);
+                                });
+    }
+
+    // A page of the copy: still in a batch, or read back from the file.
+    int pageBack(std::uint32_t page, const unsigned char*& data) {
+        if ((data = unsent(page)))
+            return SQLITE_OK;
+        if (const int rc = awaitWritten(page))
+            return rc;
+        data = m_page;
+        const qint64 got = ReadFully(m_fd, m_page, m_pageSize, (qint64(page) - 1) * m_pageSize);
+        if (got < 0) {
+            const int error = errno;
+            m_failure.note(
+                QStringLiteral("the copy could not be read back: %1").arg(systemReason(error)),
+                error);
+            return SQLITE_IOERR_READ;
         }
-        return shorter ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
+        if (got < m_pageSize) {
+            std::memset(m_page, 0, size_t(m_pageSize));
+            return SQLITE_IOERR_SHORT_READ;
+        }
+        if (!openPage(m_cipher, page, m_page)) {
+            m_failure.note(damagedPage(page, "the copy"));
+            return SQLITE_IOERR_DATA;
+        }
+        return SQLITE_OK;
     }
 
     int truncate(qint64 size) {
