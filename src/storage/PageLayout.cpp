@@ -4,21 +4,40 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace qm {
 
 namespace {
 
-// Bytes [begin, end) of the page that a cell or a free block uses.
-struct Span {
-    int begin = 0;
-    int end = 0;
-};
+// The bytes of a page that cells and free blocks use, a bit for each: a
+// byte claimed twice is found without sorting what claims it.
+class UsedBytes {
+public:
+    // Clears the bits of bytes [begin, end).
+    void reset(int begin, int end) {
+        std::fill(m_words.begin() + begin / 64, m_words.begin() + (end + 63) / 64, 0);
+    }
+    // Marks bytes [begin, end); false when any of them was marked already.
+    bool claim(int begin, int end) {
+        bool free = true;
+        for (int word = begin / 64; word <= (end - 1) / 64; ++word) {
+            const int from = std::max(begin, word * 64) - word * 64;
+            const int to = std::min(end, word * 64 + 64) - word * 64;
+            const std::uint64_t mask =
+                (to - from == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (to - from)) - 1))
+                << from;
+            free = free && (m_words[size_t(word)] & mask) == 0;
+            m_words[size_t(word)] |= mask;
+        }
+        return free;
+    }
 
-bool byBegin(const Span& a, const Span& b) {
-    return a.begin < b.begin;
-}
+private:
+    std::array<std::uint64_t, 65536 / 64> m_words{};
+};
 
 int twoBytes(const unsigned char* at) {
     return qFromBigEndian<quint16>(at);
@@ -63,24 +82,20 @@ QString PageLayoutProblem(const BTreePage& read, const unsigned char* data, std:
     const unsigned char* end = data + usableSize;
 
     // Kept by the thread: a page is judged without taking memory.
-    thread_local std::vector<Span> cellSpans;
-    thread_local std::vector<Span> blockSpans;
+    thread_local UsedBytes usedBytes;
+    thread_local std::vector<std::pair<int, int>> cellSpans;
     cellSpans.clear();
-    blockSpans.clear();
     for (int i = 0; i < cells; ++i) {
         const int offset = twoBytes(data + pointers + 2 * i);
         const int bytes = cellBytes(read, read.cells[size_t(i)], data + offset, end);
         if (offset < contentStart || offset + bytes > usableSize)
             return QStringLiteral("a cell of its page %1 lies outside the page's cells").arg(page);
-        cellSpans.push_back({offset, offset + bytes});
+        cellSpans.emplace_back(offset, offset + bytes);
     }
-    // The engine mostly writes each cell below the one before: no sort then.
-    if (std::is_sorted(cellSpans.rbegin(), cellSpans.rend(), byBegin))
-        std::reverse(cellSpans.begin(), cellSpans.end());
-    else if (!std::is_sorted(cellSpans.begin(), cellSpans.end(), byBegin))
-        std::sort(cellSpans.begin(), cellSpans.end(), byBegin);
     // Each block names the next and its own size; the chain ascends, so it
-    // ends, and its blocks come in order.
+    // ends.
+    usedBytes.reset(contentStart, usableSize);
+    int used = 0;
     for (int block = twoBytes(data + header + 1); block != 0;) {
         if (block < contentStart || block + 4 > usableSize)
             return QStringLiteral("a free block of its page %1 lies outside the page's cells")
@@ -90,28 +105,21 @@ QString PageLayoutProblem(const BTreePage& read, const unsigned char* data, std:
         if (size < 4 || block + size > usableSize)
             return QStringLiteral("a free block of its page %1 lies outside the page's cells")
                 .arg(page);
-        blockSpans.push_back({block, block + size});
         // Blocks closer than four bytes would have been joined into one.
         if (next != 0 && next <= block + size + 3)
             return QStringLiteral("the free blocks of its page %1 are not in order").arg(page);
+        // In order and apart, blocks cannot overlap one another.
+        usedBytes.claim(block, block + size);
+        used += size;
         block = next;
     }
-
-    // Cells and blocks from the start of the cell area on, in order.
-    int fragments = 0;
-    int previousEnd = contentStart;
-    auto cell = cellSpans.cbegin();
-    auto block = blockSpans.cbegin();
-    while (cell != cellSpans.cend() || block != blockSpans.cend()) {
-        const bool takeCell =
-            block == blockSpans.cend() || (cell != cellSpans.cend() && cell->begin < block->begin);
-        const Span& span = takeCell ? *cell++ : *block++;
-        if (span.begin < previousEnd)
+    for (const auto& [begin, finish] : cellSpans) {
+        if (!usedBytes.claim(begin, finish))
             return QStringLiteral("bytes of its page %1 are used twice").arg(page);
-        fragments += span.begin - previousEnd;
-        previousEnd = span.end;
+        used += finish - begin;
     }
-    fragments += usableSize - previousEnd;
+    // Every byte of the cell area is a cell's, a free block's or a fragment.
+    const int fragments = usableSize - contentStart - used;
     if (fragments != data[header + 7])
         return QStringLiteral("its page %1 counts %2 unused bytes in its cells where there are %3")
             .arg(page)
