@@ -50,29 +50,28 @@ qint64 localSize(qint64 size, int usable, bool index) {
 }
 
 // The kind and byte count of a serial type; false for the reserved ones.
-bool serialType(quint64 type, RecordField& field) {
-    static const int kIntegerSizes[] = {0, 1, 2, 3, 4, 6, 8};
+inline bool serialType(quint64 type, RecordField& field) {
+    struct Fixed {
+        RecordField::Kind kind;
+        unsigned char size;
+    };
+    // 8 and 9 are the constants 0 and 1; 10 and 11 are reserved.
+    static constexpr Fixed kFixed[] = {
+        {RecordField::Kind::Null, 0},    {RecordField::Kind::Integer, 1},
+        {RecordField::Kind::Integer, 2}, {RecordField::Kind::Integer, 3},
+        {RecordField::Kind::Integer, 4}, {RecordField::Kind::Integer, 6},
+        {RecordField::Kind::Integer, 8}, {RecordField::Kind::Real, 8},
+        {RecordField::Kind::Integer, 0}, {RecordField::Kind::Integer, 0}};
     field.serialType = type;
-    if (type == 0) {
-        field.kind = RecordField::Kind::Null;
-        field.size = 0;
-    } else if (type <= 6) {
-        field.kind = RecordField::Kind::Integer;
-        field.size = kIntegerSizes[type];
-    } else if (type == 7) {
-        field.kind = RecordField::Kind::Real;
-        field.size = 8;
-    } else if (type == 8 || type == 9) {
-        field.kind = RecordField::Kind::Integer; // the constants 0 and 1
-        field.size = 0;
-    } else if (type == 10 || type == 11) {
-        return false;
-    } else {
-        if (type > quint64(2) * kMaxPayload + 13)
-            return false;
-        field.kind = type % 2 == 0 ? RecordField::Kind::Blob : RecordField::Kind::Text;
-        field.size = qint64((type - (type % 2 == 0 ? 12 : 13)) / 2);
+    if (type < 10) {
+        field.kind = kFixed[type].kind;
+        field.size = kFixed[type].size;
+        return true;
     }
+    if (type < 12 || type > quint64(2) * kMaxPayload + 13)
+        return false;
+    field.kind = type % 2 == 0 ? RecordField::Kind::Blob : RecordField::Kind::Text;
+    field.size = qint64((type - 12) / 2);
     return true;
 }
 
@@ -93,15 +92,16 @@ bool readHeader(const unsigned char* begin, const unsigned char* end, qint64 pay
         quint64 type = *at;
         // Nearly every serial type takes one byte.
         const int length = type < 0x80 ? 1 : ReadVarint(at, headerEnd, type);
-        RecordField field;
-        if (length == 0 || !serialType(type, field))
+        if (length == 0)
+            return false;
+        RecordField& field = out.emplace_back();
+        if (!serialType(type, field))
             return false;
         at += length;
         field.offset = offset;
         offset += field.size;
         if (offset > payloadSize)
             return false;
-        out.push_back(field);
     }
     return true;
 }
@@ -331,8 +331,13 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
 bool InteriorPageChildren(std::uint32_t number, const unsigned char* data, int usableSize,
                           qint64 pageCount, std::vector<std::uint32_t>& children) {
     children.clear();
+    // Most pages asked about are leaves: told by their first byte, not by
+    // reading every cell.
+    const unsigned char kind = data[number == 1 ? 100 : 0];
+    if (kind != kInteriorIndex && kind != kInteriorTable)
+        return false;
     BTreePage page;
-    if (!ReadBTreePage(number, data, usableSize, page) || page.leaf())
+    if (!ReadBTreePage(number, data, usableSize, page))
         return false;
     children.reserve(page.cells.size() + 1);
     for (const BTreeCell& cell : page.cells)
