@@ -36,6 +36,7 @@ bool AccountFeed::hand(std::uint32_t page, const unsigned char* data) noexcept {
     try {
         std::unique_lock lock(m_mutex);
         while (m_count == m_slots && !m_failed.load()) {
+            submitOnce();
             if (m_running) {
                 m_space.wait(lock);
                 continue;
@@ -52,10 +53,10 @@ bool AccountFeed::hand(std::uint32_t page, const unsigned char* data) noexcept {
         std::memcpy(m_data.data() + qsizetype(slot) * m_pageBytes, data, size_t(m_pageBytes));
         m_pages[size_t(slot)] = page;
         ++m_count;
-        if (!m_pending) {
-            m_task = m_workers.submit([this] { run(); });
-            m_pending = true;
-        }
+        // A turn's pages at a time: a worker woken for each page would cost
+        // the reader more than the page.
+        if (m_count >= kTurnPages)
+            submitOnce();
         return true;
     } catch (...) {
         const std::lock_guard lock(m_mutex);
@@ -64,6 +65,13 @@ bool AccountFeed::hand(std::uint32_t page, const unsigned char* data) noexcept {
         m_failed.store(true);
         return false;
     }
+}
+
+void AccountFeed::submitOnce() {
+    if (m_pending)
+        return;
+    m_task = m_workers.submit([this] { run(); });
+    m_pending = true;
 }
 
 void AccountFeed::run() {
@@ -120,8 +128,15 @@ void AccountFeed::takeFrom(int first, int count) {
 void AccountFeed::drain() {
     for (;;) {
         std::unique_lock lock(m_mutex);
-        if (!m_pending)
-            break;
+        if (!m_pending) {
+            if (m_count == 0 || m_failed.load() || m_stopped.load())
+                break;
+            // Pages short of a turn, never given to a task: taken here.
+            m_pending = true;
+            lock.unlock();
+            run();
+            continue;
+        }
         const WorkerPool::Ticket task = m_task;
         lock.unlock();
         m_workers.wait(task);

@@ -15,9 +15,9 @@ namespace qm {
 
 // Pages handed to a PageAccount by a reader that must not wait for it (the
 // second engine, as it copies a file): each page is copied into a bounded
-// queue, and a task on the workers (one at a time) takes them into the
-// account in the order they were handed, the pages that have backed up read
-// on the other workers meanwhile.
+// queue, and a task on the workers (one at a time, begun once a turn's pages
+// are in) takes them into the account in the order they were handed, the
+// pages that have backed up read on the other workers meanwhile.
 class AccountFeed {
 public:
     AccountFeed(PageAccount& account, WorkerPool& workers);
@@ -38,6 +38,7 @@ public:
     static constexpr qsizetype kQueueBytes = qsizetype(4) << 20;
 
 private:
+    void submitOnce(); // with m_mutex held
     void run();
     void takeFrom(int first, int count);
 
