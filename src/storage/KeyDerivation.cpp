@@ -1,21 +1,138 @@
 #include "storage/KeyDerivation.h"
 
 #include "core/DbError.h"
+#include "core/WorkerPool.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <openssl/evp.h>
 #include <sqlite3.h>
+#include <vector>
 
 namespace qm {
 
+namespace {
+
+constexpr size_t kDigestBytes = 20; // SHA-1's
+constexpr size_t kBlockBytes = 64;  // SHA-1's input block
+// Below this many rounds a block takes less than starting a thread does.
+constexpr int kRoundsWorthAThread = 1024;
+
+[[noreturn]] void outOfMemory() {
+    throw DbError(SQLITE_NOMEM, QStringLiteral("The database's key could not be made: there "
+                                               "was not enough memory."));
+}
+
+struct ContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
+
+Context newContext() {
+    Context context(EVP_MD_CTX_new());
+    if (!context)
+        outOfMemory();
+    return context;
+}
+
+// HMAC-SHA1 under one key, its padded key hashed once and kept: each of
+// the many rounds then hashes only its own message.
+class Hmac {
+public:
+    Hmac(const unsigned char* key, size_t keySize)
+        : m_inner(newContext()), m_outer(newContext()), m_work(newContext()) {
+        std::array<unsigned char, kBlockBytes> padded{};
+        unsigned int hashed = 0;
+        // A key longer than a block is its hash.
+        if (keySize > kBlockBytes) {
+            if (EVP_Digest(key, keySize, padded.data(), &hashed, EVP_sha1(), nullptr) != 1)
+                outOfMemory();
+        } else if (keySize > 0) {
+            std::memcpy(padded.data(), key, keySize);
+        }
+        start(m_inner.get(), padded, 0x36);
+        start(m_outer.get(), padded, 0x5c);
+    }
+
+    // The HMAC of `first` then `second` into `out` (kDigestBytes).
+    void sign(const unsigned char* first, size_t firstSize, const unsigned char* second,
+              size_t secondSize, unsigned char* out) {
+        unsigned int size = 0;
+        if (EVP_MD_CTX_copy_ex(m_work.get(), m_inner.get()) != 1 ||
+            EVP_DigestUpdate(m_work.get(), first, firstSize) != 1 ||
+            (secondSize > 0 && EVP_DigestUpdate(m_work.get(), second, secondSize) != 1) ||
+            EVP_DigestFinal_ex(m_work.get(), out, &size) != 1 ||
+            EVP_MD_CTX_copy_ex(m_work.get(), m_outer.get()) != 1 ||
+            EVP_DigestUpdate(m_work.get(), out, kDigestBytes) != 1 ||
+            EVP_DigestFinal_ex(m_work.get(), out, &size) != 1)
+            outOfMemory();
+    }
+
+private:
+    static void start(EVP_MD_CTX* context, const std::array<unsigned char, kBlockBytes>& key,
+                      unsigned char pad) {
+        std::array<unsigned char, kBlockBytes> block{};
+        for (size_t i = 0; i < kBlockBytes; ++i)
+            block[i] = key[i] ^ pad;
+        if (EVP_DigestInit_ex(context, EVP_sha1(), nullptr) != 1 ||
+            EVP_DigestUpdate(context, block.data(), block.size()) != 1)
+            outOfMemory();
+    }
+
+    Context m_inner;
+    Context m_outer;
+    Context m_work;
+};
+
+// Output block `index` (from 1) of the derivation: the exclusive or of its
+// rounds' HMACs, the first over the salt and the block's index.
+void deriveBlock(const unsigned char* secret, size_t secretSize, const unsigned char* salt,
+                 size_t saltSize, int rounds, std::uint32_t index, unsigned char* out) {
+    Hmac hmac(secret, secretSize);
+    const unsigned char counter[4] = {
+        static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
+        static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
+    std::array<unsigned char, kDigestBytes> round{};
+    hmac.sign(salt, saltSize, counter, sizeof counter, round.data());
+    std::array<unsigned char, kDigestBytes> sum = round;
+    for (int i = 1; i < rounds; ++i) {
+        hmac.sign(round.data(), round.size(), nullptr, 0, round.data());
+        for (size_t k = 0; k < kDigestBytes; ++k)
+            sum[k] ^= round[k];
+    }
+    std::memcpy(out, sum.data(), sum.size());
+}
+
+} // namespace
+
 void DeriveKeyPbkdf2Sha1(const unsigned char* secret, size_t secretSize, const unsigned char* salt,
                          size_t saltSize, int rounds, unsigned char* out, size_t outSize) {
-    // The library takes its lengths as int; it fails otherwise only short of memory.
-    if (secretSize > INT_MAX || saltSize > INT_MAX || outSize > INT_MAX || rounds < 1 ||
-        PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(secret), int(secretSize), salt,
-                          int(saltSize), rounds, EVP_sha1(), int(outSize), out) != 1)
-        throw DbError(SQLITE_NOMEM, QStringLiteral("The database's key could not be made: "
-                                                   "there was not enough memory."));
+    if (secretSize > INT_MAX || saltSize > INT_MAX || outSize > INT_MAX || rounds < 1)
+        outOfMemory();
+    // The output's blocks do not depend on one another: each beyond the
+    // first is made on a thread of its own while this one makes the first.
+    const size_t blocks = (outSize + kDigestBytes - 1) / kDigestBytes;
+    std::vector<unsigned char> whole(blocks * kDigestBytes);
+    const auto make = [&](size_t block) {
+        deriveBlock(secret, secretSize, salt, saltSize, rounds, std::uint32_t(block + 1),
+                    whole.data() + block * kDigestBytes);
+    };
+    if (blocks > 1 && rounds >= kRoundsWorthAThread) {
+        WorkerPool helpers(int(blocks - 1));
+        std::vector<WorkerPool::Ticket> others;
+        for (size_t block = 1; block < blocks; ++block)
+            others.push_back(helpers.submit([&make, block] { make(block); }));
+        make(0);
+        for (const WorkerPool::Ticket& other : others)
+            helpers.wait(other);
+    } else {
+        for (size_t block = 0; block < blocks; ++block)
+            make(block);
+    }
+    std::copy_n(whole.begin(), outSize, out);
 }
 
 } // namespace qm

@@ -53,6 +53,8 @@ TEST(KeyDerivationTest, MatchesTheLibraryAtTheEdgesOfTheHmacKey) {
         {QByteArray(300, '\xe9'), 2, 41},                         // long, past two output blocks
         {QString::fromUtf8("\\ruvkD{xeh ü").toUtf8(), 64000, 32}, // the files' own rounds
         {"short", 64000, 40},                                     // exactly two output blocks
+        {"three", 2000, 55},                                      // three blocks, each on a thread
+        {"many", 1023, 40},                                       // too few rounds for threads
     };
     for (const Case& c : cases) {
         QByteArray expected(c.size, '\0');
