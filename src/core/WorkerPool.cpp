@@ -32,6 +32,7 @@ public:
         while (!m_done.load())
             m_done.wait(false);
     }
+    bool finished() const { return m_done.load(); }
     const std::exception_ptr& failure() const { return m_failure; }
 
 private:
@@ -117,6 +118,17 @@ void WorkerPool::wait(const Ticket& ticket) {
         ticket->waitDone();
     if (ticket->failure())
         std::rethrow_exception(ticket->failure());
+}
+
+bool WorkerPool::runIfWaiting(const Ticket& ticket) {
+    if (!ticket->take())
+        return false;
+    ticket->run();
+    return true;
+}
+
+bool WorkerPool::done(const Ticket& ticket) {
+    return ticket->finished();
 }
 
 bool WorkerPool::forEach(qint64 count, const std::function<bool(qint64 index)>& work) {

@@ -40,6 +40,11 @@ public:
     // Returns once the task is done, doing it on this thread when no worker
     // has begun it; throws what the task threw.
     void wait(const Ticket& ticket);
+    // Does the task on this thread when no worker has begun it (what it
+    // throws is kept for its waiter); false when one has.
+    bool runIfWaiting(const Ticket& ticket);
+    // Whether the task has ended.
+    static bool done(const Ticket& ticket);
 
     // Runs work(i) for every i in [0, count) on the workers and this thread,
     // handing out the next i to whoever is free, and returns when all are

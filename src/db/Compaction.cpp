@@ -313,30 +313,55 @@ Facts countCopy(const QString& copy, const QString& key, const FirstPage& proved
 }
 
 // The copy read as the encrypted engine reads it: page 1 as the program
-// writes it, every page proved, every table's rows counted.  The proof runs
-// on the workers while the rows are counted.  Throws (checkFailed) when it
-// is not so.  `first`: page 1 as it was proved, handed on to whoever opens
-// the copy next.
+// writes it, every page proved, every table's rows counted.  Page 1 is
+// proved when it is made and the rows are counted on the workers from then
+// on; finish() proves every page on the calling thread's watch meanwhile.
+// Throws (checkFailed) when the copy is not so.
+class CopyCheck {
+public:
+    CopyCheck(const QString& copy, const QString& key, WorkerPool& workers)
+        : m_copy(copy), m_key(key), m_workers(workers) {
+        step(CompactionStep::CheckCopy, copy);
+        try {
+            m_first = CheckFirstPage(copy, key);
+        } catch (const DbError& error) {
+            checkFailed(QStringLiteral("its first page is not sound (%1)").arg(error.message()));
+        }
+        if (m_first.pageSize != Connection::kPageSize || !m_first.cipher)
+            checkFailed(QStringLiteral("its first page names another page size"));
+        m_counting.emplace(workers, workers.submit([this] {
+            m_facts = countCopy(m_copy, m_key, m_first, m_workers);
+        }));
+    }
+
+    Facts finish() {
+        try {
+            proveEveryPage(m_copy, *m_first.cipher, m_workers);
+            m_counting->wait();
+        } catch (const CopyRefused&) {
+            throw;
+        } catch (const DbError& error) {
+            checkFailed(QStringLiteral("the engine could not read it (%1)").arg(error.message()));
+        }
+        return m_facts;
+    }
+
+    // Page 1 as it was proved, handed on to whoever opens the copy next.
+    const FirstPage& first() const { return m_first; }
+
+private:
+    QString m_copy;
+    QString m_key;
+    WorkerPool& m_workers;
+    FirstPage m_first;
+    Facts m_facts;
+    std::optional<Awaited> m_counting; // last: waited for before the rest goes
+};
+
 Facts readCopy(const QString& copy, const QString& key, WorkerPool& workers, FirstPage& first) {
-    step(CompactionStep::CheckCopy, copy);
-    try {
-        first = CheckFirstPage(copy, key);
-    } catch (const DbError& error) {
-        checkFailed(QStringLiteral("its first page is not sound (%1)").arg(error.message()));
-    }
-    if (first.pageSize != Connection::kPageSize || !first.cipher)
-        checkFailed(QStringLiteral("its first page names another page size"));
-    Facts facts;
-    try {
-        Awaited counting(workers,
-                         workers.submit([&] { facts = countCopy(copy, key, first, workers); }));
-        proveEveryPage(copy, *first.cipher, workers);
-        counting.wait();
-    } catch (const CopyRefused&) {
-        throw;
-    } catch (const DbError& error) {
-        checkFailed(QStringLiteral("the engine could not read it (%1)").arg(error.message()));
-    }
+    CopyCheck check(copy, key, workers);
+    const Facts facts = check.finish();
+    first = check.first();
     return facts;
 }
 
@@ -485,10 +510,8 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, const FirstPage& f
         throw DbError(DbError::FileError,
                       QStringLiteral("the database could not be read: %1").arg(reasonOf(errno)));
     const qint64 sourceBytes = std::max<qint64>(1, QFileInfo(source).size());
-    Facts copyFacts;
-    FirstPage copyFirst;
     std::optional<Awaited> syncing;
-    std::optional<Awaited> checking;
+    std::optional<CopyCheck> checking;
     {
         CipherFiles files(workers, engine.baseVfs(), cipherFault());
         files.alterWrittenPages(pageFaultHook());
@@ -514,9 +537,7 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, const FirstPage& f
             const auto copied = [&] {
                 files.finishCopy();
                 syncing.emplace(workers, workers.submit([&] { file.sync(); }));
-                checking.emplace(workers, workers.submit([&] {
-                    copyFacts = readCopy(file.temporaryPath(), key, workers, copyFirst);
-                }));
+                checking.emplace(file.temporaryPath(), key, workers);
             };
             engine.copy(files.vfs(), "source", "copy", Connection::kPageSize, {}, steps, copied);
             files.finishCopy();
@@ -556,15 +577,14 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, const FirstPage& f
     shown.report(kCopiedShare);
     if (!checking || !syncing)
         throw DbError(SQLITE_MISUSE, QStringLiteral("the copy was never checked"));
-    checking->wait();
-    judgeCopy(copyFacts, facts);
+    judgeCopy(checking->finish(), facts);
     syncing->wait();
     step(CompactionStep::PutInPlace, file.temporaryPath());
     // Renamed into place by the caller, which syncs it again; the folder's
     // sync is the caller's to insist on.
     file.commit(ReplacingFile::UnsyncedFolder::Log);
     RememberContentChecked(target);
-    return copyFirst;
+    return checking->first();
 }
 
 // ---- the encrypted engine's export ----

@@ -855,9 +855,12 @@ public:
         m_running.push_back(std::move(batch));
     }
 
-    // The oldest batch, read.
+    // The oldest batch, read.  While a worker reads it, this thread reads
+    // the newest batch no worker has begun rather than wait.
     Batch& front() {
         Batch& batch = *m_running.front();
+        while (!WorkerPool::done(batch.ticket) && helpWithOne()) {
+        }
         m_workers.wait(batch.ticket);
         batch.ticket.reset();
         return batch;
@@ -869,6 +872,14 @@ public:
     }
 
 private:
+    bool helpWithOne() {
+        for (auto later = m_running.rbegin(); later != m_running.rend(); ++later) {
+            if ((*later)->ticket && m_workers.runIfWaiting((*later)->ticket))
+                return true;
+        }
+        return false;
+    }
+
     struct Spare {
         PlainBuffer data;
         std::vector<PageReading> readings;

@@ -63,4 +63,21 @@ TEST(WorkerPoolTest, EveryIndexIsDoneOnceWhenNoneFails) {
     }
 }
 
+// A task no worker has begun is done by whoever asks first, once; what it
+// throws reaches its waiter.
+TEST(WorkerPoolTest, ATaskNotBegunIsDoneOnceByWhoeverAsksFirst) {
+    WorkerPool workers(0); // no worker: every task waits for a caller
+    int runs = 0;
+    const WorkerPool::Ticket task = workers.submit([&] {
+        ++runs;
+        throw std::runtime_error("the task failed");
+    });
+    EXPECT_FALSE(WorkerPool::done(task));
+    EXPECT_TRUE(workers.runIfWaiting(task));
+    EXPECT_TRUE(WorkerPool::done(task));
+    EXPECT_FALSE(workers.runIfWaiting(task));
+    EXPECT_THROW(workers.wait(task), std::runtime_error);
+    EXPECT_EQ(runs, 1);
+}
+
 } // namespace
