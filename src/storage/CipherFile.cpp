@@ -140,7 +140,7 @@ QByteArray FileCipher::rawKey() const {
     return "x'" + key.toHex() + m_salt.toHex() + "'";
 }
 
-bool FileCipher::pageHmac(const unsigned char* data, std::uint32_t page,
+void FileCipher::pageHmac(const unsigned char* data, std::uint32_t page,
                           unsigned char* code) const {
     const int offset = page == 1 ? kSaltSize : 0;
     const int covered = m_pageSize - kReserve + kIvSize - offset; // the page and its IV
@@ -173,27 +173,25 @@ bool FileCipher::pageHmac(const unsigned char* data, std::uint32_t page,
     if (!ready || EVP_MAC_update(ctx, data + offset, size_t(covered)) != 1 ||
         EVP_MAC_update(ctx, number, sizeof number) != 1 ||
         EVP_MAC_final(ctx, mac, &macSize, sizeof mac) != 1 || macSize != size_t(kMacSize))
-        return false;
+        throw std::bad_alloc();
     std::memcpy(code, mac, kMacSize);
-    return true;
 }
 
 bool FileCipher::authentic(const unsigned char* data, std::uint32_t page) const {
     unsigned char code[kMacSize];
-    return pageHmac(data, page, code) &&
-           std::memcmp(code, data + m_pageSize - kReserve + kIvSize, kMacSize) == 0;
+    pageHmac(data, page, code);
+    return std::memcmp(code, data + m_pageSize - kReserve + kIvSize, kMacSize) == 0;
 }
 
 QByteArray FileCipher::decrypt(const unsigned char* data, std::uint32_t page) const {
     const int offset = page == 1 ? kSaltSize : 0;
     QByteArray plain(m_pageSize, Qt::Uninitialized);
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
-    if (!decryptInto(data, page, out))
-        return {};
+    decryptInto(data, page, out);
     return plain.mid(offset, m_pageSize - kReserve - offset);
 }
 
-bool FileCipher::decryptInto(const unsigned char* data, std::uint32_t page,
+void FileCipher::decryptInto(const unsigned char* data, std::uint32_t page,
                              unsigned char* out) const {
     const int offset = page == 1 ? kSaltSize : 0;
     const int size = m_pageSize - kReserve - offset;
@@ -205,20 +203,22 @@ bool FileCipher::decryptInto(const unsigned char* data, std::uint32_t page,
         context.decrypt = EVP_CIPHER_CTX_new();
     EVP_CIPHER_CTX* ctx = context.decrypt;
     if (!ctx)
-        return false;
+        throw std::bad_alloc();
     const bool sameKey = context.decryptKeyed && context.decryptKey == m_key;
     context.decryptKeyed = false;
     if (sameKey ? EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, iv) != 1
                 : EVP_DecryptInit_ex(ctx, aes256cbc(), nullptr, m_key.data(), iv) != 1)
-        return false;
+        throw std::bad_alloc();
     if (EVP_CIPHER_CTX_set_padding(ctx, 0) != 1)
-        return false;
+        throw std::bad_alloc();
     context.decryptKey = m_key;
     context.decryptKeyed = true;
     int written = 0;
     int last = 0;
-    return EVP_DecryptUpdate(ctx, out + offset, &written, data + offset, size) == 1 &&
-           EVP_DecryptFinal_ex(ctx, out + offset + written, &last) == 1 && written + last == size;
+    // Whole blocks without padding: the cipher has no other way to fail.
+    if (EVP_DecryptUpdate(ctx, out + offset, &written, data + offset, size) != 1 ||
+        EVP_DecryptFinal_ex(ctx, out + offset + written, &last) != 1 || written + last != size)
+        throw std::bad_alloc();
 }
 
 QByteArray FileCipher::encrypt(const QByteArray& plain, std::uint32_t page,
@@ -229,12 +229,11 @@ QByteArray FileCipher::encrypt(const QByteArray& plain, std::uint32_t page,
     QByteArray encrypted(m_pageSize, '\0');
     auto* out = reinterpret_cast<unsigned char*>(encrypted.data());
     std::memcpy(out + offset, plain.constData(), size_t(plain.size()));
-    if (!encryptInPlace(out, page, reinterpret_cast<const unsigned char*>(iv.constData())))
-        return {};
+    encryptInPlace(out, page, reinterpret_cast<const unsigned char*>(iv.constData()));
     return encrypted;
 }
 
-bool FileCipher::encryptInPlace(unsigned char* data, std::uint32_t page,
+void FileCipher::encryptInPlace(unsigned char* data, std::uint32_t page,
                                 const unsigned char* iv) const {
     const int offset = page == 1 ? kSaltSize : 0;
     const int size = m_pageSize - kReserve - offset;
@@ -252,11 +251,11 @@ bool FileCipher::encryptInPlace(unsigned char* data, std::uint32_t page,
         EVP_CIPHER_CTX_set_padding(ctx, 0) != 1 ||
         EVP_EncryptUpdate(ctx, data + offset, &written, data + offset, size) != 1 ||
         EVP_EncryptFinal_ex(ctx, data + offset + written, &last) != 1 || written + last != size)
-        return false;
+        throw std::bad_alloc();
     if (page == 1)
         std::memcpy(data, m_salt.constData(), kSaltSize);
     // The HMAC follows the IV; authentic() computes the same.
-    return pageHmac(data, page, reserve + kIvSize);
+    pageHmac(data, page, reserve + kIvSize);
 }
 
 namespace {
@@ -587,9 +586,9 @@ PageVerification verifyFile(const QString& path, qint64 size, const FileCipher& 
             pages, layout, pageSize,
             [&](std::uint32_t number) -> const unsigned char* {
                 if (!load(qsizetype(number - 1) * pageSize, pageSize, buffer.data()) ||
-                    !cipher.authentic(buffer.data(), number) ||
-                    !cipher.decryptInto(buffer.data(), number, buffer.data()))
+                    !cipher.authentic(buffer.data(), number))
                     return nullptr;
+                cipher.decryptInto(buffer.data(), number, buffer.data());
                 return buffer.data();
             },
             path);
@@ -676,8 +675,8 @@ PageVerification NoteUnusedParts(const QString& path, const FirstPage& first) {
         // As far as the list goes sound: what lies beyond it is the compaction's to meet.
         for (std::uint32_t trunk = layout.firstTrunk;
              trunk >= 2 && trunk <= layout.pages && !trunks.contains(trunk) &&
-             qint64(trunks.size()) < qint64(layout.freePages) && verified(trunk) &&
-             cipher.decryptInto(data.data(), trunk, data.data());) {
+             qint64(trunks.size()) < qint64(layout.freePages) && verified(trunk);) {
+            cipher.decryptInto(data.data(), trunk, data.data());
             trunks.insert(trunk);
             const std::uint32_t count = std::min(bigEndian32(data.data() + 4), leavesPerTrunk);
             for (std::uint32_t i = 0; i < count; ++i)
@@ -704,9 +703,9 @@ DecryptedPages::DecryptedPages(const QString& path, const FileCipher& cipher)
     if (m_file.error() != QFile::NoError)
         unreadable(path, m_file);
     auto* first = reinterpret_cast<unsigned char*>(m_first.data());
-    if (m_first.size() < pageSize || !cipher.authentic(first, 1) ||
-        !cipher.decryptInto(first, 1, first))
+    if (m_first.size() < pageSize || !cipher.authentic(first, 1))
         notADatabase(path);
+    cipher.decryptInto(first, 1, first);
     std::memcpy(first, FileCipher::kPlainHeader, FileCipher::kSaltSize);
     m_layout.pages =
         layoutOf(m_first.mid(FileCipher::kSaltSize), m_file.size(), pageSize, path).pages;
@@ -727,11 +726,12 @@ const unsigned char* DecryptedPages::page(std::uint32_t number) {
         m_error = errno;
     if (got != pageSize)
         return nullptr;
-    if (!m_cipher.authentic(data, number) || !m_cipher.decryptInto(data, number, data)) {
+    if (!m_cipher.authentic(data, number)) {
         if (m_unverified == 0)
             m_unverified = number;
         return nullptr;
     }
+    m_cipher.decryptInto(data, number, data);
     return data;
 }
 

@@ -39,15 +39,17 @@ public:
     QByteArray rawKey() const;
 
     // True when the page (pageSize() bytes, page number `page` from 1) carries
-    // the HMAC the key gives it.
+    // the HMAC the key gives it.  These calls throw std::bad_alloc when the
+    // crypto library fails (it does so only short of memory): a page that
+    // could not be checked is never told as one that failed its check.
     bool authentic(const unsigned char* data, std::uint32_t page) const;
     // The page's decrypted bytes, the salt of page 1 left out: for page 1
     // offset 0 is the header's byte 16.  Assumes an authentic page.
     QByteArray decrypt(const unsigned char* data, std::uint32_t page) const;
     // The same into `out`, a page laid out as `data` (it may be `data`
     // itself): only the encrypted part is written, the salt of page 1 and
-    // the reserve are left as they are.  False when the cipher fails.
-    bool decryptInto(const unsigned char* data, std::uint32_t page, unsigned char* out) const;
+    // the reserve are left as they are.
+    void decryptInto(const unsigned char* data, std::uint32_t page, unsigned char* out) const;
 
     // The page as the engine writes it from its decrypted bytes (laid out as
     // decrypt() gives them) and a 16-byte IV: for tools that make files.
@@ -55,8 +57,8 @@ public:
     // The same for a page laid out as the file holds it (pageSize() bytes,
     // the plain bytes where decrypt() puts them), encrypted where it lies: the
     // salt of page 1, the IV (kIvSize bytes) and the HMAC written, the rest
-    // of the reserve cleared.  False when the cipher fails.
-    bool encryptInPlace(unsigned char* data, std::uint32_t page, const unsigned char* iv) const;
+    // of the reserve cleared.
+    void encryptInPlace(unsigned char* data, std::uint32_t page, const unsigned char* iv) const;
 
     // Frees the calling thread's cipher contexts; for a thread that ends
     // after it used ciphers.
@@ -64,7 +66,7 @@ public:
 
 private:
     // The page's HMAC (kMacSize bytes) into `code`.
-    bool pageHmac(const unsigned char* data, std::uint32_t page, unsigned char* code) const;
+    void pageHmac(const unsigned char* data, std::uint32_t page, unsigned char* code) const;
 
     QByteArray m_salt;
     std::array<unsigned char, 32> m_key{};

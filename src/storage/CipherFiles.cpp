@@ -134,8 +134,9 @@ private:
 
 // Verifies and decrypts the page at `data` (read from the file) in place.
 bool openPage(const FileCipher& cipher, std::uint32_t page, unsigned char* data) {
-    if (!cipher.authentic(data, page) || !cipher.decryptInto(data, page, data))
+    if (!cipher.authentic(data, page))
         return false;
+    cipher.decryptInto(data, page, data);
     if (page == 1)
         std::memcpy(data, FileCipher::kPlainHeader, FileCipher::kSaltSize);
     return true;
@@ -827,11 +828,8 @@ private:
                                   QStringLiteral("no random numbers could be had to encrypt "
                                                  "the copy"));
                 for (qsizetype i = 0; i < count; ++i) {
-                    if (!m_cipher.encryptInPlace(batch.data + i * m_pageSize,
-                                                 batch.pages[size_t(i)],
-                                                 batch.ivs.data() + i * FileCipher::kIvSize))
-                        throw DbError(DbError::FileError,
-                                      QStringLiteral("a page of the copy could not be encrypted"));
+                    m_cipher.encryptInPlace(batch.data + i * m_pageSize, batch.pages[size_t(i)],
+                                            batch.ivs.data() + i * FileCipher::kIvSize);
                     if (m_pageFault)
                         m_pageFault(batch.pages[size_t(i)], batch.data + i * m_pageSize,
                                     m_pageSize);

@@ -76,8 +76,11 @@ int readPage(ViewFile* view, sqlite3_int64 number, unsigned char* out) {
         return SQLITE_IOERR_SHORT_READ;
     }
     const auto page = std::uint32_t(number);
-    if (!view->cipher->decryptInto(out, page, out))
-        return SQLITE_IOERR_READ;
+    try {
+        view->cipher->decryptInto(out, page, out);
+    } catch (const std::bad_alloc&) {
+        return SQLITE_IOERR_NOMEM;
+    }
     if (page == 1)
         std::memcpy(out, FileCipher::kPlainHeader, FileCipher::kSaltSize);
     return SQLITE_OK;
