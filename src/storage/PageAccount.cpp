@@ -1,5 +1,6 @@
 #include "storage/PageAccount.h"
 
+#include "core/AddressSpace.h"
 #include "core/ReadFully.h"
 #include "core/WorkerPool.h"
 #include "storage/CipherFile.h"
@@ -801,10 +802,11 @@ void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
             batch.state[i] = got < 0 ? Batch::Unread : Batch::Unproved;
             continue;
         }
-        if (!file.cipher.authentic(data, number) || !file.cipher.decryptInto(data, number, data)) {
+        if (!file.cipher.authentic(data, number)) {
             batch.state[i] = Batch::Unproved;
             continue;
         }
+        file.cipher.decryptInto(data, number, data);
         if (number == 1)
             std::memcpy(data, FileCipher::kPlainHeader, FileCipher::kSaltSize);
         account.read(batch.pages[i], data, batch.readings[i]);
@@ -816,7 +818,8 @@ void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
 class Batches {
 public:
     Batches(WorkerPool& workers, std::shared_ptr<WalkFile> file, const PageAccount& account)
-        : m_workers(workers), m_file(std::move(file)), m_account(account) {}
+        : m_workers(workers), m_file(std::move(file)), m_account(account),
+          m_ahead(batchesAhead(m_file->cipher.pageSize())) {}
     ~Batches() {
         m_file->stopped.store(true);
         for (const auto& batch : m_running) {
@@ -832,20 +835,32 @@ public:
     Batches(const Batches&) = delete;
     Batches& operator=(const Batches&) = delete;
 
-    bool full() const { return m_running.size() >= kBatchesAhead; }
+    // No batch more now: as many as the walk keeps ahead are under way, or
+    // the system has no memory for one more beside those that are.
+    bool full() {
+        if (m_running.size() >= m_ahead)
+            return true;
+        if (!m_spare.empty())
+            return false;
+        try {
+            m_spare.push_back({PlainBuffer(qsizetype(kBatchPages) * m_file->cipher.pageSize()),
+                               std::vector<PageReading>(kBatchPages)});
+        } catch (const std::bad_alloc&) {
+            if (m_running.empty())
+                throw;
+            return true;
+        }
+        return false;
+    }
     bool empty() const { return m_running.empty(); }
 
     void submit(std::vector<PageRole> pages) {
+        // A spare buffer is there: full() made one.
         auto batch = std::make_shared<Batch>();
         batch->pages = std::move(pages);
-        if (!m_spare.empty()) {
-            batch->data = std::move(m_spare.back().data);
-            batch->readings = std::move(m_spare.back().readings);
-            m_spare.pop_back();
-        } else {
-            batch->data = PlainBuffer(qsizetype(kBatchPages) * m_file->cipher.pageSize());
-            batch->readings.resize(kBatchPages);
-        }
+        batch->data = std::move(m_spare.back().data);
+        batch->readings = std::move(m_spare.back().readings);
+        m_spare.pop_back();
         batch->state.assign(batch->pages.size(), Batch::Unread);
         // The account outlives the walk, which waits for every batch.
         batch->ticket =
@@ -872,6 +887,16 @@ public:
     }
 
 private:
+    // A process short of address space keeps fewer batches ahead: what the
+    // account itself takes as it goes must still find room.
+    static std::size_t batchesAhead(int pageSize) {
+        const qint64 left = AddressSpaceLeft();
+        if (left < 0)
+            return kBatchesAhead;
+        const qint64 batchBytes = qint64(kBatchPages) * pageSize;
+        return std::size_t(std::clamp<qint64>(left / 4 / batchBytes, 1, kBatchesAhead));
+    }
+
     bool helpWithOne() {
         for (auto later = m_running.rbegin(); later != m_running.rend(); ++later) {
             if ((*later)->ticket && m_workers.runIfWaiting((*later)->ticket))
@@ -887,6 +912,7 @@ private:
     WorkerPool& m_workers;
     std::shared_ptr<WalkFile> m_file;
     const PageAccount& m_account;
+    const std::size_t m_ahead;
     std::deque<std::shared_ptr<Batch>> m_running;
     std::vector<Spare> m_spare;
 };
