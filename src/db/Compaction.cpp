@@ -468,13 +468,12 @@ CipherFiles::Fault cipherFault() {
     };
 }
 
-// Returns page 1 of the copy as it was proved.
-FirstPage copyThroughSecondEngine(const SecondEngine& engine, const FirstPage& first,
-                                  const QString& source, const QString& target, const QString& key,
-                                  Progress& shown) {
+// Returns page 1 of the copy as it was proved.  `connection`: open on the
+// source, closed once the copy is whole.
+FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connection,
+                                  const FirstPage& first, const QString& source,
+                                  const QString& target, const QString& key, Progress& shown) {
     const FileCipher& cipher = *first.cipher;
-    Connection connection;
-    connection.open(source, key, first);
     connection.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCompactionCacheKiB));
     // A read lock held while the file is copied: no other connection
     // changes it meanwhile, and any journal was played back first.
@@ -732,13 +731,12 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
     // uses; page 1 is proved once, for every connection to the source.
     const FirstPage first =
         proved ? ProvedFirstPage(source, key, *proved) : CheckFirstPage(source, key);
-    {
-        Connection connection;
-        connection.open(source, key, first);
-        // The copy runs the file's own definitions: only the program's may.
-        if (!HoldsOnlyProgramSchema(connection))
-            throw DbError(DbError::NotADatabase, ForeignSchemaMessage(source));
-    }
+    // Kept open for the second engine's way, which holds its read lock.
+    Connection connection;
+    connection.open(source, key, first);
+    // The copy runs the file's own definitions: only the program's may.
+    if (!HoldsOnlyProgramSchema(connection))
+        throw DbError(DbError::NotADatabase, ForeignSchemaMessage(source));
     requireOwnerKept(source);
 
     Progress shown(progress);
@@ -762,7 +760,7 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
             if (!engine)
                 throw DbError(SQLITE_ERROR, SecondEngine::unavailable()); // no file's fault
             const FirstPage copied =
-                copyThroughSecondEngine(*engine, first, source, target, key, shown);
+                copyThroughSecondEngine(*engine, connection, first, source, target, key, shown);
             shown.report(100);
             return copied;
         } catch (...) {
@@ -778,6 +776,7 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
         Log::write(QStringLiteral("The encrypted engine's export compacts the database: %1.")
                        .arg(unavailable));
     }
+    connection.close();
     if (const QString shortOf = shortOfAddressSpace(addressSpaceNeeded(1, kExportHeapBytes));
         !shortOf.isEmpty()) {
         Log::write(QStringLiteral("The export cannot be made either: %1.").arg(shortOf));
