@@ -575,7 +575,7 @@ TEST(CompactionLibrary, ASystemLibraryLoadedByAnotherIsLeftAloneAndTheExportComp
         {
             void* other = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
             if (!other)
-                std::_Exit(3);
+                test::ExitChildProcess(3);
             test::TempProgramFolder folder(false);
             const bool refused = SecondEngine::get() == nullptr &&
                                  SecondEngine::unavailable().contains(QStringLiteral("already"));

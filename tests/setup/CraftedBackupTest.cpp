@@ -129,7 +129,7 @@ protected:
     [[noreturn]] void leave(bool passed) {
         scratch.remove();
         QDir(program.path()).removeRecursively();
-        std::_Exit(passed ? 0 : 1);
+        test::ExitChildProcess(passed ? 0 : 1);
     }
 
     test::TempProgramFolder program;

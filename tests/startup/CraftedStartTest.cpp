@@ -335,7 +335,7 @@ TEST(CraftedStart, EveryCraftedFileIsRefusedFastAndLeftAsItWas) {
                     passed = soundStarted && !started && said && untouched && fast;
                     CloseDatabase();
                 }
-                std::_Exit(passed ? 0 : 1);
+                test::ExitChildProcess(passed ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
     }

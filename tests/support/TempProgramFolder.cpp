@@ -6,10 +6,38 @@
 #include "db/FreshDatabase.h"
 
 #include <QDir>
+#include <QStringList>
 #include <cstdlib>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace qm::test {
+
+namespace {
+
+struct RunFolder {
+    QString path;
+    pid_t owner = 0; // a forked child shares the path but not the folder
+};
+
+QList<RunFolder>& runFolders() {
+    static QList<RunFolder> folders;
+    return folders;
+}
+
+} // namespace
+
+void RemoveAtChildExit(const QString& folder) {
+    runFolders().append({folder, ::getpid()});
+}
+
+void ExitChildProcess(int code) {
+    for (const RunFolder& folder : runFolders()) {
+        if (folder.owner == ::getpid())
+            QDir(folder.path).removeRecursively();
+    }
+    std::_Exit(code);
+}
 
 TempProgramFolder::TempProgramFolder(bool open) {
     if (!m_dir.isValid())
@@ -28,7 +56,7 @@ TempProgramFolder::~TempProgramFolder() {
 
 void TempProgramFolder::exitProcess(int code) {
     QDir(m_dir.path()).removeRecursively();
-    std::_Exit(code);
+    ExitChildProcess(code);
 }
 
 QString TempProgramFolder::file(const QString& name) const {

@@ -24,4 +24,11 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A folder this process made for its whole run (the user's settings), which
+// a death test's child, ending without destructors, removes as it ends.
+void RemoveAtChildExit(const QString& folder);
+// Ends a death test's child process: the folders it made for its run are
+// removed first, or every run would leave them behind.
+[[noreturn]] void ExitChildProcess(int code);
+
 } // namespace qm::test

@@ -2,6 +2,7 @@
 // choosers, then GoogleTest.  Discovery runs this binary at build time, so the
 // platform is set here rather than by the caller.
 #include "ScriptedServices.h"
+#include "TempProgramFolder.h"
 #include "ui/DesktopConventions.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     // The user's settings (remembered folders) go to a folder of this run only.
     const QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    qm::test::RemoveAtChildExit(settings.path());
     qm::InstallDesktopConventions();
     qm::Messages::setSink(&qm::test::messages());
     qm::FileChooser::setSink(&qm::test::files());
