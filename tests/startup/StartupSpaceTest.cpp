@@ -193,12 +193,10 @@ TEST(StartupSpace, AFileThatMayNotRunIsRefusedAlsoWhenTheStartCannotCompact) {
         ProbeScope probe([free](const QString&) -> qint64 { return free; });
         test::messages().clear();
         EXPECT_FALSE(RunStartupSteps([](const QString&) {}));
-        ASSERT_EQ(test::messages().texts().size(), 1);
-        EXPECT_TRUE(test::messages().texts().first().startsWith(
+        EXPECT_TRUE(test::messages().onlyOneStartingWith(
             QStringLiteral("The database \"%1\" holds an invalid session name.\r\nRestore the "
                            "latest backup")
-                .arg(ProgramFolder::database())))
-            << test::messages().texts().first().toStdString();
+                .arg(ProgramFolder::database())));
         EXPECT_EQ(test::readFile(ProgramFolder::database()), before);
         EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("ComTemp*")}).isEmpty());
     }

@@ -299,12 +299,10 @@ TEST(Startup, ACurrentSessionThatIsNotDigitsOnlyIsRefused) {
             EXPECT_TRUE(test::messages().texts().isEmpty());
             continue;
         }
-        ASSERT_EQ(test::messages().texts().size(), 1);
-        EXPECT_TRUE(test::messages().texts().first().startsWith(
+        EXPECT_TRUE(test::messages().onlyOneStartingWith(
             QStringLiteral("The database \"%1\" holds an invalid session name.\r\nRestore the "
                            "latest backup")
-                .arg(ProgramFolder::database())))
-            << test::messages().texts().first().toStdString();
+                .arg(ProgramFolder::database())));
         EXPECT_EQ(readFile(ProgramFolder::database()), before);
         EXPECT_FALSE(DbConnection().isOpen());
         // Opened otherwise, the session windows refuse it and nothing changes.

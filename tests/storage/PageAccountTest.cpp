@@ -239,6 +239,19 @@ TEST(PageAccount, APageUsedOtherwiseThanOnceOrARecordThatDoesNotFitIsDamage) {
     const qint64 pages = sound.size() / 8192;
     const std::uint32_t pictureLeaf = chain.leaf;
     const std::uint32_t lastLink = chain.pages.back();
+    // Adds `delta` to the 32-bit word at `offset` of `page`.
+    const auto addToWord = [&](std::uint32_t page, int offset, int delta) {
+        test::rewritePage(file.path, page, [&](QByteArray& bytes) {
+            qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + offset) + delta,
+                                  bytes.data() + offset);
+        });
+    };
+    // The free list's last leaf taken off it: the trunk's count and the
+    // header's, one less each.
+    const auto dropLastFreeLeaf = [&] {
+        addToWord(trunk, 4, -1);
+        addToWord(1, 20, -1);
+    };
 
     struct Case {
         const char* name;
@@ -279,26 +292,10 @@ TEST(PageAccount, APageUsedOtherwiseThanOnceOrARecordThatDoesNotFitIsDamage) {
         {"a free-list trunk listing a used page",
          [&] { test::setPointer(file.path, trunk, 8, leaves[1]); },
          QStringLiteral("its page %1 is used twice").arg(leaves[1])},
-        {"a free page no list holds",
-         [&] {
-             test::rewritePage(file.path, trunk, [](QByteArray& bytes) {
-                 qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + 4) - 1,
-                                       bytes.data() + 4);
-             });
-             test::rewritePage(file.path, 1, [](QByteArray& bytes) {
-                 qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + 20) - 1,
-                                       bytes.data() + 20);
-             });
-         },
+        {"a free page no list holds", [&] { dropLastFreeLeaf(); },
          QStringLiteral("its page %1 is used by no table, no index and not by its free list")
              .arg(test::freeLeaves(file.path).back())},
-        {"a header counting another number of free pages",
-         [&] {
-             test::rewritePage(file.path, 1, [](QByteArray& bytes) {
-                 qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + 20) + 1,
-                                       bytes.data() + 20);
-             });
-         },
+        {"a header counting another number of free pages", [&] { addToWord(1, 20, 1); },
          QStringLiteral("its header counts %1 free pages where its free list holds %2")
              .arg(test::freeLeaves(file.path).size() + 2)
              .arg(test::freeLeaves(file.path).size() + 1)},
@@ -361,14 +358,7 @@ TEST(PageAccount, APageUsedOtherwiseThanOnceOrARecordThatDoesNotFitIsDamage) {
              // The free list's last page, taken off the list, made an
              // interior page between the root and its first leaf.
              const std::uint32_t between = test::freeLeaves(file.path).back();
-             test::rewritePage(file.path, trunk, [](QByteArray& bytes) {
-                 qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + 4) - 1,
-                                       bytes.data() + 4);
-             });
-             test::rewritePage(file.path, 1, [](QByteArray& bytes) {
-                 qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + 20) - 1,
-                                       bytes.data() + 20);
-             });
+             dropLastFreeLeaf();
              test::rewritePage(file.path, between, [&](QByteArray& bytes) {
                  bytes.fill('\0');
                  bytes[0] = 0x05;

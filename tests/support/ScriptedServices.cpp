@@ -49,6 +49,15 @@ QStringList ScriptedMessages::texts() const {
     return out;
 }
 
+::testing::AssertionResult ScriptedMessages::onlyOneStartingWith(const QString& start) const {
+    const QStringList shown = texts();
+    if (shown.size() == 1 && shown.first().startsWith(start))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << shown.size() << " messages, expected one beginning \"" << start.toStdString()
+           << "\": " << shown.join(u'|').toStdString();
+}
+
 void ScriptedMessages::clear() {
     m_shown.clear();
     m_answers.clear();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <deque>
+#include <gtest/gtest.h>
 
 namespace qm::test {
 
@@ -24,6 +25,8 @@ public:
     const QList<MessageRequest>& shown() const { return m_shown; }
     // Texts of the boxes shown so far, in order.
     QStringList texts() const;
+    // Success when exactly one box was shown and its text begins with `start`.
+    ::testing::AssertionResult onlyOneStartingWith(const QString& start) const;
     void clear();
 
 private:
