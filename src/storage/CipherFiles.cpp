@@ -4,6 +4,7 @@
 #include "core/Failures.h"
 #include "core/ReadFully.h"
 #include "core/WorkerPool.h"
+#include "storage/PageSpans.h"
 #include "storage/TableTree.h"
 #include "storage/UnsharedFile.h"
 
@@ -159,30 +160,6 @@ unsigned char* carve(PlainBuffer& buffer, std::vector<Piece>& pieces, int count,
     return buffer.data() + pieceBytes * count;
 }
 
-// Serves a read of any span a page at a time: `pageOf(number, data)` points
-// `data` at that page's bytes and returns SQLITE_OK, SQLITE_IOERR_SHORT_READ
-// for a page past the end (its bytes zeros) or an error, which ends the read.
-template <typename PageOf>
-int readThroughPages(unsigned char* out, int amount, qint64 offset, int pageSize,
-                     const PageOf& pageOf) {
-    bool shorter = false;
-    while (amount > 0) {
-        const int within = int(offset % pageSize);
-        const int part = std::min(amount, pageSize - within);
-        const unsigned char* data = nullptr;
-        const int rc = pageOf(std::uint32_t(offset / pageSize + 1), data);
-        if (rc == SQLITE_IOERR_SHORT_READ)
-            shorter = true;
-        else if (rc != SQLITE_OK)
-            return rc;
-        std::memcpy(out, data + within, size_t(part));
-        out += part;
-        offset += part;
-        amount -= part;
-    }
-    return shorter ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
-}
-
 // ---- the source, decrypted as it is read ----
 
 class Reader {
@@ -224,7 +201,7 @@ public:
         if (offset % m_pageSize == 0 && amount == m_pageSize)
             return readPage(offset / m_pageSize + 1, out);
         // Part of a page (the header, read on its own) through a page of its own.
-        return readThroughPages(out, amount, offset, m_pageSize,
+        return ReadThroughPages(out, amount, offset, m_pageSize,
                                 [this](std::uint32_t page, const unsigned char*& data) {
                                     data = m_page;
                                     return readPage(page, m_page);
@@ -705,7 +682,7 @@ public:
     int read(unsigned char* out, int amount, qint64 offset) {
         if (m_failure.failed())
             return m_failure.code();
-        return readThroughPages(out, amount, offset, m_pageSize,
+        return ReadThroughPages(out, amount, offset, m_pageSize,
                                 [this](std::uint32_t page, const unsigned char*& data) {
                                     return pageBack(page, data);
                                 });

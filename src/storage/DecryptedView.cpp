@@ -1,6 +1,7 @@
 #include "storage/DecryptedView.h"
 
 #include "core/ReadFully.h"
+#include "storage/PageSpans.h"
 #include "storage/UnsharedFile.h"
 
 #include <QFile>
@@ -98,22 +99,11 @@ int viewRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
     } catch (const std::bad_alloc&) {
         return SQLITE_IOERR_NOMEM;
     }
-    bool shorter = false;
-    while (amount > 0) {
-        const sqlite3_int64 number = offset / size + 1;
-        const int within = int(offset % size);
-        const int part = std::min(amount, size - within);
-        const int rc = readPage(view, number, view->page.data());
-        if (rc == SQLITE_IOERR_SHORT_READ)
-            shorter = true;
-        else if (rc != SQLITE_OK)
-            return rc;
-        std::memcpy(out, view->page.data() + within, size_t(part));
-        out += part;
-        offset += part;
-        amount -= part;
-    }
-    return shorter ? SQLITE_IOERR_SHORT_READ : SQLITE_OK;
+    return ReadThroughPages(out, amount, offset, size,
+                            [view](std::uint32_t page, const unsigned char*& data) {
+                                data = view->page.data();
+                                return readPage(view, page, view->page.data());
+                            });
 }
 
 int viewWrite(sqlite3_file*, const void*, int, sqlite3_int64) {
