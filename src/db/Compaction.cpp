@@ -10,6 +10,7 @@
 #include "storage/AccountFeed.h"
 #include "storage/CipherFile.h"
 #include "storage/CipherFiles.h"
+#include "storage/FileHeader.h"
 #include "storage/Identifiers.h"
 #include "storage/PageAccount.h"
 #include "storage/ProgramSchema.h"
@@ -194,6 +195,12 @@ struct Facts {
     qint64 applicationId = 0;
 };
 
+// The user version and the application id of page 1, as the engine reads them.
+void versionsOf(Connection& connection, Facts& facts) {
+    facts.userVersion = connection.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    facts.applicationId = connection.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
+}
+
 QStringList tablesOf(Connection& connection) {
     QStringList tables;
     Statement names = connection.prepare(
@@ -205,15 +212,6 @@ QStringList tablesOf(Connection& connection) {
 
 QString countOf(const QString& table) {
     return QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table));
-}
-
-Facts factsOf(Connection& connection) {
-    Facts facts;
-    facts.userVersion = connection.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
-    facts.applicationId = connection.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
-    for (const QString& table : tablesOf(connection))
-        facts.rows.emplace_back(table, connection.scalar(countOf(table)).toLongLong());
-    return facts;
 }
 
 // A task on the workers that the way out waits for: it uses what the
@@ -289,8 +287,7 @@ Facts countCopy(const QString& copy, const QString& key, const FirstPage& proved
     Connection first;
     open(first);
     Facts facts;
-    facts.userVersion = first.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
-    facts.applicationId = first.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
+    versionsOf(first, facts);
     const QStringList tables = tablesOf(first);
     for (const QString& table : tables)
         facts.rows.emplace_back(table, 0);
@@ -365,10 +362,11 @@ Facts readCopy(const QString& copy, const QString& key, WorkerPool& workers, Fir
     return facts;
 }
 
-// The copy passes when it holds what the source holds.
-void judgeCopy(const Facts& copied, const Facts& source) {
+// What the copy holds that the source does not, or empty when it holds the
+// same.
+QString copyDiffers(const Facts& copied, const Facts& source) {
     if (copied.userVersion != source.userVersion || copied.applicationId != source.applicationId)
-        checkFailed(QStringLiteral("its user version or application id differs"));
+        return QStringLiteral("its user version or application id differs");
     for (const auto& counted : source.rows) {
         // Named apart: clang cannot capture a structured binding in a lambda.
         const auto& table = counted.first;
@@ -377,15 +375,28 @@ void judgeCopy(const Facts& copied, const Facts& source) {
             std::find_if(copied.rows.begin(), copied.rows.end(),
                          [&](const auto& row) { return SameName(row.first, table); });
         if (found == copied.rows.end())
-            checkFailed(QStringLiteral("the table %1 is missing").arg(table));
+            return QStringLiteral("the table %1 is missing").arg(table);
         if (found->second != rows)
-            checkFailed(QStringLiteral("the table %1 holds %2 rows against the database's %3")
-                            .arg(table)
-                            .arg(found->second)
-                            .arg(rows));
+            return QStringLiteral("the table %1 holds %2 rows against the database's %3")
+                .arg(table)
+                .arg(found->second)
+                .arg(rows);
     }
     if (copied.rows.size() != source.rows.size())
-        checkFailed(QStringLiteral("it holds tables the database does not"));
+        return QStringLiteral("it holds tables the database does not");
+    return {};
+}
+
+// A whole copy that holds other rows than the source, counted in its own
+// trees and as the engine counts them, was made from a source that holds
+// them otherwise than its account found: the source is damaged, and no
+// other way would copy it better.
+void judgeCopy(const Facts& copied, const Facts& source, const QString& path) {
+    if (const QString differs = copyDiffers(copied, source); !differs.isEmpty())
+        throw DbError(DbError::Damaged,
+                      DamagedMessage(path, QStringLiteral("its compacted copy does not hold what "
+                                                          "it holds (%1)")
+                                               .arg(differs)));
 }
 
 // ---- the owner and mode of main.mdb, kept ----
@@ -576,7 +587,7 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
     shown.report(kCopiedShare);
     if (!checking || !syncing)
         throw DbError(SQLITE_MISUSE, QStringLiteral("the copy was never checked"));
-    judgeCopy(checking->finish(), facts);
+    judgeCopy(checking->finish(), facts, source);
     syncing->wait();
     step(CompactionStep::PutInPlace, file.temporaryPath());
     // Renamed into place by the caller, which syncs it again; the folder's
@@ -588,9 +599,11 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
 
 // ---- the encrypted engine's export ----
 
-// Returns page 1 of the copy as it was proved.
+// Returns page 1 of the copy as it was proved.  `rows`: each table's, as the
+// account of the source's pages counted them.
 FirstPage exportThroughEngine(const QString& source, const FirstPage& first, const QString& target,
-                              const QString& key, Progress& shown, WorkerPool& workers) {
+                              const QString& key, Progress& shown, WorkerPool& workers,
+                              const std::vector<std::pair<QString, qint64>>& rows) {
     step(CompactionStep::Export);
     bool started = false;
     try {
@@ -618,9 +631,10 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
         watch.clock.start();
         sqlite3_progress_handler(connection.handle(), 4000, &ExportWatch::onSteps, &watch);
         Facts facts;
+        facts.rows = rows;
         try {
             Transaction unit(connection);
-            facts = factsOf(connection);
+            versionsOf(connection, facts);
             connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));
             // The engine's export copies neither; the program's files carry them.
             connection.exec(
@@ -640,7 +654,7 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
         shown.report(kCopiedShare);
         keepOwnerAndMode(target, source);
         FirstPage copyFirst;
-        judgeCopy(readCopy(target, key, workers, copyFirst), facts);
+        judgeCopy(readCopy(target, key, workers, copyFirst), facts, source);
         step(CompactionStep::PutInPlace, target);
         return copyFirst;
     } catch (...) {
@@ -731,6 +745,9 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
     // uses; page 1 is proved once, for every connection to the source.
     const FirstPage first =
         proved ? ProvedFirstPage(source, key, *proved) : CheckFirstPage(source, key);
+    // No engine opens a file whose header the program never writes: one
+    // naming a write-ahead log would have the engine read and write beside it.
+    RequireProgramHeader(first, source);
     // Kept open for the second engine's way, which holds its read lock.
     Connection connection;
     connection.open(source, key, first);
@@ -746,9 +763,6 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
         unavailable = QStringLiteral("the second engine's way is turned off");
     else if (!first.cipher)
         unavailable = QStringLiteral("the database is empty");
-    else if (first.writeAheadLog)
-        // The file alone is read: a write-ahead log's pages would be missed.
-        unavailable = QStringLiteral("the database keeps a write-ahead log");
     else if (const QString shortOf = shortOfAddressSpace(
                  addressSpaceNeeded(compactionWorkers(), SecondEngine::kHeapLimit));
              !shortOf.isEmpty())
@@ -784,10 +798,9 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
             {SQLITE_NOMEM, QStringLiteral("there was not enough memory"), true, false});
     }
     try {
-        // The engine's export would copy a tree two tables share twice and
-        // take a looping chain as it finds it: the file's pages are
-        // accounted for first (the file alone holds them all unless it keeps
-        // a log).
+        // The engine's export would copy a tree two tables share twice, an
+        // index as it finds it, and take a looping chain: the file's pages
+        // are accounted for first, and the copy holds the rows they count.
         // The accounts of the source and of the copy run on as many workers
         // as the second engine's way has, where the address space allows them.
         const bool roomForWorkers =
@@ -795,13 +808,15 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
                 .isEmpty();
         WorkerPool workers(roomForWorkers ? int(compactionWorkers()) : 0,
                            &FileCipher::releaseThreadContexts);
-        const bool accounted = first.cipher && !first.writeAheadLog;
-        if (accounted)
-            AccountEveryPage(source, *first.cipher, workers, PageAccount::Limits::Checked);
-        const FirstPage copied = exportThroughEngine(source, first, target, key, shown, workers);
+        std::vector<std::pair<QString, qint64>> rows;
+        if (first.cipher)
+            rows = AccountEveryPage(source, *first.cipher, workers, PageAccount::Limits::Checked)
+                       .rows();
+        const FirstPage copied =
+            exportThroughEngine(source, first, target, key, shown, workers, rows);
         // A copy of a file found fit, holding the same rows, is fit: the open
         // after it need not read it again.
-        if (accounted)
+        if (first.cipher)
             RememberContentChecked(target);
         shown.report(100);
         return copied;

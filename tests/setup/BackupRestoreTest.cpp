@@ -337,11 +337,11 @@ TEST_F(BackupRestoreTest, ARestoreAfterWhichTheDatabaseOpensNeitherWaySaysToStar
 }
 
 // On a real small disk that is full, with the program's folder on it: the
-// backup does not decode whole, or it decodes but the check finds no room
-// beside it (a database kept in the write-ahead log has the engine write a
-// shared-memory file).  Either says the disk is full and what to do, as the
-// other writers do; main.mdb stays as it was and open, and nothing is left
-// beside it.
+// backup does not decode whole, which says the disk is full and what to do,
+// as the other writers do; or it decodes, and a database that names the
+// write-ahead log (the engine would write a shared-memory file beside it) is
+// refused before any engine opens it.  main.mdb stays as it was and open,
+// and nothing is left beside it.
 TEST_F(BackupRestoreTest, ARestoreOnAFullDiskSaysSoAndLeavesTheDatabaseAsItWas) {
     MakeBackup(coder, backups.path());
     const QString database = ProgramFolder::database();
@@ -384,9 +384,9 @@ TEST_F(BackupRestoreTest, ARestoreOnAFullDiskSaysSoAndLeavesTheDatabaseAsItWas) 
         {"the decoded copy does not fit", backupFile(), decoded / 2,
          QStringLiteral("The backup file could not be decoded into the program's folder: ") +
              kDiskFull},
-        // Less than the 32 KiB the shared-memory file takes.
-        {"no room for the check", loggedBackup, decoded + (16 << 10),
-         QStringLiteral("The restored database could not be written: ") + kDiskFull},
+        // Less than the 32 KiB the shared-memory file would take.
+        {"a write-ahead log named, and no room for its shared memory", loggedBackup,
+         decoded + (16 << 10), QStringLiteral("The database in the backup file is damaged.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
