@@ -201,19 +201,6 @@ void versionsOf(Connection& connection, Facts& facts) {
     facts.applicationId = connection.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
 }
 
-QStringList tablesOf(Connection& connection) {
-    QStringList tables;
-    Statement names = connection.prepare(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
-    while (names.step())
-        tables << names.value(0).toString();
-    return tables;
-}
-
-QString countOf(const QString& table) {
-    return QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table));
-}
-
 // A task on the workers that the way out waits for: it uses what the
 // caller's frame holds.
 class Awaited {
@@ -252,9 +239,6 @@ public:
                       QStringLiteral("the copy did not pass its check: %1").arg(why));
 }
 
-// The connections that count the copy's rows at once.
-constexpr int kCounters = 3;
-
 QString sentence(const QString& reason) {
     QString text = reason.trimmed();
     while (text.endsWith(u'.'))
@@ -266,54 +250,34 @@ QString sentence(const QString& reason) {
 
 // The copy read back from its file on the workers, every page proved by its
 // HMAC (a page lost or torn on its way to the disk, all zeros among them,
-// does not prove) and accounted for as the source's pages are.
-void proveEveryPage(const QString& copy, const FileCipher& cipher, WorkerPool& workers) {
+// does not prove) and accounted for as the source's pages are, each index
+// held against its table; each table's rows as its own tree counts them.
+std::vector<std::pair<QString, qint64>>
+proveEveryPage(const QString& copy, const FileCipher& cipher, WorkerPool& workers) {
     try {
-        AccountEveryPage(copy, cipher, workers, PageAccount::Limits::Unchecked);
+        return AccountEveryPage(copy, cipher, workers, PageAccount::Limits::Unchecked).rows();
     } catch (const DbError& error) {
         checkFailed(QStringLiteral("it is not whole (%1)").arg(sentence(error.message())));
     }
 }
 
-// Every table's rows, the user version and the application id, as the
-// encrypted engine opened on the copy with the key finds them; the tables
-// are counted on a few connections at once.
-Facts countCopy(const QString& copy, const QString& key, const FirstPage& proved,
-                WorkerPool& workers) {
-    const auto open = [&](Connection& connection) {
-        connection.open(copy, key, proved);
-        connection.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCompactionCacheKiB));
-    };
-    Connection first;
-    open(first);
+// The copy as the encrypted engine opened on it with the key finds it: its
+// schema read, the user version and the application id.
+Facts openCopy(const QString& copy, const QString& key, const FirstPage& proved) {
+    Connection connection;
+    connection.open(copy, key, proved);
+    // The engine parses every definition of the schema as it reads it.
+    connection.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     Facts facts;
-    versionsOf(first, facts);
-    const QStringList tables = tablesOf(first);
-    for (const QString& table : tables)
-        facts.rows.emplace_back(table, 0);
-    std::atomic<qsizetype> next{0};
-    const auto count = [&](Connection& connection) {
-        for (qsizetype i = next.fetch_add(1); i < tables.size(); i = next.fetch_add(1))
-            facts.rows[size_t(i)].second = connection.scalar(countOf(tables[i])).toLongLong();
-    };
-    std::vector<std::unique_ptr<Awaited>> others;
-    for (int i = 1; i < std::min<qsizetype>(kCounters, tables.size()); ++i)
-        others.push_back(std::make_unique<Awaited>(workers, workers.submit([&] {
-            Connection connection;
-            open(connection);
-            count(connection);
-        })));
-    count(first);
-    for (const auto& other : others)
-        other->wait();
+    versionsOf(connection, facts);
     return facts;
 }
 
-// The copy read as the encrypted engine reads it: page 1 as the program
-// writes it, every page proved, every table's rows counted.  Page 1 is
-// proved when it is made and the rows are counted on the workers from then
-// on; finish() proves every page on the calling thread's watch meanwhile.
-// Throws (checkFailed) when the copy is not so.
+// The copy read as the program and the encrypted engine read it: page 1 as
+// the program writes it and the engine's own reading of it on a worker from
+// then on; every page proved and accounted for on the calling thread's watch
+// meanwhile (finish()), the rows of each table counted.  Throws (checkFailed)
+// when the copy is not so.
 class CopyCheck {
 public:
     CopyCheck(const QString& copy, const QString& key, WorkerPool& workers)
@@ -326,20 +290,19 @@ public:
         }
         if (m_first.pageSize != Connection::kPageSize || !m_first.cipher)
             checkFailed(QStringLiteral("its first page names another page size"));
-        m_counting.emplace(workers, workers.submit([this] {
-            m_facts = countCopy(m_copy, m_key, m_first, m_workers);
-        }));
+        m_opening.emplace(workers,
+                          workers.submit([this] { m_facts = openCopy(m_copy, m_key, m_first); }));
     }
 
     Facts finish() {
-        try {
+        std::vector<std::pair<QString, qint64>> rows =
             proveEveryPage(m_copy, *m_first.cipher, m_workers);
-            m_counting->wait();
-        } catch (const CopyRefused&) {
-            throw;
+        try {
+            m_opening->wait();
         } catch (const DbError& error) {
             checkFailed(QStringLiteral("the engine could not read it (%1)").arg(error.message()));
         }
+        m_facts.rows = std::move(rows);
         return m_facts;
     }
 
@@ -352,7 +315,7 @@ private:
     WorkerPool& m_workers;
     FirstPage m_first;
     Facts m_facts;
-    std::optional<Awaited> m_counting; // last: waited for before the rest goes
+    std::optional<Awaited> m_opening; // last: waited for before the rest goes
 };
 
 Facts readCopy(const QString& copy, const QString& key, WorkerPool& workers, FirstPage& first) {

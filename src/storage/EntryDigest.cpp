@@ -11,17 +11,24 @@ namespace qm {
 namespace {
 
 constexpr std::uint64_t kPrime = (std::uint64_t(1) << 61) - 1;
+using Wide = unsigned __int128;
 
+// A value below 2^64 into [0, kPrime).
 std::uint64_t reduce(std::uint64_t value) {
     value = (value & kPrime) + (value >> 61);
     return value >= kPrime ? value - kPrime : value;
 }
 
+// A value below 2^125 (a few products added) into [0, kPrime).
+std::uint64_t reduce(Wide value) {
+    const auto low = std::uint64_t(value) & kPrime;
+    const auto middle = std::uint64_t(value >> 61) & kPrime;
+    const auto high = std::uint64_t(value >> 122);
+    return reduce(low + middle + high);
+}
+
 std::uint64_t multiply(std::uint64_t a, std::uint64_t b) {
-    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-    const auto low = std::uint64_t(product) & kPrime;
-    const auto high = std::uint64_t(product >> 61);
-    return reduce(low + high);
+    return reduce(Wide(a) * b);
 }
 
 std::uint64_t sum(std::uint64_t a, std::uint64_t b) {
@@ -39,18 +46,37 @@ std::uint64_t drawn() {
 }
 
 // The kinds of field, each the top bits of the field's first element; every
-// element stays below 6 * 2^58, inside the field.
-enum Kind : std::uint64_t { Null = 1, Whole = 2, Real = 3, Text = 4, Blob = 5 };
+// element stays below 7 * 2^58, inside the field.  A whole number between
+// -2^56 and 2^56 takes one element, any other two.
+enum Kind : std::uint64_t { Null = 1, Whole = 2, Real = 3, Text = 4, Blob = 5, LargeWhole = 6 };
 constexpr int kKindShift = 58;
+constexpr qint64 kSmallWhole = qint64(1) << 56;
 
 } // namespace
 
 DigestKey DigestKey::fresh() {
-    return DigestKey{drawn(), drawn()};
+    DigestKey key{drawn(), drawn(), {}};
+    key.powers[0] = 1;
+    for (size_t i = 1; i < key.powers.size(); ++i)
+        key.powers[i] = multiply(key.powers[i - 1], key.point);
+    return key;
 }
 
-void EntryHash::element(std::uint64_t value) {
-    m_value = sum(multiply(m_value, m_point), value);
+void EntryHash::flush() {
+    // value * point^n + e0 * point^(n-1) + ... + e(n-1): the products are
+    // independent of each other, and reduced once.
+    const auto& powers = m_key.powers;
+    Wide total = Wide(reduce(Wide(m_value) * powers[size_t(m_count)]));
+    for (int i = 0; i < m_count; ++i)
+        total += Wide(m_pending[size_t(i)]) * powers[size_t(m_count - 1 - i)];
+    m_value = reduce(total);
+    m_count = 0;
+}
+
+std::uint64_t EntryHash::value() {
+    if (m_count > 0)
+        flush();
+    return m_value;
 }
 
 void EntryHash::addNull() {
@@ -58,13 +84,17 @@ void EntryHash::addNull() {
 }
 
 void EntryHash::addInteger(qint64 value) {
+    if (value >= -kSmallWhole && value < kSmallWhole) {
+        element((std::uint64_t(Whole) << kKindShift) | std::uint64_t(value + kSmallWhole));
+        return;
+    }
     const auto bits = quint64(value);
-    element((std::uint64_t(Whole) << kKindShift) | (bits >> 32));
+    element((std::uint64_t(LargeWhole) << kKindShift) | (bits >> 32));
     element(bits & 0xffffffffu);
 }
 
-void EntryHash::bytes(int kind, const unsigned char* at, qint64 size) {
-    element((std::uint64_t(kind) << kKindShift) | std::uint64_t(size));
+void EntryHash::bytes(std::uint64_t kind, const unsigned char* at, qint64 size) {
+    element((kind << kKindShift) | std::uint64_t(size));
     // Seven bytes an element.
     qint64 i = 0;
     for (; i + 7 <= size; i += 7) {
@@ -74,7 +104,8 @@ void EntryHash::bytes(int kind, const unsigned char* at, qint64 size) {
     }
     if (i < size) {
         std::uint64_t word = 0;
-        std::memcpy(&word, at + i, size_t(size - i));
+        for (int shift = 0; i < size; ++i, shift += 8)
+            word |= std::uint64_t(at[i]) << shift;
         element(word);
     }
 }
@@ -111,15 +142,22 @@ void EntryHash::add(const unsigned char* at, const RecordField& field) {
     }
 }
 
-void EntryDigest::add(const DigestKey& key, const EntryHash& entry) {
+void EntryDigest::add(const DigestKey& key, EntryHash& entry) {
     // shift - entry, never 0 but where the entry is the shift itself
-    m_product = multiply(m_product, sum(key.shift, kPrime - entry.value()));
+    std::uint64_t& product = m_products[size_t(m_count & 1)];
+    product = multiply(product, sum(key.shift, kPrime - entry.value()));
     ++m_count;
 }
 
 void EntryDigest::merge(const EntryDigest& other) {
-    m_product = multiply(m_product, other.m_product);
+    m_products[0] = multiply(m_products[0], other.m_products[0]);
+    m_products[1] = multiply(m_products[1], other.m_products[1]);
     m_count += other.m_count;
+}
+
+bool EntryDigest::operator==(const EntryDigest& other) const {
+    return m_count == other.m_count && multiply(m_products[0], m_products[1]) ==
+                                           multiply(other.m_products[0], other.m_products[1]);
 }
 
 } // namespace qm

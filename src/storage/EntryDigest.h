@@ -3,6 +3,7 @@
 #include "storage/TableTree.h"
 
 #include <QtGlobal>
+#include <array>
 #include <cstdint>
 
 namespace qm {
@@ -13,6 +14,8 @@ namespace qm {
 struct DigestKey {
     std::uint64_t point = 0; // where each entry's fields are evaluated
     std::uint64_t shift = 0; // what each entry is taken from before the product
+    // point^1 to point^4, for four elements at a time.
+    std::array<std::uint64_t, 5> powers{};
     static DigestKey fresh();
 };
 
@@ -24,19 +27,27 @@ struct DigestKey {
 // chance of about their length in 2^61.
 class EntryHash {
 public:
-    explicit EntryHash(const DigestKey& key) : m_point(key.point) {}
+    explicit EntryHash(const DigestKey& key) : m_key(key) {}
     // The field whose bytes begin at `at`.
     void add(const unsigned char* at, const RecordField& field);
     void addNull();
     void addInteger(qint64 value);
-    std::uint64_t value() const { return m_value; }
+    // The polynomial's value; no field may be added after.
+    std::uint64_t value();
 
 private:
-    void element(std::uint64_t value);
-    void bytes(int kind, const unsigned char* at, qint64 size);
+    void element(std::uint64_t value) {
+        m_pending[m_count++] = value;
+        if (m_count == 4)
+            flush();
+    }
+    void flush();
+    void bytes(std::uint64_t kind, const unsigned char* at, qint64 size);
 
-    std::uint64_t m_point;
+    const DigestKey& m_key;
     std::uint64_t m_value = 1;
+    std::array<std::uint64_t, 4> m_pending{};
+    int m_count = 0;
 };
 
 // A multiset of entries as the product of (shift - entry) over the field of
@@ -44,16 +55,16 @@ private:
 // any order, combined from parts made on any thread.
 class EntryDigest {
 public:
-    void add(const DigestKey& key, const EntryHash& entry);
+    void add(const DigestKey& key, EntryHash& entry);
     void merge(const EntryDigest& other);
-    bool operator==(const EntryDigest& other) const {
-        return m_product == other.m_product && m_count == other.m_count;
-    }
+    bool operator==(const EntryDigest& other) const;
     bool operator!=(const EntryDigest& other) const { return !(*this == other); }
     qint64 count() const { return m_count; }
 
 private:
-    std::uint64_t m_product = 1;
+    // Two products taken in turn, so that one entry's multiplication need
+    // not wait for the one before it.
+    std::array<std::uint64_t, 2> m_products{1, 1};
     qint64 m_count = 0;
 };
 

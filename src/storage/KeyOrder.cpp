@@ -76,16 +76,6 @@ int compareBytes(const unsigned char* a, qint64 sizeA, const unsigned char* b, q
 
 } // namespace
 
-qint64 IntegerAt(const unsigned char* bytes, const RecordField& field) {
-    if (field.serialType == 8 || field.serialType == 9)
-        return qint64(field.serialType - 8);
-    // Big-endian two's complement of 1 to 8 bytes.
-    quint64 value = (field.size > 0 && (bytes[0] & 0x80)) ? ~quint64(0) : 0;
-    for (qint64 i = 0; i < field.size; ++i)
-        value = (value << 8) | bytes[i];
-    return qint64(value);
-}
-
 double RealAt(const unsigned char* at) {
     const quint64 bits = qFromBigEndian<quint64>(at);
     double value = 0;

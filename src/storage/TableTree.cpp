@@ -1,5 +1,7 @@
 #include "storage/TableTree.h"
 
+#include "storage/KeyOrder.h"
+
 #include <QtEndian>
 #include <algorithm>
 
@@ -354,16 +356,10 @@ bool DecodeRecord(const QByteArray& payload, QList<RecordField>& out) {
 }
 
 qint64 IntegerValue(const QByteArray& payload, const RecordField& field) {
-    if (field.serialType == 8 || field.serialType == 9)
-        return qint64(field.serialType - 8);
     if (field.kind != RecordField::Kind::Integer || field.offset + field.size > payload.size())
         return 0;
-    // Big-endian two's complement of 1 to 8 bytes.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(payload.constData() + field.offset);
-    quint64 value = (bytes[0] & 0x80) ? ~quint64(0) : 0;
-    for (qint64 i = 0; i < field.size; ++i)
-        value = (value << 8) | bytes[i];
-    return qint64(value);
+    return IntegerAt(reinterpret_cast<const unsigned char*>(payload.constData()) + field.offset,
+                     field);
 }
 
 } // namespace qm
