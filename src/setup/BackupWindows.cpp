@@ -181,7 +181,8 @@ FolderChooserWindow::FolderChooserWindow(QWidget* parent) : QWidget(parent) {
     auto* ok = new StyledButton(QStringLiteral("&Ok"), this);
     parts::placeAt(ok, 3000, 3840, 1455, 495);
 
-    connect(m_folders, &QListWidget::itemDoubleClicked, this, &FolderChooserWindow::enter);
+    // A double click or Enter, as the desktop opens a folder.
+    connect(m_folders, &QListWidget::itemActivated, this, &FolderChooserWindow::enter);
     connect(ok, &QPushButton::clicked, this, &FolderChooserWindow::accept);
     moveTo(RememberedFolderOrHome(FolderUse::Backup));
 }
