@@ -76,13 +76,6 @@ int compareBytes(const unsigned char* a, qint64 sizeA, const unsigned char* b, q
 
 } // namespace
 
-double RealAt(const unsigned char* at) {
-    const quint64 bits = qFromBigEndian<quint64>(at);
-    double value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 int CompareValues(const unsigned char* a, const RecordField& fa, const unsigned char* b,
                   const RecordField& fb, Collation collation) {
     const int rankA = rankOf(fa.kind);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/TableTree.h"
+#include "storage/RecordFormat.h"
 
 #include <QtGlobal>
 #include <vector>
@@ -25,28 +25,5 @@ int CompareValues(const unsigned char* a, const RecordField& fa, const unsigned 
 int CompareEntries(const unsigned char* a, const std::vector<RecordField>& fa,
                    const unsigned char* b, const std::vector<RecordField>& fb,
                    const std::vector<Collation>& collations);
-
-// The whole number of an integer field (serial types 1 to 6, 8 and 9) whose
-// bytes begin at `at`: big-endian two's complement of its 1 to 8 bytes.
-inline qint64 IntegerAt(const unsigned char* at, const RecordField& field) {
-    switch (field.serialType) {
-    case 1:
-        return qint8(at[0]);
-    case 2:
-        return qint16(quint16(at[0] << 8 | at[1]));
-    case 8:
-        return 0;
-    case 9:
-        return 1;
-    default:
-        break;
-    }
-    quint64 value = (field.size > 0 && (at[0] & 0x80)) ? ~quint64(0) : 0;
-    for (qint64 i = 0; i < field.size; ++i)
-        value = (value << 8) | at[i];
-    return qint64(value);
-}
-// The number of a real field (serial type 7) whose bytes begin at `at`.
-double RealAt(const unsigned char* at);
 
 } // namespace qm
