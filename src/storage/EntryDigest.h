@@ -1,10 +1,11 @@
 #pragma once
 
-#include "storage/TableTree.h"
+#include "storage/RecordFormat.h"
 
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace qm {
 
@@ -12,10 +13,10 @@ namespace qm {
 // the system's random source for each account: one file cannot be made to
 // match another whose entries differ without knowing it.
 struct DigestKey {
-    std::uint64_t point = 0; // where each entry's fields are evaluated
-    std::uint64_t shift = 0; // what each entry is taken from before the product
-    // point^1 to point^4, for four elements at a time.
-    std::array<std::uint64_t, 5> powers{};
+    static constexpr int kRun = 16; // elements evaluated at once
+    std::uint64_t point = 0;        // where each entry's fields are evaluated
+    std::uint64_t shift = 0;        // what each entry is taken from before the product
+    std::array<std::uint64_t, kRun + 1> powers{}; // point^0 to point^kRun
     static DigestKey fresh();
 };
 
@@ -29,24 +30,74 @@ class EntryHash {
 public:
     explicit EntryHash(const DigestKey& key) : m_key(key) {}
     // The field whose bytes begin at `at`.
-    void add(const unsigned char* at, const RecordField& field);
-    void addNull();
-    void addInteger(qint64 value);
+    void add(const unsigned char* at, const RecordField& field) {
+        switch (field.kind) {
+        case RecordField::Kind::Null:
+            addNull();
+            return;
+        case RecordField::Kind::Integer:
+            addInteger(IntegerAt(at, field));
+            return;
+        case RecordField::Kind::Real:
+            addReal(RealAt(at));
+            return;
+        case RecordField::Kind::Text:
+            bytes(kText, at, field.size);
+            return;
+        case RecordField::Kind::Blob:
+            bytes(kBlob, at, field.size);
+            return;
+        }
+    }
+    void addNull() { element(kNull << kKindShift); }
+    void addInteger(qint64 value) {
+        // Between -2^56 and 2^56 in one element, any other in two.
+        if (value >= -kSmallWhole && value < kSmallWhole) {
+            element((kWhole << kKindShift) | std::uint64_t(value + kSmallWhole));
+            return;
+        }
+        const auto bits = quint64(value);
+        element((kLargeWhole << kKindShift) | (bits >> 32));
+        element(bits & 0xffffffffu);
+    }
+    void addReal(double value);
     // The polynomial's value; no field may be added after.
     std::uint64_t value();
 
 private:
+    // The kinds of field, each the top bits of the field's first element;
+    // every element stays below 7 * 2^58, inside the field.
+    static constexpr std::uint64_t kNull = 1, kWhole = 2, kReal = 3, kText = 4, kBlob = 5,
+                                   kLargeWhole = 6;
+    static constexpr int kKindShift = 58;
+    static constexpr qint64 kSmallWhole = qint64(1) << 56;
+
     void element(std::uint64_t value) {
-        m_pending[m_count++] = value;
-        if (m_count == 4)
+        m_elements[size_t(m_count++)] = value;
+        if (m_count == DigestKey::kRun)
             flush();
     }
+    void bytes(std::uint64_t kind, const unsigned char* at, qint64 size) {
+        element((kind << kKindShift) | std::uint64_t(size));
+        // Seven bytes an element.
+        qint64 i = 0;
+        for (; i + 7 <= size; i += 7) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at + i, 7);
+            element(word);
+        }
+        if (i < size) {
+            std::uint64_t word = 0;
+            for (int shift = 0; i < size; ++i, shift += 8)
+                word |= std::uint64_t(at[i]) << shift;
+            element(word);
+        }
+    }
     void flush();
-    void bytes(std::uint64_t kind, const unsigned char* at, qint64 size);
 
     const DigestKey& m_key;
     std::uint64_t m_value = 1;
-    std::array<std::uint64_t, 4> m_pending{};
+    std::array<std::uint64_t, DigestKey::kRun> m_elements; // only [0, m_count) are set
     int m_count = 0;
 };
 

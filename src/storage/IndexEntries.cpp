@@ -2,18 +2,6 @@
 
 namespace qm {
 
-bool AddIndexEntry(const DigestKey& key, const unsigned char* payload,
-                   const std::vector<RecordField>& fields, size_t entryFields,
-                   EntryDigest& digest) {
-    if (fields.size() != entryFields || fields.back().kind != RecordField::Kind::Integer)
-        return false;
-    EntryHash entry(key);
-    for (const RecordField& field : fields)
-        entry.add(payload + field.offset, field);
-    digest.add(key, entry);
-    return true;
-}
-
 std::shared_ptr<IndexKey> KeptKey(const unsigned char* payload, qint64 size) {
     auto key = std::make_shared<IndexKey>();
     key->bytes = QByteArray(reinterpret_cast<const char*>(payload), qsizetype(size));

@@ -42,8 +42,17 @@ void AddRowEntry(const DigestKey& key, const IndexShape& shape, qint64 rowid,
 
 // An index's record (`payload`, its `fields`) into `digest`; false unless it
 // holds `entryFields` values, the last a whole number (the row id).
-bool AddIndexEntry(const DigestKey& key, const unsigned char* payload,
-                   const std::vector<RecordField>& fields, size_t entryFields, EntryDigest& digest);
+inline bool AddIndexEntry(const DigestKey& key, const unsigned char* payload,
+                          const std::vector<RecordField>& fields, size_t entryFields,
+                          EntryDigest& digest) {
+    if (fields.size() != entryFields || fields.back().kind != RecordField::Kind::Integer)
+        return false;
+    EntryHash entry(key);
+    for (const RecordField& field : fields)
+        entry.add(payload + field.offset, field);
+    digest.add(key, entry);
+    return true;
+}
 
 // An index's key kept beyond its page: a bound of the pages below it, or a
 // record still arriving over its overflow pages.

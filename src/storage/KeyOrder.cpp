@@ -78,6 +78,9 @@ int compareBytes(const unsigned char* a, qint64 sizeA, const unsigned char* b, q
 
 int CompareValues(const unsigned char* a, const RecordField& fa, const unsigned char* b,
                   const RecordField& fb, Collation collation) {
+    // Most keys are whole numbers.
+    if (fa.kind == RecordField::Kind::Integer && fb.kind == RecordField::Kind::Integer)
+        return order(IntegerAt(a + fa.offset, fa), IntegerAt(b + fb.offset, fb));
     const int rankA = rankOf(fa.kind);
     const int rankB = rankOf(fb.kind);
     if (rankA != rankB)

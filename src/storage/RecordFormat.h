@@ -43,22 +43,31 @@ qint64 IntegerValue(const QByteArray& payload, const RecordField& field);
 // The whole number of an integer field (serial types 1 to 6, 8 and 9) whose
 // bytes begin at `at`: big-endian two's complement of its 1 to 8 bytes.
 inline qint64 IntegerAt(const unsigned char* at, const RecordField& field) {
+    // Sign-extended from the top byte, then the others in turn.
+    const auto bigEndian = [at](int bytes) {
+        quint64 value = quint64(qint64(qint8(at[0])));
+        for (int i = 1; i < bytes; ++i)
+            value = (value << 8) | at[i];
+        return qint64(value);
+    };
     switch (field.serialType) {
     case 1:
         return qint8(at[0]);
     case 2:
-        return qint16(quint16(at[0] << 8 | at[1]));
-    case 8:
-        return 0;
+        return bigEndian(2);
+    case 3:
+        return bigEndian(3);
+    case 4:
+        return bigEndian(4);
+    case 5:
+        return bigEndian(6);
+    case 6:
+        return bigEndian(8);
     case 9:
         return 1;
-    default:
-        break;
+    default: // 8, and no integer at all
+        return 0;
     }
-    quint64 value = (field.size > 0 && (at[0] & 0x80)) ? ~quint64(0) : 0;
-    for (qint64 i = 0; i < field.size; ++i)
-        value = (value << 8) | at[i];
-    return qint64(value);
 }
 // The number of a real field (serial type 7) whose bytes begin at `at`.
 double RealAt(const unsigned char* at);
