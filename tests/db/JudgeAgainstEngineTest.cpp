@@ -364,43 +364,55 @@ TEST(JudgeAgainstEngine, EveryFileTheAccountTakesTheEngineCallsSoundAndCompactsW
 // Whatever the engine itself writes (rows added, changed and deleted, texts
 // that spill and shrink, a table emptied, the whole file vacuumed) the
 // account takes, on its own pages and through a compaction.
+// On 1 KB pages an index's long keys spill over overflow pages, on its
+// leaves and its interior pages alike.
 TEST(JudgeAgainstEngine, EveryFileTheEngineWritesIsTaken) {
-    test::TempProgramFolder folder;
-    std::mt19937 random(1216u);
-    makeSmallSchool(random);
-    const QString path = ProgramFolder::database();
-    WorkerPool workers(3, &FileCipher::releaseThreadContexts);
-    const QStringList work = {
-        QStringLiteral("DELETE FROM school WHERE vno % 3 = 0"),
-        QStringLiteral("UPDATE school SET name = upper(name), class = lower(class) WHERE vno % 2 "
-                       "= 0"),
-        QStringLiteral("UPDATE school SET tuition_fee = tuition_fee * 2.5, transport_fee = "
-                       "NULL WHERE vno % 5 = 1"),
-        QStringLiteral("INSERT INTO school (vno, name, class, picture) SELECT vno + 1000, name "
-                       "|| ' junior', class, zeroblob(9000) FROM school"),
-        QStringLiteral("UPDATE marks SET Level = replace(hex(zeroblob(900)), '0', 'L') WHERE "
-                       "vno % 4 = 0"),
-        QStringLiteral("DELETE FROM marks WHERE ecode = 'e1'"),
-        QStringLiteral("DELETE FROM Ledger WHERE AccountID IN (1, 2, 3)"),
-        QStringLiteral("UPDATE transactions SET TransactionDate = '2025-01-01' WHERE id % 2 = 0"),
-        QStringLiteral("UPDATE school SET picture = NULL"),
-        QStringLiteral("DELETE FROM \"2030\""),
-        QStringLiteral("VACUUM"),
-        QStringLiteral("INSERT INTO Ledger (TransactionNumber, AccountID) SELECT "
-                       "TransactionNumber + 1, AccountID FROM transactions"),
-        QStringLiteral("DELETE FROM school WHERE vno > 1000 AND vno % 2 = 1"),
-        QStringLiteral("DELETE FROM transactions"),
-    };
-    for (const QString& sql : work) {
-        SCOPED_TRACE(sql.toStdString());
-        DbConnection().exec(sql);
-        CloseDatabase();
-        EXPECT_EQ(judged(path, workers), QString());
-        EXPECT_EQ(integrityOf(path), QStringLiteral("ok"));
-        const QString copy = folder.file(QStringLiteral("copy.mdb"));
-        CompactDatabase(path, copy, DatabaseKey());
-        EXPECT_EQ(judged(copy, workers), QString());
-        QFile::remove(copy);
-        OpenDatabase();
+    for (const int pageSize : {Connection::kPageSize, Connection::kLegacyPageSize}) {
+        SCOPED_TRACE(pageSize);
+        test::TempProgramFolder folder;
+        std::mt19937 random(1216u);
+        makeSmallSchool(random);
+        const QString path = ProgramFolder::database();
+        if (pageSize != Connection::kPageSize) {
+            CloseDatabase();
+            test::rewriteWithPageSize(path, pageSize);
+            OpenDatabase();
+        }
+        WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+        const QStringList work = {
+            QStringLiteral("DELETE FROM school WHERE vno % 3 = 0"),
+            QStringLiteral(
+                "UPDATE school SET name = upper(name), class = lower(class) WHERE vno % 2 "
+                "= 0"),
+            QStringLiteral("UPDATE school SET tuition_fee = tuition_fee * 2.5, transport_fee = "
+                           "NULL WHERE vno % 5 = 1"),
+            QStringLiteral("INSERT INTO school (vno, name, class, picture) SELECT vno + 1000, name "
+                           "|| ' junior', class, zeroblob(9000) FROM school"),
+            QStringLiteral("UPDATE marks SET Level = replace(hex(zeroblob(900)), '0', 'L') WHERE "
+                           "vno % 4 = 0"),
+            QStringLiteral("DELETE FROM marks WHERE ecode = 'e1'"),
+            QStringLiteral("DELETE FROM Ledger WHERE AccountID IN (1, 2, 3)"),
+            QStringLiteral(
+                "UPDATE transactions SET TransactionDate = '2025-01-01' WHERE id % 2 = 0"),
+            QStringLiteral("UPDATE school SET picture = NULL"),
+            QStringLiteral("DELETE FROM \"2030\""),
+            QStringLiteral("VACUUM"),
+            QStringLiteral("INSERT INTO Ledger (TransactionNumber, AccountID) SELECT "
+                           "TransactionNumber + 1, AccountID FROM transactions"),
+            QStringLiteral("DELETE FROM school WHERE vno > 1000 AND vno % 2 = 1"),
+            QStringLiteral("DELETE FROM transactions"),
+        };
+        for (const QString& sql : work) {
+            SCOPED_TRACE(sql.toStdString());
+            DbConnection().exec(sql);
+            CloseDatabase();
+            EXPECT_EQ(judged(path, workers), QString());
+            EXPECT_EQ(integrityOf(path), QStringLiteral("ok"));
+            const QString copy = folder.file(QStringLiteral("copy.mdb"));
+            CompactDatabase(path, copy, DatabaseKey());
+            EXPECT_EQ(judged(copy, workers), QString());
+            QFile::remove(copy);
+            OpenDatabase();
+        }
     }
 }

@@ -617,3 +617,90 @@ TEST(PageAccount, TakesARecordHeaderLongerThanItsLeafKeeps) {
         AccountEveryPage(path, cipher, workers, PageAccount::Limits::Checked);
     EXPECT_EQ(rowsOf(account, "SesData"), 1);
 }
+
+// On 1 KB pages an index's long keys spill: two such entries swapped on
+// their leaf, or a leaf's keys beyond the bound its parent's spilled key
+// gives it, are out of order once their overflow pages have come.
+TEST(PageAccount, IndexKeysThatSpillAreHeldInOrder) {
+    test::TempProgramFolder folder;
+    DbConnection().exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) INSERT INTO "
+        "marks (vno, ecode, Level) SELECT i, 'E1', printf('%03d', i) || "
+        "replace(hex(zeroblob(300)), '0', 'L') FROM n"));
+    CloseDatabase();
+    const QString path = ProgramFolder::database();
+    test::rewriteWithPageSize(path, Connection::kLegacyPageSize);
+    const QByteArray sound = test::readFile(path);
+    const std::uint32_t root = [&] {
+        Connection db;
+        db.open(path, DatabaseKey());
+        return std::uint32_t(db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE "
+                                                      "name = 'idx_marks_ecode_Level'"))
+                                 .toLongLong());
+    }();
+    WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+    ASSERT_EQ(problemOf(path, Way::Walk, workers), QString());
+    QByteArray plain;
+    const BTreePage top = test::treePage(path, root, plain);
+    ASSERT_FALSE(top.leaf());
+    ASSERT_FALSE(top.cells.empty());
+    ASSERT_NE(top.cells[0].overflow, 0u) << "the interior key spills";
+    const std::uint32_t leaf = top.cells[0].child;
+    const BTreePage first = test::treePage(path, leaf, plain);
+    ASSERT_TRUE(first.leaf());
+    ASSERT_GE(first.cells.size(), 2u);
+    ASSERT_NE(first.cells[0].overflow, 0u);
+
+    struct Case {
+        const char* name;
+        std::function<void()> craft;
+        std::uint32_t page; // named
+    };
+    const Case cases[] = {
+        {"two spilled entries of a leaf swapped",
+         [&] {
+             test::rewritePage(path, leaf, [](QByteArray& bytes) {
+                 std::swap(bytes[8], bytes[10]);
+                 std::swap(bytes[9], bytes[11]);
+             });
+         },
+         leaf},
+        {"a leaf's last entry moved past its parent's spilled key",
+         [&] {
+             // The leaf right of the root's first key listed first: its
+             // keys all follow that key.
+             test::rewritePage(path, root, [&](QByteArray& bytes) {
+                 const std::uint32_t second =
+                     top.cells.size() > 1 ? top.cells[1].child : top.rightmost;
+                 const int cell = qFromBigEndian<quint16>(bytes.constData() + 12);
+                 const int next = qFromBigEndian<quint16>(bytes.constData() + 14);
+                 qToBigEndian<quint32>(second, bytes.data() + cell);
+                 if (top.cells.size() > 1)
+                     qToBigEndian<quint32>(leaf, bytes.data() + next);
+                 else
+                     qToBigEndian<quint32>(leaf, bytes.data() + 8);
+             });
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(path, sound);
+        c.craft();
+        for (const Way way : {Way::Walk, Way::InTurn, Way::Feed}) {
+            SCOPED_TRACE(int(way));
+            const QString problem = problemOf(path, way, workers);
+            EXPECT_TRUE(
+                problem.startsWith(damageSaid(path, QStringLiteral("its page ")).chopped(1)))
+                << problem.toStdString();
+            EXPECT_TRUE(problem.endsWith(
+                QStringLiteral("holds the entries of an index out of their order.")))
+                << problem.toStdString();
+            if (c.page != 0) {
+                EXPECT_EQ(problem, damageSaid(path, QStringLiteral("its page %1 holds the entries "
+                                                                   "of an index out of their order")
+                                                        .arg(c.page)));
+            }
+        }
+    }
+}
