@@ -27,7 +27,10 @@ public:
 // returns: read back from its file, every page proves by its HMAC (a page
 // lost on its way to the disk does not), and the encrypted engine opens it
 // with the key and finds page 1 sound, every table's row count, the user
-// version and the application id equal to the source's.  The caller puts it
+// version and the application id equal to the source's.  Either way writes
+// it under a temporary name beside `target` and renames it to `target` only
+// once it is proved, so that a compaction stopped part-way never leaves a
+// `target` (the next start removes the temporary file).  The caller puts it
 // in place with replaceFile.
 //
 // Where the system's SQLite library can be had, it copies the file with

@@ -36,6 +36,15 @@ bool isBackupFileName(const QString& name) {
     return backup.match(name).hasMatch();
 }
 
+bool isJournalOfTemporaryFile(const QString& name, const QStringList& ownNames) {
+    for (const char* suffix : kJournalSuffixes) {
+        const QLatin1String journal(suffix);
+        if (name.endsWith(journal) && IsTemporaryFileOf(name.chopped(journal.size()), ownNames))
+            return true;
+    }
+    return false;
+}
+
 bool removeIfThere(const QString& path) {
     return !QFile::exists(path) || QFile::remove(path);
 }
@@ -165,7 +174,8 @@ QStringList RemoveCrashLeftovers(const QString& folder, const QStringList& resto
     }
     const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : files) {
-        if (IsTemporaryFileOf(name, ownNames) && !QFile::remove(dir.filePath(name)))
+        if ((IsTemporaryFileOf(name, ownNames) || isJournalOfTemporaryFile(name, ownNames)) &&
+            !QFile::remove(dir.filePath(name)))
             failed << name;
     }
     return failed;

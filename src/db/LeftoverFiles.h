@@ -59,8 +59,9 @@ bool IsTemporaryFileOf(const QString& fileName, const QStringList& ownNames);
 
 // Removes, in `folder`, what a stopped restore or atomic write leaves: the
 // restore's decoded copies `restoreCopies` with their journals, and temporary
-// files beside any of `ownNames` or beside a backup file.  Never a file that
-// is not named so.  Returns the names it could not remove.
+// files beside any of `ownNames` or beside a backup file, with their
+// journals.  Never a file that is not named so.  Returns the names it could
+// not remove.
 QStringList RemoveCrashLeftovers(const QString& folder, const QStringList& restoreCopies,
                                  const QStringList& ownNames);
 

@@ -247,6 +247,10 @@ TEST(StartupFiles, TheStartRemovesWhatAStoppedRestoreOrWriteLeftAndNothingElse) 
         QStringLiteral("receipt.rpt.QwErTy"),
         QStringLiteral("np.ABCDEF"),
         QStringLiteral("Backup5-1-2010.qbk.a1B2c3"),
+        // An export stopped part-way, with a journal of its copy.
+        QStringLiteral("ComTemp.mdb.a1b2C3"),
+        QStringLiteral("ComTemp.mdb.a1b2C3-journal"),
+        QStringLiteral("main.mdb.Xy12Ab-wal"),
     };
     const QStringList kept = {
         QStringLiteral("notes.txt"),
@@ -254,7 +258,10 @@ TEST(StartupFiles, TheStartRemovesWhatAStoppedRestoreOrWriteLeftAndNothingElse) 
         QStringLiteral("main.mdb.backup1"),
         QStringLiteral("Backup5-1-2010.qbk"),
         QStringLiteral("ComTemp-kept-20240101-120000.mdb"),
+        QStringLiteral("ComTemp-main-missing-20240101-120000.mdb"),
         QStringLiteral("main_before_restore.mdb"),
+        QStringLiteral("notes.txt.abcdef-journal"),
+        QStringLiteral("main.mdb.old-journal"),
     };
     for (const QString& name : leftovers + kept)
         writeFile(folder.file(name), name.toUtf8());
