@@ -122,11 +122,11 @@ void CompactAndRepair() {
             LogFailure(QStringLiteral("The copy ComTemp.mdb was not cleared."), settleError);
         }
     }
+    // Copies kept by interrupted compactions stay: a start removes them, as
+    // the message that named them says.
     if (compacted) {
         try {
             replaceFile(target, database);
-            // A checked copy is in place: what interrupted compactions kept goes.
-            RemoveKeptCompactionCopies(ProgramFolder::path());
         } catch (const DbError& error) {
             // main.mdb stays as it was; the copy is settled by the next run.
             LogFailure(QStringLiteral("The compacted copy did not replace main.mdb."), error);

@@ -121,16 +121,32 @@ CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QStrin
         outcome.kind = CompactionCopyOutcome::Kind::Removed;
         return outcome;
     }
-    outcome.keptAs = SetDatabaseAside(compacted, KeptCompactionCopyStem());
+    // Copies kept before stay too: main.mdb is not proved whole yet, and
+    // this one may be the partial one.
+    outcome.keptAs = SetDatabaseAside(
+        compacted, outcome.databaseMissing ? MissingDatabaseCopyStem() : KeptCompactionCopyStem());
     outcome.kind = CompactionCopyOutcome::Kind::KeptAside;
-    // One kept copy at most: the latest holds the latest work.
-    RemoveKeptCompactionCopies(QFileInfo(compacted).absolutePath(), outcome.keptAs);
     return outcome;
 }
 
 const QString& KeptCompactionCopyStem() {
     static const QString stem = QStringLiteral("ComTemp-kept");
     return stem;
+}
+
+const QString& MissingDatabaseCopyStem() {
+    static const QString stem = QStringLiteral("ComTemp-main-missing");
+    return stem;
+}
+
+QStringList KeepCompactionCopiesForGood(const QString& folder) {
+    const QDir dir(folder);
+    QStringList kept;
+    const QStringList names =
+        dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*.mdb")}, QDir::Files);
+    for (const QString& name : names)
+        kept << SetDatabaseAside(dir.filePath(name), MissingDatabaseCopyStem());
+    return kept;
 }
 
 void RemoveKeptCompactionCopies(const QString& folder, const QString& except) {

@@ -73,8 +73,10 @@ void makeFile(const QString& path, State state, const QByteArray& fresh, int row
     }
 }
 
+// The copies kept aside: beside main.mdb, or while it was missing.
 QStringList keptCopies(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("ComTemp-kept-*")}, QDir::Files);
+    return QDir(folder).entryList(
+        {QStringLiteral("ComTemp-kept-*"), QStringLiteral("ComTemp-main-missing-*")}, QDir::Files);
 }
 
 } // namespace
@@ -131,6 +133,13 @@ TEST(StartupFiles, EveryCaseOfACompactionCopyBesideTheDatabase) {
             EXPECT_EQ(readFile(database), databaseBytes) << "main.mdb is left as it was";
             ASSERT_EQ(keptCopies(folder.path()).size(), 1);
             EXPECT_EQ(QFileInfo(outcome.keptAs).fileName(), keptCopies(folder.path()).first());
+            // One kept while main.mdb is missing is never removed by a start.
+            EXPECT_TRUE(QFileInfo(outcome.keptAs)
+                            .fileName()
+                            .startsWith(c.database == State::Missing
+                                            ? QStringLiteral("ComTemp-main-missing-")
+                                            : QStringLiteral("ComTemp-kept-")))
+                << outcome.keptAs.toStdString();
             EXPECT_EQ(readFile(outcome.keptAs), copyBytes) << "kept byte for byte";
             break;
         }
