@@ -801,16 +801,29 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
     }
 }
 
+// compact(), and a source it finds damaged or unfit is never again taken as
+// checked: an open after it reads the file whole.
+FirstPage compactOrForget(const QString& source, const QString& target, const QString& key,
+                          const FirstPage* proved, const CompactionProgress& progress) {
+    try {
+        return compact(source, target, key, proved, progress);
+    } catch (const DbError& error) {
+        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
+            ForgetContentChecked(source);
+        throw;
+    }
+}
+
 } // namespace
 
 FirstPage CompactDatabase(const QString& source, const QString& target, const QString& key,
                           const CompactionProgress& progress) {
-    return compact(source, target, key, nullptr, progress);
+    return compactOrForget(source, target, key, nullptr, progress);
 }
 
 FirstPage CompactDatabase(const QString& source, const QString& target, const QString& key,
                           const FirstPage& proved, const CompactionProgress& progress) {
-    return compact(source, target, key, &proved, progress);
+    return compactOrForget(source, target, key, &proved, progress);
 }
 
 unsigned CompactionThreads() {

@@ -42,7 +42,9 @@ public:
 //
 // Throws DbError when the target exists, the source is missing, open in this
 // program, not a database of its key or holds anything the program does not
-// make; CompactionFailed when neither way made a checked copy.  `progress`,
+// make; CompactionFailed when neither way made a checked copy.  A source
+// found damaged or unfit (DbError Damaged or Unfit) is no longer taken as
+// checked (ForgetContentChecked).  `progress`,
 // when given, is called as the work goes on, at most every few tens of
 // milliseconds.  Returns page 1 of the copy as its check proved it, to be
 // handed on to whoever opens it next (a rename keeps it good).

@@ -57,4 +57,14 @@ void RememberContentChecked(const QString& path) {
         remember(*file);
 }
 
+void ForgetContentChecked(const QString& path) {
+    const std::optional<FileStamp> file = StampOf(path);
+    if (!file)
+        return;
+    QMutexLocker lock(&checkedMutex);
+    checkedFiles.removeIf([&](const FileStamp& checked) {
+        return checked.device == file->device && checked.inode == file->inode;
+    });
+}
+
 } // namespace qm

@@ -19,4 +19,9 @@ QString StoredContentProblem(const QString& path, const FileCipher& cipher);
 // file found fit that holds the same rows.
 void RememberContentChecked(const QString& path);
 
+// Forgets the file at `path` as checked, whatever its size and time of last
+// change: one found damaged is read whole again by the next check, as damage
+// below the file system keeps the time of its last change.
+void ForgetContentChecked(const QString& path);
+
 } // namespace qm
