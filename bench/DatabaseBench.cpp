@@ -346,27 +346,19 @@ void backupAndRestore(const QString& database, const QString& folder) {
     clsHuffman codec;
     OpenDatabase();
     copyLikeCp(database, copy); // the first read of the file is nobody's cost
-    // In turn, medians of each: the copy, the backup, the restore, and the
-    // full check the restore leaves to the next start, timed there (a fresh
-    // connection, as a start opens it).
-    std::vector<double> copies, backups, restores, laterChecks;
+    // In turn, medians of each: the copy, the backup and the restore, whose
+    // check is the whole of what a start checks.
+    std::vector<double> copies, backups, restores;
     bool restored = true;
     for (int i = 0; i < kProcessRuns; ++i) {
         copies.push_back(secondsOf([&] { copyLikeCp(database, copy); }));
         backups.push_back(secondsOf([&] { codec.EncodeFile(database, backup); }));
         restores.push_back(
             secondsOf([&] { restored = RestoreDatabase(codec, backup) && restored; }));
-        CloseDatabase();
-        OpenDatabase();
-        if (!QFile::exists(DatabaseBeforeRestore()))
-            throw std::runtime_error("the restore kept no database from before it: the next "
-                                     "start would not check it");
-        laterChecks.push_back(secondsOf([] { CheckRestoredDatabase(); }));
     }
     const double copySeconds = medianOf(copies);
     const double backupSeconds = medianOf(backups);
     const double restoreSeconds = medianOf(restores);
-    const double laterCheckSeconds = medianOf(laterChecks);
     CloseDatabase();
     // Where the restore's time goes.
     const QString decoded = folder + QStringLiteral("/decoded.mdb");
@@ -406,17 +398,15 @@ void backupAndRestore(const QString& database, const QString& folder) {
                 static_cast<long long>(QFileInfo(database).size()));
     std::printf("  backup                     %7.3f s  (%lld bytes)\n", backupSeconds,
                 static_cast<long long>(QFileInfo(backup).size()));
-    std::printf("  restore, checked, reopened %7.3f s; its full check at the next start %.3f s "
-                "(together %.3f s, %.2fx the copy)\n",
-                restoreSeconds, laterCheckSeconds, restoreSeconds + laterCheckSeconds,
-                (restoreSeconds + laterCheckSeconds) / copySeconds);
+    std::printf("  restore, checked, reopened %7.3f s (%.2fx the copy)\n", restoreSeconds,
+                restoreSeconds / copySeconds);
     std::printf("    of which decoding %.3f s, the check %.3f s (every page accounted for "
                 "%.3f s, quick_check of the decrypted view %.3f s)\n",
                 decodeSeconds, checkSeconds, accountSeconds, quickCheckSeconds);
     if (!restored)
         goals.judge(QStringLiteral("every restore succeeded"), false, sink.last);
     goals.ratioAtMost(QStringLiteral("backup <= 1.5x cp"), backupSeconds / copySeconds, 1.5);
-    goals.ratioAtMost(QStringLiteral("restore with its quick check <= 3x cp"),
+    goals.ratioAtMost(QStringLiteral("restore with its check <= 3x cp"),
                       restoreSeconds / copySeconds, 3.0);
     removeIfThere(copy);
     QFile::remove(backup);

@@ -385,7 +385,9 @@ QToolBar* MainWindow::buildToolBar(const QString& name, Qt::ToolBarArea where, i
         const ToolBarButton& entry = buttons.at(k);
         auto* button = new StyledButton(QString(), band);
         button->setObjectName(entry.label);
-        button->setToolTip(entry.label);
+        // The label keeps its caption; the key is told where the pointer rests.
+        button->setToolTip(entry.label + QStringLiteral(" (") +
+                           entry.keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
         button->setFocusPolicy(Qt::NoFocus);
         button->setGeometry(
             twipRect(0, kButtonTop + kRowStep * k, buttonWidthTwips, kButtonHeight));
@@ -396,6 +398,10 @@ QToolBar* MainWindow::buildToolBar(const QString& name, Qt::ToolBarArea where, i
         button->setPicture(ToolBarPicture(firstPicture + k));
         const Command command = entry.command;
         connect(button, &StyledButton::clicked, this, [this, command] { run(command); });
+        // The button takes no focus: its key reaches it from any window inside.
+        auto* key = new QShortcut(entry.keys, this);
+        key->setObjectName(QStringLiteral("key ") + entry.label);
+        connect(key, &QShortcut::activated, this, [this, command] { run(command); });
 
         auto* label = new QLabel(entry.label, band);
         label->setObjectName(QStringLiteral("label ") + entry.label);

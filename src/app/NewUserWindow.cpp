@@ -42,6 +42,9 @@ void NewUserWindow::createUser() {
     const auto result = UserAccounts(DbConnection())
                             .createUser(m_user->text(), m_password->text(), m_retype->text());
     switch (result) {
+    case UserAccounts::NewUserResult::NameEmpty:
+        FocusWholeText(m_user);
+        break;
     case UserAccounts::NewUserResult::NameTaken:
         m_user->clear();
         FocusWholeText(m_user);

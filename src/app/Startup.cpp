@@ -21,6 +21,7 @@
 #include "setup/DatabaseJudge.h"
 #include "storage/CipherFile.h"
 #include "storage/DecryptedView.h"
+#include "storage/FileHeader.h"
 #include "storage/ProgramSchema.h"
 #include "storage/StoredContent.h"
 #include "storage/StoredDatabase.h"
@@ -135,7 +136,6 @@ QString LoadDatabase(const StartupDisplay& display) {
                          &proved);
         status(QStringLiteral("Opening Database."));
         OpenDatabase(proved);
-        CheckRestoredDatabase();
         progress(kOpenedShare);
         status(QStringLiteral("Writing Report Templates."));
         const QStringList skipped = WriteDefaultTemplates();
@@ -276,11 +276,12 @@ void RemoveCompactedCopy(const QString& copy) {
 FirstPage JudgeAtStart(const QString& file, const FirstPage& proved) {
     const QString database = ProgramFolder::database();
     const FirstPage first = ProvedFirstPage(file, DatabaseKey(), proved);
+    RequireProgramHeader(first, database);
     std::optional<DecryptedView> view; // outlives the connection reading it
     Connection db;
     DatabaseVerdict verdict;
     try {
-        if (first.cipher && first.rollbackJournal) {
+        if (first.cipher) {
             // The pages as proved, without deriving the key again.
             view.emplace(file, *first.cipher);
             db.openView(*view);
@@ -415,20 +416,6 @@ QStringList WriteDefaultTemplates() {
         }
     }
     return skipped;
-}
-
-void CheckRestoredDatabase() {
-    if (!QFile::exists(DatabaseBeforeRestore()) || QFile::exists(StartedAfterRestoreMarker()))
-        return;
-    const QString integrity =
-        DbConnection().scalar(QStringLiteral("PRAGMA integrity_check")).toString();
-    if (integrity != QLatin1String("ok")) {
-        Log::write(
-            QStringLiteral("The restored database failed its integrity check: %1").arg(integrity));
-        throw DbError(DbError::NotADatabase,
-                      QStringLiteral("The restored database is damaged: its indexes do not "
-                                     "match its tables."));
-    }
 }
 
 void ForgetDatabaseBeforeRestore() {

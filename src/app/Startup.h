@@ -45,12 +45,6 @@ bool CompactAtStartup(const std::function<void(int)>& progress = {}, const QStri
 // whose file cannot be written, is skipped; the list says which and why.
 QStringList WriteDefaultTemplates();
 
-// At the first start on a restored database, while the one from before the
-// restore is kept: checks every index against its table (the restore itself
-// checks the pages).  Throws DbError when they differ, so that start-up
-// offers to put the database from before back.
-void CheckRestoredDatabase();
-
 // The database as it was before the last restore is kept through the first
 // start on the restored one; the start after that removes it where possible.
 void ForgetDatabaseBeforeRestore();

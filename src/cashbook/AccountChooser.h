@@ -25,6 +25,8 @@ public:
     void refill();
     // The chosen account number, none while no number is chosen.
     std::optional<qint64> account() const;
+    // The list the number is chosen in: the box a missing account is about.
+    QComboBox* numberBox() const { return m_numbers; }
 
 private:
     void chooseType(int index);

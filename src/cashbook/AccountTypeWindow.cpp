@@ -4,12 +4,12 @@
 #include "cashbook/ChartParts.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
-#include "core/Messages.h"
 #include "db/Database.h"
 #include "ui/ChildWindow.h"
 #include "ui/DataReplaced.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
+#include "ui/RefusedBox.h"
 #include "ui/SelectAllOnFocus.h"
 #include "ui/StyledButton.h"
 
@@ -42,7 +42,7 @@ AccountTypeWindow::AccountTypeWindow(QWidget* parent) : QWidget(parent) {
 
 void AccountTypeWindow::AddType() {
     if (const QString refusal = AccountTypeRefusal(m_name->text()); !refusal.isEmpty()) {
-        Messages::show(refusal);
+        RefuseBox(m_name, refusal);
         return;
     }
     try {

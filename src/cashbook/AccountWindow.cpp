@@ -4,12 +4,12 @@
 #include "cashbook/ChartParts.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
-#include "core/Messages.h"
 #include "db/Database.h"
 #include "ui/ChildWindow.h"
 #include "ui/DataReplaced.h"
 #include "ui/EmptyPlaceholder.h"
 #include "ui/FormParts.h"
+#include "ui/RefusedBox.h"
 #include "ui/SelectAllOnFocus.h"
 
 #include <QComboBox>
@@ -67,8 +67,9 @@ void AccountWindow::chooseType(int index) {
 }
 
 void AccountWindow::AddAccount() {
-    if (const QString refusal = AccountRefusal(m_name->text(), m_type); !refusal.isEmpty()) {
-        Messages::show(refusal);
+    if (const auto refused = RefuseNewAccount(m_name->text(), m_type)) {
+        RefuseBox(refused->box == NewAccountBox::Name ? static_cast<QWidget*>(m_name) : m_types,
+                  refused->message);
         return;
     }
     try {

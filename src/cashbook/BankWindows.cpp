@@ -290,7 +290,7 @@ void ModifyBankWindow::load(const QString& key, bool byId) {
 
 void ModifyBankWindow::SaveBank() {
     if (m_boxes.id->text().isEmpty()) {
-        Messages::show(QStringLiteral("Choose a bank account to modify first."));
+        RefuseBox(m_ids, QStringLiteral("Choose a bank account to modify first."));
         return;
     }
     bool saved = false;

@@ -107,7 +107,7 @@ void CashToBankWindow::SendCash() {
     const std::optional<BookEntry> sent = posting::readEntry(
         m_details,
         chosen ? std::optional<qint64>(m_numbers->currentData().toLongLong()) : std::nullopt,
-        MoneyWay::Withdrawal);
+        m_numbers->currentIndex() < 0 ? m_numbers : m_names, MoneyWay::Withdrawal);
     if (!sent)
         return;
     // The bank book takes the name, the cash book and ledger the number: one account.

@@ -105,8 +105,12 @@ QString AccountTypeRefusal(const QString& name) {
     return unnamed(name) ? QStringLiteral("Data Missing") : QString();
 }
 
-QString AccountRefusal(const QString& name, qint64 type) {
-    return unnamed(name) || type == kNoAccountType ? QStringLiteral("Data Missing") : QString();
+std::optional<NewAccountRefusal> RefuseNewAccount(const QString& name, qint64 type) {
+    if (unnamed(name))
+        return NewAccountRefusal{QStringLiteral("Data Missing"), NewAccountBox::Name};
+    if (type == kNoAccountType)
+        return NewAccountRefusal{QStringLiteral("Data Missing"), NewAccountBox::Type};
+    return std::nullopt;
 }
 
 } // namespace qm

@@ -36,10 +36,21 @@ std::optional<qint64> FindAccountType(Connection& connection, const QString& nam
 QStringList BankAccountNumbers(Connection& connection);
 
 // "Data Missing" for a new account type without a name (blank, or still the
-// placeholder the box starts with), and for a new account without a name or
-// without a type; empty when the row may be added.
+// placeholder the box starts with); empty when the row may be added.
 QString AccountTypeRefusal(const QString& name);
-QString AccountRefusal(const QString& name, qint64 type);
+
+// The box of the new account window a refusal is about.
+enum class NewAccountBox { Name, Type };
+
+struct NewAccountRefusal {
+    QString message;
+    NewAccountBox box = NewAccountBox::Name;
+    friend bool operator==(const NewAccountRefusal&, const NewAccountRefusal&) = default;
+};
+
+// "Data Missing" for a new account without a name (at the name), else
+// without a type (at the type); none when the row may be added.
+std::optional<NewAccountRefusal> RefuseNewAccount(const QString& name, qint64 type);
 
 // Each adds one row in its own unit of work and returns the number it took:
 // one above the highest type number, and one above the highest account key.

@@ -6,7 +6,6 @@
 #include "cashbook/PostingParts.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
-#include "core/Messages.h"
 #include "db/Database.h"
 #include "ui/CenterFrame.h"
 #include "ui/ChildWindow.h"
@@ -15,6 +14,7 @@
 #include "ui/DayPicker.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
+#include "ui/RefusedBox.h"
 #include "ui/StyledButton.h"
 
 #include <QComboBox>
@@ -130,8 +130,8 @@ void ExpenditureWindow::openInstead(const QString& window) {
 }
 
 void ExpenditureWindow::AddExpense() {
-    const std::optional<BookEntry> expense =
-        posting::readEntry(m_details, m_chooser->account(), MoneyWay::Withdrawal);
+    const std::optional<BookEntry> expense = posting::readEntry(
+        m_details, m_chooser->account(), m_chooser->numberBox(), MoneyWay::Withdrawal);
     if (!expense)
         return;
     const PaymentMode mode = m_cash->isChecked()       ? PaymentMode::Cash
@@ -139,7 +139,7 @@ void ExpenditureWindow::AddExpense() {
                                                        : PaymentMode::Credit;
     // Paid from a bank account, the bank book needs to know which.
     if (mode == PaymentMode::FromBank && m_bank->currentIndex() < 0) {
-        Messages::show(QStringLiteral("Data Missing"));
+        RefuseBox(m_bank, QStringLiteral("Data Missing"));
         return;
     }
     const QString cheque = m_cheque->text();

@@ -62,8 +62,8 @@ void MiscIncomeWindow::fill() {
 }
 
 void MiscIncomeWindow::AddIncome() {
-    const std::optional<BookEntry> income =
-        posting::readEntry(m_details, m_chooser->account(), MoneyWay::Deposit);
+    const std::optional<BookEntry> income = posting::readEntry(
+        m_details, m_chooser->account(), m_chooser->numberBox(), MoneyWay::Deposit);
     if (!income)
         return;
     if (!WriteAsOneUnit(DbConnection(), QStringLiteral("The income was not saved."),

@@ -62,14 +62,19 @@ QString PostingAmountBox() {
     return QStringLiteral("Amount");
 }
 
-QString PostingRefusal(const QString& description, const QString& amountText, bool accountChosen,
-                       bool* amountRefused) {
-    if (description.isEmpty() || amountText.isEmpty() || !accountChosen)
-        return QStringLiteral("Data Missing");
+std::optional<PostingRefusal> RefusePosting(const QString& description, const QString& amountText,
+                                            bool accountChosen) {
+    const QString missing = QStringLiteral("Data Missing");
+    if (description.isEmpty())
+        return PostingRefusal{missing, PostingBox::Description};
+    if (amountText.isEmpty())
+        return PostingRefusal{missing, PostingBox::Amount};
+    if (!accountChosen)
+        return PostingRefusal{missing, PostingBox::Account};
     QString refusal = TypedAmountRefusal(ReadTypedAmount(amountText), PostingAmountBox());
-    if (amountRefused)
-        *amountRefused = !refusal.isEmpty();
-    return refusal;
+    if (!refusal.isEmpty())
+        return PostingRefusal{std::move(refusal), PostingBox::Amount};
+    return std::nullopt;
 }
 
 void PostIncome(Connection& connection, const BookEntry& income) {

@@ -52,12 +52,21 @@ void WriteBankRow(Connection& connection, const BankEntry& entry);
 // The caption the posting windows' amount box is named by in a refusal.
 QString PostingAmountBox();
 
-// Why a posting window's "Add" writes nothing, empty when it may post: "Data
-// Missing" for the first required box left empty (description, amount,
+// The box of a posting window a refusal is about.
+enum class PostingBox { Description, Amount, Account };
+
+struct PostingRefusal {
+    QString message;
+    PostingBox box = PostingBox::Description;
+    friend bool operator==(const PostingRefusal&, const PostingRefusal&) = default;
+};
+
+// Why a posting window's "Add" writes nothing, none when it may post: "Data
+// Missing" at the first required box left empty (description, amount,
 // account number, in that order), then the amount box's refusal when its
-// text is not an amount (`amountRefused` then set, when given).
-QString PostingRefusal(const QString& description, const QString& amountText, bool accountChosen,
-                       bool* amountRefused = nullptr);
+// text is not an amount.
+std::optional<PostingRefusal> RefusePosting(const QString& description, const QString& amountText,
+                                            bool accountChosen);
 
 // Miscellaneous income: a cash-book row and a ledger row, both deposits, each
 // under its book's next number.  Call it inside a unit of work.

@@ -1,7 +1,6 @@
 #include "cashbook/PostingParts.h"
 
 #include "cashbook/AccountChooser.h"
-#include "core/Messages.h"
 #include "core/TypedAmount.h"
 #include "ui/Colors.h"
 #include "ui/DayPicker.h"
@@ -55,16 +54,15 @@ Details detailsFrame(QWidget* parent, const QColor& colour, const QString& name,
 }
 
 std::optional<BookEntry> readEntry(const Details& boxes, std::optional<qint64> account,
-                                   MoneyWay way) {
-    bool amountRefused = false;
-    const QString refusal = PostingRefusal(boxes.description->toPlainText(), boxes.amount->text(),
-                                           account.has_value(), &amountRefused);
-    if (amountRefused) {
-        RefuseBox(boxes.amount, refusal);
-        return std::nullopt;
-    }
-    if (!refusal.isEmpty()) {
-        Messages::show(refusal);
+                                   QWidget* accountBox, MoneyWay way) {
+    if (const std::optional<PostingRefusal> refused = RefusePosting(
+            boxes.description->toPlainText(), boxes.amount->text(), account.has_value())) {
+        QWidget* box = accountBox;
+        if (refused->box == PostingBox::Description)
+            box = boxes.description;
+        else if (refused->box == PostingBox::Amount)
+            box = boxes.amount;
+        RefuseBox(box, refused->message);
         return std::nullopt;
     }
     return BookEntry{boxes.date->date(), boxText(boxes.description), *account,

@@ -39,9 +39,10 @@ Details detailBoxes(QWidget* frame);
 // The "Transaction Details:" frame, placed at `twips` in `parent`, with its boxes.
 Details detailsFrame(QWidget* parent, const QColor& colour, const QString& name,
                      const QRect& twips);
-// The entry the boxes hold, or nothing once the refusal is shown.
+// The entry the boxes hold, or nothing once the refusal is shown and the
+// cursor put into the box it is about (`accountBox` for a missing account).
 std::optional<BookEntry> readEntry(const Details& boxes, std::optional<qint64> account,
-                                   MoneyWay way);
+                                   QWidget* accountBox, MoneyWay way);
 // After a saved entry: the description emptied and the amount back to "0".
 void clearEntry(const Details& boxes);
 

@@ -266,8 +266,16 @@ QList<MenuEntry> buildMenus() {
     return {system, add, modify, view, cash, academics, reports, tools, help};
 }
 
-ToolBarButton button(const char* label, const Command& command) {
-    return {text(label), command};
+ToolBarButton button(const char* label, const Command& command, const QKeySequence& keys) {
+    return {text(label), command, keys};
+}
+
+// The desktop's key for a search; Ctrl+Shift and a letter of the label for
+// the others, none of them a key a box or a list takes for itself (Ctrl+Shift+A
+// unmarks a box's text on X11 desktops, Ctrl+Shift+Z redoes, Ctrl+Shift+U
+// begins a character by its code under IBus).
+QKeySequence ctrlShift(Qt::Key letter) {
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | letter);
 }
 
 } // namespace
@@ -279,22 +287,28 @@ const QList<MenuEntry>& CommandTable::menus() {
 
 const QList<ToolBarButton>& CommandTable::leftToolBar() {
     static const QList<ToolBarButton> buttons = {
-        button("Monthly Fee", Command::open(QStringLiteral("Stud_fee"))),
-        button("Admission Fee", Command::open(QStringLiteral("VeFee"))),
-        button("Misc. Income", Command::open(QStringLiteral("frmMiscIncome"))),
-        button("Expence Entries", Command::open(QStringLiteral("Exp"))),
-        button("Student Records", Command::open(QStringLiteral("Modstud"))),
-        button("Student Accounts", Command::open(QStringLiteral("ModStudAcc"))),
+        button("Monthly Fee", Command::open(QStringLiteral("Stud_fee")), ctrlShift(Qt::Key_M)),
+        button("Admission Fee", Command::open(QStringLiteral("VeFee")), ctrlShift(Qt::Key_D)),
+        button("Misc. Income", Command::open(QStringLiteral("frmMiscIncome")),
+               ctrlShift(Qt::Key_I)),
+        button("Expence Entries", Command::open(QStringLiteral("Exp")), ctrlShift(Qt::Key_E)),
+        button("Student Records", Command::open(QStringLiteral("Modstud")), ctrlShift(Qt::Key_R)),
+        button("Student Accounts", Command::open(QStringLiteral("ModStudAcc")),
+               ctrlShift(Qt::Key_S)),
     };
     return buttons;
 }
 
 const QList<ToolBarButton>& CommandTable::rightToolBar() {
     static const QList<ToolBarButton> buttons = {
-        button("Class Reports", Command::open(QStringLiteral("viewClassrpt"))),
-        button("Transport Reports", Command::open(QStringLiteral("Sel_Trn_rpt"))),
-        button("Transaction Reports", Command::run(MainCommand::TodaysTransactions)),
-        button("Search Records", Command::open(QStringLiteral("Search"))),
+        button("Class Reports", Command::open(QStringLiteral("viewClassrpt")),
+               ctrlShift(Qt::Key_C)),
+        button("Transport Reports", Command::open(QStringLiteral("Sel_Trn_rpt")),
+               ctrlShift(Qt::Key_P)),
+        button("Transaction Reports", Command::run(MainCommand::TodaysTransactions),
+               ctrlShift(Qt::Key_T)),
+        button("Search Records", Command::open(QStringLiteral("Search")),
+               QKeySequence(QKeySequence::Find)),
     };
     return buttons;
 }

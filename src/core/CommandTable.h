@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 
@@ -54,10 +55,12 @@ struct MenuEntry {
 };
 
 // A picture button of one of the main window's side tool bars, named by the
-// label beneath it.
+// label beneath it.  Its keys run its command from anywhere in the main
+// window: the buttons themselves never take the focus.
 struct ToolBarButton {
     QString label;
     Command command;
+    QKeySequence keys;
 };
 
 // Every menu, entry and tool-bar button of the main window, as data.

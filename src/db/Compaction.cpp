@@ -10,6 +10,7 @@
 #include "storage/AccountFeed.h"
 #include "storage/CipherFile.h"
 #include "storage/CipherFiles.h"
+#include "storage/FileHeader.h"
 #include "storage/Identifiers.h"
 #include "storage/PageAccount.h"
 #include "storage/ProgramSchema.h"
@@ -194,26 +195,10 @@ struct Facts {
     qint64 applicationId = 0;
 };
 
-QStringList tablesOf(Connection& connection) {
-    QStringList tables;
-    Statement names = connection.prepare(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
-    while (names.step())
-        tables << names.value(0).toString();
-    return tables;
-}
-
-QString countOf(const QString& table) {
-    return QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table));
-}
-
-Facts factsOf(Connection& connection) {
-    Facts facts;
+// The user version and the application id of page 1, as the engine reads them.
+void versionsOf(Connection& connection, Facts& facts) {
     facts.userVersion = connection.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
     facts.applicationId = connection.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
-    for (const QString& table : tablesOf(connection))
-        facts.rows.emplace_back(table, connection.scalar(countOf(table)).toLongLong());
-    return facts;
 }
 
 // A task on the workers that the way out waits for: it uses what the
@@ -254,9 +239,6 @@ public:
                       QStringLiteral("the copy did not pass its check: %1").arg(why));
 }
 
-// The connections that count the copy's rows at once.
-constexpr int kCounters = 3;
-
 QString sentence(const QString& reason) {
     QString text = reason.trimmed();
     while (text.endsWith(u'.'))
@@ -268,55 +250,34 @@ QString sentence(const QString& reason) {
 
 // The copy read back from its file on the workers, every page proved by its
 // HMAC (a page lost or torn on its way to the disk, all zeros among them,
-// does not prove) and accounted for as the source's pages are.
-void proveEveryPage(const QString& copy, const FileCipher& cipher, WorkerPool& workers) {
+// does not prove) and accounted for as the source's pages are, each index
+// held against its table; each table's rows as its own tree counts them.
+std::vector<std::pair<QString, qint64>>
+proveEveryPage(const QString& copy, const FileCipher& cipher, WorkerPool& workers) {
     try {
-        AccountEveryPage(copy, cipher, workers, PageAccount::Limits::Unchecked);
+        return AccountEveryPage(copy, cipher, workers, PageAccount::Limits::Unchecked).rows();
     } catch (const DbError& error) {
         checkFailed(QStringLiteral("it is not whole (%1)").arg(sentence(error.message())));
     }
 }
 
-// Every table's rows, the user version and the application id, as the
-// encrypted engine opened on the copy with the key finds them; the tables
-// are counted on a few connections at once.
-Facts countCopy(const QString& copy, const QString& key, const FirstPage& proved,
-                WorkerPool& workers) {
-    const auto open = [&](Connection& connection) {
-        connection.open(copy, key, proved);
-        connection.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCompactionCacheKiB));
-    };
-    Connection first;
-    open(first);
+// The copy as the encrypted engine opened on it with the key finds it: its
+// schema read, the user version and the application id.
+Facts openCopy(const QString& copy, const QString& key, const FirstPage& proved) {
+    Connection connection;
+    connection.open(copy, key, proved);
+    // The engine parses every definition of the schema as it reads it.
+    connection.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     Facts facts;
-    facts.userVersion = first.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
-    facts.applicationId = first.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
-    const QStringList tables = tablesOf(first);
-    for (const QString& table : tables)
-        facts.rows.emplace_back(table, 0);
-    std::atomic<qsizetype> next{0};
-    const auto count = [&](Connection& connection) {
-        for (qsizetype i = next.fetch_add(1); i < tables.size(); i = next.fetch_add(1))
-            facts.rows[size_t(i)].second = connection.scalar(countOf(tables[i])).toLongLong();
-    };
-    std::vector<std::unique_ptr<Awaited>> others;
-    for (int i = 1; i < std::min<qsizetype>(kCounters, tables.size()); ++i)
-        others.push_back(std::make_unique<Awaited>(workers, workers.submit([&] {
-            Connection connection;
-            open(connection);
-            count(connection);
-        })));
-    count(first);
-    for (const auto& other : others)
-        other->wait();
+    versionsOf(connection, facts);
     return facts;
 }
 
-// The copy read as the encrypted engine reads it: page 1 as the program
-// writes it, every page proved, every table's rows counted.  Page 1 is
-// proved when it is made and the rows are counted on the workers from then
-// on; finish() proves every page on the calling thread's watch meanwhile.
-// Throws (checkFailed) when the copy is not so.
+// The copy read as the program and the encrypted engine read it: page 1 as
+// the program writes it and the engine's own reading of it on a worker from
+// then on; every page proved and accounted for on the calling thread's watch
+// meanwhile (finish()), the rows of each table counted.  Throws (checkFailed)
+// when the copy is not so.
 class CopyCheck {
 public:
     CopyCheck(const QString& copy, const QString& key, WorkerPool& workers)
@@ -329,20 +290,19 @@ public:
         }
         if (m_first.pageSize != Connection::kPageSize || !m_first.cipher)
             checkFailed(QStringLiteral("its first page names another page size"));
-        m_counting.emplace(workers, workers.submit([this] {
-            m_facts = countCopy(m_copy, m_key, m_first, m_workers);
-        }));
+        m_opening.emplace(workers,
+                          workers.submit([this] { m_facts = openCopy(m_copy, m_key, m_first); }));
     }
 
     Facts finish() {
-        try {
+        std::vector<std::pair<QString, qint64>> rows =
             proveEveryPage(m_copy, *m_first.cipher, m_workers);
-            m_counting->wait();
-        } catch (const CopyRefused&) {
-            throw;
+        try {
+            m_opening->wait();
         } catch (const DbError& error) {
             checkFailed(QStringLiteral("the engine could not read it (%1)").arg(error.message()));
         }
+        m_facts.rows = std::move(rows);
         return m_facts;
     }
 
@@ -355,7 +315,7 @@ private:
     WorkerPool& m_workers;
     FirstPage m_first;
     Facts m_facts;
-    std::optional<Awaited> m_counting; // last: waited for before the rest goes
+    std::optional<Awaited> m_opening; // last: waited for before the rest goes
 };
 
 Facts readCopy(const QString& copy, const QString& key, WorkerPool& workers, FirstPage& first) {
@@ -365,10 +325,11 @@ Facts readCopy(const QString& copy, const QString& key, WorkerPool& workers, Fir
     return facts;
 }
 
-// The copy passes when it holds what the source holds.
-void judgeCopy(const Facts& copied, const Facts& source) {
+// What the copy holds that the source does not, or empty when it holds the
+// same.
+QString copyDiffers(const Facts& copied, const Facts& source) {
     if (copied.userVersion != source.userVersion || copied.applicationId != source.applicationId)
-        checkFailed(QStringLiteral("its user version or application id differs"));
+        return QStringLiteral("its user version or application id differs");
     for (const auto& counted : source.rows) {
         // Named apart: clang cannot capture a structured binding in a lambda.
         const auto& table = counted.first;
@@ -377,15 +338,28 @@ void judgeCopy(const Facts& copied, const Facts& source) {
             std::find_if(copied.rows.begin(), copied.rows.end(),
                          [&](const auto& row) { return SameName(row.first, table); });
         if (found == copied.rows.end())
-            checkFailed(QStringLiteral("the table %1 is missing").arg(table));
+            return QStringLiteral("the table %1 is missing").arg(table);
         if (found->second != rows)
-            checkFailed(QStringLiteral("the table %1 holds %2 rows against the database's %3")
-                            .arg(table)
-                            .arg(found->second)
-                            .arg(rows));
+            return QStringLiteral("the table %1 holds %2 rows against the database's %3")
+                .arg(table)
+                .arg(found->second)
+                .arg(rows);
     }
     if (copied.rows.size() != source.rows.size())
-        checkFailed(QStringLiteral("it holds tables the database does not"));
+        return QStringLiteral("it holds tables the database does not");
+    return {};
+}
+
+// A whole copy that holds other rows than the source, counted in its own
+// trees and as the engine counts them, was made from a source that holds
+// them otherwise than its account found: the source is damaged, and no
+// other way would copy it better.
+void judgeCopy(const Facts& copied, const Facts& source, const QString& path) {
+    if (const QString differs = copyDiffers(copied, source); !differs.isEmpty())
+        throw DbError(DbError::Damaged,
+                      DamagedMessage(path, QStringLiteral("its compacted copy does not hold what "
+                                                          "it holds (%1)")
+                                               .arg(differs)));
 }
 
 // ---- the owner and mode of main.mdb, kept ----
@@ -562,7 +536,7 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
     shown.report(kCopiedShare);
     if (!checking || !syncing)
         throw DbError(SQLITE_MISUSE, QStringLiteral("the copy was never checked"));
-    judgeCopy(checking->finish(), facts);
+    judgeCopy(checking->finish(), facts, source);
     syncing->wait();
     step(CompactionStep::PutInPlace, file.temporaryPath());
     // Renamed into place by the caller, which syncs it again; the folder's
@@ -574,17 +548,20 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
 
 // ---- the encrypted engine's export ----
 
-// Returns page 1 of the copy as it was proved.  The copy is written under a
+// Returns page 1 of the copy as it was proved.  `rows`: each table's, as the
+// account of the source's pages counted them.  The copy is written under a
 // temporary name beside `target` (with the source's owner and mode) and
 // renamed to it once proved: a start stopped meanwhile leaves only a
 // temporary file, which the next start removes, never a `target` to take
 // for a copy.
 FirstPage exportThroughEngine(const QString& source, const FirstPage& first, const QString& target,
-                              const QString& key, Progress& shown, WorkerPool& workers) {
+                              const QString& key, Progress& shown, WorkerPool& workers,
+                              const std::vector<std::pair<QString, qint64>>& rows) {
     step(CompactionStep::Export);
     ReplacingFile file(target, source);
     const QString copy = file.temporaryPath();
     Facts facts;
+    facts.rows = rows;
     {
         Connection connection;
         // An attached file takes the main file's open flags, and the copy is a new file.
@@ -610,7 +587,7 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
         sqlite3_progress_handler(connection.handle(), 4000, &ExportWatch::onSteps, &watch);
         try {
             Transaction unit(connection);
-            facts = factsOf(connection);
+            versionsOf(connection, facts);
             connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));
             // The engine's export copies neither; the program's files carry them.
             connection.exec(
@@ -629,7 +606,7 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
     }
     shown.report(kCopiedShare);
     FirstPage copyFirst;
-    judgeCopy(readCopy(copy, key, workers, copyFirst), facts);
+    judgeCopy(readCopy(copy, key, workers, copyFirst), facts, source);
     step(CompactionStep::PutInPlace, copy);
     // Renamed into place by the caller, which syncs it again; the folder's
     // sync is the caller's to insist on.
@@ -718,6 +695,9 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
     // uses; page 1 is proved once, for every connection to the source.
     const FirstPage first =
         proved ? ProvedFirstPage(source, key, *proved) : CheckFirstPage(source, key);
+    // No engine opens a file whose header the program never writes: one
+    // naming a write-ahead log would have the engine read and write beside it.
+    RequireProgramHeader(first, source);
     // Kept open for the second engine's way, which holds its read lock.
     Connection connection;
     connection.open(source, key, first);
@@ -733,9 +713,6 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
         unavailable = QStringLiteral("the second engine's way is turned off");
     else if (!first.cipher)
         unavailable = QStringLiteral("the database is empty");
-    else if (first.writeAheadLog)
-        // The file alone is read: a write-ahead log's pages would be missed.
-        unavailable = QStringLiteral("the database keeps a write-ahead log");
     else if (const QString shortOf = shortOfAddressSpace(
                  addressSpaceNeeded(compactionWorkers(), SecondEngine::kHeapLimit));
              !shortOf.isEmpty())
@@ -771,10 +748,9 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
             {SQLITE_NOMEM, QStringLiteral("there was not enough memory"), true, false});
     }
     try {
-        // The engine's export would copy a tree two tables share twice and
-        // take a looping chain as it finds it: the file's pages are
-        // accounted for first (the file alone holds them all unless it keeps
-        // a log).
+        // The engine's export would copy a tree two tables share twice, an
+        // index as it finds it, and take a looping chain: the file's pages
+        // are accounted for first, and the copy holds the rows they count.
         // The accounts of the source and of the copy run on as many workers
         // as the second engine's way has, where the address space allows them.
         const bool roomForWorkers =
@@ -782,13 +758,15 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
                 .isEmpty();
         WorkerPool workers(roomForWorkers ? int(compactionWorkers()) : 0,
                            &FileCipher::releaseThreadContexts);
-        const bool accounted = first.cipher && !first.writeAheadLog;
-        if (accounted)
-            AccountEveryPage(source, *first.cipher, workers, PageAccount::Limits::Checked);
-        const FirstPage copied = exportThroughEngine(source, first, target, key, shown, workers);
+        std::vector<std::pair<QString, qint64>> rows;
+        if (first.cipher)
+            rows = AccountEveryPage(source, *first.cipher, workers, PageAccount::Limits::Checked)
+                       .rows();
+        const FirstPage copied =
+            exportThroughEngine(source, first, target, key, shown, workers, rows);
         // A copy of a file found fit, holding the same rows, is fit: the open
         // after it need not read it again.
-        if (accounted)
+        if (first.cipher)
             RememberContentChecked(target);
         shown.report(100);
         return copied;

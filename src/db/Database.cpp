@@ -11,6 +11,7 @@
 #include "db/SchemaCheck.h"
 #include "db/SchemaSetup.h"
 #include "storage/CipherFile.h"
+#include "storage/FileHeader.h"
 #include "storage/Indexes.h"
 #include "storage/ProgramSchema.h"
 #include "storage/StoredContent.h"
@@ -50,6 +51,7 @@ void openDatabase(const FirstPage* proved) {
     FirstPage first;
     if (QFile::exists(path))
         first = proved ? ProvedFirstPage(path, key, *proved) : CheckFirstPage(path, key);
+    RequireProgramHeader(first, path);
     connection.open(path, key, first);
     // Nothing of the file runs before its schema is known to be the program's own.
     if (!HoldsOnlyProgramSchema(connection)) {

@@ -178,12 +178,13 @@ void OneTimeFeeWindow::SaveAndPrint() {
     const QString refusal =
         SaveRefusal(m_loaded ? &*m_loaded : nullptr, ExactStudentNumber(m_picker->currentText()));
     if (!refusal.isEmpty()) {
-        Messages::show(refusal);
+        RefuseBox(m_picker, refusal);
         return;
     }
     const std::optional<OneTimeFeeType> type = OneTimeFeeTypeOf(m_feeType->currentText());
     if (!type) {
-        Messages::show(QStringLiteral("Choose the fee type from the list: nothing was saved."));
+        RefuseBox(m_feeType,
+                  QStringLiteral("Choose the fee type from the list: nothing was saved."));
         return;
     }
     const std::optional<Money> amount = AmountOfBox(m_paid, QStringLiteral("Paid Amount"));

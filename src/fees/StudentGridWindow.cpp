@@ -8,6 +8,7 @@
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
 #include "ui/FormParts.h"
+#include "ui/RefusedBox.h"
 #include "ui/StudentPicker.h"
 #include "ui/StyledButton.h"
 
@@ -147,7 +148,7 @@ const FeeStudent* StudentGridWindow::studentForSave() {
     const FeeStudent* loaded = m_loaded ? &*m_loaded : nullptr;
     const QString refusal = SaveRefusal(loaded, LeadingStudentNumber(m_picker->currentText()));
     if (!refusal.isEmpty()) {
-        Messages::show(refusal);
+        RefuseBox(m_picker, refusal);
         return nullptr;
     }
     return loaded;

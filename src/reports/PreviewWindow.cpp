@@ -23,6 +23,8 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <functional>
+#include <utility>
 
 namespace qm {
 
@@ -135,15 +137,21 @@ ReportPreviewWindow::ReportPreviewWindow(const PreviewRequest& request, QWidget*
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
 
     // The preview takes the keyboard itself: it opens on its pages, Esc
-    // closes it and Page Up and Page Down turn its pages.
+    // closes it, Page Up and Page Down turn its pages, Home and End go to the
+    // first and the last (the zoom box keeps them while one types in it).
     m_scroll->setFocusPolicy(Qt::StrongFocus);
     OpensOn(this, m_scroll);
     EscCloses(this);
-    for (const auto& [key, step] :
-         {std::pair{Qt::Key_PageUp, -1}, std::pair{Qt::Key_PageDown, 1}}) {
+    const std::pair<Qt::Key, std::function<int()>> turns[] = {
+        {Qt::Key_PageUp, [this] { return m_page - 1; }},
+        {Qt::Key_PageDown, [this] { return m_page + 1; }},
+        {Qt::Key_Home, [] { return 0; }},
+        {Qt::Key_End, [this] { return pageCount() - 1; }},
+    };
+    for (const auto& [key, page] : turns) {
         auto* turn = new QShortcut(QKeySequence(key), this);
         turn->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(turn, &QShortcut::activated, this, [this, step] { showPage(m_page + step); });
+        connect(turn, &QShortcut::activated, this, [this, page] { showPage(page()); });
     }
 
     m_page = pageCount() > 0 ? 0 : -1;

@@ -8,6 +8,7 @@
 #include "ui/ChildWindow.h"
 #include "ui/Colors.h"
 #include "ui/FormParts.h"
+#include "ui/ListChoice.h"
 #include "ui/StyledButton.h"
 
 #include <QHBoxLayout>
@@ -118,10 +119,9 @@ ReportOptionsWindow::ReportOptionsWindow(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(outer);
 
-    connect(m_types, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { chooseType(item->text()); });
-    connect(m_templates, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { chooseTemplate(item->text()); });
+    ActOnChoice(m_types, [this](const QModelIndex& type) { chooseType(type.data().toString()); });
+    ActOnChoice(m_templates,
+                [this](const QModelIndex& report) { chooseTemplate(report.data().toString()); });
     connect(m_setDefault, &QPushButton::clicked, this, &ReportOptionsWindow::setDefault);
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(this); });
 
@@ -143,10 +143,9 @@ void ReportOptionsWindow::reloadData() {
     try {
         m_types->addItems(ReportOptions(DbConnection()).typeNames());
         const QList<QListWidgetItem*> found = m_types->findItems(type, Qt::MatchExactly);
-        if (!type.isEmpty() && !found.isEmpty()) {
+        // Made current, it is chosen again: its templates are listed anew.
+        if (!type.isEmpty() && !found.isEmpty())
             m_types->setCurrentItem(found.first());
-            chooseType(type);
-        }
     } catch (const DbError& error) {
         ShowFailure(QStringLiteral("The report types could not be read again."), error);
     }

@@ -4,6 +4,7 @@
 #include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/FileReplace.h"
+#include "core/Log.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
@@ -12,6 +13,7 @@
 #include "setup/Huffman.h"
 #include "storage/CipherFile.h"
 #include "storage/DecryptedView.h"
+#include "storage/FileHeader.h"
 #include "storage/ProgramSchema.h"
 #include "storage/StoredContent.h"
 #include "storage/StoredDatabase.h"
@@ -169,10 +171,9 @@ std::future<QString> startAccount(const QString& path, const FileCipher& cipher)
 // `content` is the account of every page, or none for a file that holds no
 // page.
 QString checkOpenDatabase(Connection& db, std::future<QString>& content) {
-    // Every b-tree page read and checked by the engine while the account
-    // runs; each index against its table is checked at the first start on
-    // the restored file (CheckRestoredDatabase), while the database from
-    // before the restore is still kept.
+    // Every b-tree page read and checked by the engine while the account,
+    // which also holds every index against its table, runs: what the restore
+    // takes, every start takes.
     const auto pages = [&]() -> QString {
         const QString integrity = db.scalar(QStringLiteral("PRAGMA quick_check")).toString();
         // A page used twice or a record that does not fit is damage (thrown);
@@ -340,6 +341,11 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
         // database uses, each used once, on a thread beside it: the key is
         // derived once, here, and the open below reuses it.
         first = CheckFirstPage(path, key);
+        // Nothing of a file whose header the program never writes is read on.
+        if (const QString header = HeaderProblem(first); !header.isEmpty()) {
+            Log::write(QStringLiteral("The restored database is damaged: %1.").arg(header));
+            return kDamagedDatabase;
+        }
         if (first.cipher) { // an empty file holds no page, and no table either
             content = startAccount(path, *first.cipher);
             // What the next compaction leaves out, said in the log.

@@ -13,6 +13,7 @@
 #include "ui/FormParts.h"
 #include "ui/Keys.h"
 #include "ui/MainFrame.h"
+#include "ui/RefusedBox.h"
 #include "ui/RememberedFolders.h"
 #include "ui/StyledButton.h"
 #include "ui/WindowRegistry.h"
@@ -115,9 +116,11 @@ void BackupWindow::setBackupFolder(const QString& folder) {
 
 void BackupWindow::createBackup() {
     if (m_path->text().isEmpty()) {
-        Messages::show(
-            {QStringLiteral("Select Backup File Path and then Click Create Backup Button..."),
-             QStringLiteral("Select Backup Path ..."), MessageIcon::Information});
+        RefuseBox(
+            m_choose,
+            MessageRequest{
+                QStringLiteral("Select Backup File Path and then Click Create Backup Button..."),
+                QStringLiteral("Select Backup Path ..."), MessageIcon::Information});
         return;
     }
     {
@@ -181,7 +184,8 @@ FolderChooserWindow::FolderChooserWindow(QWidget* parent) : QWidget(parent) {
     auto* ok = new StyledButton(QStringLiteral("&Ok"), this);
     parts::placeAt(ok, 3000, 3840, 1455, 495);
 
-    connect(m_folders, &QListWidget::itemDoubleClicked, this, &FolderChooserWindow::enter);
+    // A double click or Enter, as the desktop opens a folder.
+    connect(m_folders, &QListWidget::itemActivated, this, &FolderChooserWindow::enter);
     connect(ok, &QPushButton::clicked, this, &FolderChooserWindow::accept);
     moveTo(RememberedFolderOrHome(FolderUse::Backup));
 }
@@ -236,8 +240,10 @@ void RestoreWindow::chooseBackupFile() {
 
 void RestoreWindow::restore() {
     if (m_path->text().isEmpty()) {
-        Messages::show({QStringLiteral("Select Backup File Path and then Click Restore Button..."),
-                        QStringLiteral("Select Path ..."), MessageIcon::Information});
+        RefuseBox(m_choose,
+                  MessageRequest{
+                      QStringLiteral("Select Backup File Path and then Click Restore Button..."),
+                      QStringLiteral("Select Path ..."), MessageIcon::Information});
         return;
     }
     bool restored = false;

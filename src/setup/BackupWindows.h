@@ -43,7 +43,8 @@ private:
     StyledButton* m_create;
 };
 
-// frm_sel_path: a folder list that moves into the folder double-clicked; "&Ok"
+// frm_sel_path: a folder list that moves into the folder double-clicked or
+// reached by the keys and opened with Enter; "&Ok"
 // hands the folder to the open backup window and closes.
 class FolderChooserWindow : public QWidget {
     Q_OBJECT

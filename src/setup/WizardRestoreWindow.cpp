@@ -8,6 +8,7 @@
 #include "ui/Colors.h"
 #include "ui/FormParts.h"
 #include "ui/Keys.h"
+#include "ui/RefusedBox.h"
 #include "ui/StyledButton.h"
 
 #include <QCloseEvent>
@@ -97,8 +98,10 @@ void WizardRestoreWindow::restore() {
     if (m_restoring)
         return;
     if (m_path->text().isEmpty()) {
-        Messages::show({QStringLiteral("Select Backup File Path and then Click Restore Button..."),
-                        QStringLiteral("Select Path ..."), MessageIcon::Information});
+        RefuseBox(m_choose,
+                  MessageRequest{
+                      QStringLiteral("Select Backup File Path and then Click Restore Button..."),
+                      QStringLiteral("Select Path ..."), MessageIcon::Information});
         return;
     }
     m_restoring = true;

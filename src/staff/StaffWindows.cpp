@@ -411,7 +411,7 @@ void StaffRecordWindow::LoadStaffRecord(StaffKey key, const QString& value) {
 
 void StaffRecordWindow::UpdateStaff() {
     if (!m_loaded) {
-        Messages::show(QStringLiteral("No staff member is loaded: choose one first."));
+        RefuseBox(m_lists[0], QStringLiteral("No staff member is loaded: choose one first."));
         return;
     }
     // What the user did not change keeps its stored value, Null included.
@@ -444,7 +444,7 @@ void StaffRecordWindow::UpdateStaff() {
 
 void StaffRecordWindow::PrintIdCard() {
     if (!m_loaded) {
-        Messages::show(QStringLiteral("No staff member is loaded: choose one first."));
+        RefuseBox(m_lists[0], QStringLiteral("No staff member is loaded: choose one first."));
         return;
     }
     if (MainFrame* main = MainFrame::current())

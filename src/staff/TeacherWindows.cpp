@@ -477,7 +477,7 @@ void TeacherRecordWindow::UpdateTeacher() {
 
 void TeacherRecordWindow::PrintId() {
     if (!m_loaded) {
-        Messages::show(QStringLiteral("No teacher is loaded: choose a teacher first."));
+        RefuseBox(m_lists[0], QStringLiteral("No teacher is loaded: choose a teacher first."));
         return;
     }
     if (MainFrame* main = MainFrame::current())

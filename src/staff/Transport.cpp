@@ -8,6 +8,8 @@
 #include "staff/StaffRecords.h"
 #include "storage/ColumnType.h"
 
+#include <utility>
+
 namespace qm {
 
 namespace {
@@ -97,12 +99,17 @@ std::optional<qint64> DriverAccount(Connection& connection, const DriverRecord& 
     return found.toLongLong();
 }
 
-QString DriverRefusal(const DriverRecord& driver) {
-    for (const QString* box :
-         {&driver.name, &driver.nicNumber, &driver.licenceNumber, &driver.mobile, &driver.address})
-        if (box->isEmpty())
-            return QStringLiteral("Data Missing. Please Fill ALL Fields.");
-    return QString();
+std::optional<DriverRefusal> RefuseDriver(const DriverRecord& driver) {
+    const std::pair<const QString*, DriverBox> required[] = {
+        {&driver.name, DriverBox::Name},
+        {&driver.nicNumber, DriverBox::NicNumber},
+        {&driver.licenceNumber, DriverBox::LicenceNumber},
+        {&driver.mobile, DriverBox::Mobile},
+        {&driver.address, DriverBox::Address}};
+    for (const auto& [text, box] : required)
+        if (text->isEmpty())
+            return DriverRefusal{QStringLiteral("Data Missing. Please Fill ALL Fields."), box};
+    return std::nullopt;
 }
 
 void AddDriver(Connection& connection, DriverRecord& driver) {

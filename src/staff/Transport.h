@@ -43,9 +43,18 @@ std::optional<DriverRecord> DriverOfRoute(Connection& connection, const QString&
 // drivers' type has it, else none.
 std::optional<qint64> DriverAccount(Connection& connection, const DriverRecord& driver);
 
-// "Data Missing. Please Fill ALL Fields." when one of the five required boxes
-// is empty, else empty.
-QString DriverRefusal(const DriverRecord& driver);
+// The driver's required boxes, in the order they are tested.
+enum class DriverBox { Name, NicNumber, LicenceNumber, Mobile, Address };
+
+struct DriverRefusal {
+    QString message;
+    DriverBox box = DriverBox::Name;
+    friend bool operator==(const DriverRefusal&, const DriverRefusal&) = default;
+};
+
+// "Data Missing. Please Fill ALL Fields." at the first of the five required
+// boxes that is empty; none when every one holds something.
+std::optional<DriverRefusal> RefuseDriver(const DriverRecord& driver);
 // Adds the account and the driver (no route, no cost) in one unit of work;
 // sets `row` and `accountNo`.
 void AddDriver(Connection& connection, DriverRecord& driver);

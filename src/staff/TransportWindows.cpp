@@ -197,6 +197,22 @@ DriverRecord DriverBoxes::read() const {
     return d;
 }
 
+QWidget* DriverBoxes::box(DriverBox which) const {
+    switch (which) {
+    case DriverBox::Name:
+        return name;
+    case DriverBox::NicNumber:
+        return nicNumber;
+    case DriverBox::LicenceNumber:
+        return licenceNumber;
+    case DriverBox::Mobile:
+        return mobile;
+    case DriverBox::Address:
+        break;
+    }
+    return address;
+}
+
 void DriverBoxes::show(const DriverRecord& d) {
     name->setText(d.name);
     nicNumber->setText(d.nicNumber);
@@ -272,9 +288,8 @@ NewDriverWindow::NewDriverWindow(QWidget* parent) : QWidget(parent) {
 
 void NewDriverWindow::SaveDriver() {
     DriverRecord driver = m_boxes.read();
-    const QString refusal = DriverRefusal(driver);
-    if (!refusal.isEmpty()) {
-        Messages::show(refusal);
+    if (const std::optional<DriverRefusal> refused = RefuseDriver(driver)) {
+        RefuseBox(m_boxes.box(refused->box), refused->message);
         return;
     }
     try {
@@ -336,13 +351,12 @@ void ModifyDriverWindow::pickDriver(int index) {
 
 void ModifyDriverWindow::UpdateDriver() {
     DriverRecord driver = m_boxes.read();
-    const QString refusal = DriverRefusal(driver);
-    if (!refusal.isEmpty()) {
-        Messages::show(refusal);
+    if (const std::optional<DriverRefusal> refused = RefuseDriver(driver)) {
+        RefuseBox(m_boxes.box(refused->box), refused->message);
         return;
     }
     if (!m_loaded) {
-        Messages::show(QStringLiteral("No driver is loaded: choose a driver first."));
+        RefuseBox(m_drivers, QStringLiteral("No driver is loaded: choose a driver first."));
         return;
     }
     driver.row = *m_loaded;

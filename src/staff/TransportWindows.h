@@ -26,6 +26,8 @@ struct DriverBoxes {
     QPlainTextEdit* remarks = nullptr;
 
     DriverRecord read() const;
+    // The box a refusal of the driver is about.
+    QWidget* box(DriverBox which) const;
     void show(const DriverRecord& driver);
     void clear();
     // Notes what each column's box shows.

@@ -744,6 +744,10 @@ void DecryptedPages::throwIfUnread() const {
         damaged(m_path, m_unverified);
 }
 
+QString DamagedMessage(const QString& path, const QString& what) {
+    return QStringLiteral("The database \"%1\" is damaged: %2.").arg(path, what);
+}
+
 QString DamagedPageMessage(const QString& path, qint64 page) {
     return QStringLiteral("The database \"%1\" is damaged: its page %2 does not read back as it "
                           "was written.")

@@ -169,6 +169,9 @@ PageVerification NoteUnusedParts(const QString& path, const FileCipher& cipher);
 // cannot be read.
 PageVerification NoteUnusedParts(const QString& path, const FirstPage& first);
 
+// "The database "<path>" is damaged: <what>.", the words for a file found
+// damaged, `what` saying where.
+QString DamagedMessage(const QString& path, const QString& what);
 // "The database <path> is damaged: its page <page> ...", the words for a used
 // page that fails its HMAC.
 QString DamagedPageMessage(const QString& path, qint64 page);

@@ -5,7 +5,11 @@
 #include "core/WorkerPool.h"
 #include "storage/CipherFile.h"
 #include "storage/CipherFiles.h"
+#include "storage/EntryDigest.h"
+#include "storage/FileHeader.h"
 #include "storage/Identifiers.h"
+#include "storage/IndexEntries.h"
+#include "storage/KeyOrder.h"
 #include "storage/PageLayout.h"
 #include "storage/Schema.h"
 #include "storage/StoredDatabase.h"
@@ -76,13 +80,23 @@ struct Tree {
     bool sessions = false; // the table of sessions, at most kSessions rows
     const TableDef* definition = nullptr;
     qsizetype columns = -1;     // the most values a row may hold, -1 for any
-    std::vector<qint64> bounds; // characters by column, -1 for none
+    std::vector<qint64> bounds; // characters by field, -1 for none
     qint64 smallest = -1;       // the smallest bound
+    // A table: the indexes its rows give entries to, and the columns they
+    // read (sorted, each once).
+    std::vector<IndexShape> indexes;
+    std::vector<int> keyColumns;
+    // An index: its table, the table's column of each key field, how many
+    // fields an entry holds (its keys and the row id) and how each compares.
+    QString table;
+    std::vector<int> fieldColumns;
+    size_t entryFields = 0;
+    std::vector<Collation> collations;
 };
 
 // Why a page or a record fails, as found without the account's state.
 struct Fault {
-    enum class Kind : unsigned char { None, Page, Layout, Row, Values, Text };
+    enum class Kind : unsigned char { None, Page, Layout, Row, Values, Text, Order };
     Kind kind = Kind::None;
     std::uint32_t page = 0;
     QString layout; // Layout: what PageLayoutProblem found
@@ -106,6 +120,7 @@ struct TextCount {
 struct Record {
     std::uint32_t tree = 0;
     std::uint32_t page = 0; // the page of its cell
+    qint64 rowid = 0;       // a table's
     qint64 payload = 0;
     qint64 headerSize = 0;
     QByteArray header; // while the header spans pages
@@ -113,9 +128,10 @@ struct Record {
     std::vector<RecordField> fields;
     std::vector<TextCount> texts;
 
-    void start(std::uint32_t ofTree, std::uint32_t onPage, qint64 payloadSize) {
+    void start(std::uint32_t ofTree, std::uint32_t onPage, qint64 payloadSize, qint64 key = 0) {
         tree = ofTree;
         page = onPage;
+        rowid = key;
         payload = payloadSize;
         headerSize = 0;
         header.clear();
@@ -235,7 +251,11 @@ struct PageReading::Found {
     BTreePage tree; // its cells point into the bytes read
     Fault fault;    // the page's, or the first failing record's
     size_t faultCell = 0;
-    Record record; // scratch
+    // The entries of the page's records that lie whole on it: a table
+    // leaf's by index of its table, an index page's its own.
+    std::vector<EntryDigest> digests;
+    Record record;                    // scratch
+    std::vector<RecordField> earlier; // the fields of the cell before, when it lies whole here
 };
 
 PageReading::PageReading() : m(std::make_unique<Found>()) {}
@@ -244,9 +264,23 @@ PageReading::PageReading(PageReading&&) noexcept = default;
 PageReading& PageReading::operator=(PageReading&&) noexcept = default;
 
 struct PageAccount::State {
+    // The bytes of one field of a table's row that an index reads, kept as
+    // the row arrives over its overflow pages.
+    struct Capture {
+        size_t column = 0;
+        qint64 begin = 0;
+        qint64 end = 0;
+        QByteArray bytes;
+    };
+
     struct Chain {
         Record record;
         qint64 received = 0; // payload bytes fed so far
+        // An index's record: kept whole, to be ordered and counted once it
+        // has arrived.  A table's row: the fields its indexes read.
+        std::shared_ptr<IndexKey> key;
+        std::vector<Capture> captures;
+        bool capturing = false;
     };
 
     // The rowids a table's subtree may hold: above `low`, at most `high`.
@@ -268,6 +302,9 @@ struct PageAccount::State {
         std::uint32_t tree = 0;
         std::unique_ptr<Chain> chain;
         Keys keys;
+        // An index's page: the keys its entries lie strictly between.
+        std::shared_ptr<IndexKey> low;
+        std::shared_ptr<IndexKey> high;
     };
 
     QString path;
@@ -288,11 +325,64 @@ struct PageAccount::State {
     std::optional<DbError> problem;
     QString unfitReason;
     std::vector<std::pair<QString, qint64>> rows;
+    // Each index's entries as its table's rows give them and as its own
+    // pages hold them, by tree; drawn afresh for every account.
+    DigestKey digestKey = DigestKey::fresh();
+    std::vector<EntryDigest> fromTable;
+    std::vector<EntryDigest> fromIndex;
+    KeyOrderWatch keyOrder;
+
+    // Ties the index of tree `id` to its table's tree: the columns its
+    // entries take from each row, and how each compares.  An index whose
+    // columns are not all its table's keeps no shape, and no entry of it
+    // matches one.
+    void describeIndex(std::uint32_t id, const SchemaRow& row) {
+        Tree& index = trees[id];
+        index.table = row.table;
+        const std::optional<QStringList> columns = ProgramIndexColumns(row);
+        const auto table = std::find_if(trees.begin(), trees.end(), [&](const Tree& tree) {
+            return !tree.index && tree.definition && SameName(tree.name, row.table);
+        });
+        if (!columns || table == trees.end())
+            return;
+        IndexShape shape{id, {}};
+        for (const QString& name : *columns) {
+            const std::vector<ColumnDef>& defined = table->definition->columns;
+            const auto column =
+                std::find_if(defined.begin(), defined.end(), [&](const ColumnDef& c) {
+                    return SameName(QLatin1String(c.name), name);
+                });
+            if (column == defined.end())
+                return;
+            const auto position = int(column - defined.begin());
+            // A column that is the row id is stored as nothing in the row.
+            shape.columns.push_back(column->type == ColumnType::AutoNumber ? -1 : position);
+            index.fieldColumns.push_back(position);
+            index.collations.push_back(column->type == ColumnType::Text ||
+                                               column->type == ColumnType::LongText
+                                           ? Collation::NoCase
+                                           : Collation::Binary);
+            if (limits == Limits::Checked)
+                index.bounds.push_back(boundOf(column->type));
+        }
+        index.table = table->name;
+        index.definition = table->definition;
+        index.entryFields = shape.columns.size() + 1;
+        index.collations.push_back(Collation::Binary);
+        if (limits == Limits::Checked)
+            index.bounds.push_back(-1);
+        for (const int column : shape.columns) {
+            if (column >= 0 && std::find(table->keyColumns.begin(), table->keyColumns.end(),
+                                         column) == table->keyColumns.end())
+                table->keyColumns.push_back(column);
+        }
+        std::sort(table->keyColumns.begin(), table->keyColumns.end());
+        table->indexes.push_back(std::move(shape));
+    }
 
     bool damaged(const QString& what) {
         if (!problem)
-            problem.emplace(DbError::Damaged,
-                            QStringLiteral("The database \"%1\" is damaged: %2.").arg(path, what));
+            problem.emplace(DbError::Damaged, DamagedMessage(path, what));
         return false;
     }
     bool malformedPage(std::uint32_t page) {
@@ -325,15 +415,24 @@ struct PageAccount::State {
                                .arg(fault.page));
         case Fault::Kind::Text: {
             const Tree& tree = trees[fault.tree];
+            const size_t column =
+                tree.index ? size_t(tree.fieldColumns[size_t(fault.column)]) : size_t(fault.column);
             return unfit(
                 QStringLiteral("holds a text longer than %1 characters in the column \"%2\" of "
                                "the table \"%3\", more than the program ever writes there")
                     .arg(QLocale(QLocale::English).toString(fault.bound),
-                         QLatin1String(tree.definition->columns[size_t(fault.column)].name),
-                         tree.name));
+                         QLatin1String(tree.definition->columns[column].name),
+                         tree.index ? tree.table : tree.name));
         }
+        case Fault::Kind::Order:
+            return outOfOrder(fault.page);
         }
         return false;
+    }
+    bool outOfOrder(std::uint32_t page) {
+        return damaged(
+            QStringLiteral("its page %1 holds the entries of an index out of their order")
+                .arg(page));
     }
 
     // Marks `page`, to which `from` refers, as used; false when it cannot be.
@@ -382,17 +481,46 @@ struct PageAccount::State {
         }
         if (!out.tree.leaf() && !out.tree.index())
             return;
+        out.digests.assign(tree.index ? 1 : tree.indexes.size(), EntryDigest{});
+        bool earlier = false; // the cell before lies whole on the page
         // A record that runs on over overflow pages is read as they come.
         for (size_t i = 0; i < out.tree.cells.size(); ++i) {
             const BTreeCell& cell = out.tree.cells[i];
-            if (cell.overflow != 0)
+            if (cell.overflow != 0) {
+                earlier = false;
                 continue;
-            out.record.start(role.tree, role.page, cell.payloadSize);
-            if (!feed(tree, out.record, cell.local, 0, cell.localSize, out.fault) ||
-                !settle(out.record, out.fault)) {
+            }
+            Record& record = out.record;
+            record.start(role.tree, role.page, cell.payloadSize, cell.rowid);
+            if (!feed(tree, record, cell.local, 0, cell.localSize, out.fault) ||
+                !settle(record, out.fault)) {
                 out.faultCell = i;
                 return;
             }
+            if (!tree.index) {
+                for (size_t j = 0; j < tree.indexes.size(); ++j)
+                    AddRowEntry(
+                        digestKey, tree.indexes[j], cell.rowid, record.fields,
+                        [&](size_t column) { return cell.local + record.fields[column].offset; },
+                        out.digests[j]);
+                continue;
+            }
+            if (!AddIndexEntry(digestKey, cell.local, record.fields, tree.entryFields,
+                               out.digests[0])) {
+                fail(out.fault, Fault::Kind::Row, record);
+                out.faultCell = i;
+                return;
+            }
+            // Each entry after the one before it; where either spills, the
+            // account judges the pair once both have arrived.
+            if (earlier && CompareEntries(out.tree.cells[i - 1].local, out.earlier, cell.local,
+                                          record.fields, tree.collations) >= 0) {
+                fail(out.fault, Fault::Kind::Order, record);
+                out.faultCell = i;
+                return;
+            }
+            std::swap(out.earlier, record.fields);
+            earlier = true;
         }
     }
 
@@ -425,11 +553,19 @@ struct PageAccount::State {
         if (reading.fault.kind == Fault::Kind::Page || reading.fault.kind == Fault::Kind::Layout)
             return told(reading.fault);
         if (page == 1) {
+            if (const QString header = HeaderProblem(data); !header.isEmpty())
+                return damaged(header);
             firstTrunk = qFromBigEndian<quint32>(data + 32);
             freePages = qFromBigEndian<quint32>(data + 36);
         }
         const Tree& tree = trees[what.tree];
         const BTreePage& treePage = reading.tree;
+        // The engine leaves no page of a tree empty but the root of an empty
+        // one, and finds no row through one.
+        if (treePage.cells.empty() && (!treePage.leaf() || what.depth != 1))
+            return damaged(QStringLiteral("its page %1 holds nothing, though it is not the first "
+                                          "page of an empty table or index")
+                               .arg(page));
         // Every leaf of a tree lies at one depth, as the engine's own check wants.
         if (treePage.leaf()) {
             int& depth = leafDepth[what.tree];
@@ -440,53 +576,166 @@ struct PageAccount::State {
                                               "the tree's other leaves")
                                    .arg(page));
         }
+        const bool index = treePage.index();
+        // An index's entries kept past this page: the bounds of the pages
+        // below it and those that spill.
+        std::vector<std::shared_ptr<IndexKey>> kept(index ? treePage.cells.size() : 0);
+        const auto keyOf = [&](size_t i) -> const std::shared_ptr<IndexKey>& {
+            const BTreeCell& cell = treePage.cells[i];
+            if (!kept[i])
+                kept[i] = cell.overflow != 0 ? std::make_shared<IndexKey>()
+                                             : KeptKey(cell.local, cell.payloadSize);
+            return kept[i];
+        };
         // Its cells point into `data`, which the referrals below leave as it is.
         Keys keys = what.keys;
         for (size_t i = 0; i < treePage.cells.size(); ++i) {
             const BTreeCell& cell = treePage.cells[i];
             // A rowid outside the range its parent gives the page would be
             // found by no search: the engine's own check refuses it too.
-            if (!treePage.index() && !keys.holds(cell.rowid))
+            if (!index && !keys.holds(cell.rowid))
                 return damaged(
                     QStringLiteral("its page %1 holds a row out of its table's order").arg(page));
             if (!treePage.leaf()) {
-                Expected child{Expected::Use::Tree, what.depth + 1, what.tree, {}, {}};
-                if (!treePage.index()) {
+                Expected child{Expected::Use::Tree, what.depth + 1, what.tree, {}, {}, {}, {}};
+                if (index) {
+                    child.low = i == 0 ? what.low : keyOf(i - 1);
+                    child.high = keyOf(i);
+                } else {
                     child.keys = keys.below(cell.rowid);
                     keys = keys.above(cell.rowid);
                 }
                 if (!refer(page, cell.child, std::move(child)))
                     return false;
             }
-            if (!treePage.leaf() && !treePage.index())
+            if (!treePage.leaf() && !index)
                 continue;
-            if (!treePage.index() && tree.counted &&
-                ++treeRows[what.tree] > StoredLimits::kSessions && tree.sessions &&
-                limits == Limits::Checked)
+            if (!index && tree.counted && ++treeRows[what.tree] > StoredLimits::kSessions &&
+                tree.sessions && limits == Limits::Checked)
                 return unfit(tooManySessions());
             if (reading.fault.kind != Fault::Kind::None && i == reading.faultCell)
                 return told(reading.fault);
-            if (cell.overflow != 0 && !takeSpilled(page, what.tree, cell))
+            if (cell.overflow != 0 &&
+                !takeSpilled(page, what.tree, cell, index ? keyOf(i) : nullptr))
                 return false;
         }
-        if (!treePage.leaf())
-            return refer(page, treePage.rightmost,
-                         Expected{Expected::Use::Tree, what.depth + 1, what.tree, {}, keys});
+        if (index && !takeIndexOrder(page, what, treePage, keyOf))
+            return false;
+        if (index) {
+            fromIndex[what.tree].merge(reading.digests.front());
+        } else if (treePage.leaf()) {
+            for (size_t j = 0; j < tree.indexes.size(); ++j)
+                fromTable[tree.indexes[j].tree].merge(reading.digests[j]);
+        }
+        if (treePage.leaf())
+            return true;
+        Expected right{Expected::Use::Tree, what.depth + 1, what.tree, {}, keys, {}, {}};
+        if (index) {
+            right.low = keyOf(treePage.cells.size() - 1);
+            right.high = what.high;
+        }
+        return refer(page, treePage.rightmost, std::move(right));
+    }
+
+    // An index page's entries between the bounds its parent gives it, and
+    // in order where one of two neighbours spills (the workers compared the
+    // others).
+    template <typename KeyOf>
+    bool takeIndexOrder(std::uint32_t page, const Expected& what, const BTreePage& treePage,
+                        const KeyOf& keyOf) {
+        if (treePage.cells.empty())
+            return true;
+        const std::vector<Collation>* collations = &trees[what.tree].collations;
+        const size_t last = treePage.cells.size() - 1;
+        if (!keyOrder.ordered(what.low, keyOf(0), collations, page) ||
+            !keyOrder.ordered(keyOf(last), what.high, collations, page))
+            return outOfOrder(page);
+        for (size_t i = 1; i <= last; ++i) {
+            if ((treePage.cells[i - 1].overflow != 0 || treePage.cells[i].overflow != 0) &&
+                !keyOrder.ordered(keyOf(i - 1), keyOf(i), collations, page))
+                return outOfOrder(page);
+        }
         return true;
     }
 
     // A cell whose record runs on over overflow pages: its local part now,
-    // the rest as each page is taken.
-    bool takeSpilled(std::uint32_t page, std::uint32_t tree, const BTreeCell& cell) {
+    // the rest as each page is taken.  `key`: an index's, filled as it arrives.
+    bool takeSpilled(std::uint32_t page, std::uint32_t tree, const BTreeCell& cell,
+                     std::shared_ptr<IndexKey> key) {
         auto chain = std::make_unique<Chain>();
         Record& record = chain->record;
-        record.start(tree, page, cell.payloadSize);
+        record.start(tree, page, cell.payloadSize, cell.rowid);
+        chain->key = std::move(key);
         Fault fault;
         if (!feed(trees[tree], record, cell.local, 0, cell.localSize, fault))
             return told(fault);
+        keep(*chain, cell.local, 0, cell.localSize);
         chain->received = cell.localSize;
         return refer(page, cell.overflow,
-                     Expected{Expected::Use::Overflow, 0, tree, std::move(chain), {}});
+                     Expected{Expected::Use::Overflow, 0, tree, std::move(chain), {}, {}, {}});
+    }
+
+    // Keeps what the chain's indexes will need of payload bytes [at, at + size).
+    void keep(Chain& chain, const unsigned char* bytes, qint64 at, qint64 size) {
+        if (chain.key) {
+            chain.key->bytes.append(reinterpret_cast<const char*>(bytes), qsizetype(size));
+            return;
+        }
+        const Tree& tree = trees[chain.record.tree];
+        if (tree.indexes.empty() || !chain.record.parsed)
+            return;
+        if (!chain.capturing) {
+            chain.capturing = true;
+            for (const int column : tree.keyColumns) {
+                if (size_t(column) < chain.record.fields.size()) {
+                    const RecordField& field = chain.record.fields[size_t(column)];
+                    chain.captures.push_back(
+                        {size_t(column), field.offset, field.offset + field.size, {}});
+                }
+            }
+        }
+        for (Capture& capture : chain.captures) {
+            const qint64 begin = std::max(at, capture.begin);
+            const qint64 end = std::min(at + size, capture.end);
+            if (begin < end)
+                capture.bytes.append(reinterpret_cast<const char*>(bytes + (begin - at)),
+                                     qsizetype(end - begin));
+        }
+    }
+
+    // The chain's record has all arrived: an index's entry, or a table row's
+    // entries in its indexes.
+    bool settleEntries(Chain& chain) {
+        const Record& record = chain.record;
+        const Tree& tree = trees[record.tree];
+        if (chain.key) {
+            IndexKey& key = *chain.key;
+            const auto* payload = reinterpret_cast<const unsigned char*>(key.bytes.constData());
+            if (!AddIndexEntry(digestKey, payload, record.fields, tree.entryFields,
+                               fromIndex[record.tree])) {
+                Fault fault;
+                fail(fault, Fault::Kind::Row, record);
+                return told(fault);
+            }
+            key.fields = record.fields;
+            key.complete = true;
+            std::uint32_t page = 0;
+            if (!keyOrder.completed(key, page))
+                return outOfOrder(page);
+            return true;
+        }
+        for (const IndexShape& shape : tree.indexes) {
+            AddRowEntry(
+                digestKey, shape, record.rowid, record.fields,
+                [&](size_t column) {
+                    const auto found =
+                        std::find_if(chain.captures.begin(), chain.captures.end(),
+                                     [column](const Capture& c) { return c.column == column; });
+                    return reinterpret_cast<const unsigned char*>(found->bytes.constData());
+                },
+                fromTable[shape.tree]);
+        }
+        return true;
     }
 
     bool takeOverflow(std::uint32_t page, const unsigned char* data, Expected& what) {
@@ -496,6 +745,7 @@ struct PageAccount::State {
         Fault fault;
         if (!feed(trees[what.tree], chain.record, data + 4, chain.received, here, fault))
             return told(fault);
+        keep(chain, data + 4, chain.received, here);
         chain.received += here;
         const std::uint32_t next = qFromBigEndian<quint32>(data);
         if (chain.received < chain.record.payload) {
@@ -512,7 +762,7 @@ struct PageAccount::State {
                     .arg(page));
         if (!settle(chain.record, fault))
             return told(fault);
-        return true;
+        return settleEntries(chain);
     }
 
     bool takeAside() {
@@ -580,6 +830,7 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
     m->expected.emplace(1, State::Expected{});
     m->order.push_back(1);
     std::unordered_map<qint64, QString> roots;
+    std::vector<std::pair<std::uint32_t, const SchemaRow*>> trees; // each tree's row
     qint64 sessionTables = 0;
     for (const SchemaRow& row : schema) {
         const bool table = isType(row, "table");
@@ -602,12 +853,8 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
             // The engine's sequence table: a name and a number.
             tree.columns = tree.definition ? qsizetype(tree.definition->columns.size()) : 2;
             if (tree.definition && limits == Limits::Checked) {
-                for (const ColumnDef& column : tree.definition->columns) {
-                    const qint64 bound = boundOf(column.type);
-                    tree.bounds.push_back(bound);
-                    if (bound >= 0 && (tree.smallest < 0 || bound < tree.smallest))
-                        tree.smallest = bound;
-                }
+                for (const ColumnDef& column : tree.definition->columns)
+                    tree.bounds.push_back(boundOf(column.type));
             }
             if (isValidSessionName(row.name))
                 ++sessionTables;
@@ -621,10 +868,23 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
                            .arg(row.rootPage));
             return;
         }
-        if (!m->refer(
-                1, std::uint32_t(row.rootPage),
-                State::Expected{
-                    State::Expected::Use::Tree, 1, std::uint32_t(m->trees.size() - 1), {}, {}}))
+        trees.emplace_back(std::uint32_t(m->trees.size() - 1), &row);
+    }
+    for (const auto& [id, row] : trees) {
+        if (m->trees[id].index)
+            m->describeIndex(id, *row);
+    }
+    for (Tree& tree : m->trees) {
+        for (const qint64 bound : tree.bounds) {
+            if (bound >= 0 && (tree.smallest < 0 || bound < tree.smallest))
+                tree.smallest = bound;
+        }
+    }
+    m->fromTable.assign(m->trees.size(), EntryDigest{});
+    m->fromIndex.assign(m->trees.size(), EntryDigest{});
+    for (const auto& [id, row] : trees) {
+        if (!m->refer(1, std::uint32_t(row->rootPage),
+                      State::Expected{State::Expected::Use::Tree, 1, id, {}, {}, {}, {}}))
             return;
     }
     if (sessionTables > StoredLimits::kSessions && limits == Limits::Checked)
@@ -701,6 +961,14 @@ bool PageAccount::finish(PageSource& pages) {
                 QStringLiteral("its page %1 is used by no table, no index and not by its free list")
                     .arg(page));
     }
+    // Every index holds one entry for each row of its table, and no other.
+    for (size_t i = 0; i < m->trees.size(); ++i) {
+        const Tree& tree = m->trees[i];
+        if (tree.index && m->fromIndex[i] != m->fromTable[i])
+            return m->damaged(QStringLiteral("its index \"%1\" does not hold exactly one entry "
+                                             "for each row of its table \"%2\"")
+                                  .arg(tree.name, tree.table));
+    }
     m->rows.clear();
     for (size_t i = 0; i < m->trees.size(); ++i) {
         if (m->trees[i].counted)
@@ -737,6 +1005,9 @@ const std::vector<std::pair<QString, qint64>>& PageAccount::rows() const {
 PageAccount StartAccount(const QString& path, const FileCipher& cipher,
                          PageAccount::Limits limits) {
     DecryptedPages pages(path, cipher);
+    // Nothing of a file whose header the program never writes is read on.
+    if (const QString header = HeaderProblem(pages.page(1)); !header.isEmpty())
+        throw DbError(DbError::Damaged, DamagedMessage(path, header));
     QList<SchemaRow> schema;
     try {
         schema = ReadStoredSchema(pages, pages.layout(), path);

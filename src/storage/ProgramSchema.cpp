@@ -216,8 +216,38 @@ struct Expected {
     QString sql;
 };
 
-QString sessionIndexSql(const QString& table) {
-    return createIndexSql(sessionIndexName(table), table, {QStringLiteral("vno")});
+// An index of the program: its name, its table and its columns.
+struct ProgramIndex {
+    QString name;
+    QString table;
+    QStringList columns;
+};
+
+// The program's index of this name (this version's, an earlier one's or a
+// session fee table's), or nothing.
+std::optional<ProgramIndex> programIndex(const QString& name) {
+    for (const auto* list : {&schemaIndexes(), &formerIndexes()}) {
+        for (const IndexDef& index : *list) {
+            const QString table = QLatin1String(index.table);
+            QStringList columns;
+            for (const char* column : index.columns)
+                columns << QLatin1String(column);
+            const QString own = indexName(table, columns);
+            if (SameName(name, own))
+                return ProgramIndex{own, table, columns};
+        }
+    }
+    // idx_<session or SesData>_vno
+    const QString prefix = QStringLiteral("idx_");
+    const QString suffix = QStringLiteral("_vno");
+    if (FoldedName(name).startsWith(prefix) && FoldedName(name).endsWith(suffix)) {
+        QString table = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (SameName(table, QLatin1String("SesData")))
+            table = QStringLiteral("SesData");
+        if (isValidSessionName(table) || table == QLatin1String("SesData"))
+            return ProgramIndex{sessionIndexName(table), table, {QStringLiteral("vno")}};
+    }
+    return std::nullopt;
 }
 
 // What the program makes under this name and of this type, or nothing.
@@ -248,28 +278,9 @@ std::optional<Expected> expectedObject(const SchemaRow& object) {
     }
     if (object.type != QLatin1String("index"))
         return std::nullopt;
-    for (const auto* list : {&schemaIndexes(), &formerIndexes()}) {
-        for (const IndexDef& index : *list) {
-            const QString table = QLatin1String(index.table);
-            QStringList columns;
-            for (const char* column : index.columns)
-                columns << QLatin1String(column);
-            const QString name = indexName(table, columns);
-            if (SameName(object.name, name))
-                return Expected{object.type, name, table, createIndexSql(name, table, columns)};
-        }
-    }
-    // idx_<session or SesData>_vno
-    const QString prefix = QStringLiteral("idx_");
-    const QString suffix = QStringLiteral("_vno");
-    if (FoldedName(object.name).startsWith(prefix) && FoldedName(object.name).endsWith(suffix)) {
-        QString table =
-            object.name.mid(prefix.size(), object.name.size() - prefix.size() - suffix.size());
-        if (SameName(table, QLatin1String("SesData")))
-            table = QStringLiteral("SesData");
-        if (isValidSessionName(table) || table == QLatin1String("SesData"))
-            return Expected{object.type, sessionIndexName(table), table, sessionIndexSql(table)};
-    }
+    if (const std::optional<ProgramIndex> index = programIndex(object.name))
+        return Expected{object.type, index->name, index->table,
+                        createIndexSql(index->name, index->table, index->columns)};
     return std::nullopt;
 }
 
@@ -331,6 +342,14 @@ bool IsProgramSchema(const QList<SchemaRow>& rows) {
         names.insert(name);
     }
     return true;
+}
+
+std::optional<QStringList> ProgramIndexColumns(const SchemaRow& index) {
+    if (index.type != QLatin1String("index"))
+        return std::nullopt;
+    if (std::optional<ProgramIndex> own = programIndex(index.name))
+        return own->columns;
+    return std::nullopt;
 }
 
 QString ForeignSchemaMessage(const QString& path) {

@@ -50,6 +50,11 @@ std::optional<QStringList> StoredSqlForm(const QString& sql);
 // of each table's columns.
 bool IsProgramSchema(const QList<SchemaRow>& rows);
 
+// The columns, in order, of the program's index that a schema row of type
+// "index" names (this version's, an earlier one's or a session fee table's);
+// nothing for any other row.
+std::optional<QStringList> ProgramIndexColumns(const SchemaRow& index);
+
 // Why a database whose schema is refused is not opened.
 QString ForeignSchemaMessage(const QString& path);
 

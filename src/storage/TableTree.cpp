@@ -11,32 +11,8 @@ constexpr unsigned char kInteriorIndex = 0x02;
 constexpr unsigned char kInteriorTable = 0x05;
 constexpr unsigned char kLeafIndex = 0x0a;
 constexpr unsigned char kLeafTable = 0x0d;
-// The payload of one row never exceeds this; the engine reads the size in
-// 32 bits, so anything larger would be read otherwise than it is here.
-constexpr qint64 kMaxPayload = 0x7fffffff;
 // The fewest usable bytes of a page the engine allows.
 constexpr int kMinUsable = 480;
-
-} // namespace
-
-int ReadVarint(const unsigned char* at, const unsigned char* end, quint64& value) {
-    value = 0;
-    for (int i = 0; i < 9; ++i) {
-        if (at + i >= end)
-            return 0;
-        const unsigned char byte = at[i];
-        if (i == 8) {
-            value = (value << 8) | byte;
-            return 9;
-        }
-        value = (value << 7) | (byte & 0x7f);
-        if (!(byte & 0x80))
-            return i + 1;
-    }
-    return 0;
-}
-
-namespace {
 
 // How many bytes of a payload of `size` its page keeps, as the engine works
 // it out for a table's leaf or an index's cell.
@@ -49,74 +25,7 @@ qint64 localSize(qint64 size, int usable, bool index) {
     return surplus <= maxLocal ? surplus : minLocal;
 }
 
-// The kind and byte count of a serial type; false for the reserved ones.
-inline bool serialType(quint64 type, RecordField& field) {
-    struct Fixed {
-        RecordField::Kind kind;
-        unsigned char size;
-    };
-    // 8 and 9 are the constants 0 and 1; 10 and 11 are reserved.
-    static constexpr Fixed kFixed[] = {
-        {RecordField::Kind::Null, 0},    {RecordField::Kind::Integer, 1},
-        {RecordField::Kind::Integer, 2}, {RecordField::Kind::Integer, 3},
-        {RecordField::Kind::Integer, 4}, {RecordField::Kind::Integer, 6},
-        {RecordField::Kind::Integer, 8}, {RecordField::Kind::Real, 8},
-        {RecordField::Kind::Integer, 0}, {RecordField::Kind::Integer, 0}};
-    field.serialType = type;
-    if (type < 10) {
-        field.kind = kFixed[type].kind;
-        field.size = kFixed[type].size;
-        return true;
-    }
-    if (type < 12 || type > quint64(2) * kMaxPayload + 13)
-        return false;
-    field.kind = type % 2 == 0 ? RecordField::Kind::Blob : RecordField::Kind::Text;
-    field.size = qint64((type - 12) / 2);
-    return true;
-}
-
-// The record header's fields into `out` (a QList or a std::vector).
-template <typename Fields>
-bool readHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
-                Fields& out) {
-    out.clear();
-    quint64 headerSize = 0;
-    const int sizeBytes = ReadVarint(begin, end, headerSize);
-    if (sizeBytes == 0 || headerSize < quint64(sizeBytes) ||
-        headerSize > quint64(TableTree::kMaxRecordHeader) || headerSize > quint64(payloadSize) ||
-        headerSize > quint64(end - begin))
-        return false;
-    const unsigned char* headerEnd = begin + headerSize;
-    qint64 offset = qint64(headerSize);
-    for (const unsigned char* at = begin + sizeBytes; at < headerEnd;) {
-        quint64 type = *at;
-        // Nearly every serial type takes one byte.
-        const int length = type < 0x80 ? 1 : ReadVarint(at, headerEnd, type);
-        if (length == 0)
-            return false;
-        RecordField& field = out.emplace_back();
-        if (!serialType(type, field))
-            return false;
-        at += length;
-        field.offset = offset;
-        offset += field.size;
-        if (offset > payloadSize)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
-
-bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
-                      QList<RecordField>& out) {
-    return readHeader(begin, end, payloadSize, out);
-}
-
-bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
-                      std::vector<RecordField>& out) {
-    return readHeader(begin, end, payloadSize, out);
-}
 
 qint64 DatabasePages(const unsigned char* header, qint64 fileSize, int pageSize) {
     const qint64 whole = fileSize / pageSize;
@@ -294,7 +203,7 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
             // (an interior page's key).
             if (leaf) {
                 const int sizeBytes = ReadVarint(at, end, value);
-                if (sizeBytes == 0 || value > quint64(kMaxPayload))
+                if (sizeBytes == 0 || value > quint64(kMaxPayloadBytes))
                     return false;
                 cell.payloadSize = qint64(value);
                 at += sizeBytes;
@@ -308,7 +217,7 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
                 continue;
         } else {
             const int sizeBytes = ReadVarint(at, end, value);
-            if (sizeBytes == 0 || value > quint64(kMaxPayload))
+            if (sizeBytes == 0 || value > quint64(kMaxPayloadBytes))
                 return false;
             cell.payloadSize = qint64(value);
             at += sizeBytes;
@@ -346,24 +255,6 @@ bool InteriorPageChildren(std::uint32_t number, const unsigned char* data, int u
     return std::all_of(children.begin(), children.end(), [pageCount](std::uint32_t child) {
         return child >= 2 && qint64(child) <= pageCount;
     });
-}
-
-bool DecodeRecord(const QByteArray& payload, QList<RecordField>& out) {
-    const auto* begin = reinterpret_cast<const unsigned char*>(payload.constData());
-    return ReadRecordHeader(begin, begin + payload.size(), payload.size(), out);
-}
-
-qint64 IntegerValue(const QByteArray& payload, const RecordField& field) {
-    if (field.serialType == 8 || field.serialType == 9)
-        return qint64(field.serialType - 8);
-    if (field.kind != RecordField::Kind::Integer || field.offset + field.size > payload.size())
-        return 0;
-    // Big-endian two's complement of 1 to 8 bytes.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(payload.constData() + field.offset);
-    quint64 value = (bytes[0] & 0x80) ? ~quint64(0) : 0;
-    for (qint64 i = 0; i < field.size; ++i)
-        value = (value << 8) | bytes[i];
-    return qint64(value);
 }
 
 } // namespace qm

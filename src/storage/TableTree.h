@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/RecordFormat.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -33,16 +35,6 @@ struct StoredFile {
 // header counts more pages than the file holds.
 qint64 DatabasePages(const unsigned char* header, qint64 fileSize, int pageSize);
 
-// One field of a stored row, as the record format holds it: its kind, where
-// its bytes begin in the row's payload and how many there are.
-struct RecordField {
-    enum class Kind { Null, Integer, Real, Text, Blob };
-    Kind kind = Kind::Null;
-    quint64 serialType = 0;
-    qint64 offset = 0;
-    qint64 size = 0;
-};
-
 // A table's B-tree read straight from its pages, without the engine: the
 // cells of its interior and leaf pages, their payloads across overflow
 // pages, and the record format of the rows.  Every step is bounded: page
@@ -55,7 +47,7 @@ public:
     // The deepest tree the engine walks.
     static constexpr int kMaxDepth = 20;
     // The largest record header the engine reads.
-    static constexpr qint64 kMaxRecordHeader = 98307;
+    static constexpr qint64 kMaxRecordHeader = kMaxRecordHeaderBytes;
 
     TableTree(PageSource& pages, qint64 pageCount, int usableSize);
 
@@ -126,17 +118,6 @@ struct BTreePage {
 // numbers are not checked.
 bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSize, BTreePage& out);
 
-// Parses the header of a record of `payloadSize` bytes whose first bytes are
-// [begin, end) (at least the whole header): false unless each field's serial
-// type is one the engine writes and the fields lie within the payload.
-bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
-                      QList<RecordField>& out);
-bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
-                      std::vector<RecordField>& out);
-// A varint of the record format at `at` (at most nine bytes, none at or past
-// `end`): its length in bytes, 0 when it runs past `end`.
-int ReadVarint(const unsigned char* at, const unsigned char* end, quint64& value);
-
 // The pages an interior page of a B-tree (a table's or an index's) lists, in
 // the order a walk enters them: each cell's child, then the rightmost.  False
 // for any other page, or one whose list is not sound: more cell pointers than
@@ -144,11 +125,5 @@ int ReadVarint(const unsigned char* at, const unsigned char* end, quint64& value
 // [2, pageCount].  `data`: the page's bytes, page 1 with its 100-byte header.
 bool InteriorPageChildren(std::uint32_t number, const unsigned char* data, int usableSize,
                           qint64 pageCount, std::vector<std::uint32_t>& children);
-
-// Decodes a whole record: false unless its header and its fields lie within
-// it, field for field as the engine reads them.
-bool DecodeRecord(const QByteArray& payload, QList<RecordField>& out);
-// The value of an integer field of a decoded record.
-qint64 IntegerValue(const QByteArray& payload, const RecordField& field);
 
 } // namespace qm

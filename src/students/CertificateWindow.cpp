@@ -2,7 +2,6 @@
 
 #include "core/DbError.h"
 #include "core/Failures.h"
-#include "core/Messages.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
 #include "reports/MainReportControls.h"
@@ -16,6 +15,7 @@
 #include "ui/FormParts.h"
 #include "ui/HeldPicture.h"
 #include "ui/MainFrame.h"
+#include "ui/RefusedBox.h"
 #include "ui/StudentPicker.h"
 #include "ui/StyledButton.h"
 
@@ -357,7 +357,7 @@ QString CertificateWindow::certificateText() const {
 
 void CertificateWindow::Print() {
     if (!m_loaded) {
-        Messages::show(NoStudentLoadedMessage());
+        RefuseBox(m_picker, NoStudentLoadedMessage());
         return;
     }
     const QString text = certificateText();

@@ -19,6 +19,7 @@
 #include "ui/Fonts.h"
 #include "ui/FormParts.h"
 #include "ui/MainFrame.h"
+#include "ui/RefusedBox.h"
 #include "ui/StudentPicker.h"
 #include "ui/StyledButton.h"
 
@@ -192,7 +193,7 @@ void DropStudentWindow::LoadStudent() {
 bool DropStudentWindow::refuseWithoutStudent() const {
     if (m_loaded)
         return false;
-    Messages::show(NoStudentLoadedMessage());
+    RefuseBox(m_picker, NoStudentLoadedMessage());
     return true;
 }
 

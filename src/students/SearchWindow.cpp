@@ -7,6 +7,7 @@
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/FormParts.h"
+#include "ui/ListChoice.h"
 #include "ui/OpenOnStudent.h"
 #include "ui/StyledButton.h"
 
@@ -100,8 +101,7 @@ SearchWindow::SearchWindow(QWidget* parent) : QWidget(parent) {
         m_partial->setChecked(m_field->itemText(index) != QStringLiteral("AWR NO"));
     });
     connect(search, &QPushButton::clicked, this, &SearchWindow::RunSearch);
-    connect(m_grid, &QTableWidget::cellClicked, this, [this] { ChooseCell(); });
-    connect(m_grid, &QTableWidget::currentCellChanged, this, [this] { ChooseCell(); });
+    ActOnChoice(m_grid, [this](const QModelIndex&) { ChooseCell(); });
     connect(m_open, &QPushButton::clicked, this, &SearchWindow::OpenRecords);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/FormParts.h"
 #include "ui/HeldPicture.h"
 #include "ui/MainFrame.h"
+#include "ui/RefusedBox.h"
 #include "ui/RollNoWord.h"
 #include "ui/StudentPicker.h"
 #include "ui/StyledButton.h"
@@ -234,7 +235,7 @@ void StudentRecordWindow::LoadStudentRecord() {
 bool StudentRecordWindow::refuseWithoutStudent() const {
     if (m_loaded)
         return false;
-    Messages::show(NoStudentLoadedMessage());
+    RefuseBox(m_picker, NoStudentLoadedMessage());
     return true;
 }
 

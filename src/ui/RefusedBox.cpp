@@ -13,6 +13,11 @@ void RefuseBox(QWidget* box, const QString& message) {
     FocusWholeText(box);
 }
 
+void RefuseBox(QWidget* box, const MessageRequest& message) {
+    Messages::show(message);
+    FocusWholeText(box);
+}
+
 std::optional<Money> AmountOfBox(QLineEdit* box, const QString& caption) {
     const TypedAmount typed = ReadTypedAmount(box->text());
     if (typed.reading != AmountReading::Read) {

@@ -230,11 +230,20 @@ TEST_F(UserWindowsTest, NewUserRefusalsLeaveTheBoxesToRetype) {
     EXPECT_EQ(box(QStringLiteral("txtUser"))->text(), QStringLiteral("asha"));
 
     click(QStringLiteral("Create User")); // empty password: nothing at all
+
+    // No name: the cursor goes to the name box, not to the button pressed.
+    type(QStringLiteral("txtUser"), QString());
+    type(QStringLiteral("txtPass"), QStringLiteral("b"));
+    form->findChild<QPushButton*>(QStringLiteral("Create User"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(box(QStringLiteral("txtUser"))->hasFocus());
+    EXPECT_EQ(box(QStringLiteral("txtPass"))->text(), QStringLiteral("b"));
     EXPECT_EQ(
         messages().texts(),
         (QStringList{QStringLiteral(
                          "Username Already in use. Please select another Username and try again."),
-                     QStringLiteral("Passwords provided do not match! Please try again")}));
+                     QStringLiteral("Passwords provided do not match! Please try again"),
+                     QStringLiteral("Please enter a Username.")}));
     EXPECT_TRUE(isOpen(QStringLiteral("NewUser")));
     EXPECT_EQ(accountCount(), 1);
 }

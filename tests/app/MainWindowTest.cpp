@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -25,10 +26,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -487,6 +491,70 @@ TEST_F(MainWindowTest, FunctionKeysReachTheirCommandsUntilLogOut) {
         EXPECT_EQ(loggedOut.count(), c.logOuts);
     }
     EXPECT_EQ(FakeForm::databaseOpenAtClose, QList<bool>());
+}
+
+// The side tool bars' buttons take no focus: each is run by its key from any
+// box of a window inside (a line, a multi-line box, a list one types into, a
+// number box), and its tooltip tells the key.  "Search Records" is Ctrl+F.
+TEST_F(MainWindowTest, ToolBarCommandsRunByTheirKeysFromAnyBox) {
+    QList<ToolBarButton> buttons = CommandTable::leftToolBar() + CommandTable::rightToolBar();
+    QStringList windows{QStringLiteral("Exp")};
+    for (const ToolBarButton& button : buttons) {
+        if (button.command.kind == Command::Kind::OpenWindow &&
+            !windows.contains(button.command.window))
+            windows << button.command.window;
+    }
+    QList<Command> received;
+    MainWindow window(fakes(windows), [&received](MainCommands& commands) {
+        commands.set(MainCommand::TodaysTransactions,
+                     [&received](MainFrame&, const Command& c) { received.append(c); });
+    });
+    test::showActive(&window);
+    // The boxes of one window, from which every key is pressed.
+    window.openWindow(QStringLiteral("Exp"));
+    test::settle();
+    auto* form = dynamic_cast<FakeForm*>(window.registry().find(QStringLiteral("Exp")));
+    ASSERT_NE(form, nullptr);
+    auto* layout = new QVBoxLayout(form);
+    auto* many = new QPlainTextEdit(form);
+    auto* list = new QComboBox(form);
+    list->setEditable(true);
+    auto* number = new QSpinBox(form);
+    const QList<QWidget*> boxes{form->box, many, list, number};
+    for (QWidget* box : boxes)
+        layout->addWidget(box);
+
+    EXPECT_EQ(window.toolButton(QStringLiteral("Search Records"))->toolTip(),
+              QStringLiteral("Search Records (Ctrl+F)"));
+    for (const ToolBarButton& button : buttons) {
+        SCOPED_TRACE(button.label.toStdString());
+        const QString key = button.keys.toString(QKeySequence::NativeText);
+        EXPECT_EQ(window.toolButton(button.label)->toolTip(),
+                  button.label + QStringLiteral(" (") + key + QLatin1Char(')'));
+        for (QWidget* box : boxes) {
+            SCOPED_TRACE(box->metaObject()->className());
+            // Each window closed again, so each key is seen to open it.
+            for (const QString& name : windows) {
+                if (name != QStringLiteral("Exp") && window.registry().find(name))
+                    window.registry().subWindow(name)->close();
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            window.openWindow(QStringLiteral("Exp"));
+            box->setFocus(Qt::TabFocusReason);
+            test::settle();
+            ASSERT_TRUE(box->hasFocus() || box->isAncestorOf(QApplication::focusWidget()));
+            received.clear();
+            // Sent as the keyboard sends it, to the box with the focus.
+            QTest::keyClick(static_cast<QWidget*>(nullptr), button.keys[0].key(),
+                            button.keys[0].keyboardModifiers());
+            test::settle();
+            if (button.command.kind == Command::Kind::OpenWindow)
+                EXPECT_NE(window.registry().find(button.command.window), nullptr);
+            else
+                EXPECT_EQ(received, QList<Command>{button.command});
+        }
+    }
+    EXPECT_EQ(test::messages().texts(), QStringList());
 }
 
 // Keys as the keyboard sends them: to the popup open, else to the focus.

@@ -195,6 +195,7 @@ TEST_F(BankWindowsTest, ModBankClearsBeforeLoadingAndKeepsNumberAndBalance) {
     child<QPushButton>("Save")->click();
     EXPECT_EQ(test::messages().texts(),
               QStringList{QStringLiteral("Choose a bank account to modify first.")});
+    EXPECT_EQ(form->focusWidget(), child<QComboBox>("Combo2")); // where one is chosen
 
     choose("Combo3", QStringLiteral("0012-55"));
     EXPECT_EQ(text("Text1"), QStringLiteral("1"));

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace qm {
 namespace {
@@ -157,6 +158,25 @@ TEST_F(ChartOfAccountsTest, AccountWindowTakesTheTypeChosenOrTyped) {
                                       "ORDER BY AccountID DESC LIMIT 1")),
                   QStringLiteral("%1:%2").arg(expectedNumber).arg(c.stored));
         ++expectedNumber;
+    }
+}
+
+// The name is asked for first, then the type; each refusal names its box.
+TEST(RefuseNewAccount, NamesTheBoxItIsAbout) {
+    const QString missing = QStringLiteral("Data Missing");
+    const struct {
+        const char* name;
+        qint64 type;
+        std::optional<NewAccountRefusal> refused;
+    } cases[] = {
+        {"", kNoAccountType, NewAccountRefusal{missing, NewAccountBox::Name}},
+        {"-empty-", 2, NewAccountRefusal{missing, NewAccountBox::Name}},
+        {"Canteen", kNoAccountType, NewAccountRefusal{missing, NewAccountBox::Type}},
+        {"Canteen", 2, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RefuseNewAccount(QString::fromLatin1(c.name), c.type), c.refused);
     }
 }
 

@@ -121,6 +121,8 @@ TEST_F(ExpenditureTest, FromABankAccountWithNoBankChosenWritesNothing) {
     child<QPushButton>("Add")->click();
     EXPECT_EQ(test::messages().texts(), QStringList{QStringLiteral("Data Missing")});
     EXPECT_EQ(books(), QString());
+    // The cursor waits in the list of bank accounts.
+    EXPECT_EQ(form->focusWidget(), child<QComboBox>("Combo4"));
     // What was typed stays for the bank account to be chosen.
     EXPECT_EQ(child<QPlainTextEdit>("Text1")->toPlainText(), QStringLiteral("Fans"));
     EXPECT_EQ(child<QLineEdit>("Text2")->text(), QStringLiteral("900"));

@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "ui/DayPicker.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -124,6 +125,52 @@ TEST_F(MiscIncomeTest, ARefusedAmountGetsTheCursorWithItsTextSelected) {
     EXPECT_EQ(amount->selectedText(), QStringLiteral("1,200"));
     QTest::keyClicks(amount, QStringLiteral("1200"));
     EXPECT_EQ(amount->text(), QStringLiteral("1200"));
+    EXPECT_EQ(books(), QString());
+}
+
+// By keys alone: "Data Missing" puts the cursor in the box that is missing,
+// the first of description, amount and account number, not on "Add".
+TEST_F(MiscIncomeTest, DataMissingPutsTheCursorInTheMissingBox) {
+    const struct {
+        bool description;
+        bool amount;
+        bool account;
+        const char* cursor;
+    } cases[] = {{false, true, true, "Text1"},
+                 {true, false, true, "Text2"},
+                 {true, true, false, "Combo2"},
+                 {false, false, false, "Text1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        test::messages().clear();
+        form = std::make_unique<MiscIncomeWindow>();
+        test::showActive(form.get());
+        if (c.description) {
+            child<QPlainTextEdit>("Text1")->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hall rent"));
+        }
+        if (!c.amount) { // the "0" it starts with, taken out
+            child<QLineEdit>("Text2")->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            ASSERT_TRUE(child<QLineEdit>("Text2")->text().isEmpty());
+        }
+        if (c.account) {
+            child<QComboBox>("Combo2")->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            ASSERT_GE(child<QComboBox>("Combo2")->currentIndex(), 0);
+        }
+        child<QPushButton>("Add")->setFocus(Qt::TabFocusReason);
+        test::messages().setTakesFocus(true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        test::messages().setTakesFocus(false);
+        EXPECT_EQ(test::messages().texts(), QStringList{QStringLiteral("Data Missing")});
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        test::settle();
+        QWidget* focus = QApplication::focusWidget();
+        while (focus && focus->objectName().isEmpty()) // a list's own line
+            focus = focus->parentWidget();
+        EXPECT_EQ(focus, child<QWidget>(c.cursor));
+    }
     EXPECT_EQ(books(), QString());
 }
 

@@ -8,6 +8,8 @@
 #include "db/Database.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace qm {
 namespace {
@@ -33,6 +35,35 @@ protected:
 
     test::TempProgramFolder folder;
 };
+
+// Each refusal names the box the cursor goes back to: "Data Missing" at the
+// first empty one, then the amount's own refusal.
+TEST(RefusePosting, NamesTheBoxItIsAbout) {
+    const QString missing = QStringLiteral("Data Missing");
+    const struct {
+        const char* description;
+        const char* amount;
+        bool account;
+        std::optional<PostingRefusal> refused;
+    } cases[] = {
+        {"", "", false, PostingRefusal{missing, PostingBox::Description}},
+        {"Rent", "", false, PostingRefusal{missing, PostingBox::Amount}},
+        {"Rent", "0", false, PostingRefusal{missing, PostingBox::Account}},
+        {"Rent", "1,2", true,
+         PostingRefusal{QStringLiteral("\"Amount\" is not an amount: type digits with at most "
+                                       "one decimal point, without commas, signs or letters. "
+                                       "Nothing was saved."),
+                        PostingBox::Amount}},
+        {"Rent", "0", true, std::nullopt},
+        {"Rent", "12.5", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.description) + "/" + c.amount);
+        EXPECT_EQ(RefusePosting(QString::fromLatin1(c.description), QString::fromLatin1(c.amount),
+                                c.account),
+                  c.refused);
+    }
+}
 
 TEST_F(PostingTest, EachBookCountsOnItsOwnFromItsHighestNumber) {
     EXPECT_EQ(NextEntryNumber(db(), Book::CashBook), 1);

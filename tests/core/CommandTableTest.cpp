@@ -1,5 +1,6 @@
 #include "core/CommandTable.h"
 
+#include <QKeySequence>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -369,6 +370,37 @@ TEST(CommandTable, ToolBarButtonsTopToBottom) {
             buttons << button.label + QStringLiteral(" -> ") + target(button.command);
         EXPECT_EQ(buttons, c.expected);
     }
+}
+
+void menuShortcuts(const QList<MenuEntry>& entries, QList<QKeySequence>& keys) {
+    for (const MenuEntry& entry : entries) {
+        if (!entry.shortcut.isEmpty())
+            keys << QKeySequence(entry.shortcut);
+        menuShortcuts(entry.entries, keys);
+    }
+}
+
+// Every button has a key of its own, shown nowhere else: not a menu entry's,
+// nor one the main window or its child windows answer (the menu bar's F10,
+// Ctrl+F4 and Ctrl+Tab between windows); a search is the desktop's Find.
+TEST(CommandTable, EveryToolBarButtonHasAKeyOfItsOwn) {
+    QList<QKeySequence> taken{QKeySequence(Qt::Key_F10), QKeySequence(Qt::CTRL | Qt::Key_F4),
+                              QKeySequence(Qt::CTRL | Qt::Key_Tab),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)};
+    menuShortcuts(CommandTable::menus(), taken);
+    ASSERT_EQ(taken.size(), 8); // F2, F3, F5, F6 among them
+    for (const QList<ToolBarButton>& bar :
+         {CommandTable::leftToolBar(), CommandTable::rightToolBar()}) {
+        for (const ToolBarButton& button : bar) {
+            SCOPED_TRACE(button.label.toStdString());
+            ASSERT_EQ(button.keys.count(), 1);
+            EXPECT_FALSE(taken.contains(button.keys)) << button.keys.toString().toStdString();
+            taken << button.keys;
+        }
+    }
+    EXPECT_EQ(CommandTable::rightToolBar().last().label, QStringLiteral("Search Records"));
+    EXPECT_EQ(CommandTable::rightToolBar().last().keys, QKeySequence(QKeySequence::Find));
+    EXPECT_EQ(QKeySequence(QKeySequence::Find), QKeySequence(Qt::CTRL | Qt::Key_F));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "db/Compaction.h"
 
+#include "EveryRow.h"
 #include "FileSizeLimit.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
@@ -49,43 +50,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
-}
-
-// Every row of every table with each value's type and bytes, sorted within
-// its table (a copy may number rows anew): what a copy must keep.
-QStringList everyRow(const QString& path) {
-    Connection db;
-    db.open(path, DatabaseKey());
-    QStringList tables;
-    sqlite3_stmt* names = nullptr;
-    sqlite3_prepare_v2(db.handle(),
-                       "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1,
-                       &names, nullptr);
-    while (sqlite3_step(names) == SQLITE_ROW)
-        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
-    sqlite3_finalize(names);
-    QStringList all;
-    for (const QString& table : tables) {
-        QStringList rows;
-        const QByteArray sql = "SELECT * FROM \"" + table.toUtf8() + '"';
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QString row = table;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const int type = sqlite3_column_type(stmt, i);
-                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-                row +=
-                    QStringLiteral("|%1:").arg(type) +
-                    QString::fromLatin1(QByteArray(bytes, sqlite3_column_bytes(stmt, i)).toHex());
-            }
-            rows << row;
-        }
-        sqlite3_finalize(stmt);
-        rows.sort();
-        all << table << rows;
-    }
-    return all;
 }
 
 QStringList leftovers(const QString& folder) {
@@ -298,7 +262,7 @@ TEST_F(CompactionTest, EitherWayCopiesEveryRowIntoWholeProvedPages) {
             db.close();
             replaceFile(resized, source);
         }
-        const QStringList rows = everyRow(source);
+        const QStringList rows = test::EveryRow(source);
         const QByteArray before = digest(source);
         const QByteArray salt = test::readFile(source).left(FileCipher::kSaltSize);
         for (const Way& way : kWays) {
@@ -336,7 +300,7 @@ TEST_F(CompactionTest, EitherWayCopiesEveryRowIntoWholeProvedPages) {
             }
             EXPECT_NO_THROW(AuthenticateEveryPage(
                 target, FileCipher(DatabaseKey(), salt, Connection::kPageSize)));
-            EXPECT_EQ(everyRow(target), rows);
+            EXPECT_EQ(test::EveryRow(target), rows);
             EXPECT_FALSE(test::readFile(target).contains("Filler 1")) << "no plaintext on disk";
             EXPECT_TRUE(leftovers(folder.path()) == QStringList{QStringLiteral("copy.mdb")});
             QFile::remove(target);
@@ -430,7 +394,7 @@ TEST_F(CompactionTest, TheSecondEnginesWayFailingAtAnyStepFallsBackOnceToTheExpo
     fillAndThin();
     CloseDatabase();
     const QString source = ProgramFolder::database();
-    const QStringList rows = everyRow(source);
+    const QStringList rows = test::EveryRow(source);
     const QByteArray before = test::readFile(source);
     const QString target = folder.file(QStringLiteral("copy.mdb"));
     struct Failure {
@@ -459,7 +423,7 @@ TEST_F(CompactionTest, TheSecondEnginesWayFailingAtAnyStepFallsBackOnceToTheExpo
             EXPECT_NO_THROW(CompactDatabase(source, target, DatabaseKey()));
             EXPECT_TRUE(exported);
             EXPECT_EQ(test::readFile(source), before) << "the source is only read";
-            EXPECT_EQ(everyRow(target), rows);
+            EXPECT_EQ(test::EveryRow(target), rows);
             EXPECT_TRUE(leftovers(folder.path()) == QStringList{QStringLiteral("copy.mdb")})
                 << leftovers(folder.path()).join(u' ').toStdString();
             QFile::remove(target);
@@ -498,38 +462,49 @@ TEST_F(CompactionTest, BothWaysFailingForAReasonNotTheFilesIsNotToldAsTheFolders
     }
 }
 
+// A copy that is not whole (a page that does not prove, a page lost on its
+// way to the disk) is made again by the export, once.  A whole copy that
+// holds other rows, or another user version, than the source's account
+// found was copied from a source the engine reads otherwise than the
+// account: the source is damaged, and the export is not tried.
 TEST_F(CompactionTest, ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce) {
     fillAndThin();
     CloseDatabase();
     const QString source = ProgramFolder::database();
-    const QStringList rows = everyRow(source);
+    const QStringList rows = test::EveryRow(source);
     const QByteArray before = test::readFile(source);
     const QString target = folder.file(QStringLiteral("copy.mdb"));
     struct Case {
         const char* name;
         std::function<void(const QString& copy)> spoil; // between its encryption and its check
+        QString differs; // a whole copy's: what it holds otherwise; empty for one not whole
     };
     const Case cases[] = {
-        {"a byte of a page in use flipped", damagePageTwo},
+        {"a byte of a page in use flipped", damagePageTwo, {}},
         {"its last page lost on the disk",
          [](const QString& copy) {
              QByteArray bytes = test::readFile(copy);
              bytes.replace(bytes.size() - Connection::kPageSize, Connection::kPageSize,
                            QByteArray(Connection::kPageSize, '\0'));
              test::writeFile(copy, bytes);
-         }},
+         },
+         {}},
         {"rows missing",
          [](const QString& copy) {
              Connection db;
              db.open(copy, DatabaseKey());
              db.exec(QStringLiteral("DELETE FROM Bank WHERE id % 2 = 0"));
-         }},
+         },
+         QStringLiteral("the table Bank holds %1 rows against the database's %2")
+             .arg(rows.filter(QStringLiteral("Bank|")).size() / 2)
+             .arg(rows.filter(QStringLiteral("Bank|")).size())},
         {"the user version changed",
          [](const QString& copy) {
              Connection db;
              db.open(copy, DatabaseKey());
              db.exec(QStringLiteral("PRAGMA user_version = 99"));
-         }},
+         },
+         QStringLiteral("its user version or application id differs")},
     };
     for (const Case& c : cases) {
         for (const bool both : {false, true}) {
@@ -539,7 +514,20 @@ TEST_F(CompactionTest, ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce) {
                 if (step == CompactionStep::CheckCopy && (checks++ == 0 || both))
                     c.spoil(copy);
             });
-            if (both) {
+            if (!c.differs.isEmpty()) {
+                try {
+                    CompactDatabase(source, target, DatabaseKey());
+                    ADD_FAILURE() << "a copy that holds other rows must not be kept";
+                } catch (const CompactionFailed& error) {
+                    EXPECT_EQ(error.code(), DbError::Damaged);
+                    EXPECT_EQ(error.message(),
+                              QStringLiteral("The database \"%1\" is damaged: its compacted copy "
+                                             "does not hold what it holds (%2).")
+                                  .arg(source, c.differs));
+                }
+                EXPECT_TRUE(leftovers(folder.path()).isEmpty());
+                EXPECT_EQ(checks, 1) << "the export is not tried";
+            } else if (both) {
                 try {
                     CompactDatabase(source, target, DatabaseKey());
                     ADD_FAILURE() << "a copy that fails its check must not be kept";
@@ -550,12 +538,13 @@ TEST_F(CompactionTest, ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce) {
                         << error.message().toStdString();
                 }
                 EXPECT_TRUE(leftovers(folder.path()).isEmpty());
+                EXPECT_EQ(checks, 2) << "checked once each way";
             } else {
                 CompactDatabase(source, target, DatabaseKey());
-                EXPECT_EQ(everyRow(target), rows);
+                EXPECT_EQ(test::EveryRow(target), rows);
                 QFile::remove(target);
+                EXPECT_EQ(checks, 2) << "checked once each way";
             }
-            EXPECT_EQ(checks, 2) << "checked once each way";
             EXPECT_EQ(test::readFile(source), before);
         }
     }
@@ -675,7 +664,7 @@ TEST_F(CompactionTest, ACopyWithAPageLostOnItsWayToTheDiskIsRefusedAndTheExportM
                                        "(1, 'Marks', randomblob(30000), 'marks.rpt')"));
     CloseDatabase();
     const QString source = ProgramFolder::database();
-    const QStringList rows = everyRow(source);
+    const QStringList rows = test::EveryRow(source);
     const QByteArray before = test::readFile(source);
     const QString target = folder.file(QStringLiteral("copy.mdb"));
     CompactDatabase(source, target, DatabaseKey());
@@ -718,7 +707,7 @@ TEST_F(CompactionTest, ACopyWithAPageLostOnItsWayToTheDiskIsRefusedAndTheExportM
         EXPECT_TRUE(log.contains(QStringLiteral("did not pass its check")) &&
                     log.contains(QStringLiteral("page %1 ").arg(c.page)))
             << log.toStdString();
-        EXPECT_EQ(everyRow(target), rows);
+        EXPECT_EQ(test::EveryRow(target), rows);
         EXPECT_NO_THROW(
             AuthenticateEveryPage(target, *CheckFirstPage(target, DatabaseKey()).cipher));
         EXPECT_EQ(test::readFile(source), before);

@@ -230,6 +230,8 @@ TEST_F(FeeWindowsTest, WithoutASessionRowTheSaveGivesOnlyItsOwnReason) {
         QTest::mouseClick(save, Qt::LeftButton);
         test::settle();
         EXPECT_EQ(test::messages().texts(), QStringList{QString::fromLatin1(c.reason)});
+        // The cursor goes to the student's number, the box the reason is about.
+        EXPECT_TRUE(form.picker()->hasFocus());
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Ledger")).toInt(), 0);
 }

@@ -360,15 +360,19 @@ TEST_F(OfficeReports, StudentCardsLeaveRoomToCutBetweenThem) {
     EXPECT_LE(cards.last().bottom(), 297 - 8);
 }
 
-// A month paid or owed in part prints as paid, not rounded to the rupee.
+// A month paid or owed in part prints as paid, not rounded to the rupee, and
+// as the amount received and the slip's other dues print: "450.50", whole
+// amounts with their ".00".
 TEST_F(OfficeReports, ReceiptAndDuesSlipShowPartAmountsOfAMonthExactly) {
     const Printed receipt = print(QStringLiteral("receipt.rpt"), {});
-    EXPECT_EQ(after(receipt.texts, "Hostel"), QStringList{"450.5"});
-    EXPECT_EQ(after(receipt.texts, "Tuition"), QStringList{"2500"});
+    EXPECT_EQ(after(receipt.texts, "Hostel"), QStringList{"450.50"});
+    EXPECT_EQ(after(receipt.texts, "Tuition"), QStringList{"2,500.00"});
     EXPECT_EQ(after(receipt.texts, "Amount received"), QStringList{"7,850.50"});
     const Printed slips = print(QStringLiteral("dues.rpt"), {});
-    EXPECT_EQ(after(slips.texts, "Hostel"), (QStringList{"450.5", "0"}));
-    EXPECT_EQ(after(slips.texts, "Transport"), (QStringList{"1200", "0"}));
+    EXPECT_EQ(after(slips.texts, "Hostel"), (QStringList{"450.50", "0.00"}));
+    EXPECT_EQ(after(slips.texts, "Transport"), (QStringList{"1,200.00", "0.00"}));
+    EXPECT_EQ(after(slips.texts, "Annual fee"), (QStringList{"3,000.00", "0.00"}));
+    EXPECT_EQ(after(slips.texts, "Total due"), (QStringList{"10,850.00", "4,000.00"}));
 }
 
 TEST_F(OfficeReports, CharacterCertificateNamesTheConductRightAfterItsSentence) {
@@ -383,7 +387,7 @@ TEST_F(OfficeReports, CharacterCertificateNamesTheConductRightAfterItsSentence) 
 TEST_F(OfficeReports, DuesListAmountsLineUpUnderTheirHeadings) {
     const Printed printed = print(QStringLiteral("dueslist.rpt"), {});
     const QList<QPair<QString, QString>> columns = {
-        {"Admission", "1,500"}, {"Annual", "3,000"}, {"Total", "14,850"}};
+        {"Admission", "1,500.00"}, {"Annual", "3,000.00"}, {"Total", "14,850.00"}};
     for (const auto& [heading, amount] : columns) {
         SCOPED_TRACE(heading.toStdString());
         const QList<double> heads = rightEdges(printed.document, heading);
@@ -548,7 +552,7 @@ TEST_F(OfficeReports, DuesListTotalsKeepTheirColumnsApart) {
             total << p;
     }
     ASSERT_EQ(total.size(), 4);
-    const QStringList figures = {"2,500,000", "8,155,000", "-6,362,500", "4,292,500"};
+    const QStringList figures = {"2,500,000.00", "8,155,000.00", "-6,362,500.00", "4,292,500.00"};
     for (int i = 0; i < total.size(); ++i) {
         SCOPED_TRACE(figures[i].toStdString());
         EXPECT_EQ(total[i].text, figures[i]);

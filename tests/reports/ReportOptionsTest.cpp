@@ -2,6 +2,7 @@
 
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "UiTestUtil.h"
 #include "app/WindowCatalog.h"
 #include "core/ProgramFolder.h"
 #include "db/Database.h"
@@ -12,6 +13,7 @@
 #include "reports/ReportOptionsWindow.h"
 #include "ui/WindowRegistry.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -76,9 +78,11 @@ protected:
     static void click(QListWidget* list, const QString& text) {
         const auto items = list->findItems(text, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << text.toStdString();
-        list->setCurrentItem(items[0]);
+        // The click alone makes it current, as a clerk's does.
+        list->scrollToItem(items[0]);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(items[0]).center());
+        ASSERT_EQ(list->currentItem(), items[0]);
     }
     // The templates the list marks as the default.
     static QStringList marked(QListWidget* list) {
@@ -258,6 +262,59 @@ TEST_F(ReportOptionsTest, RefusalsAreShownAsErrors) {
     EXPECT_EQ(test::messages().shown()[0].icon, MessageIcon::Critical);
     EXPECT_NE(test::messages().texts()[0], QStringLiteral("New Report File Selected."));
     EXPECT_FALSE(window.setDefaultButton()->isEnabled());
+}
+
+// By keys alone, in the window as the main window opens it: a type chosen by
+// End and by its typed name lists its templates; a template reached by the
+// arrows shows its preview and is made the default from the keyboard.
+TEST_F(ReportOptionsTest, TypesAndTemplatesAreChosenByKeysAsByClicks) {
+    QMdiArea area;
+    area.resize(900, 600);
+    test::showActive(&area);
+    WindowRegistry registry(&area);
+    RegisterWindows(registry);
+    auto* window = registry.open<ReportOptionsWindow>("SelRpt");
+    ASSERT_NE(window, nullptr);
+    test::settle();
+    auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    // It opens in the list of types with none chosen.
+    ASSERT_EQ(QApplication::focusWidget(), window->typeList());
+    EXPECT_EQ(window->typeList()->currentItem(), nullptr);
+    EXPECT_EQ(texts(window->templateList()), QStringList());
+
+    key(Qt::Key_End);
+    EXPECT_EQ(window->typeList()->currentItem()->text(), QStringLiteral("Empty"));
+    EXPECT_EQ(window->findChild<QLabel*>("lblType")->text(), QStringLiteral("2"));
+    EXPECT_EQ(texts(window->templateList()), QStringList());
+    QTest::keyClicks(window->typeList(), "Rec");
+    EXPECT_EQ(window->typeList()->currentItem()->text(), QStringLiteral("Receipt"));
+    EXPECT_EQ(texts(window->templateList()),
+              (QStringList{"Plain receipt", "Boxed receipt", "Alt receipt"}));
+
+    // Tab goes on to the templates, choosing none of them.
+    QWidget* from = QApplication::focusWidget();
+    for (int tabs = 0; QApplication::focusWidget() != window->templateList() && tabs < 5; ++tabs)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window->templateList())
+        << from->objectName().toStdString();
+    EXPECT_FALSE(window->setDefaultButton()->isEnabled());
+    key(Qt::Key_Down); // the default already
+    EXPECT_EQ(readFile(folder.file("RP")), png());
+    EXPECT_FALSE(window->setDefaultButton()->isEnabled());
+    key(Qt::Key_End);
+    EXPECT_EQ(window->templateList()->currentItem()->text(), QStringLiteral("Alt receipt"));
+    EXPECT_EQ(readFile(folder.file("RP")), QByteArray("not a picture"));
+    ASSERT_TRUE(window->setDefaultButton()->isEnabled());
+
+    for (int tabs = 0; QApplication::focusWidget() != window->setDefaultButton() && tabs < 5;
+         ++tabs)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window->setDefaultButton());
+    key(Qt::Key_Space);
+    EXPECT_EQ(defaults(1), QStringList{"Alt receipt"});
+    EXPECT_EQ(marked(window->templateList()), QStringList{"Alt receipt"});
+    EXPECT_EQ(readFile(folder.file("receipt.rpt")), QByteArray("R-ALT"));
+    EXPECT_EQ(test::messages().texts(), QStringList{"New Report File Selected."});
 }
 
 TEST_F(ReportOptionsTest, ARefusedWriteSaysWhatAndWhyWithNothingChanged) {

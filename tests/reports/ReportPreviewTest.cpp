@@ -399,19 +399,34 @@ TEST(WindowPreviewSink, APreviewTakesTheKeyboard) {
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(qobject_cast<QScrollArea*>(focus)) << focus->metaObject()->className();
     EXPECT_TRUE(window->isAncestorOf(focus));
+    // Page Up and Page Down turn the pages, Home and End go to the first and
+    // the last, from the pages and from the buttons alike.
     const struct {
+        const char* focus; // a button given the focus first, if any
         Qt::Key key;
         const char* label;
-    } steps[] = {{Qt::Key_PageDown, "Page 2 of 3"},
-                 {Qt::Key_PageDown, "Page 3 of 3"},
-                 {Qt::Key_PageDown, "Page 3 of 3"},
-                 {Qt::Key_PageUp, "Page 2 of 3"}};
+    } steps[] = {
+        {nullptr, Qt::Key_PageDown, "Page 2 of 3"}, {nullptr, Qt::Key_PageDown, "Page 3 of 3"},
+        {nullptr, Qt::Key_PageDown, "Page 3 of 3"}, {nullptr, Qt::Key_PageUp, "Page 2 of 3"},
+        {nullptr, Qt::Key_Home, "Page 1 of 3"},     {nullptr, Qt::Key_End, "Page 3 of 3"},
+        {nullptr, Qt::Key_End, "Page 3 of 3"},      {nullptr, Qt::Key_Home, "Page 1 of 3"},
+        {"Print", Qt::Key_End, "Page 3 of 3"},      {"Print", Qt::Key_Home, "Page 1 of 3"},
+        {nullptr, Qt::Key_PageDown, "Page 2 of 3"}};
     for (const auto& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString() + " to " + step.label);
+        if (step.focus)
+            button(window, step.focus)->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), step.key);
         EXPECT_EQ(pageText(window), QString::fromLatin1(step.label));
     }
-    // From the zoom box too.
-    window->findChild<QSpinBox*>(QStringLiteral("spnZoom"))->setFocus();
+    // From the zoom box too; there Home and End are the box's own.
+    auto* zoom = window->findChild<QSpinBox*>(QStringLiteral("spnZoom"));
+    zoom->setFocus();
+    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(pageText(window), QStringLiteral("Page 2 of 3"));
+    }
+    EXPECT_EQ(zoom->value(), window->zoom());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
     EXPECT_EQ(pageText(window), QStringLiteral("Page 1 of 3"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

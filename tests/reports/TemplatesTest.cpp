@@ -240,16 +240,16 @@ TEST(DefaultTemplates, FeeReceiptShowsTheReceiptJustIssued) {
         {"Father", "Tariq Khan"},
         {"Class", "5"},
         {"Route", "R1"},
-        {"Tuition", "1500"},
-        {"Transport", "1000"},
+        {"Tuition", "1,500.00"},
+        {"Transport", "1,000.00"},
         {"Amount received", "2,500.00"},
         {"In words:", "Two Thousand Five Hundred Only"},
     };
     for (const auto& [label, value] : expected)
         EXPECT_EQ(after(texts, label), QStringList{value}) << label;
-    // May's tuition follows April's in the months' row.
+    // May's tuition follows April's in the months' row, printed as the amount received.
     const int april = int(texts.indexOf("Tuition")) + 1;
-    EXPECT_EQ(texts.mid(april, 2), (QStringList{"1500", "500"}));
+    EXPECT_EQ(texts.mid(april, 2), (QStringList{"1,500.00", "500.00"}));
 }
 
 TEST(DefaultTemplates, DuesSlipsOnePerStudentByClass) {
@@ -263,11 +263,11 @@ TEST(DefaultTemplates, DuesSlipsOnePerStudentByClass) {
     EXPECT_EQ(texts.count("DUES SLIP"), 2);
     EXPECT_EQ(after(texts, "Name"), (QStringList{"Bilal Ahmed", "Ayesha Khan"})); // class 4 first
     EXPECT_EQ(after(texts, "Adm. No."), (QStringList{"15", "12"}));
-    EXPECT_EQ(after(texts, "Annual fee"), (QStringList{"0", "1,000"}));
-    EXPECT_EQ(after(texts, "Registration fee"), (QStringList{"200", "0"}));
-    EXPECT_EQ(after(texts, "Total due"), (QStringList{"1,000", "2,500"}));
+    EXPECT_EQ(after(texts, "Annual fee"), (QStringList{"0.00", "1,000.00"}));
+    EXPECT_EQ(after(texts, "Registration fee"), (QStringList{"200.00", "0.00"}));
+    EXPECT_EQ(after(texts, "Total due"), (QStringList{"1,000.00", "2,500.00"}));
     EXPECT_TRUE(texts.contains("Two Thousand Five Hundred Only"));
-    EXPECT_EQ(after(texts, "Tuition").value(1), "1500"); // April, on Ayesha's slip
+    EXPECT_EQ(after(texts, "Tuition").value(1), "1,500.00"); // April, on Ayesha's slip
 }
 
 TEST(DefaultTemplates, CertificatePrintsTheChosenStudentAndTheHeading) {

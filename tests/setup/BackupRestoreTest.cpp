@@ -6,6 +6,7 @@
 #include "SmallDisk.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
+#include "UiTestUtil.h"
 #include "core/Clock.h"
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
@@ -337,11 +338,11 @@ TEST_F(BackupRestoreTest, ARestoreAfterWhichTheDatabaseOpensNeitherWaySaysToStar
 }
 
 // On a real small disk that is full, with the program's folder on it: the
-// backup does not decode whole, or it decodes but the check finds no room
-// beside it (a database kept in the write-ahead log has the engine write a
-// shared-memory file).  Either says the disk is full and what to do, as the
-// other writers do; main.mdb stays as it was and open, and nothing is left
-// beside it.
+// backup does not decode whole, which says the disk is full and what to do,
+// as the other writers do; or it decodes, and a database that names the
+// write-ahead log (the engine would write a shared-memory file beside it) is
+// refused before any engine opens it.  main.mdb stays as it was and open,
+// and nothing is left beside it.
 TEST_F(BackupRestoreTest, ARestoreOnAFullDiskSaysSoAndLeavesTheDatabaseAsItWas) {
     MakeBackup(coder, backups.path());
     const QString database = ProgramFolder::database();
@@ -384,9 +385,9 @@ TEST_F(BackupRestoreTest, ARestoreOnAFullDiskSaysSoAndLeavesTheDatabaseAsItWas) 
         {"the decoded copy does not fit", backupFile(), decoded / 2,
          QStringLiteral("The backup file could not be decoded into the program's folder: ") +
              kDiskFull},
-        // Less than the 32 KiB the shared-memory file takes.
-        {"no room for the check", loggedBackup, decoded + (16 << 10),
-         QStringLiteral("The restored database could not be written: ") + kDiskFull},
+        // Less than the 32 KiB the shared-memory file would take.
+        {"a write-ahead log named, and no room for its shared memory", loggedBackup,
+         decoded + (16 << 10), QStringLiteral("The database in the backup file is damaged.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -579,10 +580,12 @@ TEST_F(BackupRestoreTest, ABackupOnAFullDiskSaysSoAndKeepsTheDaysEarlierBackup) 
     EXPECT_EQ(restored, readFile(ProgramFolder::database()));
 }
 
-TEST_F(BackupRestoreTest, FolderChooserMovesIntoTheFolderDoubleClicked) {
+// By the mouse, a double click; by the keys, the folder reached by a letter
+// or an arrow and opened with Enter.
+TEST_F(BackupRestoreTest, FolderChooserMovesIntoTheFolderDoubleClickedOrOpenedByEnter) {
     ASSERT_TRUE(QDir(backups.path()).mkpath(QStringLiteral("Safe/Inner")));
     FolderChooserWindow window;
-    window.show();
+    test::showActive(&window);
     window.moveTo(backups.filePath(QStringLiteral("Safe")));
     auto* folders = window.findChild<QListWidget*>(QStringLiteral("Dir1"));
     ASSERT_EQ(folders->count(), 2);
@@ -590,14 +593,32 @@ TEST_F(BackupRestoreTest, FolderChooserMovesIntoTheFolderDoubleClicked) {
 
     struct Step {
         QString entry;
+        bool byKeys;
         QString expected;
     };
-    const Step steps[] = {{"Inner", backups.filePath(QStringLiteral("Safe/Inner"))},
-                          {"..", backups.filePath(QStringLiteral("Safe"))}};
+    const Step steps[] = {{"Inner", false, backups.filePath(QStringLiteral("Safe/Inner"))},
+                          {"..", false, backups.filePath(QStringLiteral("Safe"))},
+                          {"Inner", true, backups.filePath(QStringLiteral("Safe/Inner"))},
+                          {"..", true, backups.filePath(QStringLiteral("Safe"))}};
     for (const Step& step : steps) {
+        SCOPED_TRACE(step.entry.toStdString() + (step.byKeys ? " by keys" : " by the mouse"));
         const QList<QListWidgetItem*> found = folders->findItems(step.entry, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
-        Q_EMIT folders->itemDoubleClicked(found.front());
+        if (step.byKeys) {
+            folders->setFocus(Qt::TabFocusReason);
+            // "Inner" by its first letter, ".." as the first entry.
+            if (step.entry == QStringLiteral("Inner"))
+                QTest::keyClick(folders, Qt::Key_I);
+            else
+                QTest::keyClick(folders, Qt::Key_Home);
+            ASSERT_EQ(folders->currentItem(), found.front());
+            QTest::keyClick(folders, Qt::Key_Return);
+        } else {
+            // A double click: the first click, then the second as the system reports it.
+            const QPoint at = folders->visualItemRect(found.front()).center();
+            QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, at);
+        }
         EXPECT_EQ(window.folder(), step.expected);
         EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblPath"))->text(), step.expected);
     }

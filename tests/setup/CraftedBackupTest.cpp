@@ -354,28 +354,27 @@ TEST_F(CraftedBackupTest, ReportFilesNamedInOtherLettersNeverStopAStart) {
     OpenDatabase();
 }
 
-TEST_F(CraftedBackupTest, BackupInWriteAheadLogModeIsRestoredWithTheRollbackJournal) {
+// The program never keeps a write-ahead log: a backup whose header names
+// one is refused as damaged before any engine opens it, and the log says why.
+TEST_F(CraftedBackupTest, BackupInWriteAheadLogModeIsRefusedAsDamaged) {
     const QString backup = craftBackup(
         QStringLiteral("wal"),
         QStringLiteral(
             "PRAGMA journal_mode = WAL; UPDATE school SET name = 'Ali Raza' WHERE vno = 1"));
+    const QByteArray before = readFile(ProgramFolder::database());
 
     restoreThroughWindow(backup);
 
-    EXPECT_TRUE(test::messages().texts().isEmpty())
-        << test::messages().texts().join('|').toStdString();
-    EXPECT_EQ(DbConnection().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), "delete");
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{refusal(QStringLiteral("The database in the backup file is damaged."))});
+    EXPECT_EQ(readFile(ProgramFolder::database()), before);
     EXPECT_EQ(DbConnection().scalar(QStringLiteral("SELECT name FROM school WHERE vno = 1")),
-              "Ali Raza");
-    // A change saved now is in main.mdb itself, where the next backup reads it.
-    DbConnection().exec(
-        QStringLiteral("INSERT INTO school (vno, name, inschool) VALUES (4, 'Dawood', 1)"));
-    EXPECT_FALSE(QFile::exists(ProgramFolder::database() + QStringLiteral("-wal")));
-    const QString copy = scratch.filePath(QStringLiteral("copy.mdb"));
-    ASSERT_TRUE(QFile::copy(ProgramFolder::database(), copy));
-    Connection reader;
-    reader.open(copy, DatabaseKey());
-    EXPECT_EQ(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM school")).toLongLong(), 4);
+              "Ali");
+    EXPECT_TRUE(QString::fromUtf8(readFile(Log::path()))
+                    .contains(QStringLiteral("The restored database is damaged: its first page's "
+                                             "header says it keeps a write-ahead log, which the "
+                                             "program never does.")));
+    EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("Main_bk.mdb-shm"))));
 }
 
 // Pages the database does not use, and bytes after its last page, never

@@ -23,7 +23,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -324,6 +326,47 @@ TEST_F(StaffWindowsTest, TheDriverWindowsTabInReadingOrderOverFiveRowsOfFields) 
         EXPECT_EQ(at("txtComments").right(), at("txtName").right());
         EXPECT_LE(at("txtComments").bottom(),
                   child<QWidget>("txtComments")->parentWidget()->height());
+    }
+}
+
+// By keys alone: a required box emptied, Save pressed from the keyboard, and
+// "Data Missing" puts the cursor in the first empty box, not on Save.
+TEST_F(StaffWindowsTest, ADriverRefusedForAnEmptyBoxGetsTheCursorInIt) {
+    const char* const order[] = {"txtName",    "txtNic",   "txtLicence",  "txtMobile",
+                                 "txtAddress", "dtHiring", "txtComments", "Save"};
+    const struct {
+        std::vector<int> emptied; // places in the order above
+        const char* cursor;
+    } cases[] = {{{1}, "txtNic"}, {{4}, "txtAddress"}, {{3, 0}, "txtName"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        test::messages().clear();
+        QWidget* window = open<NewDriverWindow>();
+        FollowKeyboardConventions(window);
+        test::showActive(window);
+        FocusOpeningBox(window);
+        int at = 0;
+        const auto tabTo = [&](int place) {
+            for (; at < place; ++at)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        };
+        std::vector<int> emptied = c.emptied;
+        std::sort(emptied.begin(), emptied.end());
+        for (int place : emptied) {
+            tabTo(place);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        }
+        tabTo(7);
+        ASSERT_EQ(QApplication::focusWidget(), child<QPushButton>(order[7]));
+        test::messages().setTakesFocus(true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        test::messages().setTakesFocus(false);
+        EXPECT_EQ(test::messages().texts(),
+                  QStringList{QStringLiteral("Data Missing. Please Fill ALL Fields.")});
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        test::settle();
+        EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(c.cursor));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM trn_data")).toInt(), 0);
     }
 }
 

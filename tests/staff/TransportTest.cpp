@@ -48,15 +48,21 @@ TEST_F(TransportTest, ANewDriverHasNoRouteAndAnAccountOfItsOwn) {
               QStringLiteral("Asif:6"));
 }
 
+// Each refusal names the first empty box, where the cursor goes.
 TEST_F(TransportTest, RequiredBoxesInOrder) {
+    const QString missing = QStringLiteral("Data Missing. Please Fill ALL Fields.");
     DriverRecord d;
-    d.name = QStringLiteral("x");
-    d.nicNumber = QStringLiteral("x");
-    d.licenceNumber = QStringLiteral("x");
-    d.mobile = QStringLiteral("x");
-    EXPECT_EQ(DriverRefusal(d), QStringLiteral("Data Missing. Please Fill ALL Fields."));
+    const std::pair<QString*, DriverBox> boxes[] = {{&d.name, DriverBox::Name},
+                                                    {&d.nicNumber, DriverBox::NicNumber},
+                                                    {&d.licenceNumber, DriverBox::LicenceNumber},
+                                                    {&d.mobile, DriverBox::Mobile},
+                                                    {&d.address, DriverBox::Address}};
+    for (const auto& [text, box] : boxes) {
+        EXPECT_EQ(RefuseDriver(d), (DriverRefusal{missing, box}));
+        *text = QStringLiteral("x");
+    }
     d.address = QStringLiteral("-empty-");
-    EXPECT_TRUE(DriverRefusal(d).isEmpty()); // comments are not required
+    EXPECT_EQ(RefuseDriver(d), std::nullopt); // comments are not required
 }
 
 TEST_F(TransportTest, UpdateRenamesOnlyTheDriversOwnAccount) {

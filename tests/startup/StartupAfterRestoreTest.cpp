@@ -127,9 +127,10 @@ TEST(StartupAfterRestore, AFailedStartOffersTheDatabaseFromBeforeTheRestore) {
     test::messages().clear();
 }
 
-// The restore checks every page; each index against its table is checked at
-// the first start, while the database from before is still there to put back.
-TEST(StartupAfterRestore, AnIndexNotMatchingItsTableIsFoundAtTheFirstStart) {
+// Two indexes of one table with their pages swapped: each page is sound,
+// the entries belong to the other index.  The restore refuses it and the
+// school in use stays; the same file as main.mdb is refused at a start.
+TEST(StartupAfterRestore, AnIndexNotMatchingItsTableIsRefusedByTheRestoreAndTheStart) {
     test::TempProgramFolder folder;
     QTemporaryDir backups;
     ASSERT_TRUE(backups.isValid());
@@ -138,8 +139,6 @@ TEST(StartupAfterRestore, AnIndexNotMatchingItsTableIsFoundAtTheFirstStart) {
     DbConnection().exec(QStringLiteral(
         "INSERT INTO school (vno, name, class, inschool) VALUES (1, 'Ali', 'One', 1), "
         "(2, 'Bina', 'Two', 1)"));
-    // Two indexes of one table swap their pages: each page is sound, the
-    // entries belong to the other index.
     const auto root = [](const char* index) {
         return DbConnection()
             .scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"),
@@ -148,29 +147,82 @@ TEST(StartupAfterRestore, AnIndexNotMatchingItsTableIsFoundAtTheFirstStart) {
     };
     const qint64 vnoRoot = root("idx_school_vno");
     const qint64 classRoot = root("idx_school_class");
-    DbConnection().exec(QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET "
-                                       "rootpage = CASE name WHEN 'idx_school_vno' THEN %1 ELSE "
-                                       "%2 END WHERE name IN ('idx_school_vno', "
-                                       "'idx_school_class'); PRAGMA writable_schema = OFF")
-                            .arg(classRoot)
-                            .arg(vnoRoot));
     CloseDatabase();
+    const QString sound = folder.file(QStringLiteral("sound.mdb"));
+    ASSERT_TRUE(QFile::copy(ProgramFolder::database(), sound));
+    {
+        Connection db;
+        db.open(ProgramFolder::database(), DatabaseKey());
+        db.exec(QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = "
+                               "CASE name WHEN 'idx_school_vno' THEN %1 ELSE %2 END WHERE name IN "
+                               "('idx_school_vno', 'idx_school_class')")
+                    .arg(classRoot)
+                    .arg(vnoRoot));
+    }
+    MakeBackup(coder, backups.path());
+    const QByteArray crafted = readFile(ProgramFolder::database());
+
+    // At a start.
+    test::messages().clear();
+    EXPECT_FALSE(RunStartupSteps([](const QString&) {}));
+    ASSERT_EQ(test::messages().texts().size(), 1);
+    EXPECT_TRUE(test::messages().texts()[0].startsWith(
+        QStringLiteral("The database \"%1\" is damaged: its index \"")
+            .arg(ProgramFolder::database())))
+        << test::messages().texts()[0].toStdString();
+    EXPECT_EQ(readFile(ProgramFolder::database()), crafted);
+
+    // As a backup, restored over the sound school.
+    QFile::remove(ProgramFolder::database());
+    ASSERT_TRUE(QFile::copy(sound, ProgramFolder::database()));
     OpenDatabase();
+    DbConnection().exec(QStringLiteral("UPDATE basic SET SchoolName = 'School Before'"));
+    const QByteArray before = readFile(ProgramFolder::database());
+    test::messages().clear();
+    EXPECT_FALSE(RestoreDatabase(coder, BackupFileName(backups.path(), Clock::today())));
+    Clock::setToday({});
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{QStringLiteral("The database was not restored.\r\nThe database in the "
+                                         "backup file is damaged.\r\nThe database in use is "
+                                         "unchanged.")});
+    EXPECT_EQ(readFile(ProgramFolder::database()), before);
+    EXPECT_FALSE(QFile::exists(DatabaseBeforeRestore()));
+    EXPECT_EQ(Shared().SchoolName, QStringLiteral("School Before"));
+    test::messages().clear();
+}
+
+// What the restore takes, the start after it takes and compacts, checked as
+// every start checks: no later verdict overturns the restore's.
+TEST(StartupAfterRestore, ABackupTheRestoreTakesStartsAndCompacts) {
+    test::TempProgramFolder folder;
+    QTemporaryDir backups;
+    ASSERT_TRUE(backups.isValid());
+    Clock::setToday(QDate(2010, 1, 5));
+    clsHuffman coder;
+    DbConnection().exec(QStringLiteral(
+        "UPDATE basic SET SchoolName = 'Restored School'; INSERT INTO school (vno, name, class, "
+        "inschool, picture) VALUES (1, 'Ali', 'One', 1, zeroblob(40000)), (2, 'Bina', 'Two', 1, "
+        "NULL)"));
     MakeBackup(coder, backups.path());
     DbConnection().exec(QStringLiteral("UPDATE basic SET SchoolName = 'School Before'"));
     test::messages().clear();
     ASSERT_TRUE(RestoreDatabase(coder, BackupFileName(backups.path(), Clock::today())));
     Clock::setToday({});
+    // A day's work in the restored file, then two starts.
+    DbConnection().exec(QStringLiteral(
+        "INSERT INTO school (vno, name, class, inschool) VALUES (3, 'Chand', 'One', 1)"));
     CloseDatabase();
-
-    test::messages().clear();
-    test::messages().queueAnswer(MessageAnswer::Yes);
-    EXPECT_TRUE(RunStartupSteps([](const QString&) {}));
-    const QStringList shown = test::messages().texts();
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(shown[0].startsWith(
-        QStringLiteral("The restored database is damaged: its indexes do not match its tables.")))
-        << shown[0].toStdString();
-    EXPECT_EQ(Shared().SchoolName, QStringLiteral("School Before"));
-    test::messages().clear();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        test::messages().clear();
+        ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+        EXPECT_TRUE(test::messages().texts().isEmpty())
+            << test::messages().texts().join(u'|').toStdString();
+        EXPECT_EQ(Shared().SchoolName, QStringLiteral("Restored School"));
+        EXPECT_EQ(DbConnection().scalar(QStringLiteral("SELECT group_concat(name) FROM school "
+                                                       "ORDER BY vno")),
+                  QStringLiteral("Ali,Bina,Chand"));
+        CloseDatabase();
+    }
+    EXPECT_FALSE(QFile::exists(DatabaseBeforeRestore())) << "forgotten at the second start";
 }

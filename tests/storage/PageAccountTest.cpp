@@ -108,6 +108,56 @@ QString problemOf(const QString& path, Way way, WorkerPool& workers) {
     return account.finish(pages) ? QString() : account.problem().message();
 }
 
+// A table's page of `usableSize` bytes as the engine lays it out: a leaf
+// holding one empty row `rowid` (none when `rowid` is 0, as an empty table's
+// root), or an interior page with one cell (`child`, its key `rowid`) and
+// its rightmost child.  Page 1 begins with a header as the program writes it.
+QByteArray tablePage(std::uint32_t number, int usableSize, qint64 rowid, std::uint32_t child = 0,
+                     std::uint32_t rightmost = 0) {
+    QByteArray bytes(usableSize, '\0');
+    const int at = number == 1 ? 100 : 0;
+    if (number == 1) {
+        const QByteArray header = QByteArray("SQLite format 3\0", 16);
+        bytes.replace(0, 16, header);
+        bytes[18] = bytes[19] = 1;
+        bytes[20] = char(FileCipher::kReserve);
+        bytes[21] = 64;
+        bytes[22] = bytes[23] = 32;
+        bytes[47] = 4;
+        bytes[59] = 1;
+    }
+    const bool leaf = rightmost == 0;
+    bytes[at] = char(leaf ? 0x0d : 0x05);
+    if (!leaf)
+        qToBigEndian<quint32>(rightmost, bytes.data() + at + 8);
+    // One cell at the page's end: a leaf's row of one null (payload size 2,
+    // the row id, the header's size 2, serial type 0), or an interior page's
+    // child and key.
+    QByteArray cell;
+    if (rowid != 0) {
+        char key[9];
+        int length = 0;
+        for (quint64 value = quint64(rowid); value != 0 || length == 0; value >>= 7)
+            key[length++] = char(value & 0x7f);
+        QByteArray varint;
+        for (int i = length - 1; i >= 0; --i)
+            varint += char(key[i] | (i > 0 ? 0x80 : 0));
+        if (leaf) {
+            cell = QByteArray(1, 2) + varint + QByteArray(1, 2) + QByteArray(1, '\0');
+        } else {
+            cell = QByteArray(4, '\0') + varint;
+            qToBigEndian<quint32>(child, cell.data());
+        }
+    }
+    const int content = usableSize - int(cell.size());
+    bytes.replace(content, cell.size(), cell);
+    qToBigEndian<quint16>(quint16(cell.isEmpty() ? 0 : 1), bytes.data() + at + 3);
+    qToBigEndian<quint16>(quint16(content), bytes.data() + at + 5);
+    if (!cell.isEmpty())
+        qToBigEndian<quint16>(quint16(content), bytes.data() + at + (leaf ? 8 : 12));
+    return bytes;
+}
+
 // A database held in memory, its pages as the account takes them: page 1 an
 // empty schema leaf, with no free list.
 class MemoryPages : public PageSource {
@@ -116,7 +166,7 @@ public:
 
     explicit MemoryPages(qint64 count)
         : layout{count, kPageSize - FileCipher::kReserve, 1, kPageSize} {
-        leaf(1);
+        m_pages[1] = tablePage(1, layout.usableSize, 0);
     }
     const unsigned char* page(std::uint32_t number) override {
         const auto found = m_pages.find(number);
@@ -124,23 +174,72 @@ public:
                    ? nullptr
                    : reinterpret_cast<const unsigned char*>(found->second.constData());
     }
-    // A table's leaf without rows.
-    void leaf(std::uint32_t number) { make(number, 0x0d, 0); }
-    // A table's interior page whose only child is `rightmost`.
-    void interior(std::uint32_t number, std::uint32_t rightmost) { make(number, 0x05, rightmost); }
+    // A table's leaf holding the row `rowid`.
+    void leaf(std::uint32_t number, qint64 rowid) {
+        m_pages[number] = tablePage(number, layout.usableSize, rowid);
+    }
+    // A table's interior page: `child` holds the rows up to `key`,
+    // `rightmost` the rows after it.
+    void interior(std::uint32_t number, std::uint32_t child, qint64 key, std::uint32_t rightmost) {
+        m_pages[number] = tablePage(number, layout.usableSize, key, child, rightmost);
+    }
 
     StoredFile layout;
 
 private:
-    void make(std::uint32_t number, unsigned char type, std::uint32_t rightmost) {
-        QByteArray bytes(layout.usableSize, '\0');
-        const int at = number == 1 ? 100 : 0;
-        bytes[at] = char(type);
-        qToBigEndian<quint16>(quint16(layout.usableSize), bytes.data() + at + 5);
-        qToBigEndian<quint32>(rightmost, bytes.data() + at + 8);
-        m_pages[number] = bytes;
-    }
     std::map<std::uint32_t, QByteArray> m_pages;
+};
+
+// A table's tree of `levels` levels, every interior page with one cell and
+// each leaf with one row, made page by page as it is read: node k (the root
+// 1, the children of k 2k and 2k + 1) on page k + 1, the lock-byte page
+// passed over.
+class BinaryTreePages : public PageSource {
+public:
+    static constexpr int kPageSize = 1024;
+
+    explicit BinaryTreePages(int levels)
+        : m_levels(levels),
+          m_lock(LockBytePage(kPageSize)), layout{pageOf((qint64(1) << levels) - 1),
+                                                  kPageSize - FileCipher::kReserve, 1, kPageSize} {}
+    const unsigned char* page(std::uint32_t number) override {
+        if (number == 1) {
+            m_bytes = tablePage(1, layout.usableSize, 0);
+        } else {
+            const qint64 node = number - 1 - (number > m_lock ? 1 : 0);
+            const int depth = levelOf(number);
+            if (depth == m_levels) {
+                m_bytes = tablePage(number, layout.usableSize, lastRow(node, depth));
+            } else {
+                m_bytes = tablePage(number, layout.usableSize, lastRow(2 * node, depth + 1),
+                                    pageOf(2 * node), pageOf(2 * node + 1));
+            }
+        }
+        return reinterpret_cast<const unsigned char*>(m_bytes.constData());
+    }
+    std::uint32_t pageOf(qint64 node) const {
+        const auto page = std::uint32_t(node + 1);
+        return page >= m_lock ? page + 1 : page;
+    }
+    // The level of the tree a page lies at, the root's 1.
+    int levelOf(std::uint32_t page) const {
+        const qint64 node = page - 1 - (page > m_lock ? 1 : 0);
+        return 64 - __builtin_clzll(quint64(node));
+    }
+
+    const int m_levels;
+    const std::uint32_t m_lock;
+    StoredFile layout;
+
+private:
+    // The row id of the last leaf under `node`, which lies at `depth`: the
+    // leaves hold 1, 2, ... from the left.
+    qint64 lastRow(qint64 node, int depth) const {
+        const int below = m_levels - depth;
+        const qint64 last = ((node + 1) << below) - 1;
+        return last - (qint64(1) << (m_levels - 1)) + 1;
+    }
+    QByteArray m_bytes;
 };
 
 QList<SchemaRow> ledgerAt(std::uint32_t root) {
@@ -355,15 +454,18 @@ TEST(PageAccount, APageUsedOtherwiseThanOnceOrARecordThatDoesNotFitIsDamage) {
          QStringLiteral("its page %1 holds a row out of its table's order").arg(leaves[0])},
         {"a leaf deeper than its tree's other leaves",
          [&] {
-             // The free list's last page, taken off the list, made an
-             // interior page between the root and its first leaf.
-             const std::uint32_t between = test::freeLeaves(file.path).back();
+             // The free list's last two pages, taken off the list, made an
+             // interior page between the root and its first leaf, and a
+             // copy of that leaf beside it.
+             const QList<std::uint32_t> free = test::freeLeaves(file.path);
+             const std::uint32_t between = free.back();
+             const std::uint32_t copy = free[free.size() - 2];
              dropLastFreeLeaf();
+             dropLastFreeLeaf();
+             const QByteArray first = test::plainPage(file.path, leaves[0]);
+             test::rewritePage(file.path, copy, [&](QByteArray& bytes) { bytes = first; });
              test::rewritePage(file.path, between, [&](QByteArray& bytes) {
-                 bytes.fill('\0');
-                 bytes[0] = 0x05;
-                 qToBigEndian<quint16>(quint16(8192 - FileCipher::kReserve), bytes.data() + 5);
-                 qToBigEndian<quint32>(leaves[0], bytes.data() + 8);
+                 bytes = tablePage(between, int(bytes.size()), 1, leaves[0], copy);
              });
              test::rewritePage(file.path, file.ledgerRoot, [&](QByteArray& bytes) {
                  const int cell = qFromBigEndian<quint16>(bytes.constData() + 12);
@@ -374,6 +476,13 @@ TEST(PageAccount, APageUsedOtherwiseThanOnceOrARecordThatDoesNotFitIsDamage) {
                         "leaves")
              .arg(leaves[0])},
     };
+    // Where the order the pages come in decides which of two pages shows
+    // the fault first, the other page's words.
+    const std::map<std::string, QString> orWhat = {
+        {"a leaf deeper than its tree's other leaves",
+         QStringLiteral("its page %1 lies deeper or higher in its tree than the tree's other "
+                        "leaves")
+             .arg(test::freeLeaves(file.path).at(test::freeLeaves(file.path).size() - 2))}};
     ASSERT_LT(schemaTable(QStringLiteral("Ledger")).columns.size(), 120u);
     WorkerPool workers(3, &FileCipher::releaseThreadContexts);
     for (const Case& c : cases) {
@@ -385,7 +494,11 @@ TEST(PageAccount, APageUsedOtherwiseThanOnceOrARecordThatDoesNotFitIsDamage) {
         // as the second engine reads them: the same words.
         for (const Way way : {Way::Walk, Way::InTurn, Way::Feed}) {
             SCOPED_TRACE(int(way));
-            EXPECT_EQ(problemOf(file.path, way, workers), damageSaid(file.path, what));
+            const QString problem = problemOf(file.path, way, workers);
+            const auto other = orWhat.find(c.name);
+            if (other == orWhat.end() || problem != damageSaid(file.path, other->second)) {
+                EXPECT_EQ(problem, damageSaid(file.path, what));
+            }
         }
     }
 }
@@ -417,10 +530,12 @@ TEST(PageAccount, ATreeOnTheLockBytePageIsDamage) {
         SCOPED_TRACE(c.name);
         MemoryPages pages(lock + 1);
         if (c.child != 0) {
-            pages.interior(c.root, c.child);
-            pages.leaf(c.child);
+            // Page 3 holds row 1, the child row 2.
+            pages.interior(c.root, 3, 1, c.child);
+            pages.leaf(3, 1);
+            pages.leaf(c.child, 2);
         } else {
-            pages.leaf(c.root);
+            pages.leaf(c.root, 1);
         }
         PageAccount account(pages.layout, ledgerAt(c.root), path, PageAccount::Limits::Checked);
         for (const std::uint32_t page : {1u, c.root, c.child}) {
@@ -437,22 +552,25 @@ TEST(PageAccount, ATreeOfMoreLevelsThanTheEngineWalksIsDamage) {
     const QString path = QStringLiteral("deep.mdb");
     for (const int levels : {TableTree::kMaxDepth, TableTree::kMaxDepth + 1}) {
         SCOPED_TRACE(levels);
-        // The root at page 2, each level's page the next.
-        const auto last = std::uint32_t(1 + levels);
-        MemoryPages pages(last);
-        for (std::uint32_t page = 2; page < last; ++page)
-            pages.interior(page, page + 1);
-        pages.leaf(last);
+        // Every page of a tree but its root has siblings, and its leaves lie
+        // at one depth: 2^19 leaves at the 20th level.
+        BinaryTreePages pages(levels);
         PageAccount account(pages.layout, ledgerAt(2), path, PageAccount::Limits::Checked);
         const bool taken = account.finish(pages);
         if (levels <= TableTree::kMaxDepth) {
             EXPECT_TRUE(taken) << account.problem().message().toStdString();
-            EXPECT_EQ(rowsOf(account, "Ledger"), 0);
+            EXPECT_EQ(rowsOf(account, "Ledger"), qint64(1) << (levels - 1));
         } else {
-            EXPECT_EQ(account.problem().message(),
-                      damageSaid(path, QStringLiteral("its page %1 does not hold what the "
-                                                      "database engine keeps there")
-                                           .arg(last)));
+            // Named by a page of the 21st level, whichever the account took first.
+            EXPECT_FALSE(taken);
+            const QString said = account.problem().message();
+            const QString prefix = damageSaid(path, QStringLiteral("its page "));
+            ASSERT_TRUE(said.startsWith(prefix.chopped(1))) << said.toStdString();
+            const auto page = said.mid(prefix.size() - 1).section(u' ', 0, 0).toUInt();
+            EXPECT_EQ(pages.levelOf(page), levels);
+            EXPECT_EQ(said, damageSaid(path, QStringLiteral("its page %1 does not hold what the "
+                                                            "database engine keeps there")
+                                                 .arg(page)));
         }
     }
 }

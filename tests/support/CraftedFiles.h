@@ -13,8 +13,11 @@
 #include "storage/ProgramSchema.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
+#include <QtEndian>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace qm::test {
@@ -30,8 +33,8 @@ struct CraftedFile {
 
 // The sound school the crafts start from, made in the open database: a
 // session's table of 30,000 rows (a copy of it multiplied would be slow), a
-// logo on a chain of overflow pages, a clerk's login, and a picture removed
-// (a free list).
+// logo on a chain of overflow pages, a clerk's login, thirty pupils of class
+// Five, and a picture removed (a free list).
 inline void MakeSchoolToCraft(Connection& db) {
     db.exec(QStringLiteral("INSERT INTO tblsession (sessionName) VALUES ('2030')"));
     SelectInto(db, QStringLiteral("2030"), QStringLiteral("SesData"));
@@ -44,6 +47,9 @@ inline void MakeSchoolToCraft(Connection& db) {
         "INSERT INTO login (\"user\", pass) VALUES ('clerk', 'a password of some length'); "
         "UPDATE basic SET Logo = zeroblob(80000); INSERT INTO school (vno, name, inschool, "
         "picture) VALUES (100, 'Ali', 1, zeroblob(300000)); UPDATE school SET picture = NULL"));
+    db.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) INSERT "
+        "INTO school (vno, name, class, inschool) SELECT i, 'Pupil ' || i, 'Five', 1 FROM n"));
 }
 
 // The root page of a table or index of the closed file at `path`.
@@ -71,6 +77,48 @@ inline void OnFile(const QString& path, const QString& sql) {
 
 inline QString DamageSaid(const QString& path, const QString& what) {
     return QStringLiteral("The database \"%1\" is damaged: %2").arg(path, what);
+}
+
+// Puts into the closed file at `path` its page `page` as the engine writes
+// it once `sql` has run on a copy of the file: a sound page, at its place,
+// that holds what the rest of the file does not.
+inline void PutPageWrittenAfter(const QString& path, std::uint32_t page, const QString& sql) {
+    const QString variant = path + QStringLiteral(".variant");
+    QFile::remove(variant);
+    ASSERT_TRUE(QFile::copy(path, variant));
+    QFile::setPermissions(variant, QFile::ReadOwner | QFile::WriteOwner);
+    OnFile(variant, sql);
+    const QByteArray written = plainPage(variant, page);
+    QFile::remove(variant);
+    rewritePage(path, page, [&](QByteArray& plain) { plain = written; });
+}
+
+// A tree's page made one that holds no cell, as a leaf or as an interior page
+// that keeps its rightmost child.
+inline void EmptyTreePage(const QString& path, std::uint32_t page) {
+    rewritePage(path, page, [](QByteArray& plain) {
+        // No free block, no cell, the cell area empty, no fragment.
+        plain[1] = plain[2] = plain[3] = plain[4] = plain[7] = 0;
+        qToBigEndian<quint16>(quint16(plain.size()), plain.data() + 5);
+    });
+}
+
+inline QString IndexDoesNotMatch(const QString& path, const char* index, const char* table) {
+    return DamageSaid(path, QStringLiteral("its index \"%1\" does not hold exactly one entry "
+                                           "for each row of its table \"%2\"")
+                                .arg(QLatin1String(index), QLatin1String(table)));
+}
+
+// The first index of a table in the schema's order: the one a damage of the
+// table's rows shows in first.
+inline QString FirstIndexOf(const QString& path, const char* table) {
+    Connection db;
+    db.open(path, DatabaseKey());
+    return db
+        .scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                               "tbl_name = ? ORDER BY rowid LIMIT 1"),
+                {QLatin1String(table)})
+        .toString();
 }
 
 inline const QString& DamagedBackup() {
@@ -241,6 +289,104 @@ inline std::vector<CraftedFile> CraftedFiles() {
              const std::uint32_t used = RootOf(path, QStringLiteral("teacher"));
              setPointer(path, firstTrunk(path), 8, used);
              return DamageSaid(path, QStringLiteral("its page %1 is used twice").arg(used));
+         },
+         DamagedBackup()},
+        {"an index without the entry of a pupil",
+         [](const QString& path) {
+             PutPageWrittenAfter(path, RootOf(path, QStringLiteral("idx_school_vno")),
+                                 QStringLiteral("DELETE FROM school WHERE vno = 5"));
+             return IndexDoesNotMatch(path, "idx_school_vno", "school");
+         },
+         DamagedBackup()},
+        {"an index with the entry of a pupil the school does not have",
+         [](const QString& path) {
+             PutPageWrittenAfter(path, RootOf(path, QStringLiteral("idx_school_vno")),
+                                 QStringLiteral("INSERT INTO school (vno, name) VALUES (31, 'X')"));
+             return IndexDoesNotMatch(path, "idx_school_vno", "school");
+         },
+         DamagedBackup()},
+        {"the entries of two pupils pointing at each other's rows",
+         [](const QString& path) {
+             PutPageWrittenAfter(path, RootOf(path, QStringLiteral("idx_school_vno")),
+                                 QStringLiteral("UPDATE school SET vno = 11 - vno WHERE vno IN "
+                                                "(5, 6)"));
+             return IndexDoesNotMatch(path, "idx_school_vno", "school");
+         },
+         DamagedBackup()},
+        {"a pupil's row gone while the entries of its indexes stay",
+         [](const QString& path) {
+             const QString first = FirstIndexOf(path, "school");
+             PutPageWrittenAfter(path, RootOf(path, QStringLiteral("school")),
+                                 QStringLiteral("DELETE FROM school WHERE vno = 5"));
+             return IndexDoesNotMatch(path, qPrintable(first), "school");
+         },
+         DamagedBackup()},
+        {"two entries of an index out of their order",
+         [](const QString& path) {
+             const std::uint32_t root = RootOf(path, QStringLiteral("idx_school_vno"));
+             // The cell pointers of the fifth and sixth entries swapped.
+             rewritePage(path, root, [](QByteArray& plain) {
+                 std::swap(plain[8 + 8], plain[8 + 10]);
+                 std::swap(plain[8 + 9], plain[8 + 11]);
+             });
+             return DamageSaid(
+                 path, QStringLiteral("its page %1 holds the entries of an index out of their "
+                                      "order")
+                           .arg(root));
+         },
+         DamagedBackup()},
+        {"an index holding the entries of another table's index",
+         [](const QString& path) {
+             const std::uint32_t root = RootOf(path, QStringLiteral("idx_school_vno"));
+             OnFile(path, QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET "
+                                         "rootpage = CASE name WHEN 'idx_school_vno' THEN (SELECT "
+                                         "rootpage FROM sqlite_master WHERE name = "
+                                         "'idx_marks_vno_ecode') ELSE %1 END WHERE name IN "
+                                         "('idx_school_vno', 'idx_marks_vno_ecode')")
+                              .arg(root));
+             return DamageSaid(path, QStringLiteral("a row on its page %1 is not laid out as the "
+                                                    "database engine lays it out")
+                                         .arg(root));
+         },
+         DamagedBackup()},
+        {"a leaf below a table's root that holds nothing",
+         [](const QString& path) {
+             const std::uint32_t leaf = FirstLeafOf(path, QStringLiteral("2030"));
+             EmptyTreePage(path, leaf);
+             return DamageSaid(path, QStringLiteral("its page %1 holds nothing, though it is not "
+                                                    "the first page of an empty table or index")
+                                         .arg(leaf));
+         },
+         DamagedBackup()},
+        {"an interior page with its rightmost child alone",
+         [](const QString& path) {
+             const std::uint32_t root = RootOf(path, QStringLiteral("2030"));
+             EmptyTreePage(path, root);
+             return DamageSaid(path, QStringLiteral("its page %1 holds nothing, though it is not "
+                                                    "the first page of an empty table or index")
+                                         .arg(root));
+         },
+         DamagedBackup()},
+        {"a header naming a write-ahead log on session tables sharing one tree",
+         [](const QString& path) {
+             OnFile(path, QStringLiteral("PRAGMA writable_schema = ON; WITH RECURSIVE n(i) AS "
+                                         "(SELECT 2031 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                         "2060) INSERT INTO sqlite_master SELECT type, '' || i, '' "
+                                         "|| i, rootpage, replace(sql, '2030', i) FROM "
+                                         "sqlite_master, n WHERE name = '2030'"));
+             // Bytes 18 and 19 of the header.
+             rewritePage(path, 1, [](QByteArray& plain) { plain[2] = plain[3] = 2; });
+             return DamageSaid(path, QStringLiteral("its first page's header says it keeps a "
+                                                    "write-ahead log, which the program never "
+                                                    "does"));
+         },
+         DamagedBackup()},
+        {"a header naming automatic vacuuming",
+         [](const QString& path) {
+             // Byte 55, the last of the largest root page's four.
+             rewritePage(path, 1, [](QByteArray& plain) { plain[55 - 16] = 7; });
+             return DamageSaid(path, QStringLiteral("its first page's header says it vacuums "
+                                                    "itself, which the program never has it do"));
          },
          DamagedBackup()},
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtPrinting.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>

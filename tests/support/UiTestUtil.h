@@ -1,15 +1,11 @@
 #pragma once
 
+#include "QtPrinting.h"
+
 #include <QString>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
-#include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace qm::test {
 

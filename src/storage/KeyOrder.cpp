@@ -1,0 +1,109 @@
+#include "storage/KeyOrder.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+
+namespace qm {
+
+namespace {
+
+// Nothing, numbers, texts, blobs: the engine's order of kinds.
+int rankOf(RecordField::Kind kind) {
+    switch (kind) {
+    case RecordField::Kind::Null:
+        return 0;
+    case RecordField::Kind::Integer:
+    case RecordField::Kind::Real:
+        return 1;
+    case RecordField::Kind::Text:
+        return 2;
+    case RecordField::Kind::Blob:
+        return 3;
+    }
+    return 0;
+}
+
+int sign(qint64 difference) {
+    return difference < 0 ? -1 : difference > 0 ? 1 : 0;
+}
+
+template <typename T> int order(T a, T b) {
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// A whole number against a real, exactly: a long double holds every 64-bit
+// whole number, as the engine reckons it on this machine.
+int compareWholeToReal(qint64 whole, double real) {
+    static_assert(sizeof(long double) > sizeof(double));
+    const auto x = static_cast<long double>(whole);
+    const auto r = static_cast<long double>(real);
+    return x < r ? -1 : x > r ? 1 : 0;
+}
+
+int compareNumbers(const unsigned char* a, const RecordField& fa, const unsigned char* b,
+                   const RecordField& fb) {
+    const bool realA = fa.kind == RecordField::Kind::Real;
+    const bool realB = fb.kind == RecordField::Kind::Real;
+    if (!realA && !realB)
+        return order(IntegerAt(a + fa.offset, fa), IntegerAt(b + fb.offset, fb));
+    if (realA && realB)
+        return order(RealAt(a + fa.offset), RealAt(b + fb.offset));
+    if (realA)
+        return -compareWholeToReal(IntegerAt(b + fb.offset, fb), RealAt(a + fa.offset));
+    return compareWholeToReal(IntegerAt(a + fa.offset, fa), RealAt(b + fb.offset));
+}
+
+unsigned char folded(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+int compareBytes(const unsigned char* a, qint64 sizeA, const unsigned char* b, qint64 sizeB,
+                 Collation collation) {
+    const qint64 common = std::min(sizeA, sizeB);
+    if (collation == Collation::NoCase) {
+        for (qint64 i = 0; i < common; ++i) {
+            const int difference = int(folded(a[i])) - int(folded(b[i]));
+            if (difference != 0)
+                return sign(difference);
+        }
+    } else if (common > 0) {
+        if (const int difference = std::memcmp(a, b, size_t(common)); difference != 0)
+            return sign(difference);
+    }
+    return sign(sizeA - sizeB);
+}
+
+} // namespace
+
+int CompareValues(const unsigned char* a, const RecordField& fa, const unsigned char* b,
+                  const RecordField& fb, Collation collation) {
+    const int rankA = rankOf(fa.kind);
+    const int rankB = rankOf(fb.kind);
+    if (rankA != rankB)
+        return rankA < rankB ? -1 : 1;
+    switch (rankA) {
+    case 0:
+        return 0;
+    case 1:
+        return compareNumbers(a, fa, b, fb);
+    case 2:
+        return compareBytes(a + fa.offset, fa.size, b + fb.offset, fb.size, collation);
+    default:
+        return compareBytes(a + fa.offset, fa.size, b + fb.offset, fb.size, Collation::Binary);
+    }
+}
+
+int CompareEntries(const unsigned char* a, const std::vector<RecordField>& fa,
+                   const unsigned char* b, const std::vector<RecordField>& fb,
+                   const std::vector<Collation>& collations) {
+    const size_t common = std::min(fa.size(), fb.size());
+    for (size_t i = 0; i < common; ++i) {
+        const Collation collation = i < collations.size() ? collations[i] : Collation::Binary;
+        if (const int c = CompareValues(a, fa[i], b, fb[i], collation); c != 0)
+            return c;
+    }
+    return order(fa.size(), fb.size());
+}
+
+} // namespace qm

@@ -1,0 +1,406 @@
+// The account of every page against the database engine's own full check:
+// every file the account takes, the engine calls sound and the compaction
+// copies row for row; every file the engine writes, the account takes.
+#include "CraftedPages.h"
+#include "EveryRow.h"
+#include "QtPrinting.h"
+#include "TempProgramFolder.h"
+#include "TestFiles.h"
+#include "core/DbError.h"
+#include "core/ProgramFolder.h"
+#include "core/WorkerPool.h"
+#include "db/Compaction.h"
+#include "db/Connection.h"
+#include "db/Database.h"
+#include "db/TableCopy.h"
+#include "storage/CipherFile.h"
+#include "storage/FileHeader.h"
+#include "storage/PageAccount.h"
+#include "storage/TableTree.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+using namespace qm;
+
+namespace {
+
+// The account's verdict as a start asks it: page 1 proved and as the program
+// writes it, then every page.  Empty when the file is taken.
+QString judged(const QString& path, WorkerPool& workers) {
+    try {
+        const FirstPage first = CheckFirstPage(path, DatabaseKey());
+        RequireProgramHeader(first, path);
+        AccountEveryPage(path, *first.cipher, workers, PageAccount::Limits::Checked);
+        return {};
+    } catch (const DbError& error) {
+        return error.message().isEmpty() ? QStringLiteral("refused") : error.message();
+    }
+}
+
+QString integrityOf(const QString& path) {
+    try {
+        Connection db;
+        db.open(path, DatabaseKey());
+        QStringList said;
+        Statement check = db.prepare(QStringLiteral("PRAGMA integrity_check"));
+        while (check.step())
+            said << check.value(0).toString();
+        return said.join(u'|');
+    } catch (const DbError& error) {
+        return error.message();
+    }
+}
+
+// A small school with every kind of tree the program keeps: pupils whose
+// names and fees mix letter cases, whole numbers, reals, texts and nothing
+// (its indexes compare across kinds), their marks, the books, a session's
+// fees, a picture on overflow pages and a free list.
+void makeSmallSchool(std::mt19937& random) {
+    Connection& db = DbConnection();
+    db.exec(QStringLiteral("BEGIN"));
+    const QStringList names = {QStringLiteral("ali"),   QStringLiteral("Ali"),
+                               QStringLiteral("BINA"),  QStringLiteral("bina khan"),
+                               QStringLiteral("Chand"), QStringLiteral("\u00c9lan"),
+                               QStringLiteral("zaid"),  QString()};
+    const QVariantList fees = {
+        QVariant(),       1500,        QVariant(1500.0),       QVariant(1500.5),
+        QVariant(-20.25), QVariant(0), QStringLiteral("free"), QVariant(qint64(1) << 40)};
+    Statement pupil = db.prepare(QStringLiteral(
+        "INSERT INTO school (vno, name, class, Transport_Code, inschool, admission_fee, "
+        "annual_fee, tuition_fee, transport_fee) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int vno = 1; vno <= 60; ++vno) {
+        pupil.bind(1, vno);
+        pupil.bind(2, names[int(random() % names.size())]);
+        pupil.bind(3, names[int(random() % names.size())].toUpper());
+        pupil.bind(4,
+                   random() % 3 == 0 ? QVariant() : QVariant(QStringLiteral("R%1").arg(vno % 4)));
+        pupil.bind(5, int(random() % 2));
+        for (int fee = 6; fee <= 9; ++fee)
+            pupil.bind(fee, fees[int(random() % fees.size())]);
+        pupil.step();
+        pupil.reset();
+    }
+    Statement mark = db.prepare(QStringLiteral(
+        "INSERT INTO marks (vno, ecode, Marks, Subject, Level, TM) VALUES (?, ?, ?, ?, ?, 100)"));
+    for (int vno = 1; vno <= 60; ++vno) {
+        for (const char* ecode : {"E1", "e1", "E2"}) {
+            mark.bind(1, vno);
+            mark.bind(2, QLatin1String(ecode));
+            mark.bind(3, double(random() % 1000) / 10);
+            mark.bind(4, QStringLiteral("Maths"));
+            mark.bind(5, names[int(random() % names.size())]);
+            mark.step();
+            mark.reset();
+        }
+    }
+    Statement book = db.prepare(QStringLiteral(
+        "INSERT INTO Ledger (TransactionNumber, TransactionDate, Description, AccountID, "
+        "DepositAmount) VALUES (?, ?, ?, ?, ?)"));
+    Statement cash = db.prepare(QStringLiteral(
+        "INSERT INTO transactions (TransactionNumber, TransactionDate, Description, AccountID, "
+        "DepositAmount) VALUES (?, ?, ?, ?, ?)"));
+    for (int number = 1; number <= 400; ++number) {
+        for (Statement* statement : {&book, &cash}) {
+            statement->bind(1, int(random() % 300));
+            statement->bind(2, QStringLiteral("2024-%1-%2")
+                                   .arg(1 + random() % 12, 2, 10, QLatin1Char('0'))
+                                   .arg(1 + random() % 28, 2, 10, QLatin1Char('0')));
+            statement->bind(3, QString(int(random() % 120), QLatin1Char('x')));
+            statement->bind(4, int(random() % 9));
+            statement->bind(5, double(random() % 100000) / 100);
+            statement->step();
+            statement->reset();
+        }
+    }
+    db.exec(QStringLiteral("INSERT INTO tblsession (sessionName) VALUES ('2030')"));
+    db.exec(QStringLiteral("COMMIT"));
+    SelectInto(db, QStringLiteral("2030"), QStringLiteral("SesData"));
+    db.exec(QStringLiteral("INSERT INTO \"2030\" (vno, inschool, AprPaid) SELECT vno, inschool, "
+                           "tuition_fee FROM school"));
+    db.exec(QStringLiteral("UPDATE school SET picture = zeroblob(30000) WHERE vno = 7; UPDATE "
+                           "school SET picture = zeroblob(50000) WHERE vno = 8; UPDATE school "
+                           "SET picture = NULL WHERE vno = 8; DELETE FROM Ledger WHERE id % 7 = "
+                           "0"));
+}
+
+// What a mutation of one page does, and where.
+struct PageBytes {
+    std::uint32_t page = 0;
+    QByteArray plain; // as rewritePage gives it: page 1 from its byte 16
+};
+
+class Mutator {
+public:
+    Mutator(const QString& path, std::mt19937& random) : m_path(path), m_random(random) {
+        const FirstPage first = CheckFirstPage(path, DatabaseKey());
+        m_pages = std::uint32_t(QFile(path).size() / first.pageSize);
+    }
+
+    // One structural change, sealed with the key as the engine would seal
+    // it; what it changed, for a failure's message.
+    QString mutateOnce() {
+        const int kind = int(m_random() % 11);
+        switch (kind) {
+        case 0:
+            return onTreePage([&](PageBytes& p, const BTreePage& tree, int header) {
+                // A cell pointer moved a little, or made another cell's.
+                const int cell = int(m_random() % tree.cells.size());
+                const int at = header + (tree.leaf() ? 8 : 12) + 2 * cell;
+                const int other =
+                    header + (tree.leaf() ? 8 : 12) + 2 * int(m_random() % tree.cells.size());
+                if (m_random() % 2 == 0) {
+                    p.plain[at] = p.plain[other];
+                    p.plain[at + 1] = p.plain[other + 1];
+                } else {
+                    addTo16(p.plain, at, int(m_random() % 9) - 4);
+                }
+                return QStringLiteral("cell pointer %1").arg(cell);
+            });
+        case 1:
+            return onTreePage([&](PageBytes& p, const BTreePage& tree, int header) {
+                // Two cell pointers swapped: the keys out of order.
+                const int base = header + (tree.leaf() ? 8 : 12);
+                const int a = int(m_random() % tree.cells.size());
+                const int b = int(m_random() % tree.cells.size());
+                std::swap(p.plain[base + 2 * a], p.plain[base + 2 * b]);
+                std::swap(p.plain[base + 2 * a + 1], p.plain[base + 2 * b + 1]);
+                return QStringLiteral("cells %1 and %2 swapped").arg(a).arg(b);
+            });
+        case 2:
+            return onTreePage([&](PageBytes& p, const BTreePage& tree, int header) {
+                // A child made another page.
+                if (tree.leaf())
+                    return QString();
+                const auto to = std::uint32_t(2 + m_random() % (m_pages - 1));
+                const int at = m_random() % 3 == 0
+                                   ? header + 8
+                                   : cellStart(p, tree, header, m_random() % tree.cells.size());
+                qToBigEndian<quint32>(to, p.plain.data() + at);
+                return QStringLiteral("a child made page %1").arg(to);
+            });
+        case 3:
+            return onTreePage([&](PageBytes& p, const BTreePage& tree, int header) {
+                // A byte of a cell's head: its child, its payload's size, its
+                // key or row id.
+                const int at = cellStart(p, tree, header, m_random() % tree.cells.size()) +
+                               int(m_random() % (tree.leaf() ? 3 : 6));
+                p.plain[at] = char(m_random() % 256);
+                return QStringLiteral("cell head byte at %1").arg(at);
+            });
+        case 4:
+            return onTreePage([&](PageBytes& p, const BTreePage& tree, int) {
+                // A serial type of a record's header.
+                const BTreeCell& cell = tree.cells[m_random() % tree.cells.size()];
+                if (!cell.local || cell.localSize < 2)
+                    return QString();
+                const qsizetype at =
+                    offsetOf(p, cell.local) + 1 +
+                    qsizetype(m_random() % std::min<qint64>(6, cell.localSize - 1));
+                p.plain[at] = char(m_random() % 40);
+                return QStringLiteral("serial type byte at %1").arg(at);
+            });
+        case 5:
+            return onTreePage([&](PageBytes& p, const BTreePage& tree, int) {
+                // A byte of an index's entry, or of a row.
+                const BTreeCell& cell = tree.cells[m_random() % tree.cells.size()];
+                if (!cell.local || cell.localSize == 0)
+                    return QString();
+                const qsizetype at =
+                    offsetOf(p, cell.local) + qsizetype(m_random() % cell.localSize);
+                p.plain[at] = char(p.plain[at] ^ (1 << (m_random() % 8)));
+                return QStringLiteral("%1 byte at %2").arg(tree.index() ? "entry" : "row").arg(at);
+            });
+        case 6:
+            return onTreePage([&](PageBytes& p, const BTreePage& tree, int header) {
+                // A count of the page header: cells, fragments, the cell area,
+                // the first free block.
+                const int at = header + 1 + int(m_random() % 7);
+                p.plain[at] = char(p.plain[at] + char(int(m_random() % 5) - 2));
+                Q_UNUSED(tree);
+                return QStringLiteral("page header byte %1").arg(at - header);
+            });
+        case 7: {
+            // The free list: a trunk's link, count or leaf, or the header's.
+            PageBytes p = read(1);
+            const int at = 32 - 16 + int(m_random() % 8);
+            p.plain[at] = char(p.plain[at] + char(int(m_random() % 3) - 1));
+            write(p);
+            return QStringLiteral("free list in the header, byte %1").arg(at + 16);
+        }
+        case 8: {
+            // A byte of the header (never 16 to 23, which the first page's
+            // proof refuses on its own).
+            PageBytes p = read(1);
+            const int byte = 24 + int(m_random() % 76);
+            p.plain[byte - 16] = char(m_random() % 256);
+            write(p);
+            return QStringLiteral("header byte %1").arg(byte);
+        }
+        case 9:
+            return onTreePage([&](PageBytes& p, const BTreePage& tree, int) {
+                // One cell's bytes over another's of the same size.
+                const BTreeCell& a = tree.cells[m_random() % tree.cells.size()];
+                const BTreeCell& b = tree.cells[m_random() % tree.cells.size()];
+                if (a.localSize != b.localSize || !a.local || !b.local)
+                    return QString();
+                const qsizetype from = offsetOf(p, a.local);
+                const qsizetype to = offsetOf(p, b.local);
+                p.plain.replace(to, a.localSize, p.plain.mid(from, a.localSize));
+                return QStringLiteral("a cell copied over another");
+            });
+        default: {
+            // Any byte of any page.
+            const auto page = std::uint32_t(1 + m_random() % m_pages);
+            PageBytes p = read(page);
+            const auto at = qsizetype(m_random() % std::uint64_t(p.plain.size()));
+            p.plain[at] = char(m_random() % 256);
+            write(p);
+            return QStringLiteral("page %1 byte %2").arg(page).arg(at);
+        }
+        }
+    }
+
+private:
+    PageBytes read(std::uint32_t page) const { return {page, test::plainPage(m_path, page)}; }
+    void write(const PageBytes& p) const {
+        test::rewritePage(m_path, p.page, [&](QByteArray& plain) { plain = p.plain; });
+    }
+    static qsizetype offsetOf(const PageBytes& p, const unsigned char* at) {
+        return at - reinterpret_cast<const unsigned char*>(p.plain.constData());
+    }
+    // Where cell `i` begins on the page.
+    static int cellStart(const PageBytes& p, const BTreePage& tree, int header, size_t i) {
+        return qFromBigEndian<quint16>(p.plain.constData() + header + (tree.leaf() ? 8 : 12) +
+                                       2 * int(i));
+    }
+    static void addTo16(QByteArray& plain, int at, int delta) {
+        qToBigEndian<quint16>(quint16(qFromBigEndian<quint16>(plain.constData() + at) + delta),
+                              plain.data() + at);
+    }
+
+    // A change to a random B-tree page that holds cells; page 1 as the
+    // engine reads it (its header begins 16 bytes before the plain bytes).
+    QString onTreePage(const std::function<QString(PageBytes&, const BTreePage&, int)>& change) {
+        for (int tries = 0; tries < 50; ++tries) {
+            const auto page = std::uint32_t(1 + m_random() % m_pages);
+            PageBytes shaped = read(page);
+            // Page 1's bytes as the account reads them begin with 16 bytes
+            // of the header that rewritePage does not give.
+            if (page == 1)
+                shaped.plain.prepend(QByteArray(16, '\0'));
+            // Its own bytes, which the cells point into while they change.
+            const auto* bytes = reinterpret_cast<const unsigned char*>(shaped.plain.data());
+            BTreePage tree;
+            if (!ReadBTreePage(page, bytes, int(shaped.plain.size()), tree) || tree.cells.empty())
+                continue;
+            const QString what = change(shaped, tree, page == 1 ? 100 : 0);
+            if (what.isEmpty())
+                continue;
+            if (page == 1)
+                shaped.plain = shaped.plain.mid(16);
+            write(shaped);
+            return QStringLiteral("page %1: %2").arg(page).arg(what);
+        }
+        return QStringLiteral("nothing");
+    }
+
+    QString m_path;
+    std::mt19937& m_random;
+    std::uint32_t m_pages = 0;
+};
+
+} // namespace
+
+// A few hundred files, each the small school with one change to its
+// structure: whatever the account takes, the engine's full check calls sound
+// and the compaction copies with every row the same.
+TEST(JudgeAgainstEngine, EveryFileTheAccountTakesTheEngineCallsSoundAndCompactsWhole) {
+    for (const int pageSize : {Connection::kPageSize, Connection::kLegacyPageSize}) {
+        SCOPED_TRACE(pageSize);
+        test::TempProgramFolder folder;
+        std::mt19937 random(20261216u + unsigned(pageSize));
+        makeSmallSchool(random);
+        CloseDatabase();
+        const QString path = ProgramFolder::database();
+        if (pageSize != Connection::kPageSize)
+            test::rewriteWithPageSize(path, pageSize);
+        const QByteArray sound = test::readFile(path);
+        WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+        ASSERT_EQ(judged(path, workers), QString());
+        const QString copy = folder.file(QStringLiteral("copy.mdb"));
+        int taken = 0;
+        constexpr int kMutations = 200;
+        for (int i = 0; i < kMutations; ++i) {
+            test::writeFile(path, sound);
+            const QString what = Mutator(path, random).mutateOnce();
+            SCOPED_TRACE(what.toStdString());
+            const QString verdict = judged(path, workers);
+            if (!verdict.isEmpty())
+                continue;
+            ++taken;
+            EXPECT_EQ(integrityOf(path), QStringLiteral("ok"));
+            const QStringList rows = test::EveryRow(path);
+            // Every fourth by the encrypted engine's export.
+            const bool before = SetFastCompaction(i % 4 != 0);
+            try {
+                CompactDatabase(path, copy, DatabaseKey());
+                EXPECT_EQ(test::EveryRow(copy), rows);
+            } catch (const DbError& error) {
+                ADD_FAILURE() << "the compaction refused a file the account took: "
+                              << error.message().toStdString();
+            }
+            SetFastCompaction(before);
+            QFile::remove(copy);
+        }
+        std::printf("%d bytes a page: %d of %d changed files taken\n", pageSize, taken, kMutations);
+    }
+}
+
+// Whatever the engine itself writes (rows added, changed and deleted, texts
+// that spill and shrink, a table emptied, the whole file vacuumed) the
+// account takes, on its own pages and through a compaction.
+TEST(JudgeAgainstEngine, EveryFileTheEngineWritesIsTaken) {
+    test::TempProgramFolder folder;
+    std::mt19937 random(1216u);
+    makeSmallSchool(random);
+    const QString path = ProgramFolder::database();
+    WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+    const QStringList work = {
+        QStringLiteral("DELETE FROM school WHERE vno % 3 = 0"),
+        QStringLiteral("UPDATE school SET name = upper(name), class = lower(class) WHERE vno % 2 "
+                       "= 0"),
+        QStringLiteral("UPDATE school SET tuition_fee = tuition_fee * 2.5, transport_fee = "
+                       "NULL WHERE vno % 5 = 1"),
+        QStringLiteral("INSERT INTO school (vno, name, class, picture) SELECT vno + 1000, name "
+                       "|| ' junior', class, zeroblob(9000) FROM school"),
+        QStringLiteral("UPDATE marks SET Level = replace(hex(zeroblob(900)), '0', 'L') WHERE "
+                       "vno % 4 = 0"),
+        QStringLiteral("DELETE FROM marks WHERE ecode = 'e1'"),
+        QStringLiteral("DELETE FROM Ledger WHERE AccountID IN (1, 2, 3)"),
+        QStringLiteral("UPDATE transactions SET TransactionDate = '2025-01-01' WHERE id % 2 = 0"),
+        QStringLiteral("UPDATE school SET picture = NULL"),
+        QStringLiteral("DELETE FROM \"2030\""),
+        QStringLiteral("VACUUM"),
+        QStringLiteral("INSERT INTO Ledger (TransactionNumber, AccountID) SELECT "
+                       "TransactionNumber + 1, AccountID FROM transactions"),
+        QStringLiteral("DELETE FROM school WHERE vno > 1000 AND vno % 2 = 1"),
+        QStringLiteral("DELETE FROM transactions"),
+    };
+    for (const QString& sql : work) {
+        SCOPED_TRACE(sql.toStdString());
+        DbConnection().exec(sql);
+        CloseDatabase();
+        EXPECT_EQ(judged(path, workers), QString());
+        EXPECT_EQ(integrityOf(path), QStringLiteral("ok"));
+        const QString copy = folder.file(QStringLiteral("copy.mdb"));
+        CompactDatabase(path, copy, DatabaseKey());
+        EXPECT_EQ(judged(copy, workers), QString());
+        QFile::remove(copy);
+        OpenDatabase();
+    }
+}
