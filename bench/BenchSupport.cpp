@@ -14,8 +14,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,7 +78,44 @@ Medians medianInTurn(int repeats, const std::function<void()>& first,
     return {medianOf(a), medianOf(b)};
 }
 
-ProcessRun runProcess(const QString& program, const QStringList& arguments) {
+namespace {
+
+// Pins the calling thread to `cores` while it lives, and so a process it
+// spawns meanwhile, which inherits them.
+class PinnedThread {
+public:
+    explicit PinnedThread(const std::vector<int>& cores) {
+        if (cores.empty())
+            return;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int core : cores)
+            CPU_SET(core, &set);
+        if (::sched_getaffinity(0, sizeof m_before, &m_before) != 0 ||
+            ::sched_setaffinity(0, sizeof set, &set) != 0)
+            throw std::runtime_error("a measured process could not be pinned to its cores");
+        m_pinned = true;
+    }
+    ~PinnedThread() {
+        if (m_pinned)
+            ::sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+    PinnedThread(const PinnedThread&) = delete;
+    PinnedThread& operator=(const PinnedThread&) = delete;
+
+private:
+    cpu_set_t m_before{};
+    bool m_pinned = false;
+};
+
+double secondsIn(const timeval& time) {
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
+} // namespace
+
+ProcessRun runProcess(const QString& program, const QStringList& arguments,
+                      const std::vector<int>& cores) {
     std::vector<QByteArray> words{QFile::encodeName(program)};
     for (const QString& argument : arguments)
         words.push_back(argument.toLocal8Bit());
@@ -93,7 +132,11 @@ ProcessRun runProcess(const QString& program, const QStringList& arguments) {
     ProcessRun run;
     pid_t child = 0;
     const auto start = std::chrono::steady_clock::now();
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    int spawned = 0;
+    {
+        const PinnedThread pinned(cores);
+        spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    }
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0) {
@@ -111,9 +154,11 @@ ProcessRun runProcess(const QString& program, const QStringList& arguments) {
     }
     ::close(out[0]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage {};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = secondsIn(usage.ru_utime) + secondsIn(usage.ru_stime);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("a measured process failed: " + program.toStdString() + " " +
                                  run.output.toStdString());

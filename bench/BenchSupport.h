@@ -39,15 +39,19 @@ Medians medianInTurn(int repeats, const std::function<void()>& first,
 // even count).
 double medianOf(std::vector<double> values);
 
-// A whole process run to its end: its time from start to end and what it
-// printed.  Throws when it cannot start or exits other than with 0.  (The
+// A whole process run to its end: its time from start to end, the processor
+// time it took (user and system, all its threads) and what it printed.
+// `cores`, when given, are the only cores it may run on, as `taskset -c`
+// pins it.  Throws when it cannot start or exits other than with 0.  (The
 // kernel's peak for a child, wait4's ru_maxrss, is no measure of it: it
 // counts the parent's resident memory at the spawn.)
 struct ProcessRun {
     double seconds = 0;
+    double cpuSeconds = 0;
     QByteArray output;
 };
-ProcessRun runProcess(const QString& program, const QStringList& arguments);
+ProcessRun runProcess(const QString& program, const QStringList& arguments,
+                      const std::vector<int>& cores = {});
 
 // The floor for anything that writes a whole database file: a copy as `cp`
 // makes it (copy_file_range inside the kernel), synced to disk.

@@ -2,8 +2,9 @@
 //   1. compaction as a start runs it (a whole process, compaction_child, which
 //      links only what compaction uses): its time against the sqlite3 shell's
 //      VACUUM INTO of a plaintext copy plus an fsync (a whole process) at
-//      85 MB and 1 GB, and its peak memory above the process's own before it
-//      at 85 MB, 300 MB and 1 GB;
+//      85 MB and 1 GB, also with both pinned to two cores (an office PC), and
+//      its peak memory above the process's own before it at 85 MB, 300 MB and
+//      1 GB;
 //   2. the program's full read of the database (its integrity check) against
 //      PRAGMA integrity_check of the plaintext copy with default settings;
 //   3. a student lookup at 5,000 students against 500;
@@ -122,6 +123,42 @@ QString mebibytes(qint64 bytes) {
     return QString::number(double(bytes) / (1 << 20), 'f', 1) + QStringLiteral(" MiB");
 }
 
+// The sqlite3 shell's arguments for VACUUM INTO of `plain` into `vacuumed`.
+QStringList vacuumInto(const QString& plain, const QString& vacuumed) {
+    return {plain, QStringLiteral("VACUUM INTO '%1'").arg(vacuumed)};
+}
+
+// The compaction against VACUUM INTO as an office PC runs them: both
+// processes pinned to two cores, in turn, medians; their processor time beside.
+void compactionOnTwoCores(int megabytes, const QString& compactor, const QString& programFolder,
+                          const QString& shell, const QString& plain, const QString& vacuumed) {
+    const std::vector<int> twoCores = {0, 1};
+    std::vector<double> compactions, compactionCpu, vacuums, vacuumCpu;
+    for (int i = 0; i < kProcessRuns; ++i) {
+        QFile::remove(vacuumed);
+        ProcessRun vacuum;
+        vacuums.push_back(secondsOf([&] {
+            vacuum = runProcess(shell, vacuumInto(plain, vacuumed), twoCores);
+            syncFile(vacuumed);
+        }));
+        vacuumCpu.push_back(vacuum.cpuSeconds);
+        const ProcessRun run = runProcess(compactor, {programFolder}, twoCores);
+        compactions.push_back(run.seconds);
+        compactionCpu.push_back(run.cpuSeconds);
+    }
+    const double compaction = medianOf(compactions), vacuum = medianOf(vacuums);
+    std::printf("  on two cores (0 and 1), medians of %d runs in turn:\n", kProcessRuns);
+    std::printf("  compaction as at start-up (process)            median %7.3f s  (processor "
+                "%.3f s)\n",
+                compaction, medianOf(compactionCpu));
+    std::printf("  VACUUM INTO, plaintext copy, + fsync (process) median %7.3f s  (processor "
+                "%.3f s)\n",
+                vacuum, medianOf(vacuumCpu));
+    goals.ratioAtMost(
+        QStringLiteral("compaction <= 1.5x VACUUM INTO, both on two cores, %1 MB").arg(megabytes),
+        compaction / vacuum, 1.5);
+}
+
 // Compaction as a start runs it (compaction_child, a whole process, on a
 // copy of the school as main.mdb of a program folder of its own), against
 // what an engineer would run on a plaintext copy: the sqlite3 shell's VACUUM
@@ -155,7 +192,7 @@ void compaction(const SchoolFile& school, const QString& folder) {
         if (school.timed && !shell.isEmpty()) {
             QFile::remove(vacuumed);
             vacuums.push_back(secondsOf([&] {
-                runProcess(shell, {plain, QStringLiteral("VACUUM INTO '%1'").arg(vacuumed)});
+                runProcess(shell, vacuumInto(plain, vacuumed));
                 syncFile(vacuumed);
             }));
         }
@@ -196,6 +233,8 @@ void compaction(const SchoolFile& school, const QString& folder) {
             goals.ratioAtMost(
                 QStringLiteral("compaction <= 1.5x VACUUM INTO, %1 MB").arg(school.megabytes),
                 compactionSeconds / vacuum, 1.5);
+            compactionOnTwoCores(school.megabytes, compactor, programFolder, shell, plain,
+                                 vacuumed);
         }
     }
     QFile::remove(vacuumed);
@@ -324,10 +363,19 @@ void backupAndRestore(const QString& database, const QString& folder) {
     // Where the restore's time goes.
     const QString decoded = folder + QStringLiteral("/decoded.mdb");
     const double decodeSeconds = medianOf(kRepeats, [&] { codec.DecodeToFile(backup, decoded); });
-    const double checkSeconds = medianOf(kRepeats, [&] {
-        if (!RestoredDatabaseProblem(decoded, DatabaseKey()).isEmpty())
-            throw std::runtime_error("the decoded database fails its check");
-    });
+    // Each time on a file not checked before, as each restore decodes one: a
+    // file found fit is not read again while it stays as it is.
+    std::vector<double> checks;
+    for (int i = 0; i < kRepeats; ++i) {
+        const QString unchecked = folder + QStringLiteral("/unchecked%1.mdb").arg(i);
+        copyLikeCp(decoded, unchecked);
+        checks.push_back(secondsOf([&] {
+            if (!RestoredDatabaseProblem(unchecked, DatabaseKey()).isEmpty())
+                throw std::runtime_error("the decoded database fails its check");
+        }));
+        removeIfThere(unchecked);
+    }
+    const double checkSeconds = medianOf(checks);
     // Its two parts: every page accounted for (each proved, each used once,
     // on a few workers), then the engine's page-by-page check reading the
     // decrypted pages through the program's read-only view of the file.

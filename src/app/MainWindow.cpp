@@ -208,7 +208,15 @@ void MainWindow::exitProgram() {
 void MainWindow::compactAndRepair() {
     PauseDashboard pause;
     try {
-        CompactAndRepair();
+        const CompactionReport report = CompactAndRepair();
+        if (report.damage) {
+            // One message, whether or not the reopen took the file: running
+            // on without a word would hide the damage until a query fails.
+            Messages::show(report.damage->message() +
+                           QStringLiteral("\r\nThe database was not compacted. Restore the "
+                                          "latest backup: Restore Database in the Tools menu."));
+            return;
+        }
         // The copy gives new row ids to tables without a key of their own.
         AnnounceDataReplaced(ReplacedData::Database, this);
     } catch (const DbError& error) {

@@ -80,6 +80,39 @@ QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// Tells what was kept for good when main.mdb was missing: `unreadCopy`, the
+// copy ComTemp.mdb that did not open (if there was one), and `keptBefore`,
+// copies kept by earlier starts.
+void TellCopiesKeptForGood(const QString& unreadCopy, const QStringList& keptBefore) {
+    const auto quoted = [](const QStringList& paths) {
+        QStringList names;
+        for (const QString& path : paths)
+            names << QStringLiteral("\"%1\"").arg(shownPath(path));
+        return names.join(QStringLiteral(", "));
+    };
+    QString text =
+        unreadCopy.isEmpty()
+            ? QStringLiteral("The database main.mdb is missing; a new database is installed.")
+            : QStringLiteral("The database main.mdb is missing, and the copy ComTemp.mdb beside "
+                             "it does not open as a database of this program.\r\nThe copy was "
+                             "kept as \"%1\"; a new database is installed.")
+                  .arg(shownPath(unreadCopy));
+    if (keptBefore.size() == 1)
+        text += QStringLiteral("\r\nThe copy of the database an earlier start kept is now kept "
+                               "as %1.")
+                    .arg(quoted(keptBefore));
+    else if (!keptBefore.isEmpty())
+        text += QStringLiteral("\r\nThe copies of the database earlier starts kept are now kept "
+                               "as %1.")
+                    .arg(quoted(keptBefore));
+    text += keptBefore.size() + (unreadCopy.isEmpty() ? 0 : 1) == 1
+                ? QStringLiteral("\r\nThe program never removes the kept copy: it may be all "
+                                 "that is left of the school's data.")
+                : QStringLiteral("\r\nThe program never removes the kept copies: they may be "
+                                 "all that is left of the school's data.");
+    Messages::show(text);
+}
+
 // Shares of the start-up work the progress bar gives each step.
 constexpr int kCompactedShare = 80;
 constexpr int kOpenedShare = 88;
@@ -159,21 +192,22 @@ QString PrepareDatabaseFiles() {
     }
     const CompactionCopyOutcome copy =
         SettleCompactionCopy(database, ProgramFolder::compactionTarget(), DatabaseKey());
-    if (copy.kind == CompactionCopyOutcome::Kind::KeptAside) {
-        const QString removedLater =
-            QStringLiteral("\r\nThe kept copy is removed at a later start, once main.mdb "
-                           "is compacted and found whole.");
-        Messages::show(
-            (copy.databaseMissing
-                 ? QStringLiteral("The database main.mdb is missing, and the copy ComTemp.mdb "
-                                  "beside it does not open as a database of this program.\r\n"
-                                  "The copy was kept as \"%1\"; a new database is installed.")
-                       .arg(shownPath(copy.keptAs))
-                 : QStringLiteral("A copy of the database (ComTemp.mdb) left by an interrupted "
-                                  "compaction was kept as \"%1\"; the program goes on with "
-                                  "main.mdb.")
-                       .arg(shownPath(copy.keptAs))) +
-            removedLater);
+    // A new database is about to take the place of a missing main.mdb: what
+    // interrupted compactions kept beside the old one may be all that is left
+    // of the school.
+    const QStringList keptBefore = QFile::exists(database)
+                                       ? QStringList()
+                                       : KeepCompactionCopiesForGood(ProgramFolder::path());
+    if (copy.kind == CompactionCopyOutcome::Kind::KeptAside && !copy.databaseMissing) {
+        Messages::show(QStringLiteral("A copy of the database (ComTemp.mdb) left by an interrupted "
+                                      "compaction was kept as \"%1\"; the program goes on with "
+                                      "main.mdb.\r\nThe kept copy is removed at a later start, "
+                                      "once main.mdb is compacted and found whole.")
+                           .arg(shownPath(copy.keptAs)));
+    } else if (copy.kind == CompactionCopyOutcome::Kind::KeptAside || !keptBefore.isEmpty()) {
+        TellCopiesKeptForGood(copy.kind == CompactionCopyOutcome::Kind::KeptAside ? copy.keptAs
+                                                                                  : QString(),
+                              keptBefore);
     }
     if (QFile::exists(database)) {
         QStringList restoreCopies;

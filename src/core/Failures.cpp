@@ -31,6 +31,9 @@ QString adviceFor(const DbError& error) {
     case FileFault::Access:
         return QStringLiteral(" The program's folder is gone or cannot be written to: check that "
                               "it is there and that you may write in it, then try again.");
+    case FileFault::Read:
+        return QStringLiteral(" The file could not be read from the disk, which may be failing: "
+                              "try again, and if it fails again, restore the latest backup.");
     case FileFault::Full:
         return QLatin1Char(' ') + DiskFullAdvice();
     case FileFault::Damaged:
@@ -52,8 +55,17 @@ QString DiskFullAdvice() {
 FileFault FileFaultOf(const DbError& error) {
     // The file layer's lack of memory, an extended code of "input or output failed".
     constexpr int kInputOutputNoMemory = 10 | (12 << 8);
+    // Its read failures, whole and cut short.
+    constexpr int kInputOutputRead = 10 | (1 << 8);
+    constexpr int kInputOutputShortRead = 10 | (2 << 8);
     if (error.code() == kInputOutputNoMemory)
         return FileFault::OutOfMemory;
+    if (error.code() == kInputOutputRead || error.code() == kInputOutputShortRead)
+        return FileFault::Read;
+    // The program's own words for a file it could not read.
+    if (error.code() == DbError::FileError &&
+        error.message().contains(QLatin1String(" could not be read")))
+        return FileFault::Read;
     const int code = error.code() < DbError::ConversionFailed ? error.code() & 0xff : error.code();
     switch (code) {
     case 3:  // no permission

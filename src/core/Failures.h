@@ -21,8 +21,10 @@ void ShowFailure(const QString& what, const DbError& error);
 QString DiskFullAdvice();
 
 // What kind of failure of the files themselves an error is, from the engine's
-// result code, for the advice that goes with it.
-enum class FileFault { None, Access, Full, OutOfMemory, Damaged };
+// result code, for the advice that goes with it.  Read: a file could not be
+// read from the disk (the engine's read errors, the program's own "could not
+// be read"), which says nothing of the folder.
+enum class FileFault { None, Access, Read, Full, OutOfMemory, Damaged };
 FileFault FileFaultOf(const DbError& error);
 
 // The exception being handled, told in plain words: what kind it is, the

@@ -396,20 +396,6 @@ void requireOwnerKept(const QString& source) {
                 .arg(accountName(info.st_uid)));
 }
 
-// The export's file given the source's owner and mode.
-void keepOwnerAndMode(const QString& copy, const QString& source) {
-    struct stat info {};
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(copy);
-    if (::stat(from.constData(), &info) != 0 ||
-        ((info.st_uid != ::geteuid() || info.st_gid != ::getegid()) &&
-         ::chown(to.constData(), info.st_uid, info.st_gid) != 0) ||
-        ::chmod(to.constData(), info.st_mode & 07777) != 0)
-        throw FileWriteError(errno, QStringLiteral("the copy could not be given the owner and "
-                                                   "mode of the database: %1")
-                                        .arg(reasonOf(errno)));
-}
-
 // ---- the second engine's way ----
 
 class UniqueFd {
@@ -563,24 +549,30 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
 // ---- the encrypted engine's export ----
 
 // Returns page 1 of the copy as it was proved.  `rows`: each table's, as the
-// account of the source's pages counted them.
+// account of the source's pages counted them.  The copy is written under a
+// temporary name beside `target` (with the source's owner and mode) and
+// renamed to it once proved: a start stopped meanwhile leaves only a
+// temporary file, which the next start removes, never a `target` to take
+// for a copy.
 FirstPage exportThroughEngine(const QString& source, const FirstPage& first, const QString& target,
                               const QString& key, Progress& shown, WorkerPool& workers,
                               const std::vector<std::pair<QString, qint64>>& rows) {
     step(CompactionStep::Export);
-    bool started = false;
-    try {
+    ReplacingFile file(target, source);
+    const QString copy = file.temporaryPath();
+    Facts facts;
+    facts.rows = rows;
+    {
         Connection connection;
         // An attached file takes the main file's open flags, and the copy is a new file.
         connection.open(source, key, first, true);
-        started = true;
         connection.exec(QStringLiteral("PRAGMA main.cache_size = -%1").arg(kCompactionCacheKiB));
         // Attached without a key of its own, the copy takes the source's derived
         // key and salt: it opens with the same key, which is not derived twice.
-        connection.exec(QStringLiteral("ATTACH DATABASE ? AS compacted"), {target});
+        connection.exec(QStringLiteral("ATTACH DATABASE ? AS compacted"), {copy});
         // The copy is written at the current page size whatever the source's.
-        // Nothing relies on it until it is synced once and renamed into place
-        // (replaceFile), so it is written without a journal and without syncs.
+        // Nothing relies on it until it is proved, synced and renamed, so it is
+        // written without a journal and without syncs.
         connection.exec(
             QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(Connection::kPageSize));
         connection.exec(QStringLiteral("PRAGMA compacted.journal_mode = OFF"));
@@ -589,12 +581,10 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
             QStringLiteral("PRAGMA compacted.cache_size = -%1").arg(kCompactionCacheKiB));
         ExportWatch watch;
         watch.shown = &shown;
-        watch.target = QFile::encodeName(target);
+        watch.target = QFile::encodeName(copy);
         watch.sourceBytes = std::max<qint64>(1, QFileInfo(source).size());
         watch.clock.start();
         sqlite3_progress_handler(connection.handle(), 4000, &ExportWatch::onSteps, &watch);
-        Facts facts;
-        facts.rows = rows;
         try {
             Transaction unit(connection);
             versionsOf(connection, facts);
@@ -613,18 +603,15 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
         }
         sqlite3_progress_handler(connection.handle(), 0, nullptr, nullptr);
         connection.exec(QStringLiteral("DETACH DATABASE compacted"));
-        connection.close();
-        shown.report(kCopiedShare);
-        keepOwnerAndMode(target, source);
-        FirstPage copyFirst;
-        judgeCopy(readCopy(target, key, workers, copyFirst), facts, source);
-        step(CompactionStep::PutInPlace, target);
-        return copyFirst;
-    } catch (...) {
-        if (started)
-            removeDatabaseFile(target);
-        throw;
     }
+    shown.report(kCopiedShare);
+    FirstPage copyFirst;
+    judgeCopy(readCopy(copy, key, workers, copyFirst), facts, source);
+    step(CompactionStep::PutInPlace, copy);
+    // Renamed into place by the caller, which syncs it again; the folder's
+    // sync is the caller's to insist on.
+    file.commit(ReplacingFile::UnsyncedFolder::Log);
+    return copyFirst;
 }
 
 // The failure of a way, in plain words, and whether it ends the compaction
@@ -792,16 +779,29 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
     }
 }
 
+// compact(), and a source it finds damaged or unfit is never again taken as
+// checked: an open after it reads the file whole.
+FirstPage compactOrForget(const QString& source, const QString& target, const QString& key,
+                          const FirstPage* proved, const CompactionProgress& progress) {
+    try {
+        return compact(source, target, key, proved, progress);
+    } catch (const DbError& error) {
+        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
+            ForgetContentChecked(source);
+        throw;
+    }
+}
+
 } // namespace
 
 FirstPage CompactDatabase(const QString& source, const QString& target, const QString& key,
                           const CompactionProgress& progress) {
-    return compact(source, target, key, nullptr, progress);
+    return compactOrForget(source, target, key, nullptr, progress);
 }
 
 FirstPage CompactDatabase(const QString& source, const QString& target, const QString& key,
                           const FirstPage& proved, const CompactionProgress& progress) {
-    return compact(source, target, key, &proved, progress);
+    return compactOrForget(source, target, key, &proved, progress);
 }
 
 unsigned CompactionThreads() {

@@ -27,7 +27,10 @@ public:
 // returns: read back from its file, every page proves by its HMAC (a page
 // lost on its way to the disk does not), and the encrypted engine opens it
 // with the key and finds page 1 sound, every table's row count, the user
-// version and the application id equal to the source's.  The caller puts it
+// version and the application id equal to the source's.  Either way writes
+// it under a temporary name beside `target` and renames it to `target` only
+// once it is proved, so that a compaction stopped part-way never leaves a
+// `target` (the next start removes the temporary file).  The caller puts it
 // in place with replaceFile.
 //
 // Where the system's SQLite library can be had, it copies the file with
@@ -39,7 +42,9 @@ public:
 //
 // Throws DbError when the target exists, the source is missing, open in this
 // program, not a database of its key or holds anything the program does not
-// make; CompactionFailed when neither way made a checked copy.  `progress`,
+// make; CompactionFailed when neither way made a checked copy.  A source
+// found damaged or unfit (DbError Damaged or Unfit) is no longer taken as
+// checked (ForgetContentChecked).  `progress`,
 // when given, is called as the work goes on, at most every few tens of
 // milliseconds.  Returns page 1 of the copy as its check proved it, to be
 // handed on to whoever opens it next (a rename keeps it good).

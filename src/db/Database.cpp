@@ -95,28 +95,32 @@ void CloseDatabase() {
     DbConnection().close();
 }
 
-void CompactAndRepair() {
+CompactionReport CompactAndRepair() {
     PauseDashboard pause;
     CloseDatabase();
     const QString database = ProgramFolder::database();
     const QString target = ProgramFolder::compactionTarget();
     const QString key = DatabaseKey();
     if (!QFile::exists(database)) {
-        // A copy whose main.mdb is gone; compaction never reports, the log keeps what became of it.
+        // A copy whose main.mdb is gone; the log keeps what became of it.
         const CompactionCopyOutcome settled = SettleCompactionCopy(database, target, key);
         if (settled.kind == CompactionCopyOutcome::Kind::KeptAside)
             Log::write(QStringLiteral("A copy ComTemp.mdb that did not open was kept as %1.")
                            .arg(settled.keptAs));
     }
     makeWritable(database);
+    CompactionReport report;
     bool compacted = false;
     FirstPage copied; // page 1 of the copy, proved by its check
     try {
         copied = CompactDatabase(database, target, key);
         compacted = true;
     } catch (const DbError& error) {
-        // Compaction never reports to the user; the log keeps why it did not happen.
         LogFailure(QStringLiteral("The database was not compacted."), error);
+        // Damage is the caller's to tell; any other failure only leaves the
+        // database as it was.
+        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
+            report.damage = error;
         // A leftover target makes this run fail; settling it lets the next succeed.
         try {
             SettleCompactionCopy(database, target, key);
@@ -124,18 +128,27 @@ void CompactAndRepair() {
             LogFailure(QStringLiteral("The copy ComTemp.mdb was not cleared."), settleError);
         }
     }
+    // Copies kept by interrupted compactions stay: a start removes them, as
+    // the message that named them says.
     if (compacted) {
         try {
             replaceFile(target, database);
-            // A checked copy is in place: what interrupted compactions kept goes.
-            RemoveKeptCompactionCopies(ProgramFolder::path());
         } catch (const DbError& error) {
             // main.mdb stays as it was; the copy is settled by the next run.
             LogFailure(QStringLiteral("The compacted copy did not replace main.mdb."), error);
         }
     }
-    OpenDatabase(copied);
+    try {
+        OpenDatabase(copied);
+    } catch (const DbError& error) {
+        if (!report.damage)
+            throw;
+        // The damage found says why, once; the database stays closed.
+        LogFailure(QStringLiteral("The database was not opened again."), error);
+        return report;
+    }
     pause.resume();
+    return report;
 }
 
 void SetDashboard(DashboardControl* control) {

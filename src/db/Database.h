@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/DbError.h"
 #include "core/SharedValues.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
+
+#include <optional>
 
 namespace qm {
 
@@ -23,10 +26,20 @@ void CloseDatabase();
 // The one settings row, writable; DbError(SettingsMissing) when the table is empty.
 RowSet OpenSettingsRow(Connection& connection);
 
+// What a compaction on demand found.
+struct CompactionReport {
+    // Set when the compaction found the database damaged, or holding more
+    // than the program writes (DbError Damaged or Unfit): what it said.  The
+    // database is not compacted then, and no longer taken as checked: the
+    // reopen reads it whole and is open only when that read took it.
+    std::optional<DbError> damage;
+};
+
 // Compacts main.mdb with the connection closed and the dashboard paused; the
 // database is replaced only by a compaction that succeeded, by a rename.
-// Reports nothing; reopening the database can still throw.
-void CompactAndRepair();
+// Any other failure of the compaction is logged only.  Throws DbError when
+// the database could not be opened again and the compaction found no damage.
+CompactionReport CompactAndRepair();
 
 // The refresh timer of the dashboard, which the dashboard window supplies.
 class DashboardControl {

@@ -36,6 +36,15 @@ bool isBackupFileName(const QString& name) {
     return backup.match(name).hasMatch();
 }
 
+bool isJournalOfTemporaryFile(const QString& name, const QStringList& ownNames) {
+    for (const char* suffix : kJournalSuffixes) {
+        const QLatin1String journal(suffix);
+        if (name.endsWith(journal) && IsTemporaryFileOf(name.chopped(journal.size()), ownNames))
+            return true;
+    }
+    return false;
+}
+
 bool removeIfThere(const QString& path) {
     return !QFile::exists(path) || QFile::remove(path);
 }
@@ -112,16 +121,32 @@ CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QStrin
         outcome.kind = CompactionCopyOutcome::Kind::Removed;
         return outcome;
     }
-    outcome.keptAs = SetDatabaseAside(compacted, KeptCompactionCopyStem());
+    // Copies kept before stay too: main.mdb is not proved whole yet, and
+    // this one may be the partial one.
+    outcome.keptAs = SetDatabaseAside(
+        compacted, outcome.databaseMissing ? MissingDatabaseCopyStem() : KeptCompactionCopyStem());
     outcome.kind = CompactionCopyOutcome::Kind::KeptAside;
-    // One kept copy at most: the latest holds the latest work.
-    RemoveKeptCompactionCopies(QFileInfo(compacted).absolutePath(), outcome.keptAs);
     return outcome;
 }
 
 const QString& KeptCompactionCopyStem() {
     static const QString stem = QStringLiteral("ComTemp-kept");
     return stem;
+}
+
+const QString& MissingDatabaseCopyStem() {
+    static const QString stem = QStringLiteral("ComTemp-main-missing");
+    return stem;
+}
+
+QStringList KeepCompactionCopiesForGood(const QString& folder) {
+    const QDir dir(folder);
+    QStringList kept;
+    const QStringList names =
+        dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*.mdb")}, QDir::Files);
+    for (const QString& name : names)
+        kept << SetDatabaseAside(dir.filePath(name), MissingDatabaseCopyStem());
+    return kept;
 }
 
 void RemoveKeptCompactionCopies(const QString& folder, const QString& except) {
@@ -165,7 +190,8 @@ QStringList RemoveCrashLeftovers(const QString& folder, const QStringList& resto
     }
     const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : files) {
-        if (IsTemporaryFileOf(name, ownNames) && !QFile::remove(dir.filePath(name)))
+        if ((IsTemporaryFileOf(name, ownNames) || isJournalOfTemporaryFile(name, ownNames)) &&
+            !QFile::remove(dir.filePath(name)))
             failed << name;
     }
     return failed;

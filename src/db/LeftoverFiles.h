@@ -11,7 +11,7 @@ struct CompactionCopyOutcome {
         None,      // there was none
         Recovered, // a complete copy with no main.mdb became main.mdb
         Removed,   // a copy that is no database of this key, beside a good main.mdb
-        KeptAside  // anything else: renamed to `keptAs`, never deleted
+        KeptAside  // anything else: renamed to `keptAs`, removed at most once main.mdb is proved
     };
     Kind kind = Kind::None;
     QString keptAs;
@@ -20,19 +20,32 @@ struct CompactionCopyOutcome {
 
 // Settles a `compacted` copy beside `database` (both closed) so that nothing
 // that may hold the school's data is deleted unchecked.  Afterwards the copy
-// no longer exists under its name.  Throws DbError when a file cannot be
-// renamed or removed.
+// no longer exists under its name.  A copy kept aside beside main.mdb goes
+// under KeptCompactionCopyStem, one kept while main.mdb is missing under
+// MissingDatabaseCopyStem; copies kept before stay where they are.  Throws
+// DbError when a file cannot be renamed or removed.
 CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QString& compacted,
                                            const QString& key);
 
-// The copy an interrupted compaction left is kept aside under this stem;
-// only the latest is kept.
+// The copy an interrupted compaction left beside main.mdb is kept aside
+// under this stem, until a start has compacted main.mdb and found it whole.
 const QString& KeptCompactionCopyStem();
 
-// Removes the copies kept aside by interrupted compactions in `folder`, with
+// A copy kept while main.mdb was missing goes under this stem: a new, empty
+// database takes main.mdb's place, and the copy may be all that is left of
+// the school, so nothing removes it.
+const QString& MissingDatabaseCopyStem();
+
+// Removes the copies kept aside under KeptCompactionCopyStem in `folder`, with
 // their journals, but for `except` (and its journals); logs the names it
-// could not remove.
+// could not remove.  Only for a caller that has just proved main.mdb whole.
 void RemoveKeptCompactionCopies(const QString& folder, const QString& except = {});
+
+// Moves the copies kept aside under KeptCompactionCopyStem in `folder` (with
+// their journals) to MissingDatabaseCopyStem, before a new database takes the
+// place of a main.mdb that is missing; returns their new paths.  Throws
+// DbError when one cannot be renamed.
+QStringList KeepCompactionCopiesForGood(const QString& folder);
 
 // Renames a file, with any journal beside it, to "<stem>-<date>-<time>.mdb"
 // in its folder (a number is added while that name is taken) and returns the
@@ -59,8 +72,9 @@ bool IsTemporaryFileOf(const QString& fileName, const QStringList& ownNames);
 
 // Removes, in `folder`, what a stopped restore or atomic write leaves: the
 // restore's decoded copies `restoreCopies` with their journals, and temporary
-// files beside any of `ownNames` or beside a backup file.  Never a file that
-// is not named so.  Returns the names it could not remove.
+// files beside any of `ownNames` or beside a backup file, with their
+// journals.  Never a file that is not named so.  Returns the names it could
+// not remove.
 QStringList RemoveCrashLeftovers(const QString& folder, const QStringList& restoreCopies,
                                  const QStringList& ownNames);
 

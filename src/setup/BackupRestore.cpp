@@ -79,6 +79,9 @@ QString filesFailed(const DbError& error) {
         return QStringLiteral("The restored database could not be read or written in the "
                               "program's folder. ") +
                kFolderAdvice;
+    case FileFault::Read:
+        return QStringLiteral("The restored database could not be read from the disk, which "
+                              "may be failing. Try again.");
     case FileFault::Full:
         return QStringLiteral("The restored database could not be written: ") + diskFull();
     case FileFault::OutOfMemory:
@@ -96,6 +99,9 @@ QString reopenFailed(const DbError& error) {
     case FileFault::Access:
         return QStringLiteral("The database could not be opened again in the program's folder. ") +
                kFolderAdvice;
+    case FileFault::Read:
+        return QStringLiteral("The database could not be opened again: it could not be read "
+                              "from the disk, which may be failing. Try again.");
     case FileFault::Full:
         return QStringLiteral("The database could not be opened again: ") + diskFull();
     case FileFault::OutOfMemory:

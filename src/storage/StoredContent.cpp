@@ -1,5 +1,6 @@
 #include "storage/StoredContent.h"
 
+#include "core/DbError.h"
 #include "core/FileStamp.h"
 #include "core/WorkerPool.h"
 #include "storage/CipherFile.h"
@@ -39,13 +40,22 @@ QString StoredContentProblem(const QString& path, const FileCipher& cipher) {
     if (remembered(before))
         return {};
     WorkerPool workers(AccountWorkers(), &FileCipher::releaseThreadContexts);
-    PageAccount account = StartAccount(path, cipher, PageAccount::Limits::Checked);
-    if (!account.failed())
-        WalkEveryPage(account, path, cipher, workers);
-    if (account.failed()) {
-        if (!account.unfitReason().isEmpty())
-            return account.unfitReason();
-        account.throwProblem();
+    try {
+        PageAccount account = StartAccount(path, cipher, PageAccount::Limits::Checked);
+        if (!account.failed())
+            WalkEveryPage(account, path, cipher, workers);
+        if (account.failed()) {
+            if (!account.unfitReason().isEmpty()) {
+                ForgetContentChecked(path);
+                return account.unfitReason();
+            }
+            account.throwProblem();
+        }
+    } catch (const DbError& error) {
+        // Not taken as checked again by any stamp, one it had before included.
+        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
+            ForgetContentChecked(path);
+        throw;
     }
     if (before && StampOf(path) == before)
         remember(*before);
@@ -55,6 +65,16 @@ QString StoredContentProblem(const QString& path, const FileCipher& cipher) {
 void RememberContentChecked(const QString& path) {
     if (const std::optional<FileStamp> file = StampOf(path))
         remember(*file);
+}
+
+void ForgetContentChecked(const QString& path) {
+    const std::optional<FileStamp> file = StampOf(path);
+    if (!file)
+        return;
+    QMutexLocker lock(&checkedMutex);
+    checkedFiles.removeIf([&](const FileStamp& checked) {
+        return checked.device == file->device && checked.inode == file->inode;
+    });
 }
 
 } // namespace qm

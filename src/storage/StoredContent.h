@@ -12,11 +12,17 @@ class FileCipher;
 // writes into its column, more sessions than a school has), else empty.
 // Throws DbError(Damaged) for a damaged file, otherwise as StartAccount.  A
 // file found fit is remembered while it stays as it is (the same file, size
-// and time of its last change), and not read again.
+// and time of its last change), and not read again; one found damaged or
+// unfit is forgotten as checked (ForgetContentChecked).
 QString StoredContentProblem(const QString& path, const FileCipher& cipher);
 
 // Remembers the file at `path`, as it now stands, as checked: a copy of a
 // file found fit that holds the same rows.
 void RememberContentChecked(const QString& path);
+
+// Forgets the file at `path` as checked, whatever its size and time of last
+// change: one found damaged is read whole again by the next check, as damage
+// below the file system keeps the time of its last change.
+void ForgetContentChecked(const QString& path);
 
 } // namespace qm

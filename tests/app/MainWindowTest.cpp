@@ -1,11 +1,15 @@
 #include "app/MainWindow.h"
 
+#include "CraftedPages.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 #include "UiTestUtil.h"
 #include "core/DbError.h"
+#include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
+#include "storage/CipherFile.h"
 #include "ui/Colors.h"
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"
@@ -29,10 +33,12 @@
 #include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 // Readable failures: texts as texts, not as bytes.
 static void PrintTo(const QStringList& texts, std::ostream* out) {
@@ -779,6 +785,38 @@ TEST_F(MainWindowTest, CompactAndRepairReplacesTheDataUnderTheWindowsAndKeepsThe
     ASSERT_FALSE(dashboard.states.isEmpty());
     EXPECT_FALSE(dashboard.states.first());
     EXPECT_TRUE(dashboard.states.last());
+}
+
+// Damage below the file system: a page changed in place, the file's time of
+// last change kept, so that the file looks as it did when it was checked.
+// The compaction finds it; the clerk is told once, with what to do, and the
+// program does not go on with the file as if it were checked.
+TEST_F(MainWindowTest, CompactAndRepairTellsOfDamageAndDoesNotRunOnTheFile) {
+    test::TempProgramFolder folder;
+    const QString database = ProgramFolder::database();
+    // Opened afresh: the file is checked whole and remembered as checked.
+    CloseDatabase();
+    OpenDatabase();
+    CloseDatabase();
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(database).constData(), &before), 0);
+    test::damagePage(database, 2);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(database).constData(), times, 0), 0);
+    const QByteArray damaged = test::readFile(database);
+    MainWindow window(fakes(path({"Exp"})), noCommands);
+    window.show();
+
+    window.menuAction(path({"Tools", "Compact & Repair Database"}))->trigger();
+
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{DamagedPageMessage(database, 2) +
+                          QStringLiteral("\r\nThe database was not compacted. Restore the latest "
+                                         "backup: Restore Database in the Tools menu.")});
+    EXPECT_FALSE(DbConnection().isOpen()) << "the reopen reads the file whole and refuses it";
+    EXPECT_EQ(test::readFile(database), damaged) << "a damaged file is never compacted";
+    EXPECT_FALSE(QFile::exists(ProgramFolder::compactionTarget()));
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(MainWindowTest, SystemMenuListsTheOpenWindows) {

@@ -100,6 +100,9 @@ TEST_F(LogTest, AFailureOfTheFilesSaysWhatToDo) {
     const QString folder = QStringLiteral(" The program's folder is gone or cannot be written to: "
                                           "check that it is there and that you may write in it, "
                                           "then try again.");
+    const QString read = QStringLiteral(" The file could not be read from the disk, which may be "
+                                        "failing: try again, and if it fails again, restore the "
+                                        "latest backup.");
     const struct {
         int code;
         const char* reason;
@@ -111,6 +114,11 @@ TEST_F(LogTest, AFailureOfTheFilesSaysWhatToDo) {
         {3, "access permission denied", folder},
         {10, "disk I/O error", folder},
         {DbError::FileError, "The file \"x\" could not be renamed.", folder},
+        {778, "disk I/O error", folder}, // a write's, an extended code
+        // A read from the disk says nothing of the folder.
+        {266, "disk I/O error", read},
+        {522, "disk I/O error", read}, // cut short
+        {DbError::FileError, "\"x/main.mdb\" could not be read: Input/output error.", read},
         {13, "database or disk is full", " The disk is full: make room on it, then try again."},
         // Nothing to do with the folder: memory, and a file that does not read back whole.
         {7, "out of memory", QString()},

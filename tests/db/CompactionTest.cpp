@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/ProgramFolder.h"
 #include "db/Database.h"
+#include "db/LeftoverFiles.h"
 #include "db/RowSet.h"
 #include "storage/CipherFile.h"
 #include "storage/SecondEngine.h"
@@ -18,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
 #include <dlfcn.h>
@@ -268,11 +270,22 @@ TEST_F(CompactionTest, EitherWayCopiesEveryRowIntoWholeProvedPages) {
             const WaySetting setting(way.fast);
             const QString target = folder.file(QStringLiteral("copy.mdb"));
             bool exported = false;
-            const FaultScope watch([&](CompactionStep step, const QString&) {
+            QString checked;
+            bool targetAtCheck = true;
+            const FaultScope watch([&](CompactionStep step, const QString& copy) {
                 exported = exported || step == CompactionStep::Export;
+                if (step == CompactionStep::CheckCopy) {
+                    checked = QFileInfo(copy).fileName();
+                    targetAtCheck = QFile::exists(target);
+                }
             });
             CompactDatabase(source, target, DatabaseKey());
             EXPECT_EQ(exported, !way.fast) << "the second engine's way does not fall back";
+            // Named only once proved: stopped before, it leaves no copy.mdb
+            // to be taken for one.
+            EXPECT_FALSE(targetAtCheck);
+            EXPECT_TRUE(IsTemporaryFileOf(checked, {QStringLiteral("copy.mdb")}))
+                << checked.toStdString();
 
             EXPECT_EQ(digest(source), before) << "the source is only read";
             EXPECT_EQ(test::readFile(target).left(FileCipher::kSaltSize), salt)

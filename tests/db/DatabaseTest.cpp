@@ -5,11 +5,14 @@
 #include "TempProgramFolder.h"
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
-#include "storage/ProgramSchema.h"
 #include "db/RowSet.h"
+#include "storage/CipherFile.h"
+#include "storage/ProgramSchema.h"
 
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace qm;
 
@@ -118,6 +121,36 @@ TEST(OpenDatabase, EachRefusalIsToldInPlainWords) {
         } catch (const DbError& error) {
             EXPECT_EQ(error.code(), c.code);
             EXPECT_EQ(error.message(), c.message);
+        }
+        EXPECT_FALSE(DbConnection().isOpen());
+    }
+}
+
+// A file is read whole once and remembered as checked while it stays as it
+// is; one found damaged is read whole at every open after, even when its
+// size and time of last change come back to those it was checked at.
+TEST(OpenDatabase, AFileFoundDamagedIsNeverAgainTakenAsChecked) {
+    test::TempProgramFolder folder;
+    const QString database = ProgramFolder::database();
+    const QByteArray path = QFile::encodeName(database);
+    CloseDatabase();
+    OpenDatabase(); // checked whole, and remembered so
+    CloseDatabase();
+    struct stat checked {};
+    ASSERT_EQ(::stat(path.constData(), &checked), 0);
+    test::damagePage(database, 2);
+    const QString damaged = DamagedPageMessage(database, 2);
+    for (const bool timeKept : {false, true}) {
+        SCOPED_TRACE(timeKept ? "its time of last change set back" : "as the write left it");
+        if (timeKept) {
+            const timespec times[2] = {checked.st_atim, checked.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        }
+        try {
+            OpenDatabase();
+            ADD_FAILURE() << "the damaged file was taken";
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.message().toStdString(), damaged.toStdString());
         }
         EXPECT_FALSE(DbConnection().isOpen());
     }

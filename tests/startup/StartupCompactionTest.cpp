@@ -22,11 +22,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace qm;
@@ -86,6 +89,33 @@ void liftAddressSpaceLimit() {
     getrlimit(RLIMIT_AS, &limit);
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_AS, &limit);
+}
+
+// The copies kept aside beside main.mdb by interrupted compactions.
+QStringList keptCopies(const test::TempProgramFolder& folder) {
+    return QDir(folder.path())
+        .entryList({KeptCompactionCopyStem() + QStringLiteral("-*")}, QDir::Files);
+}
+
+// A file replaced by a rename is another file: another inode.
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A start in a child process, which `fault` is to kill part-way; true when
+// it did.
+bool startKilled(const CompactionFault& fault) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SetCompactionFault(fault);
+        RunStartupSteps([](const QString&) {});
+        std::_Exit(1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 class ProbeScope {
@@ -244,24 +274,139 @@ TEST(StartupCompaction, AStartShortOfMemoryGoesOnWithTheDatabaseWhole) {
     }
 }
 
-TEST(StartupCompaction, AtMostOneKeptCopyWhichGoesOnceMainIsCheckedWhole) {
+// Each interrupted compaction's copy is kept until a start has proved
+// main.mdb whole: the latest may be the partial one.
+TEST(StartupCompaction, KeptCopiesStayUntilAStartFindsMainWhole) {
     test::TempProgramFolder folder;
     CloseDatabase();
     const QString copy = ProgramFolder::compactionTarget();
-    const auto kept = [&] {
-        return QDir(folder.path())
-            .entryList({KeptCompactionCopyStem() + QStringLiteral("-*")}, QDir::Files);
-    };
     // Two interrupted compactions in turn, each leaving a whole copy.
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(QFile::copy(ProgramFolder::database(), copy));
         PrepareDatabaseFiles();
-        EXPECT_EQ(kept().size(), 1) << kept().join(u' ').toStdString();
+        EXPECT_EQ(keptCopies(folder).size(), i + 1) << keptCopies(folder).join(u' ').toStdString();
     }
     test::messages().clear();
     ASSERT_TRUE(CompactAtStartup());
-    EXPECT_TRUE(kept().isEmpty()) << "main.mdb is a checked copy now";
+    EXPECT_TRUE(keptCopies(folder).isEmpty()) << "main.mdb is a checked copy now";
     test::messages().clear();
+}
+
+// The kills of a sequence: a start killed at its second rename (its checked
+// copy whole beside main.mdb), the next killed while the export wrote its
+// copy, then main.mdb damaged on the disk.  The starts after them refuse
+// main.mdb and keep the whole copy; the partial one is never taken for a copy.
+TEST(StartupCompaction, AKillSequenceNeverCostsTheWholeKeptCopy) {
+    test::TempProgramFolder folder;
+    fill();
+    CloseDatabase();
+    const QString database = ProgramFolder::database();
+    const QString copy = ProgramFolder::compactionTarget();
+    // What the first start left: its checked copy, not yet renamed over main.mdb.
+    CompactDatabase(database, copy, DatabaseKey());
+    const QByteArray whole = test::readFile(copy);
+
+    const bool fastBefore = SetFastCompaction(false);
+    const bool killed = startKilled([](CompactionStep step, const QString& written) {
+        if (step != CompactionStep::CheckCopy)
+            return;
+        // Part of the copy on the disk when the power went.
+        ::truncate(QFile::encodeName(written).constData(), QFileInfo(written).size() / 3);
+        ::raise(SIGKILL);
+    });
+    SetFastCompaction(fastBefore);
+    ASSERT_TRUE(killed);
+    EXPECT_FALSE(QFile::exists(copy)) << "the export names its copy only once it is proved";
+    ASSERT_EQ(keptCopies(folder).size(), 1);
+    const QString kept = folder.file(keptCopies(folder).first());
+    EXPECT_EQ(test::readFile(kept), whole);
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("ComTemp.mdb.*")}).size(), 1)
+        << "the partial copy, under its temporary name";
+
+    test::damagePage(database, 2);
+    const QByteArray damaged = test::readFile(database);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start + 1 << " after the damage");
+        test::messages().clear();
+        EXPECT_FALSE(RunStartupSteps([](const QString&) {}));
+        CloseDatabase();
+        EXPECT_EQ(test::messages().texts(),
+                  QStringList{DamagedPageMessage(database, 2) +
+                              QStringLiteral("\r\nRestore the latest backup: move main.mdb out "
+                                             "of the program's folder (\"%1\") and start the "
+                                             "program again; it then offers to restore a "
+                                             "backup.")
+                                  .arg(QDir::toNativeSeparators(folder.path()))});
+        EXPECT_EQ(test::readFile(database), damaged);
+        EXPECT_EQ(keptCopies(folder), QStringList{QFileInfo(kept).fileName()});
+        EXPECT_EQ(test::readFile(kept), whole);
+        EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("ComTemp.mdb*")}).isEmpty())
+            << "the partial copy is a leftover, removed";
+    }
+    EXPECT_TRUE(IsCompleteDatabase(kept, DatabaseKey()));
+    test::messages().clear();
+}
+
+// With main.mdb missing and ComTemp.mdb unreadable, a new database is
+// installed: the copy, and any copy an earlier start kept, may be all that
+// is left of the school, and no later start removes them (each of which
+// compacts the new database).
+TEST(StartupCompaction, CopiesKeptWhileMainWasMissingOutliveEveryLaterStart) {
+    for (const bool keptBefore : {false, true}) {
+        SCOPED_TRACE(keptBefore ? "and a copy an earlier start kept" : "alone");
+        test::TempProgramFolder folder;
+        fill();
+        CloseDatabase();
+        const QString database = ProgramFolder::database();
+        const QByteArray school = test::readFile(database);
+        if (keptBefore)
+            test::writeFile(folder.file(QStringLiteral("ComTemp-kept-20240101-120000.mdb")),
+                            school);
+        QFile::remove(database);
+        const QByteArray unread(8192, 'z');
+        test::writeFile(ProgramFolder::compactionTarget(), unread);
+        test::messages().clear();
+
+        ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+        CloseDatabase();
+        const QStringList forGood =
+            QDir(folder.path())
+                .entryList({MissingDatabaseCopyStem() + QStringLiteral("-*")}, QDir::Files);
+        ASSERT_EQ(forGood.size(), keptBefore ? 2 : 1) << forGood.join(u' ').toStdString();
+        QString unreadPath, schoolPath;
+        for (const QString& name : forGood)
+            (test::readFile(folder.file(name)) == unread ? unreadPath : schoolPath) =
+                folder.file(name);
+        ASSERT_FALSE(unreadPath.isEmpty());
+        QString said = QStringLiteral("The database main.mdb is missing, and the copy ComTemp.mdb "
+                                      "beside it does not open as a database of this program."
+                                      "\r\nThe copy was kept as \"%1\"; a new database is "
+                                      "installed.")
+                           .arg(QDir::toNativeSeparators(unreadPath));
+        said += keptBefore ? QStringLiteral("\r\nThe copy of the database an earlier start kept "
+                                            "is now kept as \"%1\".\r\nThe program never removes "
+                                            "the kept copies: they may be all that is left of "
+                                            "the school's data.")
+                                 .arg(QDir::toNativeSeparators(schoolPath))
+                           : QStringLiteral("\r\nThe program never removes the kept copy: it may "
+                                            "be all that is left of the school's data.");
+        EXPECT_EQ(test::messages().texts(), QStringList{said});
+
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(testing::Message() << "later start " << start + 1);
+            const ino_t inode = inodeOf(database);
+            test::messages().clear();
+            ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
+            CloseDatabase();
+            EXPECT_NE(inodeOf(database), inode) << "the start compacted main.mdb";
+            EXPECT_TRUE(test::messages().texts().isEmpty());
+            EXPECT_EQ(test::readFile(unreadPath), unread);
+            if (keptBefore) {
+                EXPECT_EQ(test::readFile(schoolPath), school);
+            }
+        }
+        test::messages().clear();
+    }
 }
 
 TEST(StartupCompaction, TheDatabaseKeepsItsOwnerAndMode) {

@@ -73,8 +73,10 @@ void makeFile(const QString& path, State state, const QByteArray& fresh, int row
     }
 }
 
+// The copies kept aside: beside main.mdb, or while it was missing.
 QStringList keptCopies(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("ComTemp-kept-*")}, QDir::Files);
+    return QDir(folder).entryList(
+        {QStringLiteral("ComTemp-kept-*"), QStringLiteral("ComTemp-main-missing-*")}, QDir::Files);
 }
 
 } // namespace
@@ -131,6 +133,13 @@ TEST(StartupFiles, EveryCaseOfACompactionCopyBesideTheDatabase) {
             EXPECT_EQ(readFile(database), databaseBytes) << "main.mdb is left as it was";
             ASSERT_EQ(keptCopies(folder.path()).size(), 1);
             EXPECT_EQ(QFileInfo(outcome.keptAs).fileName(), keptCopies(folder.path()).first());
+            // One kept while main.mdb is missing is never removed by a start.
+            EXPECT_TRUE(QFileInfo(outcome.keptAs)
+                            .fileName()
+                            .startsWith(c.database == State::Missing
+                                            ? QStringLiteral("ComTemp-main-missing-")
+                                            : QStringLiteral("ComTemp-kept-")))
+                << outcome.keptAs.toStdString();
             EXPECT_EQ(readFile(outcome.keptAs), copyBytes) << "kept byte for byte";
             break;
         }
@@ -247,6 +256,10 @@ TEST(StartupFiles, TheStartRemovesWhatAStoppedRestoreOrWriteLeftAndNothingElse) 
         QStringLiteral("receipt.rpt.QwErTy"),
         QStringLiteral("np.ABCDEF"),
         QStringLiteral("Backup5-1-2010.qbk.a1B2c3"),
+        // An export stopped part-way, with a journal of its copy.
+        QStringLiteral("ComTemp.mdb.a1b2C3"),
+        QStringLiteral("ComTemp.mdb.a1b2C3-journal"),
+        QStringLiteral("main.mdb.Xy12Ab-wal"),
     };
     const QStringList kept = {
         QStringLiteral("notes.txt"),
@@ -254,7 +267,10 @@ TEST(StartupFiles, TheStartRemovesWhatAStoppedRestoreOrWriteLeftAndNothingElse) 
         QStringLiteral("main.mdb.backup1"),
         QStringLiteral("Backup5-1-2010.qbk"),
         QStringLiteral("ComTemp-kept-20240101-120000.mdb"),
+        QStringLiteral("ComTemp-main-missing-20240101-120000.mdb"),
         QStringLiteral("main_before_restore.mdb"),
+        QStringLiteral("notes.txt.abcdef-journal"),
+        QStringLiteral("main.mdb.old-journal"),
     };
     for (const QString& name : leftovers + kept)
         writeFile(folder.file(name), name.toUtf8());
