@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/ReadFully.h"
 #include "core/WorkerPool.h"
+#include "storage/AesCbc.h"
 #include "storage/KeyDerivation.h"
 #include "storage/PageSizes.h"
 
@@ -256,6 +257,46 @@ void FileCipher::encryptInPlace(unsigned char* data, std::uint32_t page,
         std::memcpy(data, m_salt.constData(), kSaltSize);
     // The HMAC follows the IV; authentic() computes the same.
     pageHmac(data, page, reserve + kIvSize);
+}
+
+void FileCipher::encryptPagesInPlace(unsigned char* data, const std::uint32_t* pages,
+                                     qsizetype count, const unsigned char* ivs) const {
+    if (!AesCbcPages::available()) {
+        for (qsizetype i = 0; i < count; ++i)
+            encryptInPlace(data + i * m_pageSize, pages[i], ivs + i * kIvSize);
+        return;
+    }
+    const AesCbcPages aes(m_key);
+    unsigned char* chains[AesCbcPages::kMostAtOnce];
+    const unsigned char* chainIvs[AesCbcPages::kMostAtOnce];
+    int pending = 0;
+    const auto encryptPending = [&] {
+        if (pending > 0)
+            aes.encrypt(chains, chainIvs, pending, m_pageSize - kReserve);
+        pending = 0;
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        unsigned char* page = data + i * m_pageSize;
+        // Page 1 keeps its salt in the clear: its chain is shorter.
+        if (pages[i] == 1) {
+            encryptInPlace(page, 1, ivs + i * kIvSize);
+            continue;
+        }
+        unsigned char* reserve = page + m_pageSize - kReserve;
+        std::memcpy(reserve, ivs + i * kIvSize, kIvSize);
+        std::memset(reserve + kIvSize, 0, kReserve - kIvSize);
+        chains[pending] = page;
+        chainIvs[pending] = reserve;
+        if (++pending == AesCbcPages::kMostAtOnce)
+            encryptPending();
+    }
+    encryptPending();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (pages[i] != 1) {
+            unsigned char* page = data + i * m_pageSize;
+            pageHmac(page, pages[i], page + m_pageSize - kReserve + kIvSize);
+        }
+    }
 }
 
 namespace {

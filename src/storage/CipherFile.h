@@ -59,6 +59,12 @@ public:
     // salt of page 1, the IV (kIvSize bytes) and the HMAC written, the rest
     // of the reserve cleared.
     void encryptInPlace(unsigned char* data, std::uint32_t page, const unsigned char* iv) const;
+    // The same for `count` pages laid out one after another from `data`,
+    // page i numbered `pages[i]` with its IV at `ivs` + i * kIvSize: the
+    // pages' chains several at a time where the processor has AES
+    // instructions.
+    void encryptPagesInPlace(unsigned char* data, const std::uint32_t* pages, qsizetype count,
+                             const unsigned char* ivs) const;
 
     // Frees the calling thread's cipher contexts; for a thread that ends
     // after it used ciphers.

@@ -804,10 +804,10 @@ private:
                     throw DbError(DbError::FileError,
                                   QStringLiteral("no random numbers could be had to encrypt "
                                                  "the copy"));
-                for (qsizetype i = 0; i < count; ++i) {
-                    m_cipher.encryptInPlace(batch.data + i * m_pageSize, batch.pages[size_t(i)],
-                                            batch.ivs.data() + i * FileCipher::kIvSize);
-                    if (m_pageFault)
+                m_cipher.encryptPagesInPlace(batch.data, batch.pages.data(), count,
+                                             batch.ivs.data());
+                if (m_pageFault) {
+                    for (qsizetype i = 0; i < count; ++i)
                         m_pageFault(batch.pages[size_t(i)], batch.data + i * m_pageSize,
                                     m_pageSize);
                 }

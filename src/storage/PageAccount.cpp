@@ -92,6 +92,7 @@ struct Tree {
     std::vector<int> fieldColumns;
     size_t entryFields = 0;
     std::vector<Collation> collations;
+    bool judged = false; // an index held against its table and in order
 };
 
 // Why a page or a record fails, as found without the account's state.
@@ -338,6 +339,7 @@ struct PageAccount::State {
     // matches one.
     void describeIndex(std::uint32_t id, const SchemaRow& row) {
         Tree& index = trees[id];
+        index.judged = true;
         index.table = row.table;
         const std::optional<QStringList> columns = ProgramIndexColumns(row);
         const auto table = std::find_if(trees.begin(), trees.end(), [&](const Tree& tree) {
@@ -505,6 +507,8 @@ struct PageAccount::State {
                         out.digests[j]);
                 continue;
             }
+            if (!tree.judged)
+                continue;
             if (!AddIndexEntry(digestKey, cell.local, record.fields, tree.entryFields,
                                out.digests[0])) {
                 fail(out.fault, Fault::Kind::Row, record);
@@ -577,9 +581,10 @@ struct PageAccount::State {
                                    .arg(page));
         }
         const bool index = treePage.index();
+        const bool ordered = index && tree.judged;
         // An index's entries kept past this page: the bounds of the pages
         // below it and those that spill.
-        std::vector<std::shared_ptr<IndexKey>> kept(index ? treePage.cells.size() : 0);
+        std::vector<std::shared_ptr<IndexKey>> kept(ordered ? treePage.cells.size() : 0);
         const auto keyOf = [&](size_t i) -> const std::shared_ptr<IndexKey>& {
             const BTreeCell& cell = treePage.cells[i];
             if (!kept[i])
@@ -598,10 +603,10 @@ struct PageAccount::State {
                     QStringLiteral("its page %1 holds a row out of its table's order").arg(page));
             if (!treePage.leaf()) {
                 Expected child{Expected::Use::Tree, what.depth + 1, what.tree, {}, {}, {}, {}};
-                if (index) {
+                if (ordered) {
                     child.low = i == 0 ? what.low : keyOf(i - 1);
                     child.high = keyOf(i);
-                } else {
+                } else if (!index) {
                     child.keys = keys.below(cell.rowid);
                     keys = keys.above(cell.rowid);
                 }
@@ -616,10 +621,10 @@ struct PageAccount::State {
             if (reading.fault.kind != Fault::Kind::None && i == reading.faultCell)
                 return told(reading.fault);
             if (cell.overflow != 0 &&
-                !takeSpilled(page, what.tree, cell, index ? keyOf(i) : nullptr))
+                !takeSpilled(page, what.tree, cell, ordered ? keyOf(i) : nullptr))
                 return false;
         }
-        if (index && !takeIndexOrder(page, what, treePage, keyOf))
+        if (ordered && !takeIndexOrder(page, what, treePage, keyOf))
             return false;
         if (index) {
             fromIndex[what.tree].merge(reading.digests.front());
@@ -630,7 +635,7 @@ struct PageAccount::State {
         if (treePage.leaf())
             return true;
         Expected right{Expected::Use::Tree, what.depth + 1, what.tree, {}, keys, {}, {}};
-        if (index) {
+        if (ordered) {
             right.low = keyOf(treePage.cells.size() - 1);
             right.high = what.high;
         }
@@ -871,7 +876,7 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
         trees.emplace_back(std::uint32_t(m->trees.size() - 1), &row);
     }
     for (const auto& [id, row] : trees) {
-        if (m->trees[id].index)
+        if (m->trees[id].index && limits == Limits::Checked)
             m->describeIndex(id, *row);
     }
     for (Tree& tree : m->trees) {

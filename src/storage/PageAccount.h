@@ -57,7 +57,12 @@ private:
 // from the page that referred to it, so a page is never judged twice.
 class PageAccount {
 public:
-    // A file from outside: Checked; a copy the program made: Unchecked.
+    // A file from outside: Checked.  A copy the program made of a file an
+    // account took: Unchecked, its pages proved and used once, its records
+    // as the engine lays them out and its rows counted, but what the
+    // account of its source judged of the same rows (texts and sessions
+    // within bounds, each index against its table, keys in order) not
+    // judged again.
     enum class Limits { Checked, Unchecked };
 
     // `schema`: the rows of the schema table (page 1's tree, taken as

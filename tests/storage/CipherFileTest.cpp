@@ -459,6 +459,47 @@ QByteArray decryptedByTheEngine(const QString& path, int pageSize, const QString
     return readFile(plainPath);
 }
 
+// Pages encrypted several at a time are byte for byte what one at a time
+// gives, for any number of pages, page 1 among them, at either page size;
+// and they decrypt and prove as written.
+TEST(FileCipherPages, SeveralAtATimeAreWhatOneAtATimeGives) {
+    std::mt19937 random(4242);
+    for (const int pageSize : {8192, 1024}) {
+        const QByteArray salt(FileCipher::kSaltSize, '\x17');
+        const FileCipher cipher(QStringLiteral("a key"), salt, pageSize);
+        for (const int count : {1, 2, 3, 7, 8, 9, 17}) {
+            SCOPED_TRACE(testing::Message() << pageSize << " bytes, " << count << " pages");
+            QByteArray pages(qsizetype(count) * pageSize, '\0');
+            for (char& byte : pages)
+                byte = char(random());
+            std::vector<std::uint32_t> numbers;
+            for (int i = 0; i < count; ++i)
+                numbers.push_back(i == count / 2 ? 1u : std::uint32_t(2 + random() % 5000));
+            QByteArray ivs(qsizetype(count) * FileCipher::kIvSize, '\0');
+            for (char& byte : ivs)
+                byte = char(random());
+            QByteArray oneByOne = pages;
+            auto* single = reinterpret_cast<unsigned char*>(oneByOne.data());
+            const auto* iv = reinterpret_cast<const unsigned char*>(ivs.constData());
+            for (int i = 0; i < count; ++i)
+                cipher.encryptInPlace(single + qsizetype(i) * pageSize, numbers[size_t(i)],
+                                      iv + i * FileCipher::kIvSize);
+            QByteArray together = pages;
+            auto* many = reinterpret_cast<unsigned char*>(together.data());
+            cipher.encryptPagesInPlace(many, numbers.data(), count, iv);
+            EXPECT_EQ(together, oneByOne);
+            for (int i = 0; i < count; ++i) {
+                const unsigned char* page = many + qsizetype(i) * pageSize;
+                EXPECT_TRUE(cipher.authentic(page, numbers[size_t(i)]));
+                const int offset = numbers[size_t(i)] == 1 ? FileCipher::kSaltSize : 0;
+                EXPECT_EQ(cipher.decrypt(page, numbers[size_t(i)]),
+                          pages.mid(qsizetype(i) * pageSize + offset,
+                                    pageSize - FileCipher::kReserve - offset));
+            }
+        }
+    }
+}
+
 TEST_F(CipherFileTest, PagesOfFilesOfOtherKeysDecryptInTurn) {
     const FileCipher one(DatabaseKey(), QByteArray("first-test-salt!"),
                          Connection::kLegacyPageSize);
