@@ -17,6 +17,7 @@
 #include "storage/SecondEngine.h"
 #include "storage/StoredContent.h"
 #include "storage/StoredDatabase.h"
+#include "storage/WrittenPages.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -248,14 +249,18 @@ QString sentence(const QString& reason) {
     return text;
 }
 
-// The copy read back from its file on the workers, every page proved by its
-// HMAC (a page lost or torn on its way to the disk, all zeros among them,
-// does not prove) and accounted for as the source's pages are, each index
-// held against its table; each table's rows as its own tree counts them.
-std::vector<std::pair<QString, qint64>>
-proveEveryPage(const QString& copy, const FileCipher& cipher, WorkerPool& workers) {
+// The copy read back from its file on the workers, every page proved (a page
+// lost or torn on its way to the disk, all zeros among them, does not prove):
+// as it was written where `written` noted it, else by its HMAC; and
+// accounted for as a copy the program made; each table's rows as its own
+// tree counts them.
+std::vector<std::pair<QString, qint64>> proveEveryPage(const QString& copy,
+                                                       const FileCipher& cipher,
+                                                       WorkerPool& workers,
+                                                       const WrittenPages* written) {
     try {
-        return AccountEveryPage(copy, cipher, workers, PageAccount::Limits::Unchecked).rows();
+        return AccountEveryPage(copy, cipher, workers, PageAccount::Limits::Unchecked, written)
+            .rows();
     } catch (const DbError& error) {
         checkFailed(QStringLiteral("it is not whole (%1)").arg(sentence(error.message())));
     }
@@ -280,8 +285,10 @@ Facts openCopy(const QString& copy, const QString& key, const FirstPage& proved)
 // when the copy is not so.
 class CopyCheck {
 public:
-    CopyCheck(const QString& copy, const QString& key, WorkerPool& workers)
-        : m_copy(copy), m_key(key), m_workers(workers) {
+    // `written`: the pages as the program wrote them, where it noted them.
+    CopyCheck(const QString& copy, const QString& key, WorkerPool& workers,
+              const WrittenPages* written = nullptr)
+        : m_copy(copy), m_key(key), m_workers(workers), m_written(written) {
         step(CompactionStep::CheckCopy, copy);
         try {
             m_first = CheckFirstPage(copy, key);
@@ -296,7 +303,7 @@ public:
 
     Facts finish() {
         std::vector<std::pair<QString, qint64>> rows =
-            proveEveryPage(m_copy, *m_first.cipher, m_workers);
+            proveEveryPage(m_copy, *m_first.cipher, m_workers, m_written);
         try {
             m_opening->wait();
         } catch (const DbError& error) {
@@ -313,6 +320,7 @@ private:
     QString m_copy;
     QString m_key;
     WorkerPool& m_workers;
+    const WrittenPages* m_written;
     FirstPage m_first;
     Facts m_facts;
     std::optional<Awaited> m_opening; // last: waited for before the rest goes
@@ -469,6 +477,9 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
         throw DbError(DbError::FileError,
                       QStringLiteral("the database could not be read: %1").arg(reasonOf(errno)));
     const qint64 sourceBytes = std::max<qint64>(1, QFileInfo(source).size());
+    // What each page of the copy was written as: the proof of the copy
+    // reads it back against that.
+    WrittenPages written;
     std::optional<Awaited> syncing;
     std::optional<CopyCheck> checking;
     {
@@ -478,7 +489,7 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
             return feed.hand(page, data);
         });
         files.serveSource("source", sourceFile.get(), cipher);
-        files.takeCopy("copy", file.handle(), writing);
+        files.takeCopy("copy", file.handle(), writing, &written);
         bool displayFailed = false;
         try {
             const auto steps = [&] {
@@ -496,7 +507,7 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
             const auto copied = [&] {
                 files.finishCopy();
                 syncing.emplace(workers, workers.submit([&] { file.sync(); }));
-                checking.emplace(file.temporaryPath(), key, workers);
+                checking.emplace(file.temporaryPath(), key, workers, &written);
             };
             engine.copy(files.vfs(), "source", "copy", Connection::kPageSize, {}, steps, copied);
             files.finishCopy();

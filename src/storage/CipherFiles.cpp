@@ -7,6 +7,7 @@
 #include "storage/PageSpans.h"
 #include "storage/TableTree.h"
 #include "storage/UnsharedFile.h"
+#include "storage/WrittenPages.h"
 
 #include <algorithm>
 #include <array>
@@ -632,15 +633,18 @@ class Writer {
 public:
     Writer(int fd, const FileCipher& cipher, WorkerPool& workers, Failure& failure,
            const CipherFiles::Fault& fault, const CipherFiles::PageFault& pageFault,
-           std::atomic<qint64>& written)
+           std::atomic<qint64>& written, WrittenPages* notes)
         : m_fd(fd), m_cipher(cipher), m_workers(workers), m_failure(failure), m_fault(fault),
-          m_pageFault(pageFault), m_written(written), m_pageSize(cipher.pageSize()),
+          m_pageFault(pageFault), m_written(written),
+          m_notes(WrittenPages::available() ? notes : nullptr), m_pageSize(cipher.pageSize()),
           m_pagesPerBatch(std::max<qsizetype>(1, kWriteBatchBytes / m_pageSize)) {
         m_page = carve(m_buffer, m_batches, kBatches, m_pagesPerBatch * m_pageSize, m_pageSize);
         m_buffer.preferLargePages();
         for (Batch& batch : m_batches) {
             batch.pages.reserve(size_t(m_pagesPerBatch));
             batch.ivs.resize(size_t(m_pagesPerBatch) * FileCipher::kIvSize);
+            if (m_notes)
+                batch.checks.resize(size_t(m_pagesPerBatch));
         }
     }
     ~Writer() { flush(); }
@@ -733,6 +737,7 @@ private:
         unsigned char* data = nullptr;
         std::vector<std::uint32_t> pages;
         std::vector<unsigned char> ivs;
+        std::vector<WrittenPages::Check> checks;
         WorkerPool::Ticket ticket;
     };
 
@@ -806,6 +811,12 @@ private:
                                                  "the copy"));
                 m_cipher.encryptPagesInPlace(batch.data, batch.pages.data(), count,
                                              batch.ivs.data());
+                // What is meant to reach the file, before anything can alter it.
+                if (m_notes) {
+                    for (qsizetype i = 0; i < count; ++i)
+                        batch.checks[size_t(i)] =
+                            WrittenPages::checkOf(batch.data + i * m_pageSize, m_pageSize);
+                }
                 if (m_pageFault) {
                     for (qsizetype i = 0; i < count; ++i)
                         m_pageFault(batch.pages[size_t(i)], batch.data + i * m_pageSize,
@@ -832,7 +843,12 @@ private:
     }
 
     // Runs of pages that follow each other go to the file in one write.
+    // Batches are written one at a time, in the order their pages came.
     void writeOut(const Batch& batch, qsizetype count) {
+        if (m_notes) {
+            for (qsizetype i = 0; i < count; ++i)
+                m_notes->note(batch.pages[size_t(i)], batch.checks[size_t(i)]);
+        }
         qsizetype begin = 0;
         while (begin < count) {
             qsizetype end = begin + 1;
@@ -861,6 +877,7 @@ private:
     const CipherFiles::Fault& m_fault;
     const CipherFiles::PageFault& m_pageFault;
     std::atomic<qint64>& m_written;
+    WrittenPages* m_notes; // null where pages are proved by their HMACs
     int m_pageSize;
     qsizetype m_pagesPerBatch;
     PlainBuffer m_buffer;
@@ -1329,9 +1346,10 @@ void CipherFiles::serveSource(const QByteArray& name, int fd, const FileCipher& 
     m->sourceName = name;
 }
 
-void CipherFiles::takeCopy(const QByteArray& name, int fd, const FileCipher& cipher) {
+void CipherFiles::takeCopy(const QByteArray& name, int fd, const FileCipher& cipher,
+                           WrittenPages* written) {
     m->writer = std::make_unique<Writer>(fd, cipher, m->workers, m->failure, m->fault, m->pageFault,
-                                         m->written);
+                                         m->written, written);
     m->copyName = name;
 }
 

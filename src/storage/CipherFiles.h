@@ -11,6 +11,8 @@
 
 namespace qm {
 
+class WrittenPages;
+
 class WorkerPool;
 
 // Where a test may make the cipher file system fail (CipherFiles::Fault).
@@ -58,8 +60,11 @@ public:
     // `name`, for reading only.
     void serveSource(const QByteArray& name, int fd, const FileCipher& cipher);
     // Takes the pages the engine writes under `name`: encrypted with
-    // `cipher` and written to `fd` (not taken over).
-    void takeCopy(const QByteArray& name, int fd, const FileCipher& cipher);
+    // `cipher` and written to `fd` (not taken over).  `written`, when given
+    // (and where the processor can), notes each page as it was encrypted,
+    // before PageFault, for a reading back to prove it by.
+    void takeCopy(const QByteArray& name, int fd, const FileCipher& cipher,
+                  WrittenPages* written = nullptr);
     // Sets the PageFault (before takeCopy).
     void alterWrittenPages(PageFault fault);
     // Called with every page of the source the engine reads, proved and

@@ -13,6 +13,7 @@
 #include "storage/PageLayout.h"
 #include "storage/Schema.h"
 #include "storage/StoredDatabase.h"
+#include "storage/WrittenPages.h"
 
 #include <QFile>
 #include <QLocale>
@@ -333,6 +334,11 @@ struct PageAccount::State {
     std::vector<EntryDigest> fromIndex;
     KeyOrderWatch keyOrder;
 
+    // A copy's records are as the engine copied them from its source's, which
+    // were read: a copy's account follows their overflow pages by their
+    // sizes alone.
+    bool readsRecords() const { return limits == Limits::Checked; }
+
     // Ties the index of tree `id` to its table's tree: the columns its
     // entries take from each row, and how each compares.  An index whose
     // columns are not all its table's keeps no shape, and no entry of it
@@ -484,6 +490,8 @@ struct PageAccount::State {
         if (!out.tree.leaf() && !out.tree.index())
             return;
         out.digests.assign(tree.index ? 1 : tree.indexes.size(), EntryDigest{});
+        if (!readsRecords())
+            return;
         bool earlier = false; // the cell before lies whole on the page
         // A record that runs on over overflow pages is read as they come.
         for (size_t i = 0; i < out.tree.cells.size(); ++i) {
@@ -672,7 +680,7 @@ struct PageAccount::State {
         record.start(tree, page, cell.payloadSize, cell.rowid);
         chain->key = std::move(key);
         Fault fault;
-        if (!feed(trees[tree], record, cell.local, 0, cell.localSize, fault))
+        if (readsRecords() && !feed(trees[tree], record, cell.local, 0, cell.localSize, fault))
             return told(fault);
         keep(*chain, cell.local, 0, cell.localSize);
         chain->received = cell.localSize;
@@ -748,7 +756,8 @@ struct PageAccount::State {
         const qint64 part = file.usableSize - 4;
         const qint64 here = std::min(part, chain.record.payload - chain.received);
         Fault fault;
-        if (!feed(trees[what.tree], chain.record, data + 4, chain.received, here, fault))
+        if (readsRecords() &&
+            !feed(trees[what.tree], chain.record, data + 4, chain.received, here, fault))
             return told(fault);
         keep(chain, data + 4, chain.received, here);
         chain.received += here;
@@ -765,6 +774,8 @@ struct PageAccount::State {
             return damaged(
                 QStringLiteral("its page %1 leads the overflow pages of a row past the row's end")
                     .arg(page));
+        if (!readsRecords())
+            return true;
         if (!settle(chain.record, fault))
             return told(fault);
         return settleEntries(chain);
@@ -1037,7 +1048,8 @@ constexpr std::size_t kBatchesAhead = 32;
 // What the workers read from; shared with the tasks, which may outlive the
 // walk.
 struct WalkFile {
-    WalkFile(const QString& path, const FileCipher& key) : cipher(key) {
+    WalkFile(const QString& path, const FileCipher& key, const WrittenPages* notes)
+        : cipher(key), written(notes) {
         fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     }
     ~WalkFile() {
@@ -1047,6 +1059,7 @@ struct WalkFile {
     WalkFile(const WalkFile&) = delete;
     WalkFile& operator=(const WalkFile&) = delete;
     FileCipher cipher;
+    const WrittenPages* written; // what the program has just written, or null
     int fd = -1;
     std::atomic<bool> stopped{false};
 };
@@ -1078,7 +1091,10 @@ void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
             batch.state[i] = got < 0 ? Batch::Unread : Batch::Unproved;
             continue;
         }
-        if (!file.cipher.authentic(data, number)) {
+        const bool proved = file.written && file.written->noted(number)
+                                ? file.written->matches(number, data, pageSize)
+                                : file.cipher.authentic(data, number);
+        if (!proved) {
             batch.state[i] = Batch::Unproved;
             continue;
         }
@@ -1199,9 +1215,9 @@ private:
         QStringLiteral("\"%1\" could not be read: %2.").arg(path, qt_error_string(error)));
 }
 
-void walk(PageAccount& account, const QString& path, const FileCipher& cipher,
-          WorkerPool& workers) {
-    auto file = std::make_shared<WalkFile>(path, cipher);
+void walk(PageAccount& account, const QString& path, const FileCipher& cipher, WorkerPool& workers,
+          const WrittenPages* written) {
+    auto file = std::make_shared<WalkFile>(path, cipher, written);
     if (file->fd < 0)
         unreadable(path, errno);
     const int pageSize = cipher.pageSize();
@@ -1237,9 +1253,9 @@ void walk(PageAccount& account, const QString& path, const FileCipher& cipher,
 } // namespace
 
 void WalkEveryPage(PageAccount& account, const QString& path, const FileCipher& cipher,
-                   WorkerPool& workers, std::atomic<bool>* failed) {
+                   WorkerPool& workers, std::atomic<bool>* failed, const WrittenPages* written) {
     try {
-        walk(account, path, cipher, workers);
+        walk(account, path, cipher, workers, written);
     } catch (...) {
         if (failed)
             failed->store(true);
@@ -1254,10 +1270,10 @@ int AccountWorkers() {
 }
 
 PageAccount AccountEveryPage(const QString& path, const FileCipher& cipher, WorkerPool& workers,
-                             PageAccount::Limits limits) {
+                             PageAccount::Limits limits, const WrittenPages* written) {
     PageAccount account = StartAccount(path, cipher, limits);
     if (!account.failed())
-        WalkEveryPage(account, path, cipher, workers);
+        WalkEveryPage(account, path, cipher, workers, nullptr, written);
     if (account.failed())
         account.throwProblem();
     return account;

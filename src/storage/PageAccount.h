@@ -16,6 +16,7 @@ namespace qm {
 
 class FileCipher;
 class WorkerPool;
+class WrittenPages;
 
 // A page referred to and not yet taken, with what it is: a page of one of
 // the account's trees (its number in the account's own order) or a page of
@@ -58,11 +59,12 @@ private:
 class PageAccount {
 public:
     // A file from outside: Checked.  A copy the program made of a file an
-    // account took: Unchecked, its pages proved and used once, its records
-    // as the engine lays them out and its rows counted, but what the
-    // account of its source judged of the same rows (texts and sessions
-    // within bounds, each index against its table, keys in order) not
-    // judged again.
+    // account took: Unchecked, its pages proved and used once, each laid out
+    // as the engine lays them out, its overflow chains as long as their rows
+    // and its rows counted; but what the account of its source judged of the
+    // same records, which the engine copies as it finds them (each record's
+    // header against its payload, texts and sessions within bounds, each
+    // index against its table, keys in order), not judged again.
     enum class Limits { Checked, Unchecked };
 
     // `schema`: the rows of the schema table (page 1's tree, taken as
@@ -138,15 +140,18 @@ PageAccount StartAccount(const QString& path, const FileCipher& cipher, PageAcco
 // account's own problem in it (failed()); throws DbError(Damaged)
 // (DamagedPageMessage) at a page that does not prove, DbError(FileError)
 // when one cannot be read.  `failed`, when given, is set as soon as the
-// account fails, for a pass running beside it to stop.
+// account fails, for a pass running beside it to stop.  `written`, when
+// given, proves each page it noted by its check instead of its HMAC: a file
+// the program has just written.
 void WalkEveryPage(PageAccount& account, const QString& path, const FileCipher& cipher,
-                   WorkerPool& workers, std::atomic<bool>* failed = nullptr);
+                   WorkerPool& workers, std::atomic<bool>* failed = nullptr,
+                   const WrittenPages* written = nullptr);
 
 // The workers a walk is given where it has a pool of its own.
 int AccountWorkers();
 
 // StartAccount and WalkEveryPage; throws the account's problem.
 PageAccount AccountEveryPage(const QString& path, const FileCipher& cipher, WorkerPool& workers,
-                             PageAccount::Limits limits);
+                             PageAccount::Limits limits, const WrittenPages* written = nullptr);
 
 } // namespace qm

@@ -463,10 +463,11 @@ TEST_F(CompactionTest, BothWaysFailingForAReasonNotTheFilesIsNotToldAsTheFolders
 }
 
 // A copy that is not whole (a page that does not prove, a page lost on its
-// way to the disk) is made again by the export, once.  A whole copy that
-// holds other rows, or another user version, than the source's account
-// found was copied from a source the engine reads otherwise than the
-// account: the source is damaged, and the export is not tried.
+// way to the disk, the second engine's copy changed after it was written)
+// is made again by the export, once.  A whole copy that holds other rows, or
+// another user version, than the source's account found was copied from a
+// source the engine reads otherwise than the account: the source is
+// damaged, and no other way is tried.
 TEST_F(CompactionTest, ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce) {
     fillAndThin();
     CloseDatabase();
@@ -477,7 +478,9 @@ TEST_F(CompactionTest, ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce) {
     struct Case {
         const char* name;
         std::function<void(const QString& copy)> spoil; // between its encryption and its check
-        QString differs; // a whole copy's: what it holds otherwise; empty for one not whole
+        // What the export's copy, changed by the engine and so whole, holds
+        // otherwise; empty for a change that leaves no copy whole.
+        QString differs;
     };
     const Case cases[] = {
         {"a byte of a page in use flipped", damagePageTwo, {}},
@@ -514,7 +517,7 @@ TEST_F(CompactionTest, ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce) {
                 if (step == CompactionStep::CheckCopy && (checks++ == 0 || both))
                     c.spoil(copy);
             });
-            if (!c.differs.isEmpty()) {
+            if (!c.differs.isEmpty() && both) {
                 try {
                     CompactDatabase(source, target, DatabaseKey());
                     ADD_FAILURE() << "a copy that holds other rows must not be kept";
@@ -526,7 +529,7 @@ TEST_F(CompactionTest, ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce) {
                                   .arg(source, c.differs));
                 }
                 EXPECT_TRUE(leftovers(folder.path()).isEmpty());
-                EXPECT_EQ(checks, 1) << "the export is not tried";
+                EXPECT_EQ(checks, 2) << "checked once each way";
             } else if (both) {
                 try {
                     CompactDatabase(source, target, DatabaseKey());
