@@ -5,33 +5,9 @@
 
 namespace qm {
 
+using namespace field61;
+
 namespace {
-
-constexpr std::uint64_t kPrime = (std::uint64_t(1) << 61) - 1;
-using Wide = unsigned __int128;
-
-// A value below 2^64 into [0, kPrime).
-std::uint64_t reduce(std::uint64_t value) {
-    value = (value & kPrime) + (value >> 61);
-    return value >= kPrime ? value - kPrime : value;
-}
-
-// A value below 2^127 (a few products added) into [0, kPrime).
-std::uint64_t reduce(Wide value) {
-    const auto low = std::uint64_t(value) & kPrime;
-    const auto middle = std::uint64_t(value >> 61) & kPrime;
-    const auto high = std::uint64_t(value >> 122);
-    return reduce(low + middle + high);
-}
-
-std::uint64_t multiply(std::uint64_t a, std::uint64_t b) {
-    return reduce(Wide(a) * b);
-}
-
-std::uint64_t sum(std::uint64_t a, std::uint64_t b) {
-    const std::uint64_t total = a + b;
-    return total >= kPrime ? total - kPrime : total;
-}
 
 // A value drawn at random from [1, kPrime - 1].
 std::uint64_t drawn() {
@@ -54,23 +30,6 @@ DigestKey DigestKey::fresh() {
     return key;
 }
 
-void EntryHash::flush() {
-    // value * point^n + e0 * point^(n-1) + ... + e(n-1): the products are
-    // independent of each other, added below 2^127 and reduced once.
-    const auto& powers = m_key.powers;
-    Wide total = Wide(m_value) * powers[size_t(m_count)];
-    for (int i = 0; i < m_count; ++i)
-        total += Wide(m_elements[size_t(i)]) * powers[size_t(m_count - 1 - i)];
-    m_value = reduce(total);
-    m_count = 0;
-}
-
-std::uint64_t EntryHash::value() {
-    if (m_count > 0)
-        flush();
-    return m_value;
-}
-
 void EntryHash::addReal(double value) {
     // A real that is a whole number equals that number to the engine; 2^63
     // itself is not a 64-bit whole number.
@@ -83,13 +42,6 @@ void EntryHash::addReal(double value) {
     std::memcpy(&bits, &value, sizeof bits);
     element((kReal << kKindShift) | (bits >> 32));
     element(bits & 0xffffffffu);
-}
-
-void EntryDigest::add(const DigestKey& key, EntryHash& entry) {
-    // shift - entry, never 0 but where the entry is the shift itself
-    std::uint64_t& product = m_products[size_t(m_count & 1)];
-    product = multiply(product, sum(key.shift, kPrime - entry.value()));
-    ++m_count;
 }
 
 void EntryDigest::merge(const EntryDigest& other) {

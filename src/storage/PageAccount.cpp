@@ -333,6 +333,7 @@ struct PageAccount::State {
     std::vector<EntryDigest> fromTable;
     std::vector<EntryDigest> fromIndex;
     KeyOrderWatch keyOrder;
+    std::vector<RecordField> boundFields; // scratch
 
     // A copy's records are as the engine copied them from its source's, which
     // were read: a copy's account follows their overflow pages by their
@@ -660,8 +661,24 @@ struct PageAccount::State {
             return true;
         const std::vector<Collation>* collations = &trees[what.tree].collations;
         const size_t last = treePage.cells.size() - 1;
-        if (!keyOrder.ordered(what.low, keyOf(0), collations, page) ||
-            !keyOrder.ordered(keyOf(last), what.high, collations, page))
+        // A whole bound against a cell that lies whole on the page is
+        // compared at once, the cell not kept.
+        const auto inOrder = [&](const std::shared_ptr<IndexKey>& bound, size_t cell,
+                                 bool boundFirst) {
+            if (!bound)
+                return true;
+            const BTreeCell& near = treePage.cells[cell];
+            if (!bound->complete || near.overflow != 0)
+                return boundFirst ? keyOrder.ordered(bound, keyOf(cell), collations, page)
+                                  : keyOrder.ordered(keyOf(cell), bound, collations, page);
+            ReadRecordHeader(near.local, near.local + near.localSize, near.payloadSize,
+                             boundFields);
+            const auto* key = reinterpret_cast<const unsigned char*>(bound->bytes.constData());
+            const int order =
+                CompareEntries(key, bound->fields, near.local, boundFields, *collations);
+            return boundFirst ? order < 0 : order > 0;
+        };
+        if (!inOrder(what.low, 0, true) || !inOrder(what.high, last, false))
             return outOfOrder(page);
         for (size_t i = 1; i <= last; ++i) {
             if ((treePage.cells[i - 1].overflow != 0 || treePage.cells[i].overflow != 0) &&

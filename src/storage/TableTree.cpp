@@ -153,7 +153,8 @@ bool TableTree::fields(const Row& row, QList<RecordField>& out) {
 
 bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSize,
                    BTreePage& out) {
-    out.cells.clear();
+    // The cells of the page read before are written over, not made anew:
+    // on a failure, what is left of them means nothing.
     // The smallest page the engine allows leaves room for the reckonings of
     // a payload's local part.
     if (usableSize < kMinUsable)
@@ -191,6 +192,7 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
             return false;
         const unsigned char* at = data + offset;
         BTreeCell& cell = out.cells[size_t(i)];
+        cell = BTreeCell{};
         if (!leaf) {
             if (at + 4 > end)
                 return false;
