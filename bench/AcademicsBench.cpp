@@ -16,7 +16,7 @@
 #include "academics/ClassResult.h"
 #include "academics/ResultFeeds.h"
 #include "db/Connection.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <QTemporaryDir>
 #include <cstdio>

@@ -14,8 +14,8 @@
 #include "dashboard/DashboardFigures.h"
 #include "db/Connection.h"
 #include "db/SchemaSetup.h"
-#include "storage/Identifiers.h"
-#include "storage/Indexes.h"
+#include "schema/Identifiers.h"
+#include "schema/Indexes.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -13,7 +13,7 @@
 #include "db/Connection.h"
 #include "db/SessionMonths.h"
 #include "dues/DuesTable.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <QCoreApplication>
 #include <QStringList>

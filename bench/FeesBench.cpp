@@ -16,7 +16,7 @@
 #include "fees/FeeStudent.h"
 #include "fees/MonthlyReceipt.h"
 #include "fees/OneTimeReceipt.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

@@ -4,7 +4,7 @@
 // raw calls.
 #include "db/Connection.h"
 #include "db/RowSet.h"
-#include "storage/Schema.h"
+#include "schema/Schema.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

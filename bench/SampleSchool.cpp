@@ -9,9 +9,9 @@
 #include "db/SessionMonths.h"
 #include "db/TableCopy.h"
 #include "reports/DefaultTemplates.h"
-#include "storage/Identifiers.h"
-#include "storage/Indexes.h"
-#include "storage/Schema.h"
+#include "schema/Identifiers.h"
+#include "schema/Indexes.h"
+#include "schema/Schema.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -9,7 +9,7 @@
 #include "db/Connection.h"
 #include "db/TableCopy.h"
 #include "setup/Sessions.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include "SampleSchool.h"
 #include "db/Connection.h"
 #include "db/StudentNumbers.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 #include "students/StudentRecords.h"
 
 #include <QTemporaryDir>

@@ -3,14 +3,21 @@
 # README's Layout lists them in the same order).  A folder may include its own
 # files and those of the layers below it; never a folder of its own layer or
 # of one above.  So the shell (src/app) sits on top, a subsystem folder
-# reaches the main window only through ui/MainFrame.h, and the storage engine
-# (src/storage) knows nothing of the connection and the school's queries
-# above it (src/db).  A folder of src that is not listed here fails the check
-# until it is given its place.  Inside some folders, no include loop: see
-# below.
+# reaches the main window only through ui/MainFrame.h, the school's schema
+# and its names (src/schema) sit below the storage engine, and the storage
+# engine (src/storage) knows nothing of the connection and the school's
+# queries above it (src/db).  Only the database layer (src/db) and the shell
+# include the storage engine: a subsystem reaches the school's files through
+# src/db.  A folder of src that is not listed here fails the check until it
+# is given its place.  Inside some folders, no include loop: see below.
+#
+# A few processes whatever the tree: one listing of the folders, one grep
+# and one awk over every include, and one grep, awk and tsort a folder that
+# may hold no loop.
 src="$1"
 layers='
 core
+schema
 storage
 db
 words
@@ -20,20 +27,22 @@ menus dashboard setup cashbook academics dues
 fees staff students
 app
 '
+storageUsers='db app'
 
 status=0
-for dir in "$src"/*/; do
-  name=$(basename "$dir")
-  if ! printf '%s\n' $layers | grep -qx "$name"; then
-    echo "src/$name has no place in the layers of tests/layering_check.sh"
-    status=1
-  fi
-done
+unplaced=$(ls -d "$src"/*/ 2>/dev/null | awk -v layers="$layers" '
+  BEGIN { n = split(layers, names, /[ \n]+/); for (i = 1; i <= n; ++i) if (names[i] != "") known[names[i]] = 1 }
+  { name = $0; sub(/\/$/, "", name); sub(/^.*\//, "", name)
+    if (!(name in known)) print "src/" name " has no place in the layers of tests/layering_check.sh" }')
+if [ -n "$unplaced" ]; then
+  echo "$unplaced"
+  status=1
+fi
 
 # Every form: #include "db/X.h", <db/X.h>, "../db/X.h", and # include with
 # blanks after the hash.
 found=$(grep -rnoE '#[[:space:]]*include[[:space:]]*["<](\.\./)*[A-Za-z_]+/' "$src" --include='*.h' --include='*.cpp' |
-  awk -v src="$src/" -v layers="$layers" '
+  awk -v src="$src/" -v layers="$layers" -v users="$storageUsers" '
     BEGIN {
       n = split(layers, rows, "\n")
       level = 0
@@ -43,6 +52,8 @@ found=$(grep -rnoE '#[[:space:]]*include[[:space:]]*["<](\.\./)*[A-Za-z_]+/' "$s
         m = split(rows[i], names, " ")
         for (j = 1; j <= m; ++j) layer[names[j]] = level
       }
+      m = split(users, names, " ")
+      for (j = 1; j <= m; ++j) mayUseStorage[names[j]] = 1
     }
     {
       # file:line:#include "folder/ (or one of the other forms)
@@ -57,9 +68,11 @@ found=$(grep -rnoE '#[[:space:]]*include[[:space:]]*["<](\.\./)*[A-Za-z_]+/' "$s
       if (target == own || !(target in layer) || !(own in layer)) next
       if (layer[target] >= layer[own])
         print substr(file, length(src) + 1) " includes " target "/ (" own " may include only the layers below it)"
+      else if (target == "storage" && !(own in mayUseStorage))
+        print substr(file, length(src) + 1) " includes storage/ (only " users " may: the school'"'"'s files are reached through db/)"
     }')
 if [ -n "$found" ]; then
-  echo "These files include a folder of their own layer or of one above:"
+  echo "These files include a folder they may not:"
   echo "$found"
   status=1
 fi
@@ -67,7 +80,7 @@ fi
 # file (its .h and .cpp as one) may include another of its folder only when
 # nothing that one includes, however indirectly, leads back to it.  tsort
 # finds the loops.
-unlooped='storage db'
+unlooped='schema storage db'
 for name in $unlooped; do
   dir="$src/$name/"
   [ -d "$dir" ] || continue

@@ -13,13 +13,14 @@ run_case() {
   expected=$1
   shift
   rm -rf "$work/src"
-  for d in core storage db words ui reports menus dashboard setup cashbook academics dues fees staff students app; do
-    mkdir -p "$work/src/$d"
-  done
+  mkdir -p "$work/src/core" "$work/src/schema" "$work/src/storage" "$work/src/db" \
+    "$work/src/words" "$work/src/ui" "$work/src/reports" "$work/src/menus" "$work/src/dashboard" \
+    "$work/src/setup" "$work/src/cashbook" "$work/src/academics" "$work/src/dues" \
+    "$work/src/fees" "$work/src/staff" "$work/src/students" "$work/src/app"
   for entry in "$@"; do
     file=${entry%%:*}
     included=${entry#*:}
-    mkdir -p "$work/src/$(dirname "$file")"
+    [ -d "$work/src/${file%/*}" ] || mkdir -p "$work/src/${file%/*}"
     case $included in
     */*) header=$included.h ;;
     *) header=$included/Thing.h ;;
@@ -47,11 +48,18 @@ run_case fail students/Card.cpp:staff
 run_case fail ui/MainFrame.h:app
 run_case fail fees/Receipt.cpp:app
 run_case fail newfolder/Thing.cpp:core
-# The storage engine: on the services, below the connection.
-run_case pass storage/CipherFile.cpp:core db/Connection.h:storage ui/Frame.cpp:storage
-run_case fail storage/Schema.cpp:db
+# The school's schema on the services, the storage engine on the schema,
+# below the connection; only the connection's layer and the shell include
+# the storage engine.
+run_case pass schema/Schema.cpp:core storage/PageAccount.cpp:schema fees/Receipt.cpp:schema
+run_case pass storage/CipherFile.cpp:core db/Connection.h:storage app/Startup.cpp:storage
+run_case fail schema/Schema.cpp:storage
+run_case fail storage/PageAccount.cpp:db
 run_case fail storage/StoredDatabase.h:words
 run_case fail core/Log.cpp:storage
+run_case fail core/Log.cpp:schema
+run_case fail ui/Frame.cpp:storage
+run_case fail setup/BackupRestore.cpp:storage
 # Inside src/storage and src/db: files include each other only downwards.
 run_case pass db/Connection.cpp:db/RowSet db/RowSet.h:db/Identifiers db/RowSet.cpp:db/Identifiers \
   db/Identifiers.cpp:db/Identifiers
@@ -60,12 +68,14 @@ run_case pass storage/CipherFile.cpp:storage/TableTree storage/CipherFiles.h:sto
 run_case fail db/Connection.cpp:db/StoredDatabase db/StoredDatabase.h:db/ProgramSchema \
   db/ProgramSchema.cpp:db/Schema db/Schema.cpp:db/Connection
 run_case fail storage/CipherFile.h:storage/TableTree storage/TableTree.cpp:storage/CipherFile
+run_case fail schema/Schema.h:schema/Indexes schema/Indexes.cpp:schema/Schema
 run_case fail db/RowSet.cpp:db/Connection db/Connection.h:db/RowSet db/Identifiers.cpp:core
 for form in '#include <%s>' '#include "../%s"' '#  include "%s"' '# include <../../%s>'; do
   run_case pass db/Database.cpp:core app/Main.cpp:students
   run_case fail core/Log.cpp:db
   run_case fail cashbook/Posting.cpp:fees
-  run_case fail storage/Schema.cpp:db
+  run_case fail storage/PageAccount.cpp:db
+  run_case fail fees/Receipt.cpp:storage
   run_case fail storage/CipherFile.h:storage/TableTree storage/TableTree.cpp:storage/CipherFile
 done
 

@@ -2,7 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/SchemaSetup.h"
-#include "storage/Schema.h"
+#include "schema/Schema.h"
 
 #include <QHash>
 #include <algorithm>

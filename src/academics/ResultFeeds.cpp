@@ -4,8 +4,8 @@
 #include "core/Money.h"
 #include "db/Connection.h"
 #include "db/SchemaSetup.h"
-#include "storage/Identifiers.h"
-#include "storage/Schema.h"
+#include "schema/Identifiers.h"
+#include "schema/Schema.h"
 
 #include <QHash>
 #include <optional>

@@ -14,16 +14,14 @@
 #include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/FreshDatabase.h"
+#include "db/JudgedFile.h"
 #include "db/LeftoverFiles.h"
 #include "db/RowSet.h"
 #include "reports/ReportControl.h"
 #include "setup/BackupRestore.h"
 #include "setup/DatabaseJudge.h"
 #include "storage/CipherFile.h"
-#include "storage/DecryptedView.h"
-#include "storage/FileHeader.h"
 #include "storage/ProgramSchema.h"
-#include "storage/StoredContent.h"
 #include "storage/StoredDatabase.h"
 
 #include <QDir>
@@ -275,27 +273,17 @@ void RemoveCompactedCopy(const QString& copy) {
 // page 1 as it was proved, to be handed on.
 FirstPage JudgeAtStart(const QString& file, const FirstPage& proved) {
     const QString database = ProgramFolder::database();
-    const FirstPage first = ProvedFirstPage(file, DatabaseKey(), proved);
-    RequireProgramHeader(first, database);
-    std::optional<DecryptedView> view; // outlives the connection reading it
-    Connection db;
+    std::optional<JudgedFile> judged;
     DatabaseVerdict verdict;
     try {
-        if (first.cipher) {
-            // The pages as proved, without deriving the key again.
-            view.emplace(file, *first.cipher);
-            db.openView(*view);
-        } else {
-            db.open(file, DatabaseKey(), first);
-        }
+        judged.emplace(file, DatabaseKey(), proved, database);
         // Every page accounted for before a row is read: free for a copy
         // the compaction has accounted for.
         const auto pages = [&]() -> QString {
-            const QString problem =
-                first.cipher ? StoredContentProblem(file, *first.cipher) : QString();
+            const QString problem = judged->contentProblem();
             return problem.isEmpty() ? QString() : UnfitDatabaseMessage(database, problem);
         };
-        verdict = JudgeDatabase(db, DatabaseSubject(database), pages);
+        verdict = JudgeDatabase(judged->connection(), DatabaseSubject(database), pages);
     } catch (const DbError& error) {
         if (error.code() == DbError::Damaged && file != database)
             throw DbError(DbError::Damaged, DamagedDatabaseMessage(database), error.statement());
@@ -303,7 +291,7 @@ FirstPage JudgeAtStart(const QString& file, const FirstPage& proved) {
     }
     switch (verdict.kind) {
     case DatabaseVerdict::Kind::Fit:
-        return first;
+        return judged->first();
     case DatabaseVerdict::Kind::Foreign:
         throw DbError(DbError::NotADatabase, ForeignSchemaMessage(database));
     case DatabaseVerdict::Kind::NoSettings:

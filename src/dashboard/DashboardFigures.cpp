@@ -6,8 +6,8 @@
 #include "db/ColumnValues.h"
 #include "db/Connection.h"
 #include "db/SessionMonths.h"
-#include "storage/ColumnType.h"
-#include "storage/Identifiers.h"
+#include "schema/ColumnType.h"
+#include "schema/Identifiers.h"
 
 #include <QFileInfo>
 #include <cmath>

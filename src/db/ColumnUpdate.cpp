@@ -1,7 +1,7 @@
 #include "db/ColumnUpdate.h"
 
 #include "db/Connection.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <QStringList>
 

@@ -11,7 +11,7 @@
 #include "storage/CipherFile.h"
 #include "storage/CipherFiles.h"
 #include "storage/FileHeader.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 #include "storage/PageAccount.h"
 #include "storage/ProgramSchema.h"
 #include "storage/SecondEngine.h"

@@ -6,7 +6,7 @@
 #include "db/VariantAccess.h"
 #include "storage/CipherFile.h"
 #include "storage/DecryptedView.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 #include "storage/StoredDatabase.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/StoredValue.h"
-#include "storage/ColumnType.h"
+#include "schema/ColumnType.h"
 #include "storage/PageSizes.h"
 
 #include <QByteArray>

@@ -12,7 +12,7 @@
 #include "db/SchemaSetup.h"
 #include "storage/CipherFile.h"
 #include "storage/FileHeader.h"
-#include "storage/Indexes.h"
+#include "schema/Indexes.h"
 #include "storage/ProgramSchema.h"
 #include "storage/StoredContent.h"
 #include "storage/StoredDatabase.h"

@@ -4,7 +4,7 @@
 #include "db/Connection.h"
 #include "db/RowSet.h"
 #include "db/SchemaSetup.h"
-#include "storage/Schema.h"
+#include "schema/Schema.h"
 
 #include <QFile>
 

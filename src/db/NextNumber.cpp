@@ -2,7 +2,7 @@
 
 #include "core/DbError.h"
 #include "db/Connection.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 namespace qm {
 

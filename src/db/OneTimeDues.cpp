@@ -2,7 +2,7 @@
 
 #include "core/LenientNumber.h"
 #include "db/Connection.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <cmath>
 #include <sqlite3.h>

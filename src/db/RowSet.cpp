@@ -2,7 +2,7 @@
 
 #include "core/DbError.h"
 #include "db/ColumnValues.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <QRegularExpression>
 

@@ -2,9 +2,9 @@
 
 #include "db/Connection.h"
 #include "db/TableCopy.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
+#include "schema/Schema.h"
 #include "storage/ProgramSchema.h"
-#include "storage/Schema.h"
 
 namespace qm {
 
@@ -14,10 +14,8 @@ namespace {
 bool hasProgramColumns(Connection& connection, const SchemaRow& object) {
     if (object.type != QLatin1String("table") || object.name == QLatin1String("sqlite_sequence"))
         return true;
-    const TableDef& definition = isValidSessionName(object.name)
-                                     ? schemaTable(QStringLiteral("SesData"))
-                                     : schemaTable(object.name);
-    return HasDefinedColumns(connection, object.name, definition);
+    const TableDef* definition = StoredTableDefinition(object.name);
+    return definition && HasDefinedColumns(connection, object.name, *definition);
 }
 
 } // namespace

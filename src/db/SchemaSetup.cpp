@@ -1,9 +1,9 @@
 #include "db/SchemaSetup.h"
 
 #include "db/Connection.h"
-#include "storage/Identifiers.h"
-#include "storage/Indexes.h"
-#include "storage/Schema.h"
+#include "schema/Identifiers.h"
+#include "schema/Indexes.h"
+#include "schema/Schema.h"
 
 #include <QSet>
 
@@ -35,7 +35,7 @@ QList<Wanted> wantedIndexes(Connection& connection) {
         const QString name = indexName(table, columns);
         wanted.append({name, createIndexSql(name, table, columns)});
     }
-    addSessionIndex(connection, QStringLiteral("SesData"), wanted);
+    addSessionIndex(connection, QLatin1String(kSessionFeeTable), wanted);
     if (connection.tableExists(QStringLiteral("tblsession"))) {
         QStringList sessions;
         Statement rows = connection.prepare(QStringLiteral("SELECT sessionName FROM tblsession"));

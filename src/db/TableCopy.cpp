@@ -2,9 +2,9 @@
 
 #include "core/DbError.h"
 #include "db/Connection.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
+#include "schema/Schema.h"
 #include "storage/ProgramSchema.h"
-#include "storage/Schema.h"
 
 #include <QStringList>
 #include <functional>
@@ -68,11 +68,7 @@ bool HasDefinedColumns(Connection& connection, const QString& table, const Table
 }
 
 const TableDef& CopiedDefinition(Connection& connection, const QString& source) {
-    const TableDef* definition = nullptr;
-    try {
-        definition = &schemaTable(isValidSessionName(source) ? QStringLiteral("SesData") : source);
-    } catch (const std::out_of_range&) {
-    }
+    const TableDef* definition = StoredTableDefinition(source);
     if (!definition || !connection.tableExists(source))
         throw DbError(SQLITE_ERROR, QStringLiteral("no such table: %1").arg(source));
     if (!HasDefinedColumns(connection, source, *definition))

@@ -8,8 +8,8 @@
 #include "db/OneTimeDues.h"
 #include "db/SchemaSetup.h"
 #include "db/SessionMonths.h"
-#include "storage/Identifiers.h"
-#include "storage/Schema.h"
+#include "schema/Identifiers.h"
+#include "schema/Schema.h"
 #include "words/NumberWords.h"
 
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "core/TypedAmount.h"
 #include "db/Connection.h"
 #include "db/SessionMonths.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <QStringList>
 

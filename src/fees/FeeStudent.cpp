@@ -11,7 +11,7 @@
 #include "db/Database.h"
 #include "db/SessionMonths.h"
 #include "db/StudentNumbers.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "db/Connection.h"
 #include "db/NextNumber.h"
 #include "db/SessionMonths.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <QStringList>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 #include "core/DbError.h"
 #include "db/Connection.h"
 #include "db/NextNumber.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <array>
 

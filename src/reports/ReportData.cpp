@@ -2,8 +2,8 @@
 
 #include "db/ColumnValues.h"
 #include "db/Connection.h"
-#include "storage/Identifiers.h"
-#include "storage/Schema.h"
+#include "schema/Identifiers.h"
+#include "schema/Schema.h"
 
 #include <QSet>
 #include <QVarLengthArray>

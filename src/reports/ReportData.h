@@ -3,7 +3,7 @@
 #include "core/Money.h"
 #include "reports/ReportTemplate.h"
 #include "reports/SelectionFormula.h"
-#include "storage/ColumnType.h"
+#include "schema/ColumnType.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "reports/ReportTemplate.h"
 
-#include "storage/Schema.h"
+#include "schema/Schema.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

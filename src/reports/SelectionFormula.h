@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/ColumnType.h"
+#include "schema/ColumnType.h"
 
 #include <QHash>
 #include <QString>

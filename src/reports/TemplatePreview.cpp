@@ -2,7 +2,7 @@
 
 #include "core/NoPicture.h"
 #include "reports/ReportPainter.h"
-#include "storage/Schema.h"
+#include "schema/Schema.h"
 #include "words/DateWords.h"
 #include "words/NumberWords.h"
 

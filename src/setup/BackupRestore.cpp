@@ -4,26 +4,19 @@
 #include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/FileReplace.h"
-#include "core/Log.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "db/JudgedFile.h"
 #include "setup/DatabaseJudge.h"
 #include "setup/Huffman.h"
-#include "storage/CipherFile.h"
-#include "storage/DecryptedView.h"
-#include "storage/FileHeader.h"
-#include "storage/ProgramSchema.h"
-#include "storage/StoredContent.h"
-#include "storage/StoredDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <future>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -149,23 +142,6 @@ QByteArray readFile(const QString& path) {
     if (file.error() != QFile::NoError)
         throw RestoreFailure{failure};
     return bytes;
-}
-
-// The account of every page (StoredContentProblem) on a thread of its own,
-// beside the engine's checks: it proves each page it reads itself.  Done on
-// the thread that asks for it when no thread can be started.
-std::future<QString> startAccount(const QString& path, const FileCipher& cipher) {
-    const auto account = [path, &cipher] {
-        struct Release {
-            ~Release() { FileCipher::releaseThreadContexts(); }
-        } release;
-        return StoredContentProblem(path, cipher);
-    };
-    try {
-        return std::async(std::launch::async, account);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, account);
-    }
 }
 
 // `content` is the account of every page, or none for a file that holds no
@@ -332,38 +308,18 @@ void MakeBackup(clsHuffman& coder, const QString& folder) {
 }
 
 QString RestoredDatabaseProblem(const QString& path, const QString& key) {
-    std::optional<DecryptedView> view; // outlives the connection reading it
-    Connection db;
-    FirstPage first;
-    std::future<QString> content; // ends before the cipher it reads with
+    std::optional<JudgedFile> file;
+    std::future<QString> content; // ends before the file it reads
     try {
-        // Page 1 proved before the engine reads it, and every page the
-        // database uses, each used once, on a thread beside it: the key is
-        // derived once, here, and the open below reuses it.
-        first = CheckFirstPage(path, key);
-        // Nothing of a file whose header the program never writes is read on.
-        if (const QString header = HeaderProblem(first); !header.isEmpty()) {
-            Log::write(QStringLiteral("The restored database is damaged: %1.").arg(header));
-            return kDamagedDatabase;
-        }
-        if (first.cipher) { // an empty file holds no page, and no table either
-            content = startAccount(path, *first.cipher);
-            // What the next compaction leaves out, said in the log.
-            NoteUnusedParts(path, first);
-        }
-        if (first.cipher && first.rollbackJournal) {
-            // The engine reads the proved pages decrypted as it reads them,
-            // not decrypted and proved a second time by its cipher; no
-            // journal beside the file is looked for (the restore removed
-            // any before decoding).
-            view.emplace(path, *first.cipher);
-            db.openView(*view);
-        } else {
-            // A write-ahead log is left as a start leaves it, below.
-            db.open(path, key);
-        }
+        // Page 1 proved and as the program writes it before the engine reads
+        // it, then every page the database uses, each used once, on a thread
+        // beside the engine's check: the key is derived once, here.
+        file.emplace(path, key, FirstPage(), path);
+        content = file->contentProblemBeside();
+        // What the next compaction leaves out, said in the log.
+        file->noteUnusedParts();
         // One pass over the file needs no large cache.
-        db.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCheckCacheKiB));
+        file->connection().exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCheckCacheKiB));
     } catch (const DbError& error) {
         if (error.code() == DbError::Damaged) {
             LogFailure(QStringLiteral("The restored database is damaged."), error);
@@ -377,14 +333,7 @@ QString RestoredDatabaseProblem(const QString& path, const QString& key) {
     }
     try {
         step(RestoreStep::Check);
-        const QString problem = checkOpenDatabase(db, content);
-        if (!problem.isEmpty())
-            return problem;
-        // A file in the rollback journal's mode is ready as it is.
-        if (!view && !leaveWriteAheadLog(db))
-            return QStringLiteral("The database in the backup file could not be made ready for "
-                                  "use.");
-        return {};
+        return checkOpenDatabase(file->connection(), content);
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The restored database's check failed."), error);
         if (error.code() == DbError::NotADatabase)

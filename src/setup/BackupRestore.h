@@ -18,9 +18,9 @@ QString BackupFileName(const QString& folder, const QDate& day);
 // the file holds every saved change.  The coder reports the outcome itself.
 void MakeBackup(clsHuffman& coder, const QString& folder);
 
-// Why a decoded database may not replace main.mdb, or empty when it may.  A
-// database it accepts is set to the rollback journal, as main.mdb must be.
-// Memory that runs out is std::bad_alloc, as everywhere.
+// Why a decoded database may not replace main.mdb, or empty when it may: it
+// is judged as a start judges main.mdb.  Memory that runs out is
+// std::bad_alloc, as everywhere.
 QString RestoredDatabaseProblem(const QString& path, const QString& key);
 
 // The database as it stood before the last restore, kept beside main.mdb

@@ -3,8 +3,8 @@
 #include "db/Connection.h"
 #include "db/SchemaCheck.h"
 #include "reports/ReportControl.h"
-#include "storage/Identifiers.h"
-#include "storage/Schema.h"
+#include "schema/Identifiers.h"
+#include "schema/Schema.h"
 
 namespace qm {
 

@@ -8,8 +8,8 @@
 #include "db/SessionMonths.h"
 #include "db/TableCopy.h"
 #include "setup/SchoolSettings.h"
-#include "storage/Identifiers.h"
-#include "storage/Schema.h"
+#include "schema/Identifiers.h"
+#include "schema/Schema.h"
 
 #include <cstring>
 

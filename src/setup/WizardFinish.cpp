@@ -9,7 +9,8 @@
 #include "db/Database.h"
 #include "db/RowSet.h"
 #include "db/TableCopy.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
+#include "schema/Schema.h"
 
 namespace qm {
 
@@ -88,7 +89,7 @@ void WizardFinish::write(const WizardFinishInput& input) {
     const QString protectedPassword = ProtectPassword(input.password);
 
     Transaction unit(m_connection);
-    SelectInto(m_connection, input.sessionName, QStringLiteral("SesData"));
+    SelectInto(m_connection, input.sessionName, QLatin1String(kSessionFeeTable));
 
     RowSet sessions = RowSet::openTable(m_connection, QStringLiteral("tblsession"));
     sessions.addNew();

@@ -2,7 +2,7 @@
 
 #include "core/ProgramFolder.h"
 #include "reports/ReportControl.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 namespace qm {
 

@@ -6,7 +6,7 @@
 #include "db/Connection.h"
 #include "db/RowSet.h"
 #include "staff/StaffRecords.h"
-#include "storage/ColumnType.h"
+#include "schema/ColumnType.h"
 
 #include <utility>
 

@@ -3,15 +3,15 @@
 #include "core/AddressSpace.h"
 #include "core/ReadFully.h"
 #include "core/WorkerPool.h"
+#include "schema/Identifiers.h"
+#include "schema/Schema.h"
 #include "storage/CipherFile.h"
 #include "storage/CipherFiles.h"
 #include "storage/EntryDigest.h"
 #include "storage/FileHeader.h"
-#include "storage/Identifiers.h"
 #include "storage/IndexEntries.h"
 #include "storage/KeyOrder.h"
 #include "storage/PageLayout.h"
-#include "storage/Schema.h"
 #include "storage/StoredDatabase.h"
 #include "storage/WrittenPages.h"
 
@@ -51,15 +51,6 @@ qint64 boundOf(ColumnType type) {
         return -1;
     default:
         return StoredLimits::kShortText;
-    }
-}
-
-// The table the program defines for a stored table's name, or null.
-const TableDef* definitionOf(const QString& name) {
-    try {
-        return &schemaTable(isValidSessionName(name) ? QStringLiteral("SesData") : name);
-    } catch (const std::out_of_range&) {
-        return nullptr; // the engine's sequence table
     }
 }
 
@@ -882,7 +873,7 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
         tree.counted = table;
         if (table) {
             tree.sessions = SameName(row.name, QLatin1String("tblsession"));
-            tree.definition = definitionOf(row.name);
+            tree.definition = StoredTableDefinition(row.name);
             // The engine's sequence table: a name and a number.
             tree.columns = tree.definition ? qsizetype(tree.definition->columns.size()) : 2;
             if (tree.definition && limits == Limits::Checked) {

@@ -1,8 +1,8 @@
 #include "storage/ProgramSchema.h"
 
-#include "storage/Identifiers.h"
-#include "storage/Indexes.h"
-#include "storage/Schema.h"
+#include "schema/Identifiers.h"
+#include "schema/Indexes.h"
+#include "schema/Schema.h"
 
 #include <QHash>
 #include <QList>
@@ -242,9 +242,9 @@ std::optional<ProgramIndex> programIndex(const QString& name) {
     const QString suffix = QStringLiteral("_vno");
     if (FoldedName(name).startsWith(prefix) && FoldedName(name).endsWith(suffix)) {
         QString table = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
-        if (SameName(table, QLatin1String("SesData")))
-            table = QStringLiteral("SesData");
-        if (isValidSessionName(table) || table == QLatin1String("SesData"))
+        if (SameName(table, QLatin1String(kSessionFeeTable)))
+            table = QLatin1String(kSessionFeeTable);
+        if (isValidSessionName(table) || table == QLatin1String(kSessionFeeTable))
             return ProgramIndex{sessionIndexName(table), table, {QStringLiteral("vno")}};
     }
     return std::nullopt;
@@ -259,7 +259,7 @@ std::optional<Expected> expectedObject(const SchemaRow& object) {
         if (isValidSessionName(object.name)) {
             const QByteArray name = object.name.toLatin1();
             const TableDef session{name.constData(),
-                                   schemaTable(QStringLiteral("SesData")).columns};
+                                   schemaTable(QLatin1String(kSessionFeeTable)).columns};
             return Expected{object.type, object.name, object.name, createTableSql(session)};
         }
         try {
@@ -288,7 +288,7 @@ std::optional<Expected> expectedObject(const SchemaRow& object) {
 // the same columns, each with its affinity's type.
 QString sessionTableCopySql(const QString& name) {
     QStringList columns;
-    for (const ColumnDef& column : schemaTable(QStringLiteral("SesData")).columns)
+    for (const ColumnDef& column : schemaTable(QLatin1String(kSessionFeeTable)).columns)
         columns << quoteIdentifier(QLatin1String(column.name)) + (column.type == ColumnType::Whole
                                                                       ? QStringLiteral(" INT")
                                                                       : QStringLiteral(" REAL"));

@@ -5,7 +5,7 @@
 #include "core/SharedValues.h"
 #include "db/Database.h"
 #include "reports/MainReportControls.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 #include "students/StudentParts.h"
 #include "students/StudentPrints.h"
 #include "students/StudentRecordWindow.h"

@@ -3,7 +3,7 @@
 #include "core/ProgramFolder.h"
 #include "reports/PrepareReport.h"
 #include "reports/ReportControl.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 namespace qm {
 

@@ -8,8 +8,8 @@
 #include "db/OneTimeDues.h"
 #include "db/SessionMonths.h"
 #include "db/StudentNumbers.h"
-#include "storage/ColumnType.h"
-#include "storage/Identifiers.h"
+#include "schema/ColumnType.h"
+#include "schema/Identifiers.h"
 
 #include <QStringList>
 #include <charconv>

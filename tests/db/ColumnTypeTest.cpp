@@ -1,9 +1,9 @@
-#include "storage/ColumnType.h"
+#include "schema/ColumnType.h"
 
 #include "core/DbError.h"
 #include "db/ColumnValues.h"
 #include "db/NextNumber.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

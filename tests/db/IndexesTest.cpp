@@ -1,4 +1,4 @@
-#include "storage/Indexes.h"
+#include "schema/Indexes.h"
 
 #include "TempProgramFolder.h"
 #include "db/Database.h"

@@ -4,9 +4,9 @@
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
 #include "db/Database.h"
-#include "storage/ColumnType.h"
-#include "storage/Identifiers.h"
-#include "storage/Schema.h"
+#include "schema/ColumnType.h"
+#include "schema/Identifiers.h"
+#include "schema/Schema.h"
 
 #include <QStringList>
 #include <functional>

@@ -7,7 +7,7 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/TableCopy.h"
-#include "storage/Schema.h"
+#include "schema/Schema.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "reports/DefaultTemplates.h"
 #include "reports/ReportTemplate.h"
-#include "storage/Schema.h"
+#include "schema/Schema.h"
 #include "words/DateWords.h"
 #include "words/NumberWords.h"
 

@@ -14,8 +14,8 @@
 #include "setup/BackupWindows.h"
 #include "setup/HuffmanCodec.h"
 #include "setup/NewSessionWindow.h"
-#include "storage/Indexes.h"
-#include "storage/Schema.h"
+#include "schema/Indexes.h"
+#include "schema/Schema.h"
 #include "ui/StyledButton.h"
 
 #include <QDir>
@@ -371,9 +371,8 @@ TEST_F(CraftedBackupTest, BackupInWriteAheadLogModeIsRefusedAsDamaged) {
     EXPECT_EQ(DbConnection().scalar(QStringLiteral("SELECT name FROM school WHERE vno = 1")),
               "Ali");
     EXPECT_TRUE(QString::fromUtf8(readFile(Log::path()))
-                    .contains(QStringLiteral("The restored database is damaged: its first page's "
-                                             "header says it keeps a write-ahead log, which the "
-                                             "program never does.")));
+                    .contains(QStringLiteral(" is damaged: its first page's header says it keeps "
+                                             "a write-ahead log, which the program never does.")));
     EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("Main_bk.mdb-shm"))));
 }
 

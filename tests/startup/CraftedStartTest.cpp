@@ -12,7 +12,7 @@
 #include "db/Database.h"
 #include "db/SchemaSetup.h"
 #include "storage/CipherFile.h"
-#include "storage/Schema.h"
+#include "schema/Schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/SessionMonths.h"
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <QImage>
 #include <QSet>

@@ -13,7 +13,7 @@
 #include "db/Database.h"
 #include "storage/AccountFeed.h"
 #include "storage/CipherFile.h"
-#include "storage/Schema.h"
+#include "schema/Schema.h"
 #include "storage/StoredDatabase.h"
 #include "storage/TableTree.h"
 

@@ -9,7 +9,7 @@
 #include "db/Connection.h"
 #include "db/FreshDatabase.h"
 #include "setup/BackupRestore.h"
-#include "storage/Schema.h"
+#include "schema/Schema.h"
 
 #include <QDir>
 #include <QFile>

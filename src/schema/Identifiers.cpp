@@ -1,4 +1,4 @@
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include "core/DbError.h"
 

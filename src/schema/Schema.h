@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/ColumnType.h"
+#include "schema/ColumnType.h"
 
 #include <QString>
 #include <vector>
@@ -21,6 +21,13 @@ struct TableDef {
 // that whole-row access relies on.  Session fee tables are copies of SesData.
 const std::vector<TableDef>& schemaTables();
 const TableDef& schemaTable(const QString& name); // throws std::out_of_range
+
+// The table whose columns every session's fee table copies.
+inline constexpr char kSessionFeeTable[] = "SesData";
+// The program's definition of a table stored under `name`: a session's fee
+// table (a name of digits) has SesData's; null for a name the program
+// defines no table for (such as the engine's sequence table).
+const TableDef* StoredTableDefinition(const QString& name);
 
 // The columns of a table's CREATE statement, each name quoted, with its type.
 QString columnsSql(const TableDef& table);

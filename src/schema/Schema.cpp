@@ -1,6 +1,6 @@
-#include "storage/Schema.h"
+#include "schema/Schema.h"
 
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 #include <QStringList>
 #include <stdexcept>
@@ -478,6 +478,15 @@ const TableDef& schemaTable(const QString& name) {
             return table;
     }
     throw std::out_of_range("no such table in the schema");
+}
+
+const TableDef* StoredTableDefinition(const QString& name) {
+    const QString defined = isValidSessionName(name) ? QString::fromLatin1(kSessionFeeTable) : name;
+    for (const TableDef& table : schemaTables()) {
+        if (SameName(defined, QLatin1String(table.name)))
+            return &table;
+    }
+    return nullptr;
 }
 
 QString columnsSql(const TableDef& table) {

@@ -1,6 +1,6 @@
-#include "storage/Indexes.h"
+#include "schema/Indexes.h"
 
-#include "storage/Identifiers.h"
+#include "schema/Identifiers.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "storage/ColumnType.h"
+#include "schema/ColumnType.h"
 
 namespace qm {
 
