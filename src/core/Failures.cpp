@@ -135,4 +135,13 @@ CaughtFailure CurrentFailure() noexcept {
     return failure;
 }
 
+QString AsClause(const QString& message) {
+    QString text = message.trimmed();
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
 } // namespace qm

@@ -48,4 +48,8 @@ struct CaughtFailure {
 // (short of memory to say why, the reason may be empty).
 CaughtFailure CurrentFailure() noexcept;
 
+// A message as a clause to follow a colon: its first letter small, no full
+// stop at its end.
+QString AsClause(const QString& message);
+
 } // namespace qm

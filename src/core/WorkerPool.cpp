@@ -6,6 +6,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <semaphore>
+#include <utility>
 
 namespace qm {
 
@@ -179,6 +180,21 @@ bool WorkerPool::forEach(qint64 count, const std::function<bool(qint64 index)>& 
     if (failure)
         std::rethrow_exception(failure);
     return !stopped.load();
+}
+
+AwaitedTask::~AwaitedTask() {
+    if (!m_ticket)
+        return;
+    try {
+        m_workers.wait(m_ticket);
+    } catch (...) {
+        // Its failure was told by whoever waited first, or no longer matters.
+    }
+}
+
+void AwaitedTask::wait() {
+    WorkerPool::Ticket ticket = std::exchange(m_ticket, nullptr);
+    m_workers.wait(ticket);
 }
 
 } // namespace qm

@@ -60,4 +60,22 @@ private:
     std::vector<unsigned long> m_threads; // pthread_t
 };
 
+// A task on a pool that the scope which made it waits for before it ends,
+// however it ends: the task may use what the scope holds.  wait() waits and
+// throws what the task threw; the destructor waits and drops it, as whoever
+// needed the task's outcome waited for it already.
+class AwaitedTask {
+public:
+    AwaitedTask(WorkerPool& workers, WorkerPool::Ticket ticket)
+        : m_workers(workers), m_ticket(std::move(ticket)) {}
+    ~AwaitedTask();
+    AwaitedTask(const AwaitedTask&) = delete;
+    AwaitedTask& operator=(const AwaitedTask&) = delete;
+    void wait();
+
+private:
+    WorkerPool& m_workers;
+    WorkerPool::Ticket m_ticket;
+};
+
 } // namespace qm

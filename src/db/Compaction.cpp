@@ -6,17 +6,16 @@
 #include "core/Log.h"
 #include "core/WorkerPool.h"
 #include "db/Connection.h"
+#include "db/CopyProof.h"
 #include "db/SchemaCheck.h"
 #include "storage/AccountFeed.h"
 #include "storage/CipherFile.h"
 #include "storage/CipherFiles.h"
 #include "storage/FileHeader.h"
-#include "schema/Identifiers.h"
 #include "storage/PageAccount.h"
 #include "storage/ProgramSchema.h"
 #include "storage/SecondEngine.h"
 #include "storage/StoredContent.h"
-#include "storage/StoredDatabase.h"
 #include "storage/WrittenPages.h"
 
 #include <QElapsedTimer>
@@ -24,7 +23,6 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -188,188 +186,6 @@ bool isFullDisk(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
-// ---- what the copy is checked against ----
-
-struct Facts {
-    std::vector<std::pair<QString, qint64>> rows; // every table's, by name
-    qint64 userVersion = 0;
-    qint64 applicationId = 0;
-};
-
-// The user version and the application id of page 1, as the engine reads them.
-void versionsOf(Connection& connection, Facts& facts) {
-    facts.userVersion = connection.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
-    facts.applicationId = connection.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
-}
-
-// A task on the workers that the way out waits for: it uses what the
-// caller's frame holds.
-class Awaited {
-public:
-    Awaited(WorkerPool& workers, WorkerPool::Ticket ticket)
-        : m_workers(workers), m_ticket(std::move(ticket)) {}
-    ~Awaited() {
-        if (m_ticket) {
-            try {
-                m_workers.wait(m_ticket);
-            } catch (...) {
-                // Its failure was told by whoever waited first, or no longer matters.
-            }
-        }
-    }
-    Awaited(const Awaited&) = delete;
-    Awaited& operator=(const Awaited&) = delete;
-    void wait() {
-        WorkerPool::Ticket ticket = std::exchange(m_ticket, nullptr);
-        m_workers.wait(ticket);
-    }
-
-private:
-    WorkerPool& m_workers;
-    WorkerPool::Ticket m_ticket;
-};
-
-// A copy that did not pass its check: the other way may still make one.
-class CopyRefused : public DbError {
-public:
-    using DbError::DbError;
-};
-
-[[noreturn]] void checkFailed(const QString& why) {
-    throw CopyRefused(DbError::NotADatabase,
-                      QStringLiteral("the copy did not pass its check: %1").arg(why));
-}
-
-QString sentence(const QString& reason) {
-    QString text = reason.trimmed();
-    while (text.endsWith(u'.'))
-        text.chop(1);
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
-    return text;
-}
-
-// The copy read back from its file on the workers, every page proved (a page
-// lost or torn on its way to the disk, all zeros among them, does not prove):
-// as it was written where `written` noted it, else by its HMAC; and
-// accounted for as a copy the program made; each table's rows as its own
-// tree counts them.
-std::vector<std::pair<QString, qint64>> proveEveryPage(const QString& copy,
-                                                       const FileCipher& cipher,
-                                                       WorkerPool& workers,
-                                                       const WrittenPages* written) {
-    try {
-        return AccountEveryPage(copy, cipher, workers, PageAccount::Limits::Unchecked, written)
-            .rows();
-    } catch (const DbError& error) {
-        checkFailed(QStringLiteral("it is not whole (%1)").arg(sentence(error.message())));
-    }
-}
-
-// The copy as the encrypted engine opened on it with the key finds it: its
-// schema read, the user version and the application id.
-Facts openCopy(const QString& copy, const QString& key, const FirstPage& proved) {
-    Connection connection;
-    connection.open(copy, key, proved);
-    // The engine parses every definition of the schema as it reads it.
-    connection.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    Facts facts;
-    versionsOf(connection, facts);
-    return facts;
-}
-
-// The copy read as the program and the encrypted engine read it: page 1 as
-// the program writes it and the engine's own reading of it on a worker from
-// then on; every page proved and accounted for on the calling thread's watch
-// meanwhile (finish()), the rows of each table counted.  Throws (checkFailed)
-// when the copy is not so.
-class CopyCheck {
-public:
-    // `written`: the pages as the program wrote them, where it noted them.
-    CopyCheck(const QString& copy, const QString& key, WorkerPool& workers,
-              const WrittenPages* written = nullptr)
-        : m_copy(copy), m_key(key), m_workers(workers), m_written(written) {
-        step(CompactionStep::CheckCopy, copy);
-        try {
-            m_first = CheckFirstPage(copy, key);
-        } catch (const DbError& error) {
-            checkFailed(QStringLiteral("its first page is not sound (%1)").arg(error.message()));
-        }
-        if (m_first.pageSize != Connection::kPageSize || !m_first.cipher)
-            checkFailed(QStringLiteral("its first page names another page size"));
-        m_opening.emplace(workers,
-                          workers.submit([this] { m_facts = openCopy(m_copy, m_key, m_first); }));
-    }
-
-    Facts finish() {
-        std::vector<std::pair<QString, qint64>> rows =
-            proveEveryPage(m_copy, *m_first.cipher, m_workers, m_written);
-        try {
-            m_opening->wait();
-        } catch (const DbError& error) {
-            checkFailed(QStringLiteral("the engine could not read it (%1)").arg(error.message()));
-        }
-        m_facts.rows = std::move(rows);
-        return m_facts;
-    }
-
-    // Page 1 as it was proved, handed on to whoever opens the copy next.
-    const FirstPage& first() const { return m_first; }
-
-private:
-    QString m_copy;
-    QString m_key;
-    WorkerPool& m_workers;
-    const WrittenPages* m_written;
-    FirstPage m_first;
-    Facts m_facts;
-    std::optional<Awaited> m_opening; // last: waited for before the rest goes
-};
-
-Facts readCopy(const QString& copy, const QString& key, WorkerPool& workers, FirstPage& first) {
-    CopyCheck check(copy, key, workers);
-    const Facts facts = check.finish();
-    first = check.first();
-    return facts;
-}
-
-// What the copy holds that the source does not, or empty when it holds the
-// same.
-QString copyDiffers(const Facts& copied, const Facts& source) {
-    if (copied.userVersion != source.userVersion || copied.applicationId != source.applicationId)
-        return QStringLiteral("its user version or application id differs");
-    for (const auto& counted : source.rows) {
-        // Named apart: clang cannot capture a structured binding in a lambda.
-        const auto& table = counted.first;
-        const auto& rows = counted.second;
-        const auto found =
-            std::find_if(copied.rows.begin(), copied.rows.end(),
-                         [&](const auto& row) { return SameName(row.first, table); });
-        if (found == copied.rows.end())
-            return QStringLiteral("the table %1 is missing").arg(table);
-        if (found->second != rows)
-            return QStringLiteral("the table %1 holds %2 rows against the database's %3")
-                .arg(table)
-                .arg(found->second)
-                .arg(rows);
-    }
-    if (copied.rows.size() != source.rows.size())
-        return QStringLiteral("it holds tables the database does not");
-    return {};
-}
-
-// A whole copy that holds other rows than the source, counted in its own
-// trees and as the engine counts them, was made from a source that holds
-// them otherwise than its account found: the source is damaged, and no
-// other way would copy it better.
-void judgeCopy(const Facts& copied, const Facts& source, const QString& path) {
-    if (const QString differs = copyDiffers(copied, source); !differs.isEmpty())
-        throw DbError(DbError::Damaged,
-                      DamagedMessage(path, QStringLiteral("its compacted copy does not hold what "
-                                                          "it holds (%1)")
-                                               .arg(differs)));
-}
-
 // ---- the owner and mode of main.mdb, kept ----
 
 QString accountName(uid_t uid) {
@@ -448,7 +264,7 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
     connection.exec(QStringLiteral("BEGIN"));
     // What the copy is checked against: these from page 1, each table's
     // rows from the account of the source's pages.
-    Facts facts;
+    CopyFacts facts;
     facts.userVersion = connection.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
     facts.applicationId = connection.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
 
@@ -480,8 +296,8 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
     // What each page of the copy was written as: the proof of the copy
     // reads it back against that.
     WrittenPages written;
-    std::optional<Awaited> syncing;
-    std::optional<CopyCheck> checking;
+    std::optional<AwaitedTask> syncing;
+    std::optional<CopyProof> checking;
     {
         CipherFiles files(workers, engine.baseVfs(), cipherFault());
         files.alterWrittenPages(pageFaultHook());
@@ -507,6 +323,7 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
             const auto copied = [&] {
                 files.finishCopy();
                 syncing.emplace(workers, workers.submit([&] { file.sync(); }));
+                step(CompactionStep::CheckCopy, file.temporaryPath());
                 checking.emplace(file.temporaryPath(), key, workers, &written);
             };
             engine.copy(files.vfs(), "source", "copy", Connection::kPageSize, {}, steps, copied);
@@ -547,7 +364,7 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
     shown.report(kCopiedShare);
     if (!checking || !syncing)
         throw DbError(SQLITE_MISUSE, QStringLiteral("the copy was never checked"));
-    judgeCopy(checking->finish(), facts, source);
+    JudgeCopy(checking->finish(), facts, source);
     syncing->wait();
     step(CompactionStep::PutInPlace, file.temporaryPath());
     // Renamed into place by the caller, which syncs it again; the folder's
@@ -571,7 +388,7 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
     step(CompactionStep::Export);
     ReplacingFile file(target, source);
     const QString copy = file.temporaryPath();
-    Facts facts;
+    CopyFacts facts;
     facts.rows = rows;
     {
         Connection connection;
@@ -598,7 +415,7 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
         sqlite3_progress_handler(connection.handle(), 4000, &ExportWatch::onSteps, &watch);
         try {
             Transaction unit(connection);
-            versionsOf(connection, facts);
+            ReadVersions(connection, facts);
             connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));
             // The engine's export copies neither; the program's files carry them.
             connection.exec(
@@ -616,8 +433,10 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
         connection.exec(QStringLiteral("DETACH DATABASE compacted"));
     }
     shown.report(kCopiedShare);
-    FirstPage copyFirst;
-    judgeCopy(readCopy(copy, key, workers, copyFirst), facts, source);
+    step(CompactionStep::CheckCopy, copy);
+    CopyProof proof(copy, key, workers);
+    JudgeCopy(proof.finish(), facts, source);
+    const FirstPage copyFirst = proof.first();
     step(CompactionStep::PutInPlace, copy);
     // Renamed into place by the caller, which syncs it again; the folder's
     // sync is the caller's to insist on.
@@ -674,10 +493,10 @@ Why whyItFailed() {
             SQLITE_FULL,
             QStringLiteral("The database could not be compacted: the disk has no space for its "
                            "copy (%1).")
-                .arg(sentence(why.reason)));
+                .arg(AsClause(why.reason)));
     throw CompactionFailed(
         why.code,
-        QStringLiteral("The database could not be compacted: %1.").arg(sentence(why.reason)));
+        QStringLiteral("The database could not be compacted: %1.").arg(AsClause(why.reason)));
 }
 
 // A failure leaves no copy, even one that is whole.
@@ -745,7 +564,7 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
                 compactionFailed(why);
             Log::write(QStringLiteral("The compaction's copy by the second engine failed: %1. "
                                       "The encrypted engine exports the database instead.")
-                           .arg(sentence(why.reason)));
+                           .arg(AsClause(why.reason)));
         }
     } else {
         Log::write(QStringLiteral("The encrypted engine's export compacts the database: %1.")

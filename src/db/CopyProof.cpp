@@ -1,0 +1,110 @@
+#include "db/CopyProof.h"
+
+#include "core/Failures.h"
+#include "db/Connection.h"
+#include "schema/Identifiers.h"
+#include "storage/PageAccount.h"
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+[[noreturn]] void refused(const QString& why) {
+    throw CopyRefused(DbError::NotADatabase,
+                      QStringLiteral("the copy did not pass its check: %1").arg(why));
+}
+
+// The copy read back from its file on the workers and accounted for; each
+// table's rows as its own tree counts them.
+std::vector<std::pair<QString, qint64>> proveEveryPage(const QString& copy,
+                                                       const FileCipher& cipher,
+                                                       WorkerPool& workers,
+                                                       const WrittenPages* written) {
+    try {
+        return AccountEveryPage(copy, cipher, workers, PageAccount::Limits::Unchecked, written)
+            .rows();
+    } catch (const DbError& error) {
+        refused(QStringLiteral("it is not whole (%1)").arg(AsClause(error.message())));
+    }
+}
+
+// The copy as the encrypted engine opened on it with the key finds it.
+CopyFacts openCopy(const QString& copy, const QString& key, const FirstPage& proved) {
+    Connection connection;
+    connection.open(copy, key, proved);
+    // The engine parses every definition of the schema as it reads it.
+    connection.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    CopyFacts facts;
+    ReadVersions(connection, facts);
+    return facts;
+}
+
+// What the copy holds that the source does not, or empty when it holds the
+// same.
+QString copyDiffers(const CopyFacts& copied, const CopyFacts& source) {
+    if (copied.userVersion != source.userVersion || copied.applicationId != source.applicationId)
+        return QStringLiteral("its user version or application id differs");
+    for (const auto& counted : source.rows) {
+        // Named apart: clang cannot capture a structured binding in a lambda.
+        const auto& table = counted.first;
+        const auto& rows = counted.second;
+        const auto found =
+            std::find_if(copied.rows.begin(), copied.rows.end(),
+                         [&](const auto& row) { return SameName(row.first, table); });
+        if (found == copied.rows.end())
+            return QStringLiteral("the table %1 is missing").arg(table);
+        if (found->second != rows)
+            return QStringLiteral("the table %1 holds %2 rows against the database's %3")
+                .arg(table)
+                .arg(found->second)
+                .arg(rows);
+    }
+    if (copied.rows.size() != source.rows.size())
+        return QStringLiteral("it holds tables the database does not");
+    return {};
+}
+
+} // namespace
+
+void ReadVersions(Connection& connection, CopyFacts& facts) {
+    facts.userVersion = connection.scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    facts.applicationId = connection.scalar(QStringLiteral("PRAGMA application_id")).toLongLong();
+}
+
+CopyProof::CopyProof(const QString& copy, const QString& key, WorkerPool& workers,
+                     const WrittenPages* written)
+    : m_copy(copy), m_key(key), m_workers(workers), m_written(written) {
+    try {
+        m_first = CheckFirstPage(copy, key);
+    } catch (const DbError& error) {
+        refused(QStringLiteral("its first page is not sound (%1)").arg(error.message()));
+    }
+    if (m_first.pageSize != Connection::kPageSize || !m_first.cipher)
+        refused(QStringLiteral("its first page names another page size"));
+    m_opening.emplace(workers,
+                      workers.submit([this] { m_facts = openCopy(m_copy, m_key, m_first); }));
+}
+
+CopyFacts CopyProof::finish() {
+    std::vector<std::pair<QString, qint64>> rows =
+        proveEveryPage(m_copy, *m_first.cipher, m_workers, m_written);
+    try {
+        m_opening->wait();
+    } catch (const DbError& error) {
+        refused(QStringLiteral("the engine could not read it (%1)").arg(error.message()));
+    }
+    m_facts.rows = std::move(rows);
+    return m_facts;
+}
+
+void JudgeCopy(const CopyFacts& copied, const CopyFacts& source, const QString& path) {
+    if (const QString differs = copyDiffers(copied, source); !differs.isEmpty())
+        throw DbError(DbError::Damaged,
+                      DamagedMessage(path, QStringLiteral("its compacted copy does not hold what "
+                                                          "it holds (%1)")
+                                               .arg(differs)));
+}
+
+} // namespace qm
