@@ -13,8 +13,8 @@ namespace qm {
 
 namespace {
 
-constexpr QColor kTitleColour = detail::vbColor(0x00800000);
-constexpr QColor kVersionColour = detail::vbColor(0x000000C0);
+constexpr QColor kTitleColour = detail::bgr(0x00800000);
+constexpr QColor kVersionColour = detail::bgr(0x000000C0);
 
 // Three centred lines in the given font.
 QLabel* centredLines(QWidget* parent, const QString& text, const QFont& font) {

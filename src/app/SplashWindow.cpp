@@ -34,7 +34,7 @@ SplashWindow::SplashWindow(QWidget* parent)
     m_title->setText(QStringLiteral("Quillmere"));
     m_title->setFont(designFont(QStringLiteral("Buckingham"), 27.75, true));
     m_title->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(fromVbColor(0x00C0FFC0).name()));
+        QStringLiteral("color: %1; background: transparent;").arg(fromBgr(0x00C0FFC0).name()));
     m_title->setGeometry(twipRect(240, 2160, 4815, 2175));
 
     m_version->setFont(designFont(QStringLiteral("Verdana"), 9, true));
@@ -146,8 +146,8 @@ void SplashWindow::paintEvent(QPaintEvent*) {
     // The background picture: a deep green wash under a white line at the top.
     QPainter painter(this);
     QLinearGradient wash(0, 0, 0, height());
-    wash.setColorAt(0, fromVbColor(0x00004000));
-    wash.setColorAt(1, fromVbColor(0x00002000));
+    wash.setColorAt(0, fromBgr(0x00004000));
+    wash.setColorAt(1, fromBgr(0x00002000));
     painter.fillRect(rect(), wash);
     painter.setPen(Qt::white);
     painter.drawLine(0, 0, twipsToPixels(3720), 0);

@@ -23,7 +23,7 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent) {
     const QFont arialBold = designFont(QStringLiteral("Arial"), 8.25, true);
     QLabel* line = parts::label(
         this, QStringLiteral("Connect to Internet and then click 'Check For Updates' button."),
-        arialBold, detail::vbColor(0x000000C0));
+        arialBold, detail::bgr(0x000000C0));
     line->setWordWrap(true);
     parts::placeAt(line, 4320, 960, 5535, 495);
 

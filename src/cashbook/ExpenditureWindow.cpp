@@ -24,7 +24,7 @@
 namespace qm {
 
 namespace {
-constexpr QColor kFrameLightOrange = detail::vbColor(0x00C0E0FF);
+constexpr QColor kFrameLightOrange = detail::bgr(0x00C0E0FF);
 } // namespace
 
 ExpenditureWindow::ExpenditureWindow(QWidget* parent) : QWidget(parent) {

@@ -17,7 +17,7 @@ namespace qm {
 namespace {
 
 QColor windowsColour(quint32 value) {
-    return fromVbColor(value & 0xFFFFFFu);
+    return fromBgr(value & 0xFFFFFFu);
 }
 
 // The picture a named label shows, in the active child window when the owner

@@ -22,7 +22,7 @@ namespace qm {
 
 namespace {
 
-constexpr QColor kOuterFrame = detail::vbColor(0x0080FF80);
+constexpr QColor kOuterFrame = detail::bgr(0x0080FF80);
 constexpr QColor kDefaultMark(0, 112, 0);
 
 QFont windowFont() {

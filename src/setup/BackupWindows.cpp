@@ -35,7 +35,7 @@ QLabel* pictureStrip(QWidget* window, const QString& name) {
     picture->setObjectName(name);
     picture->setPixmap(window->style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(64, 64));
     picture->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    parts::fillBackground(picture, detail::vbColor(0x00800000));
+    parts::fillBackground(picture, detail::bgr(0x00800000));
     parts::placeAt(picture, 0, 0, 1215, 3615);
     return picture;
 }
@@ -58,7 +58,7 @@ FileWorkParts layOutFileWork(QWidget* window, const QString& heading, const QStr
     pictureStrip(window, QStringLiteral("Picture1"));
 
     const QFont bold = designFont(QStringLiteral("Verdana"), 8.25, true);
-    parts::placeAt(parts::label(window, heading, bold, detail::vbColor(0x00800000)), 1440, 240,
+    parts::placeAt(parts::label(window, heading, bold, detail::bgr(0x00800000)), 1440, 240,
                    5535, 375);
     parts::placeAt(parts::label(window, prompt, bold), 1440, 840, 5535, 255);
     path->setFont(bold);
@@ -177,7 +177,7 @@ FolderChooserWindow::FolderChooserWindow(QWidget* parent) : QWidget(parent) {
     parts::placeAt(m_folders, 120, 120, 4335, 2655);
     QLabel* caption = parts::label(this, QStringLiteral("Current Selected Path ..."), bold);
     parts::placeAt(caption, 120, 2880, 4335, 255);
-    m_path = parts::label(this, QString(), bold, detail::vbColor(0x00800000));
+    m_path = parts::label(this, QString(), bold, detail::bgr(0x00800000));
     m_path->setObjectName(QStringLiteral("lblPath"));
     m_path->setWordWrap(true);
     parts::placeAt(m_path, 120, 3180, 4335, 495);

@@ -2,8 +2,8 @@
 
 namespace qm {
 
-QColor fromVbColor(quint32 bbggrr) {
-    return detail::vbColor(bbggrr);
+QColor fromBgr(quint32 bbggrr) {
+    return detail::bgr(bbggrr);
 }
 
 } // namespace qm

@@ -14,7 +14,7 @@ namespace {
 
 TEST(Colors, DesignValuesAreBlueGreenRedFromTheLeft) {
     struct Case {
-        quint32 vb;
+        quint32 bgr;
         int red, green, blue;
     };
     const Case cases[] = {
@@ -26,8 +26,8 @@ TEST(Colors, DesignValuesAreBlueGreenRedFromTheLeft) {
         {0x00000000, 0, 0, 0},       {0x00FFFFFF, 255, 255, 255},
     };
     for (const Case& c : cases) {
-        const QColor color = fromVbColor(c.vb);
-        EXPECT_EQ(color, QColor(c.red, c.green, c.blue)) << std::hex << c.vb;
+        const QColor color = fromBgr(c.bgr);
+        EXPECT_EQ(color, QColor(c.red, c.green, c.blue)) << std::hex << c.bgr;
         EXPECT_EQ(color.alpha(), 255);
     }
     EXPECT_EQ(colors::kButtonFaceGrey, QColor(224, 224, 224));
