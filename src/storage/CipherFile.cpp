@@ -3,7 +3,6 @@
 #include "core/DbError.h"
 #include "core/Log.h"
 #include "core/ReadFully.h"
-#include "core/WorkerPool.h"
 #include "storage/AesCbc.h"
 #include "storage/KeyDerivation.h"
 #include "storage/PageSizes.h"
@@ -14,18 +13,11 @@
 #include <QSet>
 #include <QtEndian>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
-#include <sqlite3.h>
-#include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -379,10 +371,6 @@ FirstPageWatch SetFirstPageWatch(FirstPageWatch watch) {
 
 namespace {
 
-// Pages are verified and decrypted a chunk at a time, chunks handed out in turn
-// to a few threads: the cipher, not the copy, is what a large file waits for.
-constexpr qsizetype kChunkBytes = qsizetype(1) << 20;
-constexpr unsigned kThreads = 4;
 // The engine's lock bytes begin here; the page that holds them is never used.
 constexpr qint64 kLockByteOffset = qint64(1) << 30;
 
@@ -430,148 +418,6 @@ Layout layoutOf(const QByteArray& plain, qint64 fileSize, int pageSize, const QS
     return layout;
 }
 
-// The pages whose HMAC failed, gathered from every thread; past `limit` (as
-// many as the free list can hold) the file is damaged whatever they are.
-class Unverified {
-public:
-    explicit Unverified(qint64 limit) : m_limit(limit) {}
-    // False once there are more than the limit.
-    bool add(std::uint32_t page) {
-        QMutexLocker lock(&m_mutex);
-        m_pages.push_back(page);
-        return qint64(m_pages.size()) <= m_limit;
-    }
-    std::vector<std::uint32_t> sorted() {
-        QMutexLocker lock(&m_mutex);
-        std::sort(m_pages.begin(), m_pages.end());
-        return m_pages;
-    }
-
-private:
-    QMutex m_mutex;
-    std::vector<std::uint32_t> m_pages;
-    qint64 m_limit;
-};
-
-// Verifies the HMAC of each page of `data` in [begin, end) of the file
-// (data[0] is the file's byte `base`).  A page that fails is handed to
-// `unverified` (the lock-byte page excepted).  False when `unverified` says
-// to stop.
-bool verifyPages(const unsigned char* data, qsizetype base, qsizetype begin, qsizetype end,
-                 const FileCipher& cipher, std::uint32_t lockPage, Unverified& unverified) {
-    const qsizetype pageSize = cipher.pageSize();
-    for (qsizetype at = begin; at < end; at += pageSize) {
-        const auto page = std::uint32_t(at / pageSize + 1);
-        if (!cipher.authentic(data + (at - base), page) && page != lockPage &&
-            !unverified.add(page))
-            return false;
-    }
-    return true;
-}
-
-// Buffers for the chunks being read, one per chunk at work and kept for the
-// next: as many as there are threads, never one per chunk.
-class ChunkBuffers {
-public:
-    explicit ChunkBuffers(size_t bytes) : m_bytes(bytes) {}
-
-    class Lease {
-    public:
-        explicit Lease(ChunkBuffers& owner) : m_owner(owner), m_buffer(owner.take()) {}
-        ~Lease() { m_owner.give(std::move(m_buffer)); }
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        unsigned char* data() { return m_buffer->data(); }
-
-    private:
-        ChunkBuffers& m_owner;
-        std::unique_ptr<std::vector<unsigned char>> m_buffer;
-    };
-
-private:
-    std::unique_ptr<std::vector<unsigned char>> take() {
-        {
-            const std::lock_guard lock(m_mutex);
-            if (!m_free.empty()) {
-                auto buffer = std::move(m_free.back());
-                m_free.pop_back();
-                return buffer;
-            }
-        }
-        return std::make_unique<std::vector<unsigned char>>(m_bytes);
-    }
-    void give(std::unique_ptr<std::vector<unsigned char>> buffer) {
-        const std::lock_guard lock(m_mutex);
-        m_free.push_back(std::move(buffer));
-    }
-
-    const size_t m_bytes;
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<std::vector<unsigned char>>> m_free;
-};
-
-// Runs `work(begin, end, buffer)` over `total` bytes in chunks of whole
-// pages, on up to kThreads threads (this one among them), until every chunk is
-// done or one call returns false, which stops handing out the others.  Each
-// call has a buffer of at least a chunk to itself.  True when every chunk was
-// done.
-template <typename Work> bool everyChunk(qsizetype total, int pageSize, const Work& work) {
-    const qsizetype chunk = std::max<qsizetype>(pageSize, kChunkBytes / pageSize * pageSize);
-    const qsizetype chunks = (total + chunk - 1) / chunk;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int helpers = int(std::min<qsizetype>({cores, qsizetype(kThreads), chunks})) - 1;
-    WorkerPool workers(std::max(0, helpers), &FileCipher::releaseThreadContexts);
-    ChunkBuffers buffers{size_t(chunk)};
-    return workers.forEach(chunks, [&](qint64 index) {
-        const qsizetype begin = qsizetype(index) * chunk;
-        ChunkBuffers::Lease buffer(buffers);
-        return work(begin, std::min(total, begin + chunk), buffer.data());
-    });
-}
-
-// Where the file's bytes come from: `load` copies [offset, offset + size)
-// into `into` and says whether it could, having noted why not.
-using Loader = std::function<bool(qsizetype offset, qsizetype size, unsigned char* into)>;
-
-// Every unverified page must be a leaf of the free list, which the engine
-// never reads; the trunks that list them are used pages and must be verified.
-// `page` gives a page decrypted, or null when it is not verified.
-void checkUnusedPages(const std::vector<std::uint32_t>& unverified, const Layout& layout,
-                      int pageSize, const std::function<const unsigned char*(std::uint32_t)>& page,
-                      const QString& path) {
-    std::vector<char> leaf(unverified.size(), 0);
-    const auto indexOf = [&unverified](std::uint32_t number) -> qsizetype {
-        const auto at = std::lower_bound(unverified.begin(), unverified.end(), number);
-        return at != unverified.end() && *at == number ? at - unverified.begin() : -1;
-    };
-    const std::uint32_t leavesPerTrunk = std::uint32_t((pageSize - FileCipher::kReserve) / 4 - 2);
-    QSet<std::uint32_t> trunks;
-    for (std::uint32_t trunk = layout.firstTrunk; trunk != 0;) {
-        // A list that leaves the file, loops or outgrows its count lists
-        // nothing for certain: the page is then taken as used.
-        if (trunk < 2 || trunk > layout.pages || trunks.contains(trunk) ||
-            qint64(trunks.size()) >= qint64(layout.freePages) || indexOf(trunk) >= 0)
-            damaged(path, indexOf(trunk) >= 0 ? trunk : unverified.front());
-        trunks.insert(trunk);
-        const unsigned char* data = page(trunk);
-        if (!data)
-            damaged(path, trunk);
-        const std::uint32_t leaves = bigEndian32(data + 4);
-        if (leaves > leavesPerTrunk)
-            damaged(path, unverified.front());
-        for (std::uint32_t i = 0; i < leaves; ++i) {
-            const qsizetype index = indexOf(bigEndian32(data + 8 + 4 * i));
-            if (index >= 0)
-                leaf[size_t(index)] = 1;
-        }
-        trunk = bigEndian32(data);
-    }
-    for (size_t i = 0; i < unverified.size(); ++i) {
-        if (!leaf[i])
-            damaged(path, unverified[i]);
-    }
-}
-
 void logUnusedParts(const QString& path, const PageVerification& verification) {
     if (verification.unverifiedFreePages == 0 && verification.trailingBytes == 0)
         return;
@@ -583,105 +429,39 @@ void logUnusedParts(const QString& path, const PageVerification& verification) {
                    .arg(verification.trailingBytes));
 }
 
-// Verifies the HMAC of every page the database uses, reading the file a
-// chunk at a time, each chunk into the buffer of the thread that verifies
-// it.  Throws as AuthenticateEveryPage.
-PageVerification verifyFile(const QString& path, qint64 size, const FileCipher& cipher,
-                            const Loader& load) {
-    const int pageSize = cipher.pageSize();
-    if (size < pageSize)
-        notADatabase(path);
-    // Page 1 first: its header says which pages the database has.
-    std::vector<unsigned char> first(size_t(pageSize), 0);
-    if (!load(0, pageSize, first.data()))
-        return {};
-    if (!cipher.authentic(first.data(), 1))
-        notADatabase(path);
-    const QByteArray header = cipher.decrypt(first.data(), 1);
-    if (header.size() < 100)
-        notADatabase(path);
-    const Layout layout = layoutOf(header, size, pageSize, path);
-    const qsizetype total = layout.pages * pageSize;
-    Unverified unverified(layout.freePages);
-    std::atomic<bool> loaded{true};
-    const bool whole =
-        everyChunk(total, pageSize, [&](qsizetype begin, qsizetype end, unsigned char* buffer) {
-            if (!load(begin, end - begin, buffer)) {
-                loaded.store(false);
-                return false;
-            }
-            return verifyPages(buffer, begin, begin, end, cipher, layout.lockPage, unverified);
-        });
-    if (!loaded.load())
-        return {};
-    const std::vector<std::uint32_t> pages = unverified.sorted();
-    if (!whole)
-        damaged(path, pages.front());
-    PageVerification verification;
-    verification.pages = layout.pages;
-    verification.trailingBytes = layout.trailingBytes;
-    verification.unverifiedFreePages = qint64(pages.size());
-    if (!pages.empty()) {
-        std::vector<unsigned char> buffer(static_cast<size_t>(pageSize));
-        checkUnusedPages(
-            pages, layout, pageSize,
-            [&](std::uint32_t number) -> const unsigned char* {
-                if (!load(qsizetype(number - 1) * pageSize, pageSize, buffer.data()) ||
-                    !cipher.authentic(buffer.data(), number))
-                    return nullptr;
-                cipher.decryptInto(buffer.data(), number, buffer.data());
-                return buffer.data();
-            },
-            path);
-    }
-    logUnusedParts(path, verification);
-    return verification;
-}
-
-// The file read with pread, from any thread; a failure is noted once and
-// thrown by rethrow().
+// The file read page by page; a failure is noted and thrown by rethrow().
 class FileLoader {
 public:
     explicit FileLoader(const QString& path) : m_path(path), m_file(path) {
         if (!m_file.open(QIODevice::ReadOnly))
             unreadable(path, m_file);
-        m_fd = m_file.handle();
     }
-    qint64 size() const { return m_file.size(); }
     bool operator()(qsizetype offset, qsizetype size, unsigned char* into) {
-        const qint64 got = ReadFully(m_fd, into, size, offset);
+        const qint64 got = ReadFully(m_file.handle(), into, size, offset);
         if (got < 0) {
-            m_error.store(errno);
+            m_error = errno;
             return false;
         }
         if (got < size) { // the file shrank under us
-            m_shorter.store(true);
+            m_shorter = true;
             return false;
         }
         return true;
     }
     void rethrow() const {
-        if (const int error = m_error.load())
+        if (m_error)
             throw DbError(DbError::FileError, QStringLiteral("\"%1\" could not be read: %2.")
-                                                  .arg(m_path, qt_error_string(error)));
-        if (m_shorter.load())
+                                                  .arg(m_path, qt_error_string(m_error)));
+        if (m_shorter)
             cutShort(m_path);
     }
 
 private:
     QString m_path;
     QFile m_file;
-    int m_fd = -1;
-    std::atomic<int> m_error{0};
-    std::atomic<bool> m_shorter{false};
+    int m_error = 0;
+    bool m_shorter = false;
 };
-
-PageVerification verifyFile(const QString& path, const FileCipher& cipher) {
-    FileLoader file(path);
-    const PageVerification verification = verifyFile(path, file.size(), cipher, std::ref(file));
-    file.rethrow();
-    return verification;
-}
 
 } // namespace
 
@@ -804,10 +584,6 @@ QString DamagedDatabaseMessage(const QString& path) {
 
 std::uint32_t LockBytePage(int pageSize) {
     return std::uint32_t(kLockByteOffset / pageSize + 1);
-}
-
-PageVerification AuthenticateEveryPage(const QString& path, const FileCipher& cipher) {
-    return verifyFile(path, cipher);
 }
 
 namespace {

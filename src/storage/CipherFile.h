@@ -114,25 +114,17 @@ FirstPage ProvedFirstPage(const QString& path, const QString& key, const FirstPa
 using FirstPageWatch = std::function<void(const QString& path)>;
 FirstPageWatch SetFirstPageWatch(FirstPageWatch watch);
 
-// What the verification of every page found.  The database's pages are those its
-// header counts (a header that does not count them: every whole page of the
-// file).  Pages the engine never reads need not carry their HMAC: the page
-// that holds the file's lock bytes at 1 GiB (never written) and the leaves of
-// the free list; nor do bytes after the last page.  A compaction leaves them
-// out.
+// What a compaction leaves out of a file.  The database's pages are those
+// its header counts (a header that does not count them: every whole page of
+// the file).  Pages the engine never reads need not carry their HMAC: the
+// page that holds the file's lock bytes at 1 GiB (never written) and the
+// leaves of the free list; nor do bytes after the last page.
 struct PageVerification {
     qint64 pages = 0;
     // Free-list leaves whose HMAC fails (the lock-byte page not counted).
     qint64 unverifiedFreePages = 0;
     qint64 trailingBytes = 0;
 };
-
-// Reads the whole file and verifies every page the database uses, a few at a
-// time on a few threads.  Throws DbError(Damaged) at a used page that fails
-// its HMAC or a file shorter than its header says, DbError(NotADatabase)
-// when page 1 is not verified, DbError(FileError) when it cannot be read.
-// Unused parts that do not verify are written to the log.
-PageVerification AuthenticateEveryPage(const QString& path, const FileCipher& cipher);
 
 // The database's pages read one at a time from the file, each verified and
 // decrypted as it is read, laid out as the engine reads them (page 1 with its
@@ -163,11 +155,11 @@ private:
     std::uint32_t m_unverified = 0; // the first page that did not verify
 };
 
-// Counts, without reading the pages the database uses, what the verification of
-// every page would leave out: free-list leaves that do not verify (the trunks
-// listing them followed as far as they verify) and bytes after the last page;
-// writes them to the log when there are any.  The compaction leaves them
-// out.  Reads page 1 first; throws as CheckFirstPage.
+// Counts, without reading the pages the database uses, what a compaction
+// leaves out: free-list leaves that do not verify (the trunks listing them
+// followed as far as they verify) and bytes after the last page; writes them
+// to the log when there are any.  Reads page 1 first; throws as
+// CheckFirstPage.
 PageVerification NoteUnusedParts(const QString& path, const FileCipher& cipher);
 // The same from page 1 as `first` proved it: a file whose header counts no
 // free page is not read at all.  Throws DbError(Damaged) when the header

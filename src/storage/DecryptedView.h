@@ -12,8 +12,8 @@ namespace qm {
 // keeping its reserve), each page decrypted as the engine reads it, through a
 // read-only file system of the program's own: reads past the end come back
 // as zeros, as from a file, writes are refused and no journal is ever found
-// beside it.  Pages are decrypted, their HMAC not verified: verify the file
-// first (AuthenticateEveryPage).  Opened with Connection::openView.
+// beside it.  Pages are decrypted, not proved: the file's account proves
+// them (StoredContentProblem).  Opened with Connection::openView.
 class DecryptedView {
 public:
     DecryptedView(const QString& path, const FileCipher& cipher);

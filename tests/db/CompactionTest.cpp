@@ -2,6 +2,7 @@
 
 #include "EveryRow.h"
 #include "FileSizeLimit.h"
+#include "ProvedPages.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "core/DbError.h"
@@ -298,8 +299,9 @@ TEST_F(CompactionTest, EitherWayCopiesEveryRowIntoWholeProvedPages) {
                           QStringLiteral("ok"));
                 EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
             }
-            EXPECT_NO_THROW(AuthenticateEveryPage(
-                target, FileCipher(DatabaseKey(), salt, Connection::kPageSize)));
+            EXPECT_TRUE(
+                test::UnprovedPages(target, FileCipher(DatabaseKey(), salt, Connection::kPageSize))
+                    .empty());
             EXPECT_EQ(test::EveryRow(target), rows);
             EXPECT_FALSE(test::readFile(target).contains("Filler 1")) << "no plaintext on disk";
             EXPECT_TRUE(leftovers(folder.path()) == QStringList{QStringLiteral("copy.mdb")});
@@ -711,8 +713,8 @@ TEST_F(CompactionTest, ACopyWithAPageLostOnItsWayToTheDiskIsRefusedAndTheExportM
                     log.contains(QStringLiteral("page %1 ").arg(c.page)))
             << log.toStdString();
         EXPECT_EQ(test::EveryRow(target), rows);
-        EXPECT_NO_THROW(
-            AuthenticateEveryPage(target, *CheckFirstPage(target, DatabaseKey()).cipher));
+        EXPECT_TRUE(
+            test::UnprovedPages(target, *CheckFirstPage(target, DatabaseKey()).cipher).empty());
         EXPECT_EQ(test::readFile(source), before);
         QFile::remove(target);
     }

@@ -1,6 +1,7 @@
 // Start-up with a crafted main.mdb, or a journal beside it that is not its own.
 #include "CraftedFiles.h"
 #include "CraftedPages.h"
+#include "ProvedPages.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
@@ -11,8 +12,8 @@
 #include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/SchemaSetup.h"
-#include "storage/CipherFile.h"
 #include "schema/Schema.h"
+#include "storage/CipherFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,9 +207,10 @@ TEST(CraftedStart, UnusedPagesThatDoNotProveAndBytesAfterTheLastPageAreLeftOut) 
               QStringLiteral("Ali,Bina"));
     CloseDatabase();
     const FirstPage first = CheckFirstPage(database, DatabaseKey());
-    const PageVerification proof = AuthenticateEveryPage(database, *first.cipher);
-    EXPECT_EQ(proof.unverifiedFreePages, 0);
-    EXPECT_EQ(proof.trailingBytes, 0);
+    const PageVerification left = NoteUnusedParts(database, first);
+    EXPECT_EQ(left.unverifiedFreePages, 0);
+    EXPECT_EQ(left.trailingBytes, 0);
+    EXPECT_TRUE(test::UnprovedPages(database, *first.cipher).empty());
     EXPECT_TRUE(test::freeLeaves(database).isEmpty());
 }
 

@@ -5,9 +5,11 @@
 #include "TestFiles.h"
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
+#include "core/WorkerPool.h"
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "storage/DecryptedView.h"
+#include "storage/PageAccount.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -216,17 +218,24 @@ TEST_F(CipherFileTest, RefusesWhatNoKeyOfTheProgramProves) {
     EXPECT_EQ(CheckFirstPage(empty, DatabaseKey()).pageSize, 0);
 }
 
+// A used page that does not prove is named by the account of every page;
+// bytes after the last page are no page of the database.
 TEST_F(CipherFileTest, EveryPageIsProved) {
     const QString path = copyOfDatabase(QStringLiteral("pages.mdb"));
     const FirstPage first = CheckFirstPage(path, DatabaseKey());
     const QByteArray good = readFile(path);
-    EXPECT_EQ(AuthenticateEveryPage(path, *first.cipher).pages, good.size() / 8192);
+    WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+    const auto account = [&] {
+        AccountEveryPage(path, *first.cipher, workers, PageAccount::Limits::Checked);
+    };
+    EXPECT_NO_THROW(account());
+    EXPECT_EQ(NoteUnusedParts(path, *first.cipher).pages, good.size() / 8192);
     QByteArray bytes = good;
     ASSERT_GT(bytes.size(), 3 * 8192);
     bytes[2 * 8192 + 5000] = char(bytes[2 * 8192 + 5000] ^ 0x40); // inside page 3
     writeFile(path, bytes);
     try {
-        AuthenticateEveryPage(path, *first.cipher);
+        account();
         ADD_FAILURE() << "a damaged page was taken";
     } catch (const DbError& error) {
         EXPECT_EQ(error.code(), DbError::Damaged);
@@ -237,10 +246,11 @@ TEST_F(CipherFileTest, EveryPageIsProved) {
     }
     // Bytes after the last page are never read.
     writeFile(path, good + QByteArray(100, '\x7f'));
-    const PageVerification proof = AuthenticateEveryPage(path, *first.cipher);
-    EXPECT_EQ(proof.pages, good.size() / 8192);
-    EXPECT_EQ(proof.trailingBytes, 100);
-    EXPECT_EQ(proof.unverifiedFreePages, 0);
+    EXPECT_NO_THROW(account());
+    const PageVerification left = NoteUnusedParts(path, *first.cipher);
+    EXPECT_EQ(left.pages, good.size() / 8192);
+    EXPECT_EQ(left.trailingBytes, 100);
+    EXPECT_EQ(left.unverifiedFreePages, 0);
 }
 
 // A file of `pages` pages sealed with the program's key and one salt, page 1
@@ -277,9 +287,12 @@ SealedPages sealPages(const FileCipher& cipher, int pages, const QList<FreeTrunk
         QByteArray plain = bytes(size - FileCipher::kReserve - offset);
         auto* data = reinterpret_cast<uchar*>(plain.data());
         if (page == 1) {
-            // Header byte k at k - 16: the page size, the count of pages
-            // (vouched for by bytes 24 and 92 agreeing), the free list.
+            // Header byte k at k - 16: the page size, the journal's
+            // versions and the reserve, the count of pages (vouched for by
+            // bytes 24 and 92 agreeing), the free list.
             qToBigEndian<quint16>(quint16(size), data);
+            data[18 - 16] = data[19 - 16] = 1;
+            data[20 - 16] = FileCipher::kReserve;
             qToBigEndian<quint32>(1, data + 24 - 16);
             qToBigEndian<quint32>(quint32(pages), data + 28 - 16);
             qToBigEndian<quint32>(freeList.isEmpty() ? 0 : freeList.first().page, data + 32 - 16);
@@ -328,20 +341,28 @@ QByteArray decryptedPages(const QString& path, const FileCipher& cipher) {
     return all;
 }
 
-TEST_F(CipherFileTest, EveryUsedPageIsVerifiedAndDecryptsAsWritten) {
+// Every page read through DecryptedPages, then what it tells of a page it
+// did not give.
+void readEveryPage(const QString& path, const FileCipher& cipher) {
+    DecryptedPages pages(path, cipher);
+    for (qint64 number = 1; number <= pages.layout().pages; ++number)
+        pages.page(std::uint32_t(number));
+    pages.throwIfUnread();
+}
+
+TEST_F(CipherFileTest, EveryPageIsProvedAndDecryptsAsWritten) {
     const QByteArray salt("image-test-salt!", FileCipher::kSaltSize);
     for (const int size : {Connection::kPageSize, Connection::kLegacyPageSize}) {
         SCOPED_TRACE(size);
         const FileCipher cipher(DatabaseKey(), salt, size);
-        // Several chunks of work however the pages are shared out.
-        const int pages = 5 * (1 << 20) / size + 3;
+        const int megabytePages = (1 << 20) / size;
+        const int pages = 5 * megabytePages + 3;
         const SealedPages sealed = sealPages(cipher, pages);
         const QString path = scratch.filePath(QStringLiteral("sealed.mdb"));
         writeFile(path, sealed.file);
         EXPECT_EQ(decryptedPages(path, cipher), sealed.image);
-        EXPECT_EQ(AuthenticateEveryPage(path, cipher).pages, pages);
+        EXPECT_EQ(DecryptedPages(path, cipher).layout().pages, pages);
 
-        const int chunkPages = (1 << 20) / size;
         struct Damage {
             const char* name;
             int page;
@@ -351,7 +372,7 @@ TEST_F(CipherFileTest, EveryUsedPageIsVerifiedAndDecryptsAsWritten) {
             {"page 1, its header", 1, 20},
             {"page 2", 2, 0},
             {"a page in the middle", pages / 2, size / 2},
-            {"the first page of a later chunk", 3 * chunkPages + 1, 100},
+            {"the first page past three megabytes", 3 * megabytePages + 1, 100},
             {"the last page's code", pages, size - FileCipher::kReserve + FileCipher::kIvSize},
             {"the last page's IV", pages, size - FileCipher::kReserve},
         };
@@ -360,11 +381,14 @@ TEST_F(CipherFileTest, EveryUsedPageIsVerifiedAndDecryptsAsWritten) {
             const QByteArray damaged = withPageDamaged(sealed.file, size, d.page, d.offset);
             writeFile(path, damaged);
             try {
-                AuthenticateEveryPage(path, cipher);
+                readEveryPage(path, cipher);
                 ADD_FAILURE() << "accepted";
             } catch (const DbError& error) {
-                // Page 1 unverified may as well be another key's.
+                // Page 1 unproved may as well be another key's.
                 EXPECT_EQ(error.code(), d.page == 1 ? DbError::NotADatabase : DbError::Damaged);
+                if (d.page != 1) {
+                    EXPECT_EQ(error.message(), DamagedPageMessage(path, d.page));
+                }
             }
         }
         // Pages in another order, or a file that ends within its last page.
@@ -372,41 +396,45 @@ TEST_F(CipherFileTest, EveryUsedPageIsVerifiedAndDecryptsAsWritten) {
             sealed.file.mid(size, size) + sealed.file.left(size) + sealed.file.mid(2 * size);
         for (const QByteArray& bad : {swapped, sealed.file.left(sealed.file.size() - 1)}) {
             writeFile(path, bad);
-            EXPECT_THROW(AuthenticateEveryPage(path, cipher), DbError);
+            EXPECT_THROW(readEveryPage(path, cipher), DbError);
         }
         // Bytes after the last page are no page of the database.
         writeFile(path, sealed.file + QByteArray(100, '\0'));
         EXPECT_EQ(decryptedPages(path, cipher), sealed.image);
-        EXPECT_EQ(AuthenticateEveryPage(path, cipher).trailingBytes, 100);
+        EXPECT_EQ(NoteUnusedParts(path, cipher).trailingBytes, 100);
     }
     const FileCipher cipher(DatabaseKey(), salt, Connection::kPageSize);
-    EXPECT_THROW(AuthenticateEveryPage(scratch.filePath(QStringLiteral("missing.mdb")), cipher),
-                 DbError);
+    EXPECT_THROW(readEveryPage(scratch.filePath(QStringLiteral("missing.mdb")), cipher), DbError);
 }
 
 // The leaves of the free list are never read: they need not prove, and the
-// image holds zeros in their place.  The trunks that list them are read.
-TEST_F(CipherFileTest, FreeLeavesNeedNotProveButTheirTrunksMust) {
+// image holds zeros in their place.  What a compaction leaves out counts the
+// leaves that do not prove of the trunks that do, each trunk once, as far as
+// the list stays within the file.
+TEST_F(CipherFileTest, FreeLeavesThatDoNotProveAreCountedAsLeftOut) {
     const QByteArray salt("image-test-salt!", FileCipher::kSaltSize);
     const int size = Connection::kLegacyPageSize;
     const FileCipher cipher(DatabaseKey(), salt, size);
     const QList<FreeTrunk> freeList = {{3, {5, 7}}, {9, {4}}};
-    const SealedPages sealed = sealPages(cipher, 12, freeList);
     const QString path = scratch.filePath(QStringLiteral("free.mdb"));
     struct Case {
         const char* name;
+        QList<FreeTrunk> freeList;
         QList<int> damagedPages;
-        qint64 refusedAt; // the page named as damaged, 0 when the file is taken
+        qint64 leftOut; // free leaves counted as not proved
     };
     const Case cases[] = {
-        {"leaves of both trunks", {4, 5, 7}, 0},
-        {"the last page", {12}, 12},
-        {"a trunk", {3}, 3},
-        {"the second trunk", {9, 4}, 9},
-        {"a used page beside leaves", {5, 6}, 6},
+        {"leaves of both trunks", freeList, {4, 5, 7}, 3},
+        {"the last page, which is used", freeList, {12}, 0},
+        {"a trunk, which lists nothing then", freeList, {3}, 0},
+        {"the second trunk and its leaf", freeList, {9, 4}, 0},
+        {"a used page beside leaves", freeList, {5, 6}, 1},
+        {"a leaf of a list that loops", {{3, {5}, 3}}, {5}, 1},
+        {"a leaf of a list that leaves the file", {{3, {5}}, {40, {7}}}, {5}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const SealedPages sealed = sealPages(cipher, 12, c.freeList);
         QByteArray damaged = sealed.file;
         QByteArray image = sealed.image;
         for (const int page : c.damagedPages) {
@@ -414,23 +442,10 @@ TEST_F(CipherFileTest, FreeLeavesNeedNotProveButTheirTrunksMust) {
             image.replace(qsizetype(page - 1) * size, size, QByteArray(size, '\0'));
         }
         writeFile(path, damaged);
-        try {
-            const PageVerification proof = AuthenticateEveryPage(path, cipher);
-            EXPECT_EQ(c.refusedAt, 0);
-            EXPECT_EQ(proof.unverifiedFreePages, c.damagedPages.size());
-            EXPECT_EQ(decryptedPages(path, cipher), image);
-        } catch (const DbError& error) {
-            EXPECT_EQ(error.code(), DbError::Damaged);
-            EXPECT_TRUE(error.message().contains(QStringLiteral("its page %1 ").arg(c.refusedAt)))
-                << error.message().toStdString();
-        }
-    }
-    // A free list that loops, or leaves the file, lists nothing for certain.
-    for (const QList<FreeTrunk>& broken :
-         {QList<FreeTrunk>{{3, {5}, 3}}, QList<FreeTrunk>{{3, {5}}, {40, {7}}}}) {
-        const SealedPages looped = sealPages(cipher, 12, broken);
-        writeFile(path, withPageDamaged(looped.file, size, 5));
-        EXPECT_THROW(AuthenticateEveryPage(path, cipher), DbError);
+        const PageVerification left = NoteUnusedParts(path, cipher);
+        EXPECT_EQ(left.unverifiedFreePages, c.leftOut);
+        EXPECT_EQ(left.pages, 12);
+        EXPECT_EQ(decryptedPages(path, cipher), image);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "storage/CipherFiles.h"
 
+#include "ProvedPages.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "core/ProgramFolder.h"
@@ -152,7 +153,7 @@ TEST(CipherFilesTest, AnEngineCopiesThroughItAndReadsBackWhatItWrote) {
             EXPECT_TRUE(files.failure().isEmpty()) << files.failure().toStdString();
         }
         EXPECT_EQ(test::readFile(source), before) << "the source is only read";
-        EXPECT_NO_THROW(AuthenticateEveryPage(copy, *first.cipher));
+        EXPECT_TRUE(test::UnprovedPages(copy, *first.cipher).empty());
         Keyed db(copy);
         EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
                   QStringLiteral("ok"));

@@ -11,9 +11,9 @@
 #include "core/WorkerPool.h"
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "schema/Schema.h"
 #include "storage/AccountFeed.h"
 #include "storage/CipherFile.h"
-#include "schema/Schema.h"
 #include "storage/StoredDatabase.h"
 #include "storage/TableTree.h"
 
@@ -499,6 +499,47 @@ TEST(PageAccount, APageUsedOtherwiseThanOnceOrARecordThatDoesNotFitIsDamage) {
             if (other == orWhat.end() || problem != damageSaid(file.path, other->second)) {
                 EXPECT_EQ(problem, damageSaid(file.path, what));
             }
+        }
+    }
+}
+
+// The engine never reads a leaf of the free list: one that does not prove is
+// taken.  The trunks that list them, and every page a tree uses, must prove.
+TEST(PageAccount, FreeLeavesNeedNotProveButTheirTrunksMust) {
+    test::TempProgramFolder folder;
+    const SoundFile file = test::MakeSoundFile(kLedgerRows);
+    const QList<std::uint32_t> free = test::freeLeaves(file.path);
+    ASSERT_GE(free.size(), 2);
+    const std::uint32_t trunk = test::firstTrunk(file.path);
+    const std::uint32_t leaf = ledgerLeaves(file).front();
+    const QByteArray sound = test::readFile(file.path);
+    const auto unread = [&](std::uint32_t page) {
+        return damageSaid(
+            file.path,
+            QStringLiteral("its page %1 does not read back as it was written").arg(page));
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> damaged;
+        QString problem; // empty: taken
+        bool handed;     // every page handed over proves: the second engine's way too
+    };
+    const std::vector<Case> cases = {
+        {"leaves of the free list", {free[0], free.back()}, {}, true},
+        {"the free list's trunk", {trunk}, unread(trunk), true},
+        {"a table's leaf beside free leaves", {free[0], leaf}, unread(leaf), false},
+    };
+    WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(file.path, sound);
+        for (const std::uint32_t page : c.damaged)
+            test::damagePage(file.path, page);
+        for (const Way way : {Way::Walk, Way::InTurn, Way::Feed}) {
+            if (way == Way::Feed && !c.handed)
+                continue;
+            SCOPED_TRACE(int(way));
+            EXPECT_EQ(problemOf(file.path, way, workers), c.problem);
         }
     }
 }
