@@ -34,7 +34,7 @@ public:
 // in place with replaceFile.
 //
 // Where the system's SQLite library can be had, it copies the file with
-// VACUUM INTO through CipherFiles, each page of the source verified and
+// VACUUM INTO through CipherFiles, each page of the source proved and
 // decrypted as it is read and each page of the copy encrypted as it is
 // written, on a few worker threads, the plaintext only ever in bounded
 // buffers.  Any failure of that way (memory, threads, the library, the
@@ -66,7 +66,7 @@ bool SetFastCompaction(bool allowed);
 enum class CompactionStep {
     LoadEngine,    // the second engine is looked for
     StartWorkers,  // the worker threads are started
-    DecryptSource, // a piece of the source is read, verified and decrypted (on a worker)
+    DecryptSource, // a piece of the source is read, proved and decrypted (on a worker)
     EncryptCopy,   // a piece of the copy is encrypted (on a worker)
     WriteCopy,     // a piece of the copy is written to its file (on a worker)
     Export,        // the encrypted engine's export begins

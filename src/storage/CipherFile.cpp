@@ -92,7 +92,7 @@ thread_local ThreadContexts threadContexts;
                       .arg(path));
 }
 
-// Page 1 is verified, so the key is right, but no file of this program.
+// Page 1 is proved, so the key is right, but no file of this program.
 [[noreturn]] void notOurs(const QString& path) {
     throw DbError(DbError::NotADatabase,
                   QStringLiteral("The database \"%1\" could not be opened: it is not a database "
@@ -170,7 +170,7 @@ void FileCipher::pageHmac(const unsigned char* data, std::uint32_t page,
     std::memcpy(code, mac, kMacSize);
 }
 
-bool FileCipher::authentic(const unsigned char* data, std::uint32_t page) const {
+bool FileCipher::proves(const unsigned char* data, std::uint32_t page) const {
     unsigned char code[kMacSize];
     pageHmac(data, page, code);
     return std::memcmp(code, data + m_pageSize - kReserve + kIvSize, kMacSize) == 0;
@@ -247,7 +247,7 @@ void FileCipher::encryptInPlace(unsigned char* data, std::uint32_t page,
         throw std::bad_alloc();
     if (page == 1)
         std::memcpy(data, m_salt.constData(), kSaltSize);
-    // The HMAC follows the IV; authentic() computes the same.
+    // The HMAC follows the IV; proves() computes the same.
     pageHmac(data, page, reserve + kIvSize);
 }
 
@@ -321,7 +321,7 @@ bool proveFirstPage(const QString& path, const QByteArray& head, const FileCiphe
                     FirstPage& first) {
     const int pageSize = cipher.pageSize();
     const auto* page = reinterpret_cast<const unsigned char*>(head.constData());
-    if (head.size() < pageSize || !cipher.authentic(page, 1))
+    if (head.size() < pageSize || !cipher.proves(page, 1))
         return false;
     const QByteArray plain = cipher.decrypt(page, 1);
     // Bytes 18 and 19: the write and read versions, 1 for the rollback
@@ -418,15 +418,15 @@ Layout layoutOf(const QByteArray& plain, qint64 fileSize, int pageSize, const QS
     return layout;
 }
 
-void logUnusedParts(const QString& path, const PageVerification& verification) {
-    if (verification.unverifiedFreePages == 0 && verification.trailingBytes == 0)
+void logUnusedParts(const QString& path, const UnusedParts& parts) {
+    if (parts.unprovedFreePages == 0 && parts.trailingBytes == 0)
         return;
     Log::write(QStringLiteral("\"%1\": %2 free page(s) of the database do not read back as they "
                               "were written, and %3 byte(s) follow its last page. The database "
                               "never reads them; the next compaction leaves them out.")
                    .arg(path)
-                   .arg(verification.unverifiedFreePages)
-                   .arg(verification.trailingBytes));
+                   .arg(parts.unprovedFreePages)
+                   .arg(parts.trailingBytes));
 }
 
 // The file read page by page; a failure is noted and thrown by rethrow().
@@ -465,14 +465,14 @@ private:
 
 } // namespace
 
-PageVerification NoteUnusedParts(const QString& path, const FileCipher& cipher) {
+UnusedParts NoteUnusedParts(const QString& path, const FileCipher& cipher) {
     FirstPage first;
     if (!proveFirstPage(path, readFirstPage(path, first.stamp), cipher, first))
         notADatabase(path);
     return NoteUnusedParts(path, first);
 }
 
-PageVerification NoteUnusedParts(const QString& path, const FirstPage& first) {
+UnusedParts NoteUnusedParts(const QString& path, const FirstPage& first) {
     if (!first.cipher)
         return {};
     if (!StillProved(first, path))
@@ -480,15 +480,15 @@ PageVerification NoteUnusedParts(const QString& path, const FirstPage& first) {
     const FileCipher& cipher = *first.cipher;
     const int pageSize = cipher.pageSize();
     const Layout layout = layoutOf(first.header, first.stamp->size, pageSize, path);
-    PageVerification verification;
-    verification.pages = layout.pages;
-    verification.trailingBytes = layout.trailingBytes;
+    UnusedParts parts;
+    parts.pages = layout.pages;
+    parts.trailingBytes = layout.trailingBytes;
     if (layout.freePages > 0) {
         FileLoader file(path);
         std::vector<unsigned char> data(static_cast<size_t>(pageSize));
-        const auto verified = [&](std::uint32_t page) {
+        const auto proved = [&](std::uint32_t page) {
             return file(qsizetype(page - 1) * pageSize, pageSize, data.data()) &&
-                   cipher.authentic(data.data(), page);
+                   cipher.proves(data.data(), page);
         };
         std::vector<std::uint32_t> leaves;
         QSet<std::uint32_t> trunks;
@@ -496,7 +496,7 @@ PageVerification NoteUnusedParts(const QString& path, const FirstPage& first) {
         // As far as the list goes sound: what lies beyond it is the compaction's to meet.
         for (std::uint32_t trunk = layout.firstTrunk;
              trunk >= 2 && trunk <= layout.pages && !trunks.contains(trunk) &&
-             qint64(trunks.size()) < qint64(layout.freePages) && verified(trunk);) {
+             qint64(trunks.size()) < qint64(layout.freePages) && proved(trunk);) {
             cipher.decryptInto(data.data(), trunk, data.data());
             trunks.insert(trunk);
             const std::uint32_t count = std::min(bigEndian32(data.data() + 4), leavesPerTrunk);
@@ -505,13 +505,13 @@ PageVerification NoteUnusedParts(const QString& path, const FirstPage& first) {
             trunk = bigEndian32(data.data());
         }
         for (const std::uint32_t leaf : leaves) {
-            if (leaf >= 2 && leaf <= layout.pages && leaf != layout.lockPage && !verified(leaf))
-                ++verification.unverifiedFreePages;
+            if (leaf >= 2 && leaf <= layout.pages && leaf != layout.lockPage && !proved(leaf))
+                ++parts.unprovedFreePages;
         }
         file.rethrow();
     }
-    logUnusedParts(path, verification);
-    return verification;
+    logUnusedParts(path, parts);
+    return parts;
 }
 
 DecryptedPages::DecryptedPages(const QString& path, const FileCipher& cipher)
@@ -524,7 +524,7 @@ DecryptedPages::DecryptedPages(const QString& path, const FileCipher& cipher)
     if (m_file.error() != QFile::NoError)
         unreadable(path, m_file);
     auto* first = reinterpret_cast<unsigned char*>(m_first.data());
-    if (m_first.size() < pageSize || !cipher.authentic(first, 1))
+    if (m_first.size() < pageSize || !cipher.proves(first, 1))
         notADatabase(path);
     cipher.decryptInto(first, 1, first);
     std::memcpy(first, FileCipher::kPlainHeader, FileCipher::kSaltSize);
@@ -547,9 +547,9 @@ const unsigned char* DecryptedPages::page(std::uint32_t number) {
         m_error = errno;
     if (got != pageSize)
         return nullptr;
-    if (!m_cipher.authentic(data, number)) {
-        if (m_unverified == 0)
-            m_unverified = number;
+    if (!m_cipher.proves(data, number)) {
+        if (m_unproved == 0)
+            m_unproved = number;
         return nullptr;
     }
     m_cipher.decryptInto(data, number, data);
@@ -561,8 +561,8 @@ void DecryptedPages::throwIfUnread() const {
         throw DbError(
             DbError::FileError,
             QStringLiteral("\"%1\" could not be read: %2.").arg(m_path, qt_error_string(m_error)));
-    if (m_unverified != 0)
-        damaged(m_path, m_unverified);
+    if (m_unproved != 0)
+        damaged(m_path, m_unproved);
 }
 
 QString DamagedMessage(const QString& path, const QString& what) {
@@ -605,10 +605,10 @@ struct WalChecksum {
     }
 };
 
-// A page the engine would copy into the database: verified by the key, and a
+// A page the engine would copy into the database: proved by the key, and a
 // page 1 naming the database's page size.
 bool belongs(const FileCipher& cipher, const unsigned char* data, std::uint32_t page) {
-    if (page == 0 || !cipher.authentic(data, page))
+    if (page == 0 || !cipher.proves(data, page))
         return false;
     if (page != 1)
         return true;

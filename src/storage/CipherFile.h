@@ -17,7 +17,7 @@ namespace qm {
 // The encrypted file's own layout, read without the engine: every page ends
 // in 48 reserved bytes (a 16-byte IV, a 20-byte HMAC-SHA1, padding); page 1
 // begins with the file's 16-byte salt.  The engine trusts whatever page 1
-// says once it decrypts, so the program reads and verifies page 1 first.
+// says once it decrypts, so the program reads and proves page 1 first.
 class FileCipher {
 public:
     static constexpr int kSaltSize = 16;
@@ -42,9 +42,9 @@ public:
     // the HMAC the key gives it.  These calls throw std::bad_alloc when the
     // crypto library fails (it does so only short of memory): a page that
     // could not be checked is never told as one that failed its check.
-    bool authentic(const unsigned char* data, std::uint32_t page) const;
+    bool proves(const unsigned char* data, std::uint32_t page) const;
     // The page's decrypted bytes, the salt of page 1 left out: for page 1
-    // offset 0 is the header's byte 16.  Assumes an authentic page.
+    // offset 0 is the header's byte 16.  Assumes a proved page.
     QByteArray decrypt(const unsigned char* data, std::uint32_t page) const;
     // The same into `out`, a page laid out as `data` (it may be `data`
     // itself): only the encrypted part is written, the salt of page 1 and
@@ -80,7 +80,7 @@ private:
     int m_pageSize;
 };
 
-// What the verified first page of a database says, and of which file as it
+// What the proved first page of a database says, and of which file as it
 // then stood.  Handed on to whoever reads the same file next: a file that
 // changed since is proved again (ProvedFirstPage).
 struct FirstPage {
@@ -96,7 +96,7 @@ struct FirstPage {
 };
 
 // Reads page 1 of `path` at each page size this program writes (8 KB, then
-// the 1 KB of older files), verifies it with the key and accepts it only when
+// the 1 KB of older files), proves it with the key and accepts it only when
 // its header names that same page size and the cipher's reserve.  Throws
 // DbError(NotADatabase) for anything else, before the engine ever reads the
 // file, and DbError(FileError) when it cannot be read.
@@ -119,20 +119,20 @@ FirstPageWatch SetFirstPageWatch(FirstPageWatch watch);
 // the file).  Pages the engine never reads need not carry their HMAC: the
 // page that holds the file's lock bytes at 1 GiB (never written) and the
 // leaves of the free list; nor do bytes after the last page.
-struct PageVerification {
+struct UnusedParts {
     qint64 pages = 0;
     // Free-list leaves whose HMAC fails (the lock-byte page not counted).
-    qint64 unverifiedFreePages = 0;
+    qint64 unprovedFreePages = 0;
     qint64 trailingBytes = 0;
 };
 
-// The database's pages read one at a time from the file, each verified and
+// The database's pages read one at a time from the file, each proved and
 // decrypted as it is read, laid out as the engine reads them (page 1 with its
-// plain header).  A page that does not verify is not given.
+// plain header).  A page that does not prove is not given.
 class DecryptedPages : public PageSource {
 public:
-    // Reads and verifies page 1.  Throws DbError(FileError) when the file
-    // cannot be read, DbError(NotADatabase) when page 1 does not verify,
+    // Reads and proves page 1.  Throws DbError(FileError) when the file
+    // cannot be read, DbError(NotADatabase) when page 1 does not prove,
     // DbError(Damaged) when the file is shorter than its header says.
     DecryptedPages(const QString& path, const FileCipher& cipher);
 
@@ -141,7 +141,7 @@ public:
 
     const unsigned char* page(std::uint32_t number) override;
     // Throws DbError(FileError) when a page could not be read, else
-    // DbError(Damaged) with DamagedPageMessage when one did not verify.
+    // DbError(Damaged) with DamagedPageMessage when one did not prove.
     void throwIfUnread() const;
 
 private:
@@ -152,20 +152,20 @@ private:
     QByteArray m_first;
     QByteArray m_buffer;
     int m_error = 0;
-    std::uint32_t m_unverified = 0; // the first page that did not verify
+    std::uint32_t m_unproved = 0; // the first page that did not prove
 };
 
 // Counts, without reading the pages the database uses, what a compaction
-// leaves out: free-list leaves that do not verify (the trunks listing them
-// followed as far as they verify) and bytes after the last page; writes them
+// leaves out: free-list leaves that do not prove (the trunks listing them
+// followed as far as they prove) and bytes after the last page; writes them
 // to the log when there are any.  Reads page 1 first; throws as
 // CheckFirstPage.
-PageVerification NoteUnusedParts(const QString& path, const FileCipher& cipher);
+UnusedParts NoteUnusedParts(const QString& path, const FileCipher& cipher);
 // The same from page 1 as `first` proved it: a file whose header counts no
 // free page is not read at all.  Throws DbError(Damaged) when the header
 // counts pages past the file's end, DbError(FileError) when a free page
 // cannot be read.
-PageVerification NoteUnusedParts(const QString& path, const FirstPage& first);
+UnusedParts NoteUnusedParts(const QString& path, const FirstPage& first);
 
 // "The database "<path>" is damaged: <what>.", the words for a file found
 // damaged, `what` saying where.
@@ -183,7 +183,7 @@ std::uint32_t LockBytePage(int pageSize);
 // Why the journal beside `database` does not belong to it, or empty when
 // there is none or it does: a write-ahead log beside a database in the
 // rollback journal's mode, a log of another page size, a frame or journal
-// page that the database's key does not verify (another key or salt), or a
+// page that the database's key does not prove (another key or salt), or a
 // first page naming another page size.
 QString ForeignJournalProblem(const QString& database, const FirstPage& first);
 

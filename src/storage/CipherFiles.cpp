@@ -134,9 +134,9 @@ private:
     int m_error = 0;
 };
 
-// Verifies and decrypts the page at `data` (read from the file) in place.
+// Proves and decrypts the page at `data` (read from the file) in place.
 bool openPage(const FileCipher& cipher, std::uint32_t page, unsigned char* data) {
-    if (!cipher.authentic(data, page))
+    if (!cipher.proves(data, page))
         return false;
     cipher.decryptInto(data, page, data);
     if (page == 1)
@@ -262,7 +262,7 @@ private:
             piece.index = -1;
     }
 
-    // On a worker: the piece read, each page verified and decrypted in place.
+    // On a worker: the piece read, each page proved and decrypted in place.
     void fill(Piece& piece) {
         if (m_fault)
             m_fault(CipherFileStep::DecryptSource);
@@ -272,7 +272,7 @@ private:
     }
 
     // Reads `count` pages from `first` on in one read into `data`, each
-    // verified and decrypted in place, its state in `states`; 0 or the
+    // proved and decrypted in place, its state in `states`; 0 or the
     // read's errno.
     int openRun(std::uint32_t first, qint64 count, unsigned char* data, unsigned char* states) {
         const qint64 got =
@@ -506,7 +506,7 @@ private:
         }
     }
 
-    // On a worker: the sibling read, verified and decrypted, and the first
+    // On a worker: the sibling read, proved and decrypted, and the first
     // group of what it lists.
     void fillSibling(qint64 page) {
         Sibling& sibling = m_sibling;
@@ -551,7 +551,7 @@ private:
     }
 
     // On a worker: the group's pages read, runs of neighbours in one read,
-    // each verified and decrypted in place.
+    // each proved and decrypted in place.
     void fill(Group& group) {
         if (m_fault)
             m_fault(CipherFileStep::DecryptSource);

@@ -17,7 +17,7 @@ class WorkerPool;
 
 // Where a test may make the cipher file system fail (CipherFiles::Fault).
 enum class CipherFileStep {
-    DecryptSource, // a piece of the source is read, verified and decrypted
+    DecryptSource, // a piece of the source is read, proved and decrypted
     EncryptCopy,   // a piece of the copy is encrypted and given its HMAC
     WriteCopy      // an encrypted piece is written to the copy's file
 };
@@ -25,9 +25,9 @@ enum class CipherFileStep {
 // A file system, registered with a database engine, through which it reads
 // an encrypted database and writes an encrypted copy of it, the plaintext
 // never leaving this process's memory and never held whole:
-// - the source is served decrypted: each page verified (HMAC) and decrypted
+// - the source is served decrypted: each page proved (HMAC) and decrypted
 //   as the engine reads it; while it reads on in order, the pieces ahead are
-//   read, verified and decrypted on the workers;
+//   read, proved and decrypted on the workers;
 // - every page written to the copy is encrypted and given its HMAC on the
 //   workers (each under a fresh random IV, page 1 beginning with the
 //   cipher's salt) and written to the copy's file in the order written;

@@ -1101,7 +1101,7 @@ void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
         }
         const bool proved = file.written && file.written->noted(number)
                                 ? file.written->matches(number, data, pageSize)
-                                : file.cipher.authentic(data, number);
+                                : file.cipher.proves(data, number);
         if (!proved) {
             batch.state[i] = Batch::Unproved;
             continue;

@@ -330,7 +330,7 @@ TEST_F(CompactionTest, AFailureEitherWayLeavesTheSourceAndNoCopy) {
         };
     };
     const Case cases[] = {
-        {"a page in use that its key does not verify",
+        {"a page in use that its key does not prove",
          [&] {
              // Page 2, a table's root; a free page would be dropped unread.
              QByteArray bytes = test::readFile(source);

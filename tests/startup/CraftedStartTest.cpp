@@ -207,8 +207,8 @@ TEST(CraftedStart, UnusedPagesThatDoNotProveAndBytesAfterTheLastPageAreLeftOut) 
               QStringLiteral("Ali,Bina"));
     CloseDatabase();
     const FirstPage first = CheckFirstPage(database, DatabaseKey());
-    const PageVerification left = NoteUnusedParts(database, first);
-    EXPECT_EQ(left.unverifiedFreePages, 0);
+    const UnusedParts left = NoteUnusedParts(database, first);
+    EXPECT_EQ(left.unprovedFreePages, 0);
     EXPECT_EQ(left.trailingBytes, 0);
     EXPECT_TRUE(test::UnprovedPages(database, *first.cipher).empty());
     EXPECT_TRUE(test::freeLeaves(database).isEmpty());

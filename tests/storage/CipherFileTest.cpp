@@ -158,12 +158,12 @@ TEST_F(CipherFileTest, AFileWithoutFreePagesIsNotReadForItsUnusedParts) {
     }
     const FirstPage proved = CheckFirstPage(path, DatabaseKey());
     const qint64 before = test::bytesReadSoFar();
-    const PageVerification noted = NoteUnusedParts(path, proved);
+    const UnusedParts noted = NoteUnusedParts(path, proved);
     const qint64 read = test::bytesReadSoFar() - before;
     ASSERT_GE(before, 0);
     EXPECT_LT(read, proved.pageSize); // the look at what this process read, no page
     EXPECT_EQ(noted.pages, QFileInfo(path).size() / proved.pageSize);
-    EXPECT_EQ(noted.unverifiedFreePages, 0);
+    EXPECT_EQ(noted.unprovedFreePages, 0);
     EXPECT_EQ(noted.trailingBytes, 0);
 }
 
@@ -247,10 +247,10 @@ TEST_F(CipherFileTest, EveryPageIsProved) {
     // Bytes after the last page are never read.
     writeFile(path, good + QByteArray(100, '\x7f'));
     EXPECT_NO_THROW(account());
-    const PageVerification left = NoteUnusedParts(path, *first.cipher);
+    const UnusedParts left = NoteUnusedParts(path, *first.cipher);
     EXPECT_EQ(left.pages, good.size() / 8192);
     EXPECT_EQ(left.trailingBytes, 100);
-    EXPECT_EQ(left.unverifiedFreePages, 0);
+    EXPECT_EQ(left.unprovedFreePages, 0);
 }
 
 // A file of `pages` pages sealed with the program's key and one salt, page 1
@@ -442,8 +442,8 @@ TEST_F(CipherFileTest, FreeLeavesThatDoNotProveAreCountedAsLeftOut) {
             image.replace(qsizetype(page - 1) * size, size, QByteArray(size, '\0'));
         }
         writeFile(path, damaged);
-        const PageVerification left = NoteUnusedParts(path, cipher);
-        EXPECT_EQ(left.unverifiedFreePages, c.leftOut);
+        const UnusedParts left = NoteUnusedParts(path, cipher);
+        EXPECT_EQ(left.unprovedFreePages, c.leftOut);
         EXPECT_EQ(left.pages, 12);
         EXPECT_EQ(decryptedPages(path, cipher), image);
     }
@@ -505,7 +505,7 @@ TEST(FileCipherPages, SeveralAtATimeAreWhatOneAtATimeGives) {
             EXPECT_EQ(together, oneByOne);
             for (int i = 0; i < count; ++i) {
                 const unsigned char* page = many + qsizetype(i) * pageSize;
-                EXPECT_TRUE(cipher.authentic(page, numbers[size_t(i)]));
+                EXPECT_TRUE(cipher.proves(page, numbers[size_t(i)]));
                 const int offset = numbers[size_t(i)] == 1 ? FileCipher::kSaltSize : 0;
                 EXPECT_EQ(cipher.decrypt(page, numbers[size_t(i)]),
                           pages.mid(qsizetype(i) * pageSize + offset,

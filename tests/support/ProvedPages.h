@@ -19,7 +19,7 @@ inline std::vector<std::uint32_t> UnprovedPages(const QString& path, const FileC
     std::vector<std::uint32_t> unproved;
     for (qsizetype at = 0; at + size <= bytes.size(); at += size) {
         const auto page = std::uint32_t(at / size + 1);
-        if (page != LockBytePage(size) && !cipher.authentic(data + at, page))
+        if (page != LockBytePage(size) && !cipher.proves(data + at, page))
             unproved.push_back(page);
     }
     return unproved;

@@ -19,7 +19,7 @@ inline const QByteArray& ImageSalt() {
     return salt;
 }
 
-// The image of an encrypted file whose pages are all authentic.
+// The image of an encrypted file whose pages all prove.
 inline QByteArray OpenImage(const QByteArray& file, const FileCipher& cipher) {
     const int pageSize = cipher.pageSize();
     QByteArray image;
