@@ -6,6 +6,7 @@
 #include "storage/AesCbc.h"
 #include "storage/KeyDerivation.h"
 #include "storage/PageSizes.h"
+#include "storage/StoredFile.h"
 
 #include <QFile>
 #include <QHash>

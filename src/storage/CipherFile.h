@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/FileStamp.h"
-#include "storage/TableTree.h"
+#include "storage/StoredFile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -4,8 +4,8 @@
 #include "core/Failures.h"
 #include "core/ReadFully.h"
 #include "core/WorkerPool.h"
+#include "storage/BTreePage.h"
 #include "storage/PageSpans.h"
-#include "storage/TableTree.h"
 #include "storage/UnsharedFile.h"
 #include "storage/WrittenPages.h"
 

@@ -2,7 +2,7 @@
 
 #include "storage/EntryDigest.h"
 #include "storage/KeyOrder.h"
-#include "storage/TableTree.h"
+#include "storage/RecordFormat.h"
 
 #include <QByteArray>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "core/WorkerPool.h"
 #include "schema/Identifiers.h"
 #include "schema/Schema.h"
+#include "storage/BTreePage.h"
 #include "storage/CipherFile.h"
 #include "storage/CipherFiles.h"
 #include "storage/EntryDigest.h"
@@ -12,7 +13,9 @@
 #include "storage/IndexEntries.h"
 #include "storage/KeyOrder.h"
 #include "storage/PageLayout.h"
+#include "storage/RecordFormat.h"
 #include "storage/StoredDatabase.h"
+#include "storage/TableTree.h"
 #include "storage/WrittenPages.h"
 
 #include <QFile>

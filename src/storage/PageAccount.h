@@ -2,7 +2,7 @@
 
 #include "core/DbError.h"
 #include "storage/ProgramSchema.h"
-#include "storage/TableTree.h"
+#include "storage/StoredFile.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "storage/PageLayout.h"
 
-#include "storage/TableTree.h"
+#include "storage/BTreePage.h"
+#include "storage/RecordFormat.h"
 
 #include <QtEndian>
 #include <algorithm>

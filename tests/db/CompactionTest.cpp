@@ -13,6 +13,7 @@
 #include "db/Database.h"
 #include "db/LeftoverFiles.h"
 #include "db/RowSet.h"
+#include "storage/BTreePage.h"
 #include "storage/CipherFile.h"
 #include "storage/SecondEngine.h"
 #include "storage/TableTree.h"

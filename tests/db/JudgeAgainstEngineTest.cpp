@@ -13,10 +13,10 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/TableCopy.h"
+#include "storage/BTreePage.h"
 #include "storage/CipherFile.h"
 #include "storage/FileHeader.h"
 #include "storage/PageAccount.h"
-#include "storage/TableTree.h"
 
 #include <QFile>
 #include <QtEndian>

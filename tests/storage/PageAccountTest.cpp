@@ -13,6 +13,7 @@
 #include "db/Database.h"
 #include "schema/Schema.h"
 #include "storage/AccountFeed.h"
+#include "storage/BTreePage.h"
 #include "storage/CipherFile.h"
 #include "storage/StoredDatabase.h"
 #include "storage/TableTree.h"

@@ -6,7 +6,7 @@
 #include "TempProgramFolder.h"
 #include "core/ProgramFolder.h"
 #include "db/Database.h"
-#include "storage/TableTree.h"
+#include "storage/BTreePage.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>

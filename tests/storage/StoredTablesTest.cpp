@@ -8,6 +8,7 @@
 #include "core/ProgramFolder.h"
 #include "core/WorkerPool.h"
 #include "db/Connection.h"
+#include "storage/BTreePage.h"
 #include "storage/CipherFile.h"
 #include "storage/PageAccount.h"
 #include "storage/StoredDatabase.h"

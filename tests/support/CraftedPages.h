@@ -3,8 +3,8 @@
 #include "core/FileReplace.h"
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
+#include "storage/BTreePage.h"
 #include "storage/CipherFile.h"
-#include "storage/TableTree.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 #include "core/DbError.h"
 #include "storage/PageAccount.h"
 #include "storage/StoredDatabase.h"
-#include "storage/TableTree.h"
+#include "storage/StoredFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtGlobal>
+#include <cstdint>
+#include <vector>
+
+namespace qm {
+
+// The fewest usable bytes of a page the engine allows.
+inline constexpr int kMinUsableBytes = 480;
+
+// One cell of a B-tree page as the engine lays it out; what a kind of page
+// does not hold is left at 0.
+struct BTreeCell {
+    std::uint32_t child = 0;              // interior pages: the page left of the cell's key
+    qint64 rowid = 0;                     // a table's cells
+    qint64 payloadSize = 0;               // a table's leaves and every cell of an index
+    const unsigned char* local = nullptr; // the part of the payload on the page
+    qint64 localSize = 0;
+    std::uint32_t overflow = 0; // the payload's first overflow page, 0 for none
+};
+
+// A B-tree page read: its kind, its cells and, for an interior page, its
+// rightmost child.
+struct BTreePage {
+    enum class Kind : unsigned char { TableInterior, TableLeaf, IndexInterior, IndexLeaf };
+    Kind kind = Kind::TableLeaf;
+    std::uint32_t rightmost = 0;
+    std::vector<BTreeCell> cells;
+    bool leaf() const { return kind == Kind::TableLeaf || kind == Kind::IndexLeaf; }
+    bool index() const { return kind == Kind::IndexInterior || kind == Kind::IndexLeaf; }
+};
+
+// The one reader of B-tree cells: false for a page that is no B-tree page,
+// or whose cells do not lie whole on it (more cell pointers than the page
+// holds, a cell outside the page's cell area, a payload running past the
+// page, a spilled payload without an overflow page).  `data`: the page's
+// bytes, page 1 with its 100-byte header; the cells point into it.  Page
+// numbers are not checked.
+bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSize, BTreePage& out);
+
+// The pages an interior page of a B-tree (a table's or an index's) lists, in
+// the order a walk enters them: each cell's child, then the rightmost.  False
+// for any other page, or one whose list is not sound: more cell pointers than
+// the page holds, a cell outside the page's cell area, a child outside pages
+// [2, pageCount].  `data`: the page's bytes, page 1 with its 100-byte header.
+bool InteriorPageChildren(std::uint32_t number, const unsigned char* data, int usableSize,
+                          qint64 pageCount, std::vector<std::uint32_t>& children);
+
+} // namespace qm
