@@ -29,8 +29,9 @@
 #include "db/RowSet.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
-#include "storage/CipherFile.h"
 #include "storage/DecryptedView.h"
+#include "storage/FileCipher.h"
+#include "storage/FirstPage.h"
 #include "storage/PageAccount.h"
 
 #include <QCoreApplication>

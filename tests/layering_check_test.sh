@@ -52,7 +52,7 @@ run_case fail newfolder/Thing.cpp:core
 # below the connection; only the connection's layer and the shell include
 # the storage engine.
 run_case pass schema/Schema.cpp:core storage/PageAccount.cpp:schema fees/Receipt.cpp:schema
-run_case pass storage/CipherFile.cpp:core db/Connection.h:storage app/Startup.cpp:storage
+run_case pass storage/FileCipher.cpp:core db/Connection.h:storage app/Startup.cpp:storage
 run_case fail schema/Schema.cpp:storage
 run_case fail storage/PageAccount.cpp:db
 run_case fail storage/StoredDatabase.h:words
@@ -63,11 +63,11 @@ run_case fail setup/BackupRestore.cpp:storage
 # Inside src/storage and src/db: files include each other only downwards.
 run_case pass db/Connection.cpp:db/RowSet db/RowSet.h:db/Identifiers db/RowSet.cpp:db/Identifiers \
   db/Identifiers.cpp:db/Identifiers
-run_case pass storage/CipherFile.cpp:storage/TableTree storage/CipherFiles.h:storage/CipherFile \
-  storage/CipherFiles.cpp:storage/TableTree
+run_case pass storage/FileCipher.cpp:storage/TableTree storage/CipherFileSystem.h:storage/FileCipher \
+  storage/CipherFileSystem.cpp:storage/TableTree
 run_case fail db/Connection.cpp:db/StoredDatabase db/StoredDatabase.h:db/ProgramSchema \
   db/ProgramSchema.cpp:db/Schema db/Schema.cpp:db/Connection
-run_case fail storage/CipherFile.h:storage/TableTree storage/TableTree.cpp:storage/CipherFile
+run_case fail storage/FileCipher.h:storage/TableTree storage/TableTree.cpp:storage/FileCipher
 run_case fail schema/Schema.h:schema/Indexes schema/Indexes.cpp:schema/Schema
 run_case fail db/RowSet.cpp:db/Connection db/Connection.h:db/RowSet db/Identifiers.cpp:core
 for form in '#include <%s>' '#include "../%s"' '#  include "%s"' '# include <../../%s>'; do
@@ -76,7 +76,7 @@ for form in '#include <%s>' '#include "../%s"' '#  include "%s"' '# include <../
   run_case fail cashbook/Posting.cpp:fees
   run_case fail storage/PageAccount.cpp:db
   run_case fail fees/Receipt.cpp:storage
-  run_case fail storage/CipherFile.h:storage/TableTree storage/TableTree.cpp:storage/CipherFile
+  run_case fail storage/FileCipher.h:storage/TableTree storage/TableTree.cpp:storage/FileCipher
 done
 
 exit $((failures != 0))

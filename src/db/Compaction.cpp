@@ -9,9 +9,12 @@
 #include "db/CopyProof.h"
 #include "db/SchemaCheck.h"
 #include "storage/AccountFeed.h"
-#include "storage/CipherFile.h"
-#include "storage/CipherFiles.h"
+#include "storage/CipherFileSystem.h"
+#include "storage/DamagedFile.h"
+#include "storage/DecryptedPages.h"
+#include "storage/FileCipher.h"
 #include "storage/FileHeader.h"
+#include "storage/FirstPage.h"
 #include "storage/PageAccount.h"
 #include "storage/ProgramSchema.h"
 #include "storage/SecondEngine.h"
@@ -237,16 +240,16 @@ private:
     int m_fd;
 };
 
-CipherFiles::Fault cipherFault() {
+CipherFileSystem::Fault cipherFault() {
     if (!faultHook())
         return {};
-    return [](CipherFileStep at) {
+    return [](CipherFileSystemStep at) {
         switch (at) {
-        case CipherFileStep::DecryptSource:
+        case CipherFileSystemStep::DecryptSource:
             return step(CompactionStep::DecryptSource);
-        case CipherFileStep::EncryptCopy:
+        case CipherFileSystemStep::EncryptCopy:
             return step(CompactionStep::EncryptCopy);
-        case CipherFileStep::WriteCopy:
+        case CipherFileSystemStep::WriteCopy:
             return step(CompactionStep::WriteCopy);
         }
     };
@@ -299,7 +302,7 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
     std::optional<AwaitedTask> syncing;
     std::optional<CopyProof> checking;
     {
-        CipherFiles files(workers, engine.baseVfs(), cipherFault());
+        CipherFileSystem files(workers, engine.baseVfs(), cipherFault());
         files.alterWrittenPages(pageFaultHook());
         files.watchSource([&feed](std::uint32_t page, const unsigned char* data) {
             return feed.hand(page, data);

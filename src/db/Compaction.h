@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/DbError.h"
-#include "storage/CipherFile.h"
+#include "storage/FirstPage.h"
 
 #include <QString>
 #include <cstdint>
@@ -34,7 +34,7 @@ public:
 // in place with replaceFile.
 //
 // Where the system's SQLite library can be had, it copies the file with
-// VACUUM INTO through CipherFiles, each page of the source proved and
+// VACUUM INTO through CipherFileSystem, each page of the source proved and
 // decrypted as it is read and each page of the copy encrypted as it is
 // written, on a few worker threads, the plaintext only ever in bounded
 // buffers.  Any failure of that way (memory, threads, the library, the

@@ -4,9 +4,11 @@
 #include "core/Log.h"
 #include "db/ColumnValues.h"
 #include "db/VariantAccess.h"
-#include "storage/CipherFile.h"
-#include "storage/DecryptedView.h"
 #include "schema/Identifiers.h"
+#include "storage/DamagedFile.h"
+#include "storage/DecryptedView.h"
+#include "storage/FirstPage.h"
+#include "storage/ForeignJournal.h"
 #include "storage/StoredDatabase.h"
 
 #include <QDate>

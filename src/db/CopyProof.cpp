@@ -3,6 +3,7 @@
 #include "core/Failures.h"
 #include "db/Connection.h"
 #include "schema/Identifiers.h"
+#include "storage/DamagedFile.h"
 #include "storage/PageAccount.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/WorkerPool.h"
-#include "storage/CipherFile.h"
+#include "storage/FirstPage.h"
 
 #include <QString>
 #include <optional>

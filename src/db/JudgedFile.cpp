@@ -2,6 +2,7 @@
 
 #include "storage/FileHeader.h"
 #include "storage/StoredContent.h"
+#include "storage/UnusedParts.h"
 
 #include <system_error>
 

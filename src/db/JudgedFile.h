@@ -1,8 +1,8 @@
 #pragma once
 
 #include "db/Connection.h"
-#include "storage/CipherFile.h"
 #include "storage/DecryptedView.h"
+#include "storage/FirstPage.h"
 
 #include <QString>
 #include <future>

@@ -4,7 +4,8 @@
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "db/Compaction.h"
-#include "storage/CipherFile.h"
+#include "storage/FirstPage.h"
+#include "storage/ForeignJournal.h"
 
 #include <QDateTime>
 #include <QDir>

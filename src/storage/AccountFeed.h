@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/WorkerPool.h"
-#include "storage/CipherFiles.h"
+#include "storage/CipherFileSystem.h"
 #include "storage/PageAccount.h"
 
 #include <atomic>

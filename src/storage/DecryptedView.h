@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/CipherFile.h"
+#include "storage/FileCipher.h"
 
 #include <QByteArray>
 #include <QString>

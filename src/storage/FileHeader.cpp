@@ -1,7 +1,9 @@
 #include "storage/FileHeader.h"
 
 #include "core/DbError.h"
-#include "storage/CipherFile.h"
+#include "storage/DamagedFile.h"
+#include "storage/FileCipher.h"
+#include "storage/FirstPage.h"
 
 #include <QtEndian>
 #include <cstring>

@@ -12,7 +12,7 @@ namespace qm {
 // A second database engine beside the encrypted one: the system's own SQLite
 // library (libsqlite3.so.0), loaded at run time into a namespace of its own,
 // for the work the encrypted engine does slowly.  It reads and writes only
-// through a file system it is handed (CipherFiles), which keeps whatever
+// through a file system it is handed (CipherFileSystem), which keeps whatever
 // plaintext it sees in this process's memory; its temporary storage is in
 // memory too, and all the memory it takes is bounded.  This is the one place
 // that knows about it.

@@ -3,7 +3,7 @@
 #include "core/DbError.h"
 #include "core/FileStamp.h"
 #include "core/WorkerPool.h"
-#include "storage/CipherFile.h"
+#include "storage/FileCipher.h"
 #include "storage/PageAccount.h"
 
 #include <QFile>

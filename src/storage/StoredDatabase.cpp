@@ -1,7 +1,9 @@
 #include "storage/StoredDatabase.h"
 
 #include "core/DbError.h"
-#include "storage/CipherFile.h"
+#include "storage/DecryptedPages.h"
+#include "storage/FileCipher.h"
+#include "storage/StoredFile.h"
 #include "storage/TableTree.h"
 
 #include <QFile>

@@ -14,8 +14,11 @@
 #include "db/LeftoverFiles.h"
 #include "db/RowSet.h"
 #include "storage/BTreePage.h"
-#include "storage/CipherFile.h"
+#include "storage/DecryptedPages.h"
+#include "storage/FileCipher.h"
+#include "storage/FirstPage.h"
 #include "storage/SecondEngine.h"
+#include "storage/StoredFile.h"
 #include "storage/TableTree.h"
 
 #include <QCryptographicHash>

@@ -14,8 +14,9 @@
 #include "db/Database.h"
 #include "db/TableCopy.h"
 #include "storage/BTreePage.h"
-#include "storage/CipherFile.h"
+#include "storage/FileCipher.h"
 #include "storage/FileHeader.h"
+#include "storage/FirstPage.h"
 #include "storage/PageAccount.h"
 
 #include <QFile>

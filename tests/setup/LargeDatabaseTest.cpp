@@ -9,7 +9,7 @@
 #include "db/Database.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
-#include "storage/CipherFile.h"
+#include "storage/PageSizes.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,7 +13,8 @@
 #include "db/Database.h"
 #include "db/SchemaSetup.h"
 #include "schema/Schema.h"
-#include "storage/CipherFile.h"
+#include "storage/FirstPage.h"
+#include "storage/UnusedParts.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,11 +7,10 @@
 #include "app/Startup.h"
 #include "app/UserAccounts.h"
 #include "core/ProgramFolder.h"
-#include "storage/CipherFile.h"
 #include "db/Compaction.h"
 #include "db/Database.h"
-#include "storage/ProgramSchema.h"
 #include "setup/BackupRestore.h"
+#include "storage/ProgramSchema.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,7 +16,8 @@
 #include "db/Database.h"
 #include "db/LeftoverFiles.h"
 #include "setup/BackupRestore.h"
-#include "storage/CipherFile.h"
+#include "storage/DamagedFile.h"
+#include "storage/FirstPage.h"
 
 #include <QDir>
 #include <QFile>

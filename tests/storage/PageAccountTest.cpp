@@ -14,8 +14,12 @@
 #include "schema/Schema.h"
 #include "storage/AccountFeed.h"
 #include "storage/BTreePage.h"
-#include "storage/CipherFile.h"
+#include "storage/DecryptedPages.h"
+#include "storage/FileCipher.h"
+#include "storage/FirstPage.h"
+#include "storage/PageSizes.h"
 #include "storage/StoredDatabase.h"
+#include "storage/StoredFile.h"
 #include "storage/TableTree.h"
 
 #include <QFile>

@@ -9,9 +9,13 @@
 #include "core/WorkerPool.h"
 #include "db/Connection.h"
 #include "storage/BTreePage.h"
-#include "storage/CipherFile.h"
+#include "storage/DamagedFile.h"
+#include "storage/DecryptedPages.h"
+#include "storage/FileCipher.h"
+#include "storage/FirstPage.h"
 #include "storage/PageAccount.h"
 #include "storage/StoredDatabase.h"
+#include "storage/StoredFile.h"
 #include "storage/TableTree.h"
 
 #include <QFile>

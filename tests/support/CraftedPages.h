@@ -4,7 +4,7 @@
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "storage/BTreePage.h"
-#include "storage/CipherFile.h"
+#include "storage/FirstPage.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "TestFiles.h"
-#include "storage/CipherFile.h"
+#include "storage/FileCipher.h"
+#include "storage/PageSizes.h"
 
 #include <QString>
 #include <cstdint>

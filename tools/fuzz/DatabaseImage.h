@@ -8,7 +8,7 @@
 // sealed with one salt, so that the key is derived once in a process.
 
 #include "db/Connection.h"
-#include "storage/CipherFile.h"
+#include "storage/FileCipher.h"
 
 #include <QtEndian>
 

@@ -8,8 +8,9 @@
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/FreshDatabase.h"
-#include "setup/BackupRestore.h"
 #include "schema/Schema.h"
+#include "setup/BackupRestore.h"
+#include "storage/FirstPage.h"
 
 #include <QDir>
 #include <QFile>

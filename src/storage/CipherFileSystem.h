@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/CipherFile.h"
+#include "storage/FileCipher.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,8 +15,8 @@ class WrittenPages;
 
 class WorkerPool;
 
-// Where a test may make the cipher file system fail (CipherFiles::Fault).
-enum class CipherFileStep {
+// Where a test may make the cipher file system fail (CipherFileSystem::Fault).
+enum class CipherFileSystemStep {
     DecryptSource, // a piece of the source is read, proved and decrypted
     EncryptCopy,   // a piece of the copy is encrypted and given its HMAC
     WriteCopy      // an encrypted piece is written to the copy's file
@@ -36,21 +36,21 @@ enum class CipherFileStep {
 // The buffers of plaintext are kept out of core dumps.  Every call made by
 // the engine runs on the engine's one thread; failures are told to the
 // engine by its own codes and remembered (failure()), never thrown through it.
-class CipherFiles {
+class CipherFileSystem {
 public:
     // Called at each step, on whatever thread takes it; what it throws fails
     // the step (tests).
-    using Fault = std::function<void(CipherFileStep)>;
+    using Fault = std::function<void(CipherFileSystemStep)>;
     // Called with each page of the copy once it is encrypted, before it is
     // written, on a worker: a test may change its bytes as a disk that loses
     // or tears a write would.
     using PageFault = std::function<void(std::uint32_t page, unsigned char* data, int size)>;
 
     // `base` is the engine's own file system, for time and randomness.
-    CipherFiles(WorkerPool& workers, sqlite3_vfs* base, Fault fault = {});
-    ~CipherFiles();
-    CipherFiles(const CipherFiles&) = delete;
-    CipherFiles& operator=(const CipherFiles&) = delete;
+    CipherFileSystem(WorkerPool& workers, sqlite3_vfs* base, Fault fault = {});
+    ~CipherFileSystem();
+    CipherFileSystem(const CipherFileSystem&) = delete;
+    CipherFileSystem& operator=(const CipherFileSystem&) = delete;
 
     // The file system to register with the engine; its name is this
     // object's own.

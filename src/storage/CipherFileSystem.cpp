@@ -1,4 +1,4 @@
-#include "storage/CipherFiles.h"
+#include "storage/CipherFileSystem.h"
 
 #include "core/DbError.h"
 #include "core/Failures.h"
@@ -166,7 +166,7 @@ unsigned char* carve(PlainBuffer& buffer, std::vector<Piece>& pieces, int count,
 class Reader {
 public:
     Reader(int fd, const FileCipher& cipher, WorkerPool& workers, Failure& failure,
-           const CipherFiles::Fault& fault, const CipherFiles::SourceWatch& watch)
+           const CipherFileSystem::Fault& fault, const CipherFileSystem::SourceWatch& watch)
         : m_fd(fd), m_cipher(cipher), m_workers(workers), m_failure(failure), m_fault(fault),
           m_watch(watch), m_pageSize(cipher.pageSize()) {
         struct stat info {};
@@ -265,7 +265,7 @@ private:
     // On a worker: the piece read, each page proved and decrypted in place.
     void fill(Piece& piece) {
         if (m_fault)
-            m_fault(CipherFileStep::DecryptSource);
+            m_fault(CipherFileSystemStep::DecryptSource);
         const qint64 first = piece.index * m_pagesPerPiece; // 0-based
         const qint64 count = std::min(m_pagesPerPiece, m_pages - first);
         piece.readError = openRun(std::uint32_t(first + 1), count, piece.data, piece.states.data());
@@ -513,7 +513,7 @@ private:
         sibling.children.clear();
         sibling.first.count = 0;
         if (m_fault)
-            m_fault(CipherFileStep::DecryptSource);
+            m_fault(CipherFileSystemStep::DecryptSource);
         sibling.readError = openRun(std::uint32_t(page), 1, sibling.data, &sibling.state);
         if (sibling.state != Opened || !childrenOf(page, sibling.data, &sibling.children)) {
             sibling.children.clear();
@@ -554,7 +554,7 @@ private:
     // each proved and decrypted in place.
     void fill(Group& group) {
         if (m_fault)
-            m_fault(CipherFileStep::DecryptSource);
+            m_fault(CipherFileSystemStep::DecryptSource);
         group.readError = 0;
         for (int begin = 0; begin < group.count;) {
             int end = begin + 1;
@@ -581,7 +581,7 @@ private:
 
     int readOne(qint64 page, unsigned char* out) {
         if (m_fault)
-            m_fault(CipherFileStep::DecryptSource);
+            m_fault(CipherFileSystemStep::DecryptSource);
         const qint64 got = ReadFully(m_fd, out, m_pageSize, (page - 1) * m_pageSize);
         const int error = got < 0 ? errno : 0;
         if (got < m_pageSize) {
@@ -601,8 +601,8 @@ private:
     FileCipher m_cipher;
     WorkerPool& m_workers;
     Failure& m_failure;
-    const CipherFiles::Fault& m_fault;
-    const CipherFiles::SourceWatch& m_watch;
+    const CipherFileSystem::Fault& m_fault;
+    const CipherFileSystem::SourceWatch& m_watch;
     int m_pageSize;
     qint64 m_pages = 0;
     qint64 m_pagesPerPiece = 1;
@@ -632,7 +632,7 @@ private:
 class Writer {
 public:
     Writer(int fd, const FileCipher& cipher, WorkerPool& workers, Failure& failure,
-           const CipherFiles::Fault& fault, const CipherFiles::PageFault& pageFault,
+           const CipherFileSystem::Fault& fault, const CipherFileSystem::PageFault& pageFault,
            std::atomic<qint64>& written, WrittenPages* notes)
         : m_fd(fd), m_cipher(cipher), m_workers(workers), m_failure(failure), m_fault(fault),
           m_pageFault(pageFault), m_written(written),
@@ -804,7 +804,7 @@ private:
         try {
             if (!m_failure.failed()) {
                 if (m_fault)
-                    m_fault(CipherFileStep::EncryptCopy);
+                    m_fault(CipherFileSystemStep::EncryptCopy);
                 if (RAND_bytes(batch.ivs.data(), int(count * FileCipher::kIvSize)) != 1)
                     throw DbError(DbError::FileError,
                                   QStringLiteral("no random numbers could be had to encrypt "
@@ -832,7 +832,7 @@ private:
         try {
             if (!m_failure.failed()) {
                 if (m_fault)
-                    m_fault(CipherFileStep::WriteCopy);
+                    m_fault(CipherFileSystemStep::WriteCopy);
                 writeOut(batch, count);
             }
         } catch (...) {
@@ -874,8 +874,8 @@ private:
     FileCipher m_cipher;
     WorkerPool& m_workers;
     Failure& m_failure;
-    const CipherFiles::Fault& m_fault;
-    const CipherFiles::PageFault& m_pageFault;
+    const CipherFileSystem::Fault& m_fault;
+    const CipherFileSystem::PageFault& m_pageFault;
     std::atomic<qint64>& m_written;
     WrittenPages* m_notes; // null where pages are proved by their HMACs
     int m_pageSize;
@@ -901,7 +901,7 @@ struct MemoryFile {
 
 } // namespace
 
-struct CipherFiles::Impl {
+struct CipherFileSystem::Impl {
     Impl(WorkerPool& pool, sqlite3_vfs* baseVfs, Fault faultHook)
         : workers(pool), base(baseVfs), fault(std::move(faultHook)) {}
 
@@ -925,7 +925,7 @@ struct CipherFiles::Impl {
 
 namespace {
 
-using Impl = CipherFiles::Impl;
+using Impl = CipherFileSystem::Impl;
 
 struct OpenFile {
     sqlite3_file base; // first, as the engine expects
@@ -1306,7 +1306,7 @@ PlainBuffer& PlainBuffer::operator=(PlainBuffer&& other) noexcept {
     return *this;
 }
 
-CipherFiles::CipherFiles(WorkerPool& workers, sqlite3_vfs* base, Fault fault)
+CipherFileSystem::CipherFileSystem(WorkerPool& workers, sqlite3_vfs* base, Fault fault)
     : m(std::make_unique<Impl>(workers, base, std::move(fault))) {
     static std::atomic<int> made{0};
     m->vfsName = "quillmere-cipher-" + QByteArray::number(made.fetch_add(1));
@@ -1331,60 +1331,60 @@ CipherFiles::CipherFiles(WorkerPool& workers, sqlite3_vfs* base, Fault fault)
     vfs.xCurrentTimeInt64 = vfsCurrentTimeInt64;
 }
 
-CipherFiles::~CipherFiles() {
+CipherFileSystem::~CipherFileSystem() {
     // Their work on the workers refers to them: they wait for it.
     m->writer.reset();
     m->reader.reset();
 }
 
-sqlite3_vfs* CipherFiles::vfs() {
+sqlite3_vfs* CipherFileSystem::vfs() {
     return &m->vfs;
 }
 
-void CipherFiles::serveSource(const QByteArray& name, int fd, const FileCipher& cipher) {
+void CipherFileSystem::serveSource(const QByteArray& name, int fd, const FileCipher& cipher) {
     m->reader = std::make_unique<Reader>(fd, cipher, m->workers, m->failure, m->fault, m->watch);
     m->sourceName = name;
 }
 
-void CipherFiles::takeCopy(const QByteArray& name, int fd, const FileCipher& cipher,
-                           WrittenPages* written) {
+void CipherFileSystem::takeCopy(const QByteArray& name, int fd, const FileCipher& cipher,
+                                WrittenPages* written) {
     m->writer = std::make_unique<Writer>(fd, cipher, m->workers, m->failure, m->fault, m->pageFault,
                                          m->written, written);
     m->copyName = name;
 }
 
-void CipherFiles::alterWrittenPages(PageFault fault) {
+void CipherFileSystem::alterWrittenPages(PageFault fault) {
     m->pageFault = std::move(fault);
 }
 
-void CipherFiles::watchSource(SourceWatch watch) {
+void CipherFileSystem::watchSource(SourceWatch watch) {
     m->watch = std::move(watch);
 }
 
-void CipherFiles::finishCopy() {
+void CipherFileSystem::finishCopy() {
     if (m->writer)
         m->writer->flush();
     if (m->failure.failed())
         throw DbError(m->failure.code(), m->failure.what());
 }
 
-qint64 CipherFiles::copyBytesWritten() const {
+qint64 CipherFileSystem::copyBytesWritten() const {
     return m->written.load();
 }
 
-QString CipherFiles::failure() const {
+QString CipherFileSystem::failure() const {
     return m->failure.failed() ? m->failure.what() : QString();
 }
 
-int CipherFiles::failureErrno() const {
+int CipherFileSystem::failureErrno() const {
     return m->failure.error();
 }
 
-qint64 CipherFiles::damagedSourcePage() const {
+qint64 CipherFileSystem::damagedSourcePage() const {
     return m->failure.damagedPage();
 }
 
-qint64 CipherFiles::refusedSourcePage() const {
+qint64 CipherFileSystem::refusedSourcePage() const {
     return m->failure.refusedPage();
 }
 

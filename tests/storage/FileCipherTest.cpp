@@ -1,4 +1,4 @@
-#include "storage/CipherFile.h"
+#include "storage/FileCipher.h"
 
 #include "CraftedPages.h"
 #include "TempProgramFolder.h"
@@ -8,8 +8,13 @@
 #include "core/WorkerPool.h"
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "storage/DamagedFile.h"
+#include "storage/DecryptedPages.h"
 #include "storage/DecryptedView.h"
+#include "storage/FirstPage.h"
+#include "storage/ForeignJournal.h"
 #include "storage/PageAccount.h"
+#include "storage/UnusedParts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +35,7 @@ namespace {
 using test::readFile;
 using test::writeFile;
 
-class CipherFileTest : public ::testing::Test {
+class FileCipherTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(scratch.isValid());
@@ -62,7 +67,7 @@ protected:
     QTemporaryDir scratch;
 };
 
-TEST_F(CipherFileTest, AcceptsOnlyAFirstPageNamingTheCiphersOwnPageSize) {
+TEST_F(FileCipherTest, AcceptsOnlyAFirstPageNamingTheCiphersOwnPageSize) {
     const QString good = copyOfDatabase(QStringLiteral("good.mdb"));
     const FirstPage first = CheckFirstPage(good, DatabaseKey());
     EXPECT_EQ(first.pageSize, Connection::kPageSize);
@@ -88,7 +93,7 @@ TEST_F(CipherFileTest, AcceptsOnlyAFirstPageNamingTheCiphersOwnPageSize) {
 // keeps the file; a write that grows it, a later time of change (as a write
 // in place leaves it) or another file put in its place needs a new proof,
 // and gets one.
-TEST_F(CipherFileTest, AProofHoldsOnlyWhileItsFileStaysAsItIs) {
+TEST_F(FileCipherTest, AProofHoldsOnlyWhileItsFileStaysAsItIs) {
     struct Case {
         const char* name;
         std::function<QString(const QString& path)> change; // the file's path after it
@@ -149,7 +154,7 @@ TEST_F(CipherFileTest, AProofHoldsOnlyWhileItsFileStaysAsItIs) {
 
 // What the compaction leaves out is said from page 1 as proved: a file whose
 // header counts no free page and that ends with its last page is not read.
-TEST_F(CipherFileTest, AFileWithoutFreePagesIsNotReadForItsUnusedParts) {
+TEST_F(FileCipherTest, AFileWithoutFreePagesIsNotReadForItsUnusedParts) {
     const QString path = copyOfDatabase(QStringLiteral("compact.mdb"));
     {
         Connection db;
@@ -167,7 +172,7 @@ TEST_F(CipherFileTest, AFileWithoutFreePagesIsNotReadForItsUnusedParts) {
     EXPECT_EQ(noted.trailingBytes, 0);
 }
 
-TEST_F(CipherFileTest, OlderOneKilobytePagesAreProvedAtTheirSize) {
+TEST_F(FileCipherTest, OlderOneKilobytePagesAreProvedAtTheirSize) {
     const QString legacy = scratch.filePath(QStringLiteral("legacy.mdb"));
     {
         Connection db;
@@ -188,7 +193,7 @@ TEST_F(CipherFileTest, OlderOneKilobytePagesAreProvedAtTheirSize) {
     expectRefused(legacy);
 }
 
-TEST_F(CipherFileTest, RefusesWhatNoKeyOfTheProgramProves) {
+TEST_F(FileCipherTest, RefusesWhatNoKeyOfTheProgramProves) {
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -220,7 +225,7 @@ TEST_F(CipherFileTest, RefusesWhatNoKeyOfTheProgramProves) {
 
 // A used page that does not prove is named by the account of every page;
 // bytes after the last page are no page of the database.
-TEST_F(CipherFileTest, EveryPageIsProved) {
+TEST_F(FileCipherTest, EveryPageIsProved) {
     const QString path = copyOfDatabase(QStringLiteral("pages.mdb"));
     const FirstPage first = CheckFirstPage(path, DatabaseKey());
     const QByteArray good = readFile(path);
@@ -350,7 +355,7 @@ void readEveryPage(const QString& path, const FileCipher& cipher) {
     pages.throwIfUnread();
 }
 
-TEST_F(CipherFileTest, EveryPageIsProvedAndDecryptsAsWritten) {
+TEST_F(FileCipherTest, EveryPageIsProvedAndDecryptsAsWritten) {
     const QByteArray salt("image-test-salt!", FileCipher::kSaltSize);
     for (const int size : {Connection::kPageSize, Connection::kLegacyPageSize}) {
         SCOPED_TRACE(size);
@@ -411,7 +416,7 @@ TEST_F(CipherFileTest, EveryPageIsProvedAndDecryptsAsWritten) {
 // image holds zeros in their place.  What a compaction leaves out counts the
 // leaves that do not prove of the trunks that do, each trunk once, as far as
 // the list stays within the file.
-TEST_F(CipherFileTest, FreeLeavesThatDoNotProveAreCountedAsLeftOut) {
+TEST_F(FileCipherTest, FreeLeavesThatDoNotProveAreCountedAsLeftOut) {
     const QByteArray salt("image-test-salt!", FileCipher::kSaltSize);
     const int size = Connection::kLegacyPageSize;
     const FileCipher cipher(DatabaseKey(), salt, size);
@@ -515,7 +520,7 @@ TEST(FileCipherPages, SeveralAtATimeAreWhatOneAtATimeGives) {
     }
 }
 
-TEST_F(CipherFileTest, PagesOfFilesOfOtherKeysDecryptInTurn) {
+TEST_F(FileCipherTest, PagesOfFilesOfOtherKeysDecryptInTurn) {
     const FileCipher one(DatabaseKey(), QByteArray("first-test-salt!"),
                          Connection::kLegacyPageSize);
     const FileCipher two(DatabaseKey(), QByteArray("other-test-salt!"),
@@ -538,7 +543,7 @@ TEST_F(CipherFileTest, PagesOfFilesOfOtherKeysDecryptInTurn) {
     }
 }
 
-TEST_F(CipherFileTest, DecryptedPagesAreWhatTheEngineDecrypts) {
+TEST_F(FileCipherTest, DecryptedPagesAreWhatTheEngineDecrypts) {
     const QString fresh = copyOfDatabase(QStringLiteral("fresh.mdb"));
     const QString legacy = scratch.filePath(QStringLiteral("legacy.mdb"));
     {
@@ -575,7 +580,7 @@ TEST_F(CipherFileTest, DecryptedPagesAreWhatTheEngineDecrypts) {
     }
 }
 
-TEST_F(CipherFileTest, TheDecryptedViewReadsAsAFileOfTheImage) {
+TEST_F(FileCipherTest, TheDecryptedViewReadsAsAFileOfTheImage) {
     const QByteArray salt("image-test-salt!", FileCipher::kSaltSize);
     const int size = Connection::kLegacyPageSize;
     const FileCipher cipher(DatabaseKey(), salt, size);
@@ -646,7 +651,7 @@ TEST_F(CipherFileTest, TheDecryptedViewReadsAsAFileOfTheImage) {
         SQLITE_OK);
 }
 
-TEST_F(CipherFileTest, TheDecryptedViewOpensAsTheDatabase) {
+TEST_F(FileCipherTest, TheDecryptedViewOpensAsTheDatabase) {
     const QString path = copyOfDatabase(QStringLiteral("viewed.mdb"));
     const FirstPage first = CheckFirstPage(path, DatabaseKey());
     const DecryptedView view(path, *first.cipher);
@@ -681,7 +686,7 @@ LoggedDatabase withLog(const QString& path) {
     return logged;
 }
 
-TEST_F(CipherFileTest, AJournalBelongsOnlyToItsOwnDatabaseInItsMode) {
+TEST_F(FileCipherTest, AJournalBelongsOnlyToItsOwnDatabaseInItsMode) {
     const LoggedDatabase logged = withLog(copyOfDatabase(QStringLiteral("logged.mdb")));
     ASSERT_GT(logged.log.size(), 32);
 
@@ -749,7 +754,7 @@ QByteArray journalSegment(const QList<std::pair<std::uint32_t, QByteArray>>& rec
     return segment;
 }
 
-TEST_F(CipherFileTest, EverySegmentOfARollbackJournalIsProved) {
+TEST_F(FileCipherTest, EverySegmentOfARollbackJournalIsProved) {
     const QString database = copyOfDatabase(QStringLiteral("journalled.mdb"));
     const FirstPage first = CheckFirstPage(database, DatabaseKey());
     const int size = first.pageSize;

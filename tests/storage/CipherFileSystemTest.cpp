@@ -1,4 +1,4 @@
-#include "storage/CipherFiles.h"
+#include "storage/CipherFileSystem.h"
 
 #include "ProvedPages.h"
 #include "TempProgramFolder.h"
@@ -6,7 +6,8 @@
 #include "core/ProgramFolder.h"
 #include "core/WorkerPool.h"
 #include "db/Connection.h"
-#include "storage/CipherFile.h"
+#include "storage/FileCipher.h"
+#include "storage/FirstPage.h"
 
 #include <QFile>
 #include <algorithm>
@@ -108,7 +109,7 @@ QVariantList summary(Keyed& db) {
 // (sqlite's backup), then changed again with a cache too small to hold it,
 // so that the engine reads back pages it wrote, some still on their way to
 // the file.  The copy opens with the key and holds the changed rows.
-TEST(CipherFilesTest, AnEngineCopiesThroughItAndReadsBackWhatItWrote) {
+TEST(CipherFileSystemTest, AnEngineCopiesThroughItAndReadsBackWhatItWrote) {
     test::TempProgramFolder folder;
     const QString source = folder.file(QStringLiteral("source.mdb"));
     const QString copy = folder.file(QStringLiteral("copy.mdb"));
@@ -132,7 +133,7 @@ TEST(CipherFilesTest, AnEngineCopiesThroughItAndReadsBackWhatItWrote) {
             const Fd out(::open(QFile::encodeName(copy).constData(),
                                 O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
             WorkerPool workers(threads, &FileCipher::releaseThreadContexts);
-            CipherFiles files(workers, sqlite3_vfs_find(nullptr));
+            CipherFileSystem files(workers, sqlite3_vfs_find(nullptr));
             ASSERT_GE(in.get(), 0);
             ASSERT_GE(out.get(), 0);
             files.serveSource("source", in.get(), *first.cipher);
@@ -220,12 +221,12 @@ std::vector<qint64> childrenOf(const FileCipher& cipher, const QByteArray& file,
 // `sql`'s first row (or the engine's code) read through the file system on
 // `threads` workers; `damaged` the page it found damaged.
 QVariantList walked(const QString& source, const FileCipher& cipher, int threads, const char* sql,
-                    qint64* damaged, CipherFiles::SourceWatch watch = {},
+                    qint64* damaged, CipherFileSystem::SourceWatch watch = {},
                     qint64* refused = nullptr) {
     // Closed after the file system, whose read-ahead may still be reading it.
     const Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     WorkerPool workers(threads, &FileCipher::releaseThreadContexts);
-    CipherFiles files(workers, sqlite3_vfs_find(nullptr));
+    CipherFileSystem files(workers, sqlite3_vfs_find(nullptr));
     files.watchSource(std::move(watch));
     files.serveSource("source", in.get(), cipher);
     if (sqlite3_vfs_register(files.vfs(), 0) != SQLITE_OK)
@@ -253,7 +254,7 @@ QVariantList walked(const QString& source, const FileCipher& cipher, int threads
 
 // Every page the engine reads reaches the watch as the engine has it, read
 // ahead or not; the watch refusing one stops the engine at that page.
-TEST(CipherFilesTest, TheWatchSeesEveryPageTheEngineReadsAndItsRefusalStopsTheEngine) {
+TEST(CipherFileSystemTest, TheWatchSeesEveryPageTheEngineReadsAndItsRefusalStopsTheEngine) {
     test::TempProgramFolder folder;
     const QString source = folder.file(QStringLiteral("source.mdb"));
     makeInterleaved(source);
@@ -315,7 +316,7 @@ TEST(CipherFilesTest, TheWatchSeesEveryPageTheEngineReadsAndItsRefusalStopsTheEn
 // An index of long keys: a few keys to a page, so that its tree has
 // interior pages under interior pages.  A walk goes on from one interior
 // page to the next, read ahead with the first pages that one lists.
-TEST(CipherFilesTest, AWalkFromOneInteriorPageToTheNextTellsTheOneThatIsDamaged) {
+TEST(CipherFileSystemTest, AWalkFromOneInteriorPageToTheNextTellsTheOneThatIsDamaged) {
     test::TempProgramFolder folder;
     const QString source = folder.file(QStringLiteral("source.mdb"));
     const char* sql = "SELECT count(*), sum(length(k)), sum(unicode(substr(k, 5))) FROM c "
@@ -373,7 +374,7 @@ TEST(CipherFilesTest, AWalkFromOneInteriorPageToTheNextTellsTheOneThatIsDamaged)
     }
 }
 
-TEST(CipherFilesTest, AWalkOfOneTreeReadsItsOwnPagesAndTellsTheOneThatIsDamaged) {
+TEST(CipherFileSystemTest, AWalkOfOneTreeReadsItsOwnPagesAndTellsTheOneThatIsDamaged) {
     test::TempProgramFolder folder;
     const QString source = folder.file(QStringLiteral("source.mdb"));
     makeInterleaved(source);
@@ -408,7 +409,7 @@ TEST(CipherFilesTest, AWalkOfOneTreeReadsItsOwnPagesAndTellsTheOneThatIsDamaged)
             for (const char* table : {"a", "b"}) {
                 const Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
                 WorkerPool workers(threads, &FileCipher::releaseThreadContexts);
-                CipherFiles files(workers, sqlite3_vfs_find(nullptr));
+                CipherFileSystem files(workers, sqlite3_vfs_find(nullptr));
                 ASSERT_GE(in.get(), 0);
                 files.serveSource("source", in.get(), *first.cipher);
                 ASSERT_EQ(sqlite3_vfs_register(files.vfs(), 0), SQLITE_OK);

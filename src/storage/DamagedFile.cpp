@@ -1,0 +1,54 @@
+#include "storage/DamagedFile.h"
+
+#include "core/DbError.h"
+
+namespace qm {
+
+QString DamagedMessage(const QString& path, const QString& what) {
+    return QStringLiteral("The database \"%1\" is damaged: %2.").arg(path, what);
+}
+
+QString DamagedPageMessage(const QString& path, qint64 page) {
+    return QStringLiteral("The database \"%1\" is damaged: its page %2 does not read back as it "
+                          "was written.")
+        .arg(path)
+        .arg(page);
+}
+
+QString DamagedDatabaseMessage(const QString& path) {
+    return QStringLiteral("The database \"%1\" is damaged: the database engine found a part of "
+                          "it that is not laid out as the engine lays it out.")
+        .arg(path);
+}
+
+void ThrowNotADatabase(const QString& path) {
+    throw DbError(DbError::NotADatabase,
+                  QStringLiteral("The database \"%1\" could not be opened: it is not a database "
+                                 "of this program, or its key is wrong.")
+                      .arg(path));
+}
+
+void ThrowNotOurs(const QString& path) {
+    throw DbError(DbError::NotADatabase,
+                  QStringLiteral("The database \"%1\" could not be opened: it is not a database "
+                                 "of this program.")
+                      .arg(path));
+}
+
+void ThrowUnreadable(const QString& path, const QString& why) {
+    throw DbError(DbError::FileError,
+                  QStringLiteral("\"%1\" could not be read: %2.").arg(path, why));
+}
+
+void ThrowCutShort(const QString& path) {
+    throw DbError(DbError::Damaged,
+                  QStringLiteral("The database \"%1\" is damaged: the file ends before its last "
+                                 "page.")
+                      .arg(path));
+}
+
+void ThrowDamagedPage(const QString& path, qint64 page) {
+    throw DbError(DbError::Damaged, DamagedPageMessage(path, page));
+}
+
+} // namespace qm

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace qm {
+
+// "The database "<path>" is damaged: <what>.", the words for a file found
+// damaged, `what` saying where.
+QString DamagedMessage(const QString& path, const QString& what);
+// "The database <path> is damaged: its page <page> ...", the words for a used
+// page that fails its HMAC.
+QString DamagedPageMessage(const QString& path, qint64 page);
+// The words for a database the engine found damaged, where no page is named.
+QString DamagedDatabaseMessage(const QString& path);
+
+// The failures every reader of a database file throws, as DbError: a file
+// that is no database of this program or whose key is wrong (NotADatabase),
+// a proved page 1 of a file this program never wrote (NotADatabase), a file
+// that cannot be read (FileError, with the system's words), a file that ends
+// before its last page (Damaged), a used page that fails its HMAC (Damaged).
+[[noreturn]] void ThrowNotADatabase(const QString& path);
+[[noreturn]] void ThrowNotOurs(const QString& path);
+[[noreturn]] void ThrowUnreadable(const QString& path, const QString& why);
+[[noreturn]] void ThrowCutShort(const QString& path);
+[[noreturn]] void ThrowDamagedPage(const QString& path, qint64 page);
+
+} // namespace qm
