@@ -29,6 +29,7 @@
 #include "db/RowSet.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
+#include "storage/AccountWalk.h"
 #include "storage/DecryptedView.h"
 #include "storage/FileCipher.h"
 #include "storage/FirstPage.h"

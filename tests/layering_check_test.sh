@@ -55,7 +55,7 @@ run_case pass schema/Schema.cpp:core storage/PageAccount.cpp:schema fees/Receipt
 run_case pass storage/FileCipher.cpp:core db/Connection.h:storage app/Startup.cpp:storage
 run_case fail schema/Schema.cpp:storage
 run_case fail storage/PageAccount.cpp:db
-run_case fail storage/StoredDatabase.h:words
+run_case fail storage/SchemaReader.h:words
 run_case fail core/Log.cpp:storage
 run_case fail core/Log.cpp:schema
 run_case fail ui/Frame.cpp:storage
@@ -65,7 +65,7 @@ run_case pass db/Connection.cpp:db/RowSet db/RowSet.h:db/Identifiers db/RowSet.c
   db/Identifiers.cpp:db/Identifiers
 run_case pass storage/FileCipher.cpp:storage/TableTree storage/CipherFileSystem.h:storage/FileCipher \
   storage/CipherFileSystem.cpp:storage/TableTree
-run_case fail db/Connection.cpp:db/StoredDatabase db/StoredDatabase.h:db/ProgramSchema \
+run_case fail db/Connection.cpp:db/SchemaReader db/SchemaReader.h:db/ProgramSchema \
   db/ProgramSchema.cpp:db/Schema db/Schema.cpp:db/Connection
 run_case fail storage/FileCipher.h:storage/TableTree storage/TableTree.cpp:storage/FileCipher
 run_case fail schema/Schema.h:schema/Indexes schema/Indexes.cpp:schema/Schema

@@ -20,10 +20,9 @@
 #include "reports/ReportControl.h"
 #include "setup/BackupRestore.h"
 #include "setup/DatabaseJudge.h"
-#include "storage/DamagedFile.h"
+#include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
 #include "storage/ProgramSchema.h"
-#include "storage/StoredDatabase.h"
 #include "storage/UnusedParts.h"
 
 #include <QDir>

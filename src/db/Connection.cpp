@@ -5,11 +5,11 @@
 #include "db/ColumnValues.h"
 #include "db/VariantAccess.h"
 #include "schema/Identifiers.h"
-#include "storage/DamagedFile.h"
 #include "storage/DecryptedView.h"
+#include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
 #include "storage/ForeignJournal.h"
-#include "storage/StoredDatabase.h"
+#include "storage/SchemaReader.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -3,7 +3,8 @@
 #include "core/Failures.h"
 #include "db/Connection.h"
 #include "schema/Identifiers.h"
-#include "storage/DamagedFile.h"
+#include "storage/AccountWalk.h"
+#include "storage/FileRefusals.h"
 #include "storage/PageAccount.h"
 
 #include <algorithm>

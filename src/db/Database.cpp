@@ -12,10 +12,10 @@
 #include "db/SchemaSetup.h"
 #include "schema/Indexes.h"
 #include "storage/FileHeader.h"
+#include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
 #include "storage/ProgramSchema.h"
 #include "storage/StoredContent.h"
-#include "storage/StoredDatabase.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/ReadFully.h"
-#include "storage/DamagedFile.h"
+#include "storage/FileRefusals.h"
 
 #include <QtEndian>
 #include <cerrno>

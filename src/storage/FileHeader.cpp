@@ -1,8 +1,8 @@
 #include "storage/FileHeader.h"
 
 #include "core/DbError.h"
-#include "storage/DamagedFile.h"
 #include "storage/FileCipher.h"
+#include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
 
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #include "storage/FirstPage.h"
 
-#include "storage/DamagedFile.h"
+#include "storage/FileRefusals.h"
 #include "storage/PageSizes.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "storage/ForeignJournal.h"
 
-#include "storage/DamagedFile.h"
+#include "storage/FileRefusals.h"
 
 #include <QFile>
 #include <QtEndian>

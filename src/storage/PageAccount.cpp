@@ -1,40 +1,29 @@
 #include "storage/PageAccount.h"
 
-#include "core/AddressSpace.h"
-#include "core/ReadFully.h"
 #include "core/WorkerPool.h"
 #include "schema/Identifiers.h"
 #include "schema/Schema.h"
 #include "storage/BTreePage.h"
-#include "storage/CipherFileSystem.h"
-#include "storage/DamagedFile.h"
-#include "storage/DecryptedPages.h"
 #include "storage/EntryDigest.h"
 #include "storage/FileCipher.h"
 #include "storage/FileHeader.h"
+#include "storage/FileRefusals.h"
 #include "storage/IndexEntries.h"
 #include "storage/KeyOrder.h"
 #include "storage/PageLayout.h"
 #include "storage/PageSizes.h"
 #include "storage/RecordFormat.h"
-#include "storage/StoredDatabase.h"
+#include "storage/SchemaReader.h"
 #include "storage/StoredFile.h"
 #include "storage/TableTree.h"
-#include "storage/WrittenPages.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
-#include <thread>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace qm {
@@ -1029,269 +1018,6 @@ const QString& PageAccount::unfitReason() const {
 
 const std::vector<std::pair<QString, qint64>>& PageAccount::rows() const {
     return m->rows;
-}
-
-// ---- the walk ----
-
-PageAccount StartAccount(const QString& path, const FileCipher& cipher,
-                         PageAccount::Limits limits) {
-    DecryptedPages pages(path, cipher);
-    // Nothing of a file whose header the program never writes is read on.
-    if (const QString header = HeaderProblem(pages.page(1)); !header.isEmpty())
-        throw DbError(DbError::Damaged, DamagedMessage(path, header));
-    QList<SchemaRow> schema;
-    try {
-        schema = ReadStoredSchema(pages, pages.layout(), path);
-    } catch (const DbError& error) {
-        // A page that could not be read is told as such, not as damage.
-        if (error.code() == DbError::Damaged)
-            pages.throwIfUnread();
-        throw;
-    }
-    if (!IsProgramSchema(schema))
-        throw DbError(DbError::NotADatabase, ForeignSchemaMessage(path));
-    return PageAccount(pages.layout(), schema, path, limits);
-}
-
-namespace {
-
-// Pages read per task, and tasks under way or ready at most: with 8 KB
-// pages, 4 MB of plaintext.
-constexpr int kBatchPages = 16;
-constexpr std::size_t kBatchesAhead = 32;
-
-// What the workers read from; shared with the tasks, which may outlive the
-// walk.
-struct WalkFile {
-    WalkFile(const QString& path, const FileCipher& key, const WrittenPages* notes)
-        : cipher(key), written(notes) {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    }
-    ~WalkFile() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    WalkFile(const WalkFile&) = delete;
-    WalkFile& operator=(const WalkFile&) = delete;
-    FileCipher cipher;
-    const WrittenPages* written; // what the program has just written, or null
-    int fd = -1;
-    std::atomic<bool> stopped{false};
-};
-
-struct Batch {
-    enum : char { Proved, Unproved, Unread };
-    std::vector<PageRole> pages;
-    PlainBuffer data;
-    std::vector<PageReading> readings;
-    std::vector<char> state;
-    int error = 0;
-    WorkerPool::Ticket ticket;
-};
-
-// Reads, proves and decrypts the batch's pages, and reads each as far as
-// its bytes alone allow.
-void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
-    const int pageSize = file.cipher.pageSize();
-    for (size_t i = 0; i < batch.pages.size(); ++i) {
-        if (file.stopped.load())
-            return;
-        unsigned char* data = batch.data.data() + i * size_t(pageSize);
-        const std::uint32_t number = batch.pages[i].page;
-        const qint64 got = ReadFully(file.fd, data, pageSize, qint64(number - 1) * pageSize);
-        if (got < 0)
-            batch.error = errno;
-        if (got != pageSize) {
-            // A file cut short under the walk is told as damage.
-            batch.state[i] = got < 0 ? Batch::Unread : Batch::Unproved;
-            continue;
-        }
-        const bool proved = file.written && file.written->noted(number)
-                                ? file.written->matches(number, data, pageSize)
-                                : file.cipher.proves(data, number);
-        if (!proved) {
-            batch.state[i] = Batch::Unproved;
-            continue;
-        }
-        file.cipher.decryptInto(data, number, data);
-        if (number == 1)
-            std::memcpy(data, FileCipher::kPlainHeader, FileCipher::kSaltSize);
-        account.read(batch.pages[i], data, batch.readings[i]);
-        batch.state[i] = Batch::Proved;
-    }
-}
-
-// Waits for the batches still under way as the walk ends, however it ends.
-class Batches {
-public:
-    Batches(WorkerPool& workers, std::shared_ptr<WalkFile> file, const PageAccount& account)
-        : m_workers(workers), m_file(std::move(file)), m_account(account),
-          m_ahead(batchesAhead(m_file->cipher.pageSize())) {}
-    ~Batches() {
-        m_file->stopped.store(true);
-        for (const auto& batch : m_running) {
-            if (!batch->ticket)
-                continue;
-            try {
-                m_workers.wait(batch->ticket);
-            } catch (...) {
-                // Nothing it read is used any more.
-            }
-        }
-    }
-    Batches(const Batches&) = delete;
-    Batches& operator=(const Batches&) = delete;
-
-    // No batch more now: as many as the walk keeps ahead are under way, or
-    // the system has no memory for one more beside those that are.
-    bool full() {
-        if (m_running.size() >= m_ahead)
-            return true;
-        if (!m_spare.empty())
-            return false;
-        try {
-            m_spare.push_back({PlainBuffer(qsizetype(kBatchPages) * m_file->cipher.pageSize()),
-                               std::vector<PageReading>(kBatchPages)});
-        } catch (const std::bad_alloc&) {
-            if (m_running.empty())
-                throw;
-            return true;
-        }
-        return false;
-    }
-    bool empty() const { return m_running.empty(); }
-
-    void submit(std::vector<PageRole> pages) {
-        // A spare buffer is there: full() made one.
-        auto batch = std::make_shared<Batch>();
-        batch->pages = std::move(pages);
-        batch->data = std::move(m_spare.back().data);
-        batch->readings = std::move(m_spare.back().readings);
-        m_spare.pop_back();
-        batch->state.assign(batch->pages.size(), Batch::Unread);
-        // The account outlives the walk, which waits for every batch.
-        batch->ticket =
-            m_workers.submit([file = m_file, &account = m_account, batch = batch.get()] {
-                readBatch(*file, account, *batch);
-            });
-        m_running.push_back(std::move(batch));
-    }
-
-    // The oldest batch, read.  While a worker reads it, this thread reads
-    // the newest batch no worker has begun rather than wait.
-    Batch& front() {
-        Batch& batch = *m_running.front();
-        while (!WorkerPool::done(batch.ticket) && helpWithOne()) {
-        }
-        m_workers.wait(batch.ticket);
-        batch.ticket.reset();
-        return batch;
-    }
-    void pop() {
-        Batch& batch = *m_running.front();
-        m_spare.push_back({std::move(batch.data), std::move(batch.readings)});
-        m_running.pop_front();
-    }
-
-private:
-    // A process short of address space keeps fewer batches ahead: what the
-    // account itself takes as it goes must still find room.
-    static std::size_t batchesAhead(int pageSize) {
-        const qint64 left = AddressSpaceLeft();
-        if (left < 0)
-            return kBatchesAhead;
-        const qint64 batchBytes = qint64(kBatchPages) * pageSize;
-        return std::size_t(std::clamp<qint64>(left / 4 / batchBytes, 1, kBatchesAhead));
-    }
-
-    bool helpWithOne() {
-        for (auto later = m_running.rbegin(); later != m_running.rend(); ++later) {
-            if ((*later)->ticket && m_workers.runIfWaiting((*later)->ticket))
-                return true;
-        }
-        return false;
-    }
-
-    struct Spare {
-        PlainBuffer data;
-        std::vector<PageReading> readings;
-    };
-    WorkerPool& m_workers;
-    std::shared_ptr<WalkFile> m_file;
-    const PageAccount& m_account;
-    const std::size_t m_ahead;
-    std::deque<std::shared_ptr<Batch>> m_running;
-    std::vector<Spare> m_spare;
-};
-
-[[noreturn]] void unreadable(const QString& path, int error) {
-    throw DbError(
-        DbError::FileError,
-        QStringLiteral("\"%1\" could not be read: %2.").arg(path, qt_error_string(error)));
-}
-
-void walk(PageAccount& account, const QString& path, const FileCipher& cipher, WorkerPool& workers,
-          const WrittenPages* written) {
-    auto file = std::make_shared<WalkFile>(path, cipher, written);
-    if (file->fd < 0)
-        unreadable(path, errno);
-    const int pageSize = cipher.pageSize();
-    Batches batches(workers, file, account);
-    while (!account.failed()) {
-        while (!batches.full()) {
-            std::vector<PageRole> pages = account.wantedRoles(kBatchPages);
-            if (pages.empty())
-                break;
-            batches.submit(std::move(pages));
-        }
-        if (batches.empty())
-            break;
-        Batch& batch = batches.front();
-        for (size_t i = 0; i < batch.pages.size(); ++i) {
-            if (batch.state[size_t(i)] == Batch::Unread)
-                unreadable(path, batch.error);
-            if (batch.state[size_t(i)] == Batch::Unproved)
-                throw DbError(DbError::Damaged, DamagedPageMessage(path, batch.pages[i].page));
-            if (!account.take(batch.pages[i].page, batch.data.data() + i * size_t(pageSize),
-                              &batch.readings[i]))
-                return;
-        }
-        batches.pop();
-    }
-    if (account.failed())
-        return;
-    DecryptedPages pages(path, cipher);
-    if (!account.finish(pages))
-        pages.throwIfUnread();
-}
-
-} // namespace
-
-void WalkEveryPage(PageAccount& account, const QString& path, const FileCipher& cipher,
-                   WorkerPool& workers, std::atomic<bool>* failed, const WrittenPages* written) {
-    try {
-        walk(account, path, cipher, workers, written);
-    } catch (...) {
-        if (failed)
-            failed->store(true);
-        throw;
-    }
-    if (failed && account.failed())
-        failed->store(true);
-}
-
-int AccountWorkers() {
-    return int(std::min(4u, std::max(2u, std::thread::hardware_concurrency()) - 1));
-}
-
-PageAccount AccountEveryPage(const QString& path, const FileCipher& cipher, WorkerPool& workers,
-                             PageAccount::Limits limits, const WrittenPages* written) {
-    PageAccount account = StartAccount(path, cipher, limits);
-    if (!account.failed())
-        WalkEveryPage(account, path, cipher, workers, nullptr, written);
-    if (account.failed())
-        account.throwProblem();
-    return account;
 }
 
 } // namespace qm

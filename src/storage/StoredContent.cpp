@@ -3,6 +3,7 @@
 #include "core/DbError.h"
 #include "core/FileStamp.h"
 #include "core/WorkerPool.h"
+#include "storage/AccountWalk.h"
 #include "storage/FileCipher.h"
 #include "storage/PageAccount.h"
 

@@ -3,7 +3,7 @@
 #include "core/DbError.h"
 #include "core/Log.h"
 #include "core/ReadFully.h"
-#include "storage/DamagedFile.h"
+#include "storage/FileRefusals.h"
 #include "storage/PageSizes.h"
 #include "storage/StoredFile.h"
 

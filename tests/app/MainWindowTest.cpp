@@ -9,7 +9,7 @@
 #include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
-#include "storage/DamagedFile.h"
+#include "storage/FileRefusals.h"
 #include "ui/Colors.h"
 #include "ui/StyledButton.h"
 #include "ui/Twips.h"

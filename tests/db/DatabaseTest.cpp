@@ -6,7 +6,7 @@
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
 #include "db/RowSet.h"
-#include "storage/DamagedFile.h"
+#include "storage/FileRefusals.h"
 #include "storage/ProgramSchema.h"
 
 #include <QFile>

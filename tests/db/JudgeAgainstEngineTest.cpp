@@ -13,6 +13,7 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/TableCopy.h"
+#include "storage/AccountWalk.h"
 #include "storage/BTreePage.h"
 #include "storage/FileCipher.h"
 #include "storage/FileHeader.h"

@@ -16,7 +16,7 @@
 #include "db/Database.h"
 #include "db/LeftoverFiles.h"
 #include "setup/BackupRestore.h"
-#include "storage/DamagedFile.h"
+#include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
 
 #include <QDir>

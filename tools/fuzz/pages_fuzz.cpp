@@ -7,7 +7,7 @@
 #include "DatabaseImage.h"
 #include "core/DbError.h"
 #include "storage/PageAccount.h"
-#include "storage/StoredDatabase.h"
+#include "storage/SchemaReader.h"
 #include "storage/StoredFile.h"
 
 #include <QByteArray>

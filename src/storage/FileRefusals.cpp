@@ -1,4 +1,4 @@
-#include "storage/DamagedFile.h"
+#include "storage/FileRefusals.h"
 
 #include "core/DbError.h"
 
@@ -19,6 +19,10 @@ QString DamagedDatabaseMessage(const QString& path) {
     return QStringLiteral("The database \"%1\" is damaged: the database engine found a part of "
                           "it that is not laid out as the engine lays it out.")
         .arg(path);
+}
+
+QString UnfitDatabaseMessage(const QString& path, const QString& problem) {
+    return QStringLiteral("The database \"%1\" could not be opened: it %2.").arg(path, problem);
 }
 
 void ThrowNotADatabase(const QString& path) {

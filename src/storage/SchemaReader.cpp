@@ -1,4 +1,4 @@
-#include "storage/StoredDatabase.h"
+#include "storage/SchemaReader.h"
 
 #include "core/DbError.h"
 #include "storage/DecryptedPages.h"
@@ -94,10 +94,6 @@ void CheckStoredSchema(const QString& path, const FileCipher& cipher) {
             pages.throwIfUnread();
         throw;
     }
-}
-
-QString UnfitDatabaseMessage(const QString& path, const QString& problem) {
-    return QStringLiteral("The database \"%1\" could not be opened: it %2.").arg(path, problem);
 }
 
 } // namespace qm

@@ -14,6 +14,9 @@ QString DamagedPageMessage(const QString& path, qint64 page);
 // The words for a database the engine found damaged, where no page is named.
 QString DamagedDatabaseMessage(const QString& path);
 
+// "The database <path> could not be opened: it <problem>."
+QString UnfitDatabaseMessage(const QString& path, const QString& problem);
+
 // The failures every reader of a database file throws, as DbError: a file
 // that is no database of this program or whose key is wrong (NotADatabase),
 // a proved page 1 of a file this program never wrote (NotADatabase), a file

@@ -27,7 +27,4 @@ QList<SchemaRow> ReadStoredSchema(PageSource& pages, const StoredFile& file, con
 // ForeignSchemaMessage.
 void CheckStoredSchema(const QString& path, const FileCipher& cipher);
 
-// "The database <path> could not be opened: it <problem>."
-QString UnfitDatabaseMessage(const QString& path, const QString& problem);
-
 } // namespace qm
