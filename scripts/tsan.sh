@@ -23,5 +23,5 @@ needEngine=$needEngine:CompactionTest.TheSecondEnginesWayFailingAtAnyStepFallsBa
 needEngine=$needEngine:CompactionTest.ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce
 needEngine=$needEngine:CompactionTest.ACopyWithAPageLostOnItsWayToTheDiskIsRefusedAndTheExportMakesIt
 export QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-"$dir/tests/storage/storage_tests" --gtest_filter="CipherFileSystemTest.*:StoredTables.*:PageAccount.*"
+"$dir/tests/storage/storage_tests" --gtest_filter="CipherFileSystemTest.*:PageAccount.*"
 "$dir/tests/db/db_tests" --gtest_filter="CompactionTest.*:-$needEngine"

@@ -17,6 +17,7 @@
 #include "storage/BTreePage.h"
 #include "storage/DecryptedPages.h"
 #include "storage/FileCipher.h"
+#include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
 #include "storage/PageSizes.h"
 #include "storage/SchemaReader.h"
@@ -260,6 +261,39 @@ QString damageSaid(const QString& path, const QString& what) {
     return QStringLiteral("The database \"%1\" is damaged: %2.").arg(path, what);
 }
 
+// The pages of a table's tree in the order a walk enters them, each with
+// whether it is an interior page.
+struct TreePage {
+    std::uint32_t number = 0;
+    bool interior = false;
+};
+
+class RecordingPages : public PageSource {
+public:
+    RecordingPages(const QString& path, const FileCipher& cipher) : m_pages(path, cipher) {}
+    const StoredFile& layout() const { return m_pages.layout(); }
+    const unsigned char* page(std::uint32_t number) override {
+        const unsigned char* data = m_pages.page(number);
+        if (data)
+            entered.push_back({number, data[number == 1 ? 100 : 0] == 0x05});
+        return data;
+    }
+    std::vector<TreePage> entered;
+
+private:
+    DecryptedPages m_pages;
+};
+
+std::vector<TreePage> treeOf(const QString& path, const FileCipher& cipher, qint64 root) {
+    RecordingPages pages(path, cipher);
+    TableTree tree(pages, pages.layout().pages, pages.layout().usableSize);
+    EXPECT_TRUE(tree.forEachRow(std::uint32_t(root), [](const TableTree::Row&) { return true; }));
+    return pages.entered;
+}
+
+// A Ledger of three levels: more leaves than one interior page lists.
+constexpr int kThreeLevelLedgerRows = 9000;
+
 } // namespace
 
 // The same pages, the same rows, whether the walk reads them on workers,
@@ -331,6 +365,49 @@ TEST(PageAccount, CountsEveryRowWhicheverWayThePagesCome) {
 
 // Each way a page can be used otherwise than once, or a record disagree
 // with its payload, is damage, named by the page where it shows.
+TEST(PageAccount, ATreeReadAheadCountsEveryRowAndADamagedPageAnywhereIsNamed) {
+    test::TempProgramFolder folder;
+    const test::SoundFile file = test::MakeSoundFile(kThreeLevelLedgerRows);
+    const qint64 root = file.ledgerRoot;
+    const QString& path = file.path;
+    const FirstPage first = CheckFirstPage(path, DatabaseKey());
+    ASSERT_TRUE(first.cipher.has_value());
+
+    WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+    const PageAccount sound =
+        AccountEveryPage(path, *first.cipher, workers, PageAccount::Limits::Checked);
+    EXPECT_EQ(rowsOf(sound, "Ledger"), kThreeLevelLedgerRows);
+    DecryptedPages onePage(path, *first.cipher);
+    PageAccount inTurn(onePage.layout(), ReadStoredSchema(onePage, onePage.layout(), path), path,
+                       PageAccount::Limits::Checked);
+    EXPECT_TRUE(inTurn.finish(onePage));
+    EXPECT_EQ(sound.rows(), inTurn.rows());
+
+    const std::vector<TreePage> tree = treeOf(path, *first.cipher, root);
+    std::vector<std::uint32_t> interior, leaves;
+    for (const TreePage& page : tree)
+        (page.interior ? interior : leaves).push_back(page.number);
+    ASSERT_GE(interior.size(), 3u) << "not three levels";
+    ASSERT_GT(leaves.size(), 1000u);
+
+    const QByteArray whole = test::readFile(path);
+    // The root, an interior page below it and the last one, the first leaf,
+    // one in the middle and the last.
+    for (const std::uint32_t page : {interior[0], interior[1], interior.back(), leaves.front(),
+                                     leaves[leaves.size() / 2], leaves.back()}) {
+        SCOPED_TRACE(page);
+        test::damagePage(path, page);
+        try {
+            AccountEveryPage(path, *first.cipher, workers, PageAccount::Limits::Checked);
+            ADD_FAILURE() << "a damaged page was read";
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.code(), DbError::Damaged);
+            EXPECT_EQ(error.message(), DamagedPageMessage(path, page));
+        }
+        test::writeFile(path, whole);
+    }
+}
+
 TEST(PageAccount, APageUsedOtherwiseThanOnceOrARecordThatDoesNotFitIsDamage) {
     test::TempProgramFolder folder;
     const SoundFile file = test::MakeSoundFile(kLedgerRows);

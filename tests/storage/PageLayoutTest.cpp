@@ -231,3 +231,55 @@ TEST(PageLayout, EveryTreePageTheEngineWroteIsTaken) {
     EXPECT_GT(withFreeBlocks, 0);
     EXPECT_GT(withFragments, 0);
 }
+
+// An interior page as the engine lays it out: type, cell count, rightmost
+// child, cell pointers, and each cell a child and a key at the page's end.
+TEST(PageLayout, AnInteriorPageListsItsChildrenOnlyWhenEveryCellLiesOnThePage) {
+    constexpr qint64 kPages = 50;
+    struct Case {
+        const char* name;
+        std::uint32_t number;
+        unsigned char type;
+        std::vector<std::uint32_t> cellChildren;
+        std::uint32_t rightmost;
+        int cellCount;                       // -1: as many as cellChildren
+        int firstCell;                       // -1: at the page's end
+        std::vector<std::uint32_t> expected; // empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"a table's page", 7, 0x05, {3, 9}, 4, -1, -1, {3, 9, 4}},
+        {"an index's page", 7, 0x02, {3}, 4, -1, -1, {3, 4}},
+        {"page 1, past the file's header", 1, 0x05, {3, 9}, 4, -1, -1, {3, 9, 4}},
+        {"no cell", 7, 0x05, {}, 4, -1, -1, {4}},
+        {"a leaf", 7, 0x0d, {3}, 4, -1, -1, {}},
+        {"more cell pointers than the page holds", 7, 0x05, {3}, 4, 300, -1, {}},
+        {"a cell in the page's header", 7, 0x05, {3}, 4, -1, 8, {}},
+        {"a cell past the usable bytes", 7, 0x05, {3}, 4, -1, kUsable - 3, {}},
+        {"page 1 listed", 7, 0x05, {1}, 4, -1, -1, {}},
+        {"a page past the last", 7, 0x05, {3}, kPages + 1, -1, -1, {}},
+        {"the last page", 7, 0x05, {3}, kPages, -1, -1, {3, std::uint32_t(kPages)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> page(kUsable + 48, 0);
+        const int header = c.number == 1 ? 100 : 0;
+        const int cells = c.cellCount >= 0 ? c.cellCount : int(c.cellChildren.size());
+        page[size_t(header)] = c.type;
+        qToBigEndian<quint16>(quint16(cells), page.data() + header + 3);
+        qToBigEndian<quint32>(c.rightmost, page.data() + header + 8);
+        for (size_t i = 0; i < c.cellChildren.size(); ++i) {
+            const int cell = c.firstCell >= 0 && i == 0 ? c.firstCell : kUsable - 8 * int(i + 1);
+            qToBigEndian<quint16>(quint16(cell), page.data() + header + 12 + 2 * i);
+            if (cell < header + 12 + 2 * cells)
+                continue; // what lies there already
+            qToBigEndian<quint32>(c.cellChildren[i], page.data() + cell);
+            page[size_t(cell + 4)] = 0x01; // the key, a one-byte varint
+        }
+        std::vector<std::uint32_t> children;
+        EXPECT_EQ(InteriorPageChildren(c.number, page.data(), kUsable, kPages, children),
+                  !c.expected.empty());
+        if (!c.expected.empty()) {
+            EXPECT_EQ(children, c.expected);
+        }
+    }
+}
