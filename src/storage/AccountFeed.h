@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/WorkerPool.h"
-#include "storage/CipherFileSystem.h"
 #include "storage/PageAccount.h"
+#include "storage/PlainBuffer.h"
 
 #include <atomic>
 #include <condition_variable>

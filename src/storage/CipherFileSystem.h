@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/CipherSteps.h"
 #include "storage/FileCipher.h"
 
 #include <QByteArray>
@@ -14,13 +15,6 @@ namespace qm {
 class WrittenPages;
 
 class WorkerPool;
-
-// Where a test may make the cipher file system fail (CipherFileSystem::Fault).
-enum class CipherFileSystemStep {
-    DecryptSource, // a piece of the source is read, proved and decrypted
-    EncryptCopy,   // a piece of the copy is encrypted and given its HMAC
-    WriteCopy      // an encrypted piece is written to the copy's file
-};
 
 // A file system, registered with a database engine, through which it reads
 // an encrypted database and writes an encrypted copy of it, the plaintext
@@ -38,13 +32,11 @@ enum class CipherFileSystemStep {
 // engine by its own codes and remembered (failure()), never thrown through it.
 class CipherFileSystem {
 public:
-    // Called at each step, on whatever thread takes it; what it throws fails
-    // the step (tests).
-    using Fault = std::function<void(CipherFileSystemStep)>;
-    // Called with each page of the copy once it is encrypted, before it is
-    // written, on a worker: a test may change its bytes as a disk that loses
-    // or tears a write would.
-    using PageFault = std::function<void(std::uint32_t page, unsigned char* data, int size)>;
+    // What a test may make fail or change, and what watches the source's
+    // pages: see CipherSteps.h.
+    using Fault = CipherStepFault;
+    using PageFault = CipherPageFault;
+    using SourceWatch = CipherSourceWatch;
 
     // `base` is the engine's own file system, for time and randomness.
     CipherFileSystem(WorkerPool& workers, sqlite3_vfs* base, Fault fault = {});
@@ -67,12 +59,7 @@ public:
                   WrittenPages* written = nullptr);
     // Sets the PageFault (before takeCopy).
     void alterWrittenPages(PageFault fault);
-    // Called with every page of the source the engine reads, proved and
-    // decrypted as the engine is to have it (page 1 with its plain header),
-    // on the engine's thread in the order it reads them; false refuses the
-    // page and fails the read, which stops the engine.  Set before
-    // serveSource.
-    using SourceWatch = std::function<bool(std::uint32_t page, const unsigned char* data)>;
+    // Sets the SourceWatch (before serveSource).
     void watchSource(SourceWatch watch);
 
     // Waits until every page written to the copy is on its file.  Throws
@@ -94,28 +81,6 @@ public:
 
 private:
     std::unique_ptr<Impl> m;
-};
-
-// A block of memory for plaintext: page-aligned, kept out of core dumps,
-// returned to the system when destroyed.  Throws std::bad_alloc.
-class PlainBuffer {
-public:
-    PlainBuffer() = default;
-    explicit PlainBuffer(qsizetype size);
-    ~PlainBuffer();
-    PlainBuffer(PlainBuffer&& other) noexcept;
-    PlainBuffer& operator=(PlainBuffer&& other) noexcept;
-
-    unsigned char* data() const { return m_data; }
-    qsizetype size() const { return m_size; }
-
-    // Asks the system for large pages where it can: for a buffer that is
-    // written whole, fewer faults as it is first written.
-    void preferLargePages();
-
-private:
-    unsigned char* m_data = nullptr;
-    qsizetype m_size = 0;
 };
 
 } // namespace qm

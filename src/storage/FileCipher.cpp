@@ -140,6 +140,15 @@ bool FileCipher::proves(const unsigned char* data, std::uint32_t page) const {
     return std::memcmp(code, data + m_pageSize - kReserve + kIvSize, kMacSize) == 0;
 }
 
+bool FileCipher::openInPlace(unsigned char* data, std::uint32_t page) const {
+    if (!proves(data, page))
+        return false;
+    decryptInto(data, page, data);
+    if (page == 1)
+        std::memcpy(data, kPlainHeader, kSaltSize);
+    return true;
+}
+
 QByteArray FileCipher::decrypt(const unsigned char* data, std::uint32_t page) const {
     const int offset = page == 1 ? kSaltSize : 0;
     QByteArray plain(m_pageSize, Qt::Uninitialized);

@@ -36,6 +36,10 @@ public:
     // crypto library fails (it does so only short of memory): a page that
     // could not be checked is never told as one that failed its check.
     bool proves(const unsigned char* data, std::uint32_t page) const;
+    // Proves the page (laid out as the file holds it) and decrypts it where
+    // it lies, page 1 with the plain header where its salt was; false, the
+    // page left as it was, when it does not prove.
+    bool openInPlace(unsigned char* data, std::uint32_t page) const;
     // The page's decrypted bytes, the salt of page 1 left out: for page 1
     // offset 0 is the header's byte 16.  Assumes a proved page.
     QByteArray decrypt(const unsigned char* data, std::uint32_t page) const;
