@@ -214,8 +214,7 @@ bool mayKeepOwner(const struct stat& info) {
 void requireOwnerKept(const QString& source) {
     struct stat info {};
     if (::stat(QFile::encodeName(source).constData(), &info) != 0)
-        throw DbError(DbError::FileError,
-                      QStringLiteral("\"%1\" could not be read: %2.").arg(source, reasonOf(errno)));
+        ThrowUnreadable(source, reasonOf(errno));
     if (!mayKeepOwner(info))
         throw CompactionFailed(
             DbError::FileError,

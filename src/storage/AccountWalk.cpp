@@ -15,7 +15,6 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <thread>
@@ -103,9 +102,7 @@ void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
             batch.state[i] = Batch::Unproved;
             continue;
         }
-        file.cipher.decryptInto(data, number, data);
-        if (number == 1)
-            std::memcpy(data, FileCipher::kPlainHeader, FileCipher::kSaltSize);
+        file.cipher.openProvedInPlace(data, number);
         account.read(batch.pages[i], data, batch.readings[i]);
         batch.state[i] = Batch::Proved;
     }
@@ -214,17 +211,11 @@ private:
     std::vector<Spare> m_spare;
 };
 
-[[noreturn]] void unreadable(const QString& path, int error) {
-    throw DbError(
-        DbError::FileError,
-        QStringLiteral("\"%1\" could not be read: %2.").arg(path, qt_error_string(error)));
-}
-
 void walk(PageAccount& account, const QString& path, const FileCipher& cipher, WorkerPool& workers,
           const WrittenPages* written) {
     auto file = std::make_shared<WalkFile>(path, cipher, written);
     if (file->fd < 0)
-        unreadable(path, errno);
+        ThrowUnreadable(path, qt_error_string(errno));
     const int pageSize = cipher.pageSize();
     Batches batches(workers, file, account);
     while (!account.failed()) {
@@ -239,7 +230,7 @@ void walk(PageAccount& account, const QString& path, const FileCipher& cipher, W
         Batch& batch = batches.front();
         for (size_t i = 0; i < batch.pages.size(); ++i) {
             if (batch.state[size_t(i)] == Batch::Unread)
-                unreadable(path, batch.error);
+                ThrowUnreadable(path, qt_error_string(batch.error));
             if (batch.state[size_t(i)] == Batch::Unproved)
                 throw DbError(DbError::Damaged, DamagedPageMessage(path, batch.pages[i].page));
             if (!account.take(batch.pages[i].page, batch.data.data() + i * size_t(pageSize),

@@ -6,7 +6,6 @@
 
 #include <QtEndian>
 #include <cerrno>
-#include <cstring>
 
 namespace qm {
 
@@ -20,10 +19,8 @@ DecryptedPages::DecryptedPages(const QString& path, const FileCipher& cipher)
     if (m_file.error() != QFile::NoError)
         ThrowUnreadable(path, m_file.errorString());
     auto* first = reinterpret_cast<unsigned char*>(m_first.data());
-    if (m_first.size() < pageSize || !cipher.proves(first, 1))
+    if (m_first.size() < pageSize || !cipher.openInPlace(first, 1))
         ThrowNotADatabase(path);
-    cipher.decryptInto(first, 1, first);
-    std::memcpy(first, FileCipher::kPlainHeader, FileCipher::kSaltSize);
     m_layout.pages = DatabasePages(first, m_file.size(), pageSize);
     if (m_layout.pages < 0)
         ThrowCutShort(path);
@@ -44,20 +41,17 @@ const unsigned char* DecryptedPages::page(std::uint32_t number) {
         m_error = errno;
     if (got != pageSize)
         return nullptr;
-    if (!m_cipher.proves(data, number)) {
+    if (!m_cipher.openInPlace(data, number)) {
         if (m_unproved == 0)
             m_unproved = number;
         return nullptr;
     }
-    m_cipher.decryptInto(data, number, data);
     return data;
 }
 
 void DecryptedPages::throwIfUnread() const {
     if (m_error)
-        throw DbError(
-            DbError::FileError,
-            QStringLiteral("\"%1\" could not be read: %2.").arg(m_path, qt_error_string(m_error)));
+        ThrowUnreadable(m_path, qt_error_string(m_error));
     if (m_unproved != 0)
         ThrowDamagedPage(m_path, m_unproved);
 }

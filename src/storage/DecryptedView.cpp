@@ -78,12 +78,10 @@ int readPage(ViewFile* view, sqlite3_int64 number, unsigned char* out) {
     }
     const auto page = std::uint32_t(number);
     try {
-        view->cipher->decryptInto(out, page, out);
+        view->cipher->openProvedInPlace(out, page);
     } catch (const std::bad_alloc&) {
         return SQLITE_IOERR_NOMEM;
     }
-    if (page == 1)
-        std::memcpy(out, FileCipher::kPlainHeader, FileCipher::kSaltSize);
     return SQLITE_OK;
 }
 

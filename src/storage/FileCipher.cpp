@@ -143,10 +143,14 @@ bool FileCipher::proves(const unsigned char* data, std::uint32_t page) const {
 bool FileCipher::openInPlace(unsigned char* data, std::uint32_t page) const {
     if (!proves(data, page))
         return false;
+    openProvedInPlace(data, page);
+    return true;
+}
+
+void FileCipher::openProvedInPlace(unsigned char* data, std::uint32_t page) const {
     decryptInto(data, page, data);
     if (page == 1)
         std::memcpy(data, kPlainHeader, kSaltSize);
-    return true;
 }
 
 QByteArray FileCipher::decrypt(const unsigned char* data, std::uint32_t page) const {

@@ -40,6 +40,8 @@ public:
     // it lies, page 1 with the plain header where its salt was; false, the
     // page left as it was, when it does not prove.
     bool openInPlace(unsigned char* data, std::uint32_t page) const;
+    // The same for a page already proved by other means.
+    void openProvedInPlace(unsigned char* data, std::uint32_t page) const;
     // The page's decrypted bytes, the salt of page 1 left out: for page 1
     // offset 0 is the header's byte 16.  Assumes a proved page.
     QByteArray decrypt(const unsigned char* data, std::uint32_t page) const;

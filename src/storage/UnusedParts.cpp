@@ -80,8 +80,7 @@ public:
     }
     void rethrow() const {
         if (m_error)
-            throw DbError(DbError::FileError, QStringLiteral("\"%1\" could not be read: %2.")
-                                                  .arg(m_path, qt_error_string(m_error)));
+            ThrowUnreadable(m_path, qt_error_string(m_error));
         if (m_shorter)
             ThrowCutShort(m_path);
     }
