@@ -219,6 +219,9 @@ void MainWindow::compactAndRepair() {
         }
         // The copy gives new row ids to tables without a key of their own.
         AnnounceDataReplaced(ReplacedData::Database, this);
+        if (report.failure)
+            Messages::show(report.failure->message() +
+                           QStringLiteral("\r\nThe database is as it was."));
     } catch (const DbError& error) {
         // The database could not be opened again: say so rather than run on without it.
         ShowFailure(QStringLiteral("The database could not be opened again after compacting it."),

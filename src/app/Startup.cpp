@@ -12,6 +12,8 @@
 #include "core/SharedValues.h"
 #include "core/WorkerPool.h"
 #include "db/Compaction.h"
+#include "db/CopyInPlace.h"
+#include "db/CopyProof.h"
 #include "db/Database.h"
 #include "db/FreshDatabase.h"
 #include "db/JudgedFile.h"
@@ -23,6 +25,7 @@
 #include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
 #include "storage/ProgramSchema.h"
+#include "storage/StoredContent.h"
 #include "storage/UnusedParts.h"
 
 #include <QDir>
@@ -274,25 +277,18 @@ void RemoveCompactedCopy(const QString& copy) {
 // page 1 as it was proved, to be handed on.
 FirstPage JudgeAtStart(const QString& file, const FirstPage& proved) {
     const QString database = ProgramFolder::database();
-    std::optional<JudgedFile> judged;
-    DatabaseVerdict verdict;
-    try {
-        judged.emplace(file, DatabaseKey(), proved, database);
-        // Every page accounted for before a row is read: free for a copy
-        // the compaction has accounted for.
-        const auto pages = [&]() -> QString {
-            const QString problem = judged->contentProblem();
-            return problem.isEmpty() ? QString() : UnfitDatabaseMessage(database, problem);
-        };
-        verdict = JudgeDatabase(judged->connection(), DatabaseSubject(database), pages);
-    } catch (const DbError& error) {
-        if (error.code() == DbError::Damaged && file != database)
-            throw DbError(DbError::Damaged, DamagedDatabaseMessage(database), error.statement());
-        throw;
-    }
+    JudgedFile judged(file, DatabaseKey(), proved, database);
+    // Every page accounted for before a row is read: free for a copy the
+    // compaction has accounted for.
+    const auto pages = [&]() -> QString {
+        const QString problem = judged.contentProblem();
+        return problem.isEmpty() ? QString() : UnfitDatabaseMessage(database, problem);
+    };
+    const DatabaseVerdict verdict =
+        JudgeDatabase(judged.connection(), DatabaseSubject(database), pages);
     switch (verdict.kind) {
     case DatabaseVerdict::Kind::Fit:
-        return judged->first();
+        return judged.first();
     case DatabaseVerdict::Kind::Foreign:
         throw DbError(DbError::NotADatabase, ForeignSchemaMessage(database));
     case DatabaseVerdict::Kind::NoSettings:
@@ -303,6 +299,32 @@ FirstPage JudgeAtStart(const QString& file, const FirstPage& proved) {
         break;
     }
     throw DbError(DbError::Unfit, verdict.message);
+}
+
+// A compaction whose copy failed, at whatever step: the copy is gone and
+// main.mdb as it was.  Only main.mdb's own judge says whether the start may
+// go on with it; the failure is the compaction's, told as such.  `first`:
+// page 1 of main.mdb as proved, handed on through `proved`.
+void GoOnUncompacted(const DbError& failure, const CompactionSpace& space, const FirstPage& first,
+                     FirstPage* proved) {
+    LogFailure(QStringLiteral("Start-up did not compact the database."), failure);
+    const FirstPage judged = JudgeAtStart(ProgramFolder::database(), first);
+    if (proved)
+        *proved = judged;
+    if (failure.code() == SQLITE_FULL) {
+        // The probe saw space the copy did not find.
+        CompactionSpace full = space;
+        full.available = -1;
+        TellCompactionSkipped(full);
+    } else {
+        TellCompactionFailed(failure.message());
+    }
+}
+
+// The copy's failure, told as the compaction's: "could not be compacted".
+CompactionFailed CopyFailed(const QString& why) {
+    return CompactionFailed(DbError::NotADatabase,
+                            QStringLiteral("The database could not be compacted: %1.").arg(why));
 }
 
 } // namespace
@@ -341,37 +363,41 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
     try {
         copied = CompactDatabase(database, copy, DatabaseKey(), first, progress);
     } catch (const CompactionFailed& error) {
-        // A damaged or unfit database is not started on.
+        // Damage that main.mdb's own account found: it is not started on.
         if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
             throw;
-        // The copy is gone, main.mdb as it was.
-        LogFailure(QStringLiteral("Start-up did not compact the database."), error);
-        JudgeAtStart(database, first);
-        if (error.code() == SQLITE_FULL) {
-            // The probe saw space the copy did not find.
-            CompactionSpace full = space;
-            full.available = -1;
-            TellCompactionSkipped(full);
-        } else {
-            TellCompactionFailed(error.message());
-        }
+        GoOnUncompacted(error, space, first, proved);
         return false;
     }
+    // The copy holds main.mdb's rows: the judge asks it instead, as it was
+    // proved.  Whatever it refuses, main.mdb is judged on its own.
+    QString refused;
     try {
+        if (!IsContentChecked(copy))
+            RefuseCopy(QStringLiteral("it changed after its check"));
         JudgeAtStart(copy, copied);
-    } catch (...) {
-        // A file the program may not run on is never compacted.
-        RemoveCompactedCopy(copy);
-        throw;
-    }
-    try {
-        replaceFile(copy, database);
+    } catch (const CopyRefused& error) {
+        refused = AsClause(error.message());
     } catch (const DbError& error) {
-        // A rename fails whole: main.mdb is as it was.
-        LogFailure(QStringLiteral("Start-up did not compact the database."), error);
+        LogFailure(QStringLiteral("The compacted copy was refused."), error);
+        refused = QStringLiteral("its copy did not pass the start's check");
+    }
+    if (refused.isEmpty()) {
+        try {
+            PutCompactedCopyInPlace(copy, database);
+        } catch (const CompactionFailed& error) {
+            GoOnUncompacted(error, space, first, proved);
+            return false;
+        } catch (const DbError& error) {
+            // A rename fails whole: main.mdb is as it was.
+            LogFailure(QStringLiteral("The compacted copy did not take the place of main.mdb."),
+                       error);
+            refused = QStringLiteral("its checked copy could not take the place of main.mdb");
+        }
+    }
+    if (!refused.isEmpty()) {
         RemoveCompactedCopy(copy);
-        TellCompactionFailed(QStringLiteral("The database could not be compacted: its checked "
-                                            "copy could not take the place of main.mdb."));
+        GoOnUncompacted(CopyFailed(refused), space, first, proved);
         return false;
     }
     // The copy's page 1, proved by its check, holds for main.mdb: the rename

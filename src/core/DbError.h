@@ -22,7 +22,9 @@ public:
         FileError = 10008,         // a file could not be copied, renamed or removed
         TransactionFailed = 10009, // an inner unit of work failed; the outer one cannot commit
         Damaged = 10010,           // a part of the file the database uses does not read back whole
-        Unfit = 10011              // holds more than the program ever writes (texts, sessions)
+        Unfit = 10011,             // holds more than the program ever writes (texts, sessions)
+        ReadFailed = 10012,        // the disk failed a read of a file (the file is named)
+        ReadRefused = 10013        // a file may not be read by this user, or is no file
     };
 
     DbError(int code, const QString& message, const QString& statement = {})

@@ -34,6 +34,9 @@ QString adviceFor(const DbError& error) {
     case FileFault::Read:
         return QStringLiteral(" The file could not be read from the disk, which may be failing: "
                               "try again, and if it fails again, restore the latest backup.");
+    case FileFault::ReadRefused:
+        return QStringLiteral(" Check that it is a file and that your user account may read it, "
+                              "then try again.");
     case FileFault::Full:
         return QLatin1Char(' ') + DiskFullAdvice();
     case FileFault::Damaged:
@@ -60,12 +63,11 @@ FileFault FileFaultOf(const DbError& error) {
     constexpr int kInputOutputShortRead = 10 | (2 << 8);
     if (error.code() == kInputOutputNoMemory)
         return FileFault::OutOfMemory;
-    if (error.code() == kInputOutputRead || error.code() == kInputOutputShortRead)
+    if (error.code() == kInputOutputRead || error.code() == kInputOutputShortRead ||
+        error.code() == DbError::ReadFailed)
         return FileFault::Read;
-    // The program's own words for a file it could not read.
-    if (error.code() == DbError::FileError &&
-        error.message().contains(QLatin1String(" could not be read")))
-        return FileFault::Read;
+    if (error.code() == DbError::ReadRefused)
+        return FileFault::ReadRefused;
     const int code = error.code() < DbError::ConversionFailed ? error.code() & 0xff : error.code();
     switch (code) {
     case 3:  // no permission

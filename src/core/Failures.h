@@ -20,11 +20,12 @@ void ShowFailure(const QString& what, const DbError& error);
 // What every writer tells the user to do about a full disk, as one sentence.
 QString DiskFullAdvice();
 
-// What kind of failure of the files themselves an error is, from the engine's
-// result code, for the advice that goes with it.  Read: a file could not be
-// read from the disk (the engine's read errors, the program's own "could not
-// be read"), which says nothing of the folder.
-enum class FileFault { None, Access, Read, Full, OutOfMemory, Damaged };
+// What kind of failure of the files themselves an error is, from its code,
+// for the advice that goes with it.  Read: the disk failed a read of a file
+// (the engine's read errors, DbError::ReadFailed), which says nothing of the
+// folder; ReadRefused: the file may not be read by this user, or is no file
+// (DbError::ReadRefused), which says nothing of the disk.
+enum class FileFault { None, Access, Read, ReadRefused, Full, OutOfMemory, Damaged };
 FileFault FileFaultOf(const DbError& error);
 
 // The exception being handled, told in plain words: what kind it is, the

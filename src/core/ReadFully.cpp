@@ -1,6 +1,9 @@
 #include "core/ReadFully.h"
 
+#include <QFile>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qm {
@@ -19,6 +22,42 @@ qint64 ReadFully(int fd, void* into, qint64 size, qint64 offset) {
         done += got;
     }
     return done;
+}
+
+ReadOnlyFile::ReadOnlyFile(const QString& path) {
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        m_error = errno;
+        return;
+    }
+    // A folder opens for reading too, but reads as no file.
+    struct stat info {};
+    if (::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        m_error = EISDIR;
+    }
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+qint64 ReadOnlyFile::size() {
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0) {
+        m_error = errno;
+        return -1;
+    }
+    return qint64(info.st_size);
+}
+
+qint64 ReadOnlyFile::read(void* into, qint64 size, qint64 offset) {
+    const qint64 got = ReadFully(m_fd, into, size, offset);
+    if (got < 0)
+        m_error = errno;
+    return got;
 }
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 namespace qm {
@@ -9,5 +10,30 @@ namespace qm {
 // than `size` only where the file ends, or -1 with errno set when the system
 // failed.  Any thread.
 qint64 ReadFully(int fd, void* into, qint64 size, qint64 offset);
+
+// A file opened for reading only while this object lives, by its
+// descriptor, so that a failure keeps the system's own error number (what
+// kind of failure it is: a file this user may not read, a disk that failed).
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // -1 when the file could not be opened: error() says why.
+    int fd() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    // The errno of the last failure (the open, size(), read()), 0 for none.
+    int error() const { return m_error; }
+    // The file's size in bytes, -1 when it cannot be had.
+    qint64 size();
+    // ReadFully from the file; -1 for a failure, noted in error().
+    qint64 read(void* into, qint64 size, qint64 offset);
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
 
 } // namespace qm

@@ -16,6 +16,7 @@
 #include "storage/FileHeader.h"
 #include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
+#include "storage/NotingFileSystem.h"
 #include "storage/PageAccount.h"
 #include "storage/ProgramSchema.h"
 #include "storage/SecondEngine.h"
@@ -214,7 +215,7 @@ bool mayKeepOwner(const struct stat& info) {
 void requireOwnerKept(const QString& source) {
     struct stat info {};
     if (::stat(QFile::encodeName(source).constData(), &info) != 0)
-        ThrowUnreadable(source, reasonOf(errno));
+        ThrowUnreadable(source, errno);
     if (!mayKeepOwner(info))
         throw CompactionFailed(
             DbError::FileError,
@@ -293,8 +294,7 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
     ReplacingFile file(target, source);
     const UniqueFd sourceFile(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     if (sourceFile.get() < 0)
-        throw DbError(DbError::FileError,
-                      QStringLiteral("the database could not be read: %1").arg(reasonOf(errno)));
+        ThrowUnreadable(source, errno);
     const qint64 sourceBytes = std::max<qint64>(1, QFileInfo(source).size());
     // What each page of the copy was written as: the proof of the copy
     // reads it back against that.
@@ -327,7 +327,7 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
                 files.finishCopy();
                 syncing.emplace(workers, workers.submit([&] { file.sync(); }));
                 step(CompactionStep::CheckCopy, file.temporaryPath());
-                checking.emplace(file.temporaryPath(), key, workers, &written);
+                checking.emplace(file.temporaryPath(), key, workers, written);
             };
             engine.copy(files.vfs(), "source", "copy", Connection::kPageSize, {}, steps, copied);
             files.finishCopy();
@@ -367,13 +367,12 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
     shown.report(kCopiedShare);
     if (!checking || !syncing)
         throw DbError(SQLITE_MISUSE, QStringLiteral("the copy was never checked"));
-    JudgeCopy(checking->finish(), facts, source);
+    checking->finish(facts);
     syncing->wait();
     step(CompactionStep::PutInPlace, file.temporaryPath());
     // Renamed into place by the caller, which syncs it again; the folder's
     // sync is the caller's to insist on.
     file.commit(ReplacingFile::UnsyncedFolder::Log);
-    RememberContentChecked(target);
     return checking->first();
 }
 
@@ -393,10 +392,15 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
     const QString copy = file.temporaryPath();
     CopyFacts facts;
     facts.rows = rows;
+    // What each page of the copy was written as: the engine's reading back
+    // and the proof of the copy hold it against that.
+    WrittenPages written;
     {
+        NotingFileSystem files(copy, Connection::kPageSize, written, pageFaultHook());
         Connection connection;
-        // An attached file takes the main file's open flags, and the copy is a new file.
-        connection.open(source, key, first, true);
+        // An attached file takes the main file's open flags and file
+        // system, and the copy is a new file.
+        connection.open(source, key, first, true, files.name());
         connection.exec(QStringLiteral("PRAGMA main.cache_size = -%1").arg(kCompactionCacheKiB));
         // Attached without a key of its own, the copy takes the source's derived
         // key and salt: it opens with the same key, which is not derived twice.
@@ -430,6 +434,20 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
             sqlite3_progress_handler(connection.handle(), 0, nullptr, nullptr);
             if (watch.failed)
                 throw CompactionFailed(SQLITE_INTERRUPT, stoppedByDisplay());
+            // A page of the copy the engine read back otherwise than it wrote it.
+            if (const QString failure = files.failure(); !failure.isEmpty())
+                RefuseCopy(failure);
+            // The account took the source before the engine read a page of
+            // it: what the engine then finds amiss is not the database's
+            // damage.  Its words name the source, so they are left to the log.
+            if (error.code() == DbError::Damaged || error.code() == DbError::Unfit) {
+                Log::write(QStringLiteral("The encrypted engine's export stopped: %1")
+                               .arg(error.message()));
+                throw CompactionFailed(SQLITE_CORRUPT,
+                                       QStringLiteral("The database could not be compacted: the "
+                                                      "database engine stopped as it copied "
+                                                      "it."));
+            }
             throw;
         }
         sqlite3_progress_handler(connection.handle(), 0, nullptr, nullptr);
@@ -437,14 +455,13 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
     }
     shown.report(kCopiedShare);
     step(CompactionStep::CheckCopy, copy);
-    CopyProof proof(copy, key, workers);
-    JudgeCopy(proof.finish(), facts, source);
-    const FirstPage copyFirst = proof.first();
+    CopyProof proof(copy, key, workers, written);
+    proof.finish(facts);
     step(CompactionStep::PutInPlace, copy);
     // Renamed into place by the caller, which syncs it again; the folder's
     // sync is the caller's to insist on.
     file.commit(ReplacingFile::UnsyncedFolder::Log);
-    return copyFirst;
+    return proof.first();
 }
 
 // The failure of a way, in plain words, and whether it ends the compaction
@@ -597,10 +614,6 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
                        .rows();
         const FirstPage copied =
             exportThroughEngine(source, first, target, key, shown, workers, rows);
-        // A copy of a file found fit, holding the same rows, is fit: the open
-        // after it need not read it again.
-        if (first.cipher)
-            RememberContentChecked(target);
         shown.report(100);
         return copied;
     } catch (...) {

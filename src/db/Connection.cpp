@@ -385,17 +385,17 @@ void Connection::open(const QString& path, const QString& key, bool create) {
     openProved(path, key, first, create);
 }
 
-void Connection::open(const QString& path, const QString& key, const FirstPage& proved,
-                      bool create) {
+void Connection::open(const QString& path, const QString& key, const FirstPage& proved, bool create,
+                      const char* fileSystem) {
     close();
     FirstPage first;
     if (QFileInfo::exists(path))
         first = ProvedFirstPage(path, key, proved);
-    openProved(path, key, first, create);
+    openProved(path, key, first, create, fileSystem);
 }
 
 void Connection::openProved(const QString& path, const QString& key, const FirstPage& first,
-                            bool create) {
+                            bool create, const char* fileSystem) {
     // The engine trusts the header it decrypts (a page size below the
     // cipher's overruns its buffers) and plays back any journal beside the
     // file: both are proved before it reads a byte.
@@ -411,7 +411,7 @@ void Connection::openProved(const QString& path, const QString& key, const First
         flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
-    int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(file.constData(), &db, flags, fileSystem);
     if (rc != SQLITE_OK) {
         const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close(db);
@@ -463,6 +463,7 @@ void Connection::openProved(const QString& path, const QString& key, const First
     }
     m_db = db;
     m_path = path;
+    m_filePath = path;
     m_pageSize = pageSize;
     sqlite3_update_hook(m_db, &Connection::countRowWritten, this);
     const QString opened = fileKey(path);
@@ -495,6 +496,7 @@ void Connection::openView(const DecryptedView& view) {
     }
     m_db = db;
     m_path = QString::fromLatin1(view.name());
+    m_filePath = view.path();
     {
         const QString opened = fileKey(m_path);
         const std::lock_guard lock(openFilesMutex());
@@ -521,6 +523,7 @@ void Connection::close() {
             openFiles().remove(key);
     }
     m_path.clear();
+    m_filePath.clear();
     m_pageSize = 0;
     m_txDepth = 0;
     m_txDoomed = false;
@@ -543,7 +546,14 @@ void Connection::finalizeCache() {
 void Connection::raise(int code, const QString& statement) const {
     // Told as the damage it is, with what to do, never as the engine's bare words.
     if ((code & 0xff) == SQLITE_CORRUPT)
-        throw DbError(DbError::Damaged, DamagedDatabaseMessage(m_path), statement);
+        throw DbError(DbError::Damaged, DamagedDatabaseMessage(m_filePath), statement);
+    // A read the disk failed, told with the file it failed on: the engine's
+    // own words name none.
+    if (m_db && sqlite3_extended_errcode(m_db) == SQLITE_IOERR_READ) {
+        Log::write(QStringLiteral("A read of \"%1\" failed: %2").arg(m_filePath, statement));
+        const int error = sqlite3_system_errno(m_db);
+        ThrowUnreadable(m_filePath, error != 0 ? error : EIO);
+    }
     const QString why =
         m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("the database is not open");
     throw DbError(failureCode(m_db, code), why, statement);
@@ -577,7 +587,7 @@ bool Connection::savedDespite(const QString& statement) const {
         return false;
     Log::write(QStringLiteral("A change to \"%1\" was saved, but its folder could not be "
                               "synced after the journal was deleted: %2 (%3)")
-                   .arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db)), statement));
+                   .arg(m_filePath, QString::fromUtf8(sqlite3_errmsg(m_db)), statement));
     return true;
 }
 

@@ -92,9 +92,10 @@ public:
     void open(const QString& path, const QString& key, bool create = false);
     // The same for an existing file whose page 1 `proved` proved
     // (CheckFirstPage): it is not read and proved again while the file stays
-    // as it was then.
-    void open(const QString& path, const QString& key, const FirstPage& proved,
-              bool create = false);
+    // as it was then.  `fileSystem`, when given, is the registered file
+    // system the engine reads and writes through (files attached later too).
+    void open(const QString& path, const QString& key, const FirstPage& proved, bool create = false,
+              const char* fileSystem = nullptr);
     // Opens a keyed file's decrypted view, for reading only; the view must
     // outlive the connection's use of it.
     void openView(const DecryptedView& view);
@@ -145,10 +146,12 @@ private:
                                 const char* table, qint64 rowid);
     void finalizeCache();
     // open() with page 1 proved (`first`: empty for a file not there yet).
-    void openProved(const QString& path, const QString& key, const FirstPage& first, bool create);
+    void openProved(const QString& path, const QString& key, const FirstPage& first, bool create,
+                    const char* fileSystem = nullptr);
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    QString m_filePath; // the file read, named in messages (a view's file, not its name)
     int m_pageSize = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
     QHash<QString, QList<ColumnInfo>> m_columns;

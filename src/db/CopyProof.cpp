@@ -6,29 +6,30 @@
 #include "storage/AccountWalk.h"
 #include "storage/FileRefusals.h"
 #include "storage/PageAccount.h"
+#include "storage/StoredContent.h"
 
 #include <algorithm>
 
 namespace qm {
 
-namespace {
-
-[[noreturn]] void refused(const QString& why) {
+void RefuseCopy(const QString& why) {
     throw CopyRefused(DbError::NotADatabase,
                       QStringLiteral("the copy did not pass its check: %1").arg(why));
 }
+
+namespace {
 
 // The copy read back from its file on the workers and accounted for; each
 // table's rows as its own tree counts them.
 std::vector<std::pair<QString, qint64>> proveEveryPage(const QString& copy,
                                                        const FileCipher& cipher,
                                                        WorkerPool& workers,
-                                                       const WrittenPages* written) {
+                                                       const WrittenPages& written) {
     try {
-        return AccountEveryPage(copy, cipher, workers, PageAccount::Limits::Unchecked, written)
+        return AccountEveryPage(copy, cipher, workers, PageAccount::Limits::Unchecked, &written)
             .rows();
     } catch (const DbError& error) {
-        refused(QStringLiteral("it is not whole (%1)").arg(AsClause(error.message())));
+        RefuseCopy(QStringLiteral("it is not whole (%1)").arg(AsClause(error.message())));
     }
 }
 
@@ -76,37 +77,36 @@ void ReadVersions(Connection& connection, CopyFacts& facts) {
 }
 
 CopyProof::CopyProof(const QString& copy, const QString& key, WorkerPool& workers,
-                     const WrittenPages* written)
-    : m_copy(copy), m_key(key), m_workers(workers), m_written(written) {
+                     const WrittenPages& written)
+    : m_copy(copy), m_key(key), m_workers(workers), m_written(written),
+      m_stamp(StampBeforeReading(copy)) {
     try {
         m_first = CheckFirstPage(copy, key);
     } catch (const DbError& error) {
-        refused(QStringLiteral("its first page is not sound (%1)").arg(error.message()));
+        RefuseCopy(QStringLiteral("its first page is not sound (%1)").arg(error.message()));
     }
     if (m_first.pageSize != Connection::kPageSize || !m_first.cipher)
-        refused(QStringLiteral("its first page names another page size"));
+        RefuseCopy(QStringLiteral("its first page names another page size"));
     m_opening.emplace(workers,
                       workers.submit([this] { m_facts = openCopy(m_copy, m_key, m_first); }));
 }
 
-CopyFacts CopyProof::finish() {
+void CopyProof::finish(const CopyFacts& source) {
     std::vector<std::pair<QString, qint64>> rows =
         proveEveryPage(m_copy, *m_first.cipher, m_workers, m_written);
     try {
         m_opening->wait();
     } catch (const DbError& error) {
-        refused(QStringLiteral("the engine could not read it (%1)").arg(error.message()));
+        RefuseCopy(QStringLiteral("the engine could not read it (%1)").arg(error.message()));
     }
     m_facts.rows = std::move(rows);
-    return m_facts;
-}
-
-void JudgeCopy(const CopyFacts& copied, const CopyFacts& source, const QString& path) {
-    if (const QString differs = copyDiffers(copied, source); !differs.isEmpty())
-        throw DbError(DbError::Damaged,
-                      DamagedMessage(path, QStringLiteral("its compacted copy does not hold what "
-                                                          "it holds (%1)")
-                                               .arg(differs)));
+    // With every index held against its table in the source's account, a
+    // copy that holds other rows can only be the copy's own fault.
+    if (const QString differs = copyDiffers(m_facts, source); !differs.isEmpty())
+        RefuseCopy(QStringLiteral("it does not hold what the database holds (%1)").arg(differs));
+    if (!m_stamp || StampOf(m_copy) != m_stamp)
+        RefuseCopy(QStringLiteral("it changed while it was checked"));
+    RememberContentChecked(*m_stamp);
 }
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DbError.h"
+#include "core/FileStamp.h"
 #include "core/WorkerPool.h"
 #include "storage/FirstPage.h"
 
@@ -33,23 +34,35 @@ public:
     using DbError::DbError;
 };
 
+// Throws CopyRefused: the copy is not what was written, or not what its
+// source holds, for the reason `why` ("it changed while it was checked").
+[[noreturn]] void RefuseCopy(const QString& why);
+
 // The proof of a compacted copy before it takes the place of main.mdb, as
 // the program and the encrypted engine read it: page 1 as the program
 // writes it, at the page size the program writes (at once), and the engine's
 // own reading of its schema and versions (on a worker from then on); every
-// page read back and proved (as it was written where `written` noted it,
-// else by its HMAC: a page lost, torn or changed on its way to the disk does
-// not prove) and accounted for as a copy the program made (finish()), each
-// table's rows counted.  Throws CopyRefused when the copy is not so.
+// page read back as it was last written (`written`: a page lost, torn,
+// repeated or misplaced on its way to the disk, or one of another file of the
+// same key, is not) and accounted for as a copy the program made, each
+// table's rows counted (finish()).  The copy is held against the file it was
+// copied from and, unchanged since the proof began, remembered as checked.
+// Throws CopyRefused when the copy is not so: the copy's own failure.
 class CopyProof {
 public:
+    // The copy's stamp is taken before anything of it is read.
     CopyProof(const QString& copy, const QString& key, WorkerPool& workers,
-              const WrittenPages* written = nullptr);
+              const WrittenPages& written);
     CopyProof(const CopyProof&) = delete;
     CopyProof& operator=(const CopyProof&) = delete;
 
-    // The copy's facts, once every page is proved and the engine has read it.
-    CopyFacts finish();
+    // Once every page is proved and the engine has read it: the copy holds
+    // each table's rows, the user version and the application id that
+    // `source` (the facts of the file it was copied from, each table's rows
+    // as that file's account counted them) holds, and has not changed since
+    // the proof began; it is then remembered as checked
+    // (RememberContentChecked) while it stays as it was.
+    void finish(const CopyFacts& source);
     // Page 1 as it was proved, handed on to whoever opens the copy next.
     const FirstPage& first() const { return m_first; }
 
@@ -57,16 +70,11 @@ private:
     QString m_copy;
     QString m_key;
     WorkerPool& m_workers;
-    const WrittenPages* m_written;
+    const WrittenPages& m_written;
+    std::optional<FileStamp> m_stamp;
     FirstPage m_first;
     CopyFacts m_facts;
     std::optional<AwaitedTask> m_opening; // last: waited for before the rest goes
 };
-
-// A whole copy that holds other rows, or another user version or
-// application id, than `source` (the facts of the file at `path`) was copied
-// from a file the engine reads otherwise than its account: throws
-// DbError(Damaged) naming `path`.
-void JudgeCopy(const CopyFacts& copied, const CopyFacts& source, const QString& path);
 
 } // namespace qm

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/ProgramFolder.h"
 #include "db/Compaction.h"
+#include "db/CopyInPlace.h"
 #include "db/LeftoverFiles.h"
 #include "db/RowSet.h"
 #include "db/SchemaCheck.h"
@@ -110,17 +111,19 @@ CompactionReport CompactAndRepair() {
     }
     makeWritable(database);
     CompactionReport report;
-    bool compacted = false;
     FirstPage copied; // page 1 of the copy, proved by its check
     try {
-        copied = CompactDatabase(database, target, key);
-        compacted = true;
+        const FirstPage proved = CompactDatabase(database, target, key);
+        PutCompactedCopyInPlace(target, database);
+        copied = proved;
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The database was not compacted."), error);
-        // Damage is the caller's to tell; any other failure only leaves the
-        // database as it was.
+        // Damage main.mdb's own account found is the caller's to tell; any
+        // other failure is the compaction's and leaves the database as it was.
         if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
             report.damage = error;
+        else
+            report.failure = error;
         // A leftover target makes this run fail; settling it lets the next succeed.
         try {
             SettleCompactionCopy(database, target, key);
@@ -130,14 +133,6 @@ CompactionReport CompactAndRepair() {
     }
     // Copies kept by interrupted compactions stay: a start removes them, as
     // the message that named them says.
-    if (compacted) {
-        try {
-            replaceFile(target, database);
-        } catch (const DbError& error) {
-            // main.mdb stays as it was; the copy is settled by the next run.
-            LogFailure(QStringLiteral("The compacted copy did not replace main.mdb."), error);
-        }
-    }
     try {
         OpenDatabase(copied);
     } catch (const DbError& error) {

@@ -33,12 +33,16 @@ struct CompactionReport {
     // database is not compacted then, and no longer taken as checked: the
     // reopen reads it whole and is open only when that read took it.
     std::optional<DbError> damage;
+    // Set when the compaction failed otherwise (its copy, the disk, the
+    // memory): its words, "The database could not be compacted: ...".  The
+    // database is as it was.
+    std::optional<DbError> failure;
 };
 
 // Compacts main.mdb with the connection closed and the dashboard paused; the
-// database is replaced only by a compaction that succeeded, by a rename.
-// Any other failure of the compaction is logged only.  Throws DbError when
-// the database could not be opened again and the compaction found no damage.
+// database is replaced only by a compaction that succeeded, by a rename
+// (PutCompactedCopyInPlace).  Throws DbError when the database could not be
+// opened again and the compaction found no damage.
 CompactionReport CompactAndRepair();
 
 // The refresh timer of the dashboard, which the dashboard window supplies.

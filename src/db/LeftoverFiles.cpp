@@ -4,6 +4,7 @@
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "db/Compaction.h"
+#include "storage/FileSystemFailure.h"
 #include "storage/FirstPage.h"
 #include "storage/ForeignJournal.h"
 
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <unistd.h>
 
 namespace qm {
 
@@ -52,12 +55,32 @@ bool removeIfThere(const QString& path) {
 
 } // namespace
 
-QString SetDatabaseAside(const QString& path, const QString& stem) {
+namespace {
+
+// "<stem>-<date>-<time>.mdb" beside `path`, a number added while that name
+// is taken.
+QString asideName(const QString& path, const QString& stem) {
     const QDir folder = QFileInfo(path).absoluteDir();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = folder.filePath(QStringLiteral("%1-%2.mdb").arg(stem, stamp));
     for (int n = 2; QFile::exists(aside); ++n)
         aside = folder.filePath(QStringLiteral("%1-%2-%3.mdb").arg(stem, stamp).arg(n));
+    return aside;
+}
+
+} // namespace
+
+QString LinkDatabaseAside(const QString& path, const QString& stem) {
+    const QString aside = asideName(path, stem);
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        throw DbError(DbError::FileError,
+                      QStringLiteral("\"%1\" could not be linked as \"%2\": %3.")
+                          .arg(path, aside, SystemReason(errno)));
+    return aside;
+}
+
+QString SetDatabaseAside(const QString& path, const QString& stem) {
+    const QString aside = asideName(path, stem);
     replaceFile(path, aside);
     // A journal belongs to its file: it goes along, under the new name.
     for (const char* suffix : kJournalSuffixes) {

@@ -47,6 +47,12 @@ void RemoveKeptCompactionCopies(const QString& folder, const QString& except = {
 // DbError when one cannot be renamed.
 QStringList KeepCompactionCopiesForGood(const QString& folder);
 
+// Gives a file (not its journals) a second name, "<stem>-<date>-<time>.mdb"
+// in its folder (a number added while that name is taken), and returns it:
+// the file as it now is, kept whatever becomes of its first name.  Throws
+// DbError(FileError) when the system cannot link it.
+QString LinkDatabaseAside(const QString& path, const QString& stem);
+
 // Renames a file, with any journal beside it, to "<stem>-<date>-<time>.mdb"
 // in its folder (a number is added while that name is taken) and returns the
 // new path.  Throws DbError.

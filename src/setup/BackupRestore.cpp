@@ -75,6 +75,10 @@ QString filesFailed(const DbError& error) {
     case FileFault::Read:
         return QStringLiteral("The restored database could not be read from the disk, which "
                               "may be failing. Try again.");
+    case FileFault::ReadRefused:
+        return QStringLiteral("The restored database could not be read in the program's "
+                              "folder. ") +
+               kFolderAdvice;
     case FileFault::Full:
         return QStringLiteral("The restored database could not be written: ") + diskFull();
     case FileFault::OutOfMemory:
@@ -95,6 +99,10 @@ QString reopenFailed(const DbError& error) {
     case FileFault::Read:
         return QStringLiteral("The database could not be opened again: it could not be read "
                               "from the disk, which may be failing. Try again.");
+    case FileFault::ReadRefused:
+        return QStringLiteral("The database could not be opened again in the program's "
+                              "folder. ") +
+               kFolderAdvice;
     case FileFault::Full:
         return QStringLiteral("The database could not be opened again: ") + diskFull();
     case FileFault::OutOfMemory:

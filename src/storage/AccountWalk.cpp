@@ -22,9 +22,9 @@
 
 namespace qm {
 
-PageAccount StartAccount(const QString& path, const FileCipher& cipher,
-                         PageAccount::Limits limits) {
-    DecryptedPages pages(path, cipher);
+PageAccount StartAccount(const QString& path, const FileCipher& cipher, PageAccount::Limits limits,
+                         const WrittenPages* written) {
+    DecryptedPages pages(path, cipher, written);
     // Nothing of a file whose header the program never writes is read on.
     if (const QString header = HeaderProblem(pages.page(1)); !header.isEmpty())
         throw DbError(DbError::Damaged, DamagedMessage(path, header));
@@ -53,18 +53,11 @@ constexpr std::size_t kBatchesAhead = 32;
 // walk.
 struct WalkFile {
     WalkFile(const QString& path, const FileCipher& key, const WrittenPages* notes)
-        : cipher(key), written(notes) {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    }
-    ~WalkFile() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    WalkFile(const WalkFile&) = delete;
-    WalkFile& operator=(const WalkFile&) = delete;
+        : cipher(key), written(notes), file(path), fd(file.fd()) {}
     FileCipher cipher;
     const WrittenPages* written; // what the program has just written, or null
-    int fd = -1;
+    ReadOnlyFile file;
+    int fd;
     std::atomic<bool> stopped{false};
 };
 
@@ -95,9 +88,9 @@ void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
             batch.state[i] = got < 0 ? Batch::Unread : Batch::Unproved;
             continue;
         }
-        const bool proved = file.written && file.written->noted(number)
-                                ? file.written->matches(number, data, pageSize)
-                                : file.cipher.proves(data, number);
+        // A file just written: each page only as it was last written there.
+        const bool proved = file.written ? file.written->matches(number, data, pageSize)
+                                         : file.cipher.proves(data, number);
         if (!proved) {
             batch.state[i] = Batch::Unproved;
             continue;
@@ -215,7 +208,7 @@ void walk(PageAccount& account, const QString& path, const FileCipher& cipher, W
           const WrittenPages* written) {
     auto file = std::make_shared<WalkFile>(path, cipher, written);
     if (file->fd < 0)
-        ThrowUnreadable(path, qt_error_string(errno));
+        ThrowUnreadable(path, file->file.error());
     const int pageSize = cipher.pageSize();
     Batches batches(workers, file, account);
     while (!account.failed()) {
@@ -230,7 +223,7 @@ void walk(PageAccount& account, const QString& path, const FileCipher& cipher, W
         Batch& batch = batches.front();
         for (size_t i = 0; i < batch.pages.size(); ++i) {
             if (batch.state[size_t(i)] == Batch::Unread)
-                ThrowUnreadable(path, qt_error_string(batch.error));
+                ThrowUnreadable(path, batch.error);
             if (batch.state[size_t(i)] == Batch::Unproved)
                 throw DbError(DbError::Damaged, DamagedPageMessage(path, batch.pages[i].page));
             if (!account.take(batch.pages[i].page, batch.data.data() + i * size_t(pageSize),
@@ -241,7 +234,7 @@ void walk(PageAccount& account, const QString& path, const FileCipher& cipher, W
     }
     if (account.failed())
         return;
-    DecryptedPages pages(path, cipher);
+    DecryptedPages pages(path, cipher, written);
     if (!account.finish(pages))
         pages.throwIfUnread();
 }
@@ -267,7 +260,7 @@ int AccountWorkers() {
 
 PageAccount AccountEveryPage(const QString& path, const FileCipher& cipher, WorkerPool& workers,
                              PageAccount::Limits limits, const WrittenPages* written) {
-    PageAccount account = StartAccount(path, cipher, limits);
+    PageAccount account = StartAccount(path, cipher, limits, written);
     if (!account.failed())
         WalkEveryPage(account, path, cipher, workers, nullptr, written);
     if (account.failed())

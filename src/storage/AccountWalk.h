@@ -15,8 +15,10 @@ class WrittenPages;
 // have failed on the schema alone (two rows naming one root, too many
 // sessions).  Throws as ReadStoredSchema, DbError(NotADatabase)
 // (ForeignSchemaMessage) for a schema the program does not make,
-// DbError(FileError) when the file cannot be read.
-PageAccount StartAccount(const QString& path, const FileCipher& cipher, PageAccount::Limits limits);
+// DbError(FileError) when the file cannot be read.  `written`: as for
+// WalkEveryPage.
+PageAccount StartAccount(const QString& path, const FileCipher& cipher, PageAccount::Limits limits,
+                         const WrittenPages* written = nullptr);
 
 // Reads every page the account wants, in batches, each proved (HMAC; an
 // all-zero page fails) and decrypted on `workers` into a bounded buffer kept
@@ -25,8 +27,9 @@ PageAccount StartAccount(const QString& path, const FileCipher& cipher, PageAcco
 // (DamagedPageMessage) at a page that does not prove, DbError(FileError)
 // when one cannot be read.  `failed`, when given, is set as soon as the
 // account fails, for a pass running beside it to stop.  `written`, when
-// given, proves each page it noted by its check instead of its HMAC: a file
-// the program has just written.
+// given, proves each page by what it was last written as instead of by its
+// HMAC, and a page it did not note by none: a file the program has just
+// written, on which a page of another file of the same key would prove.
 void WalkEveryPage(PageAccount& account, const QString& path, const FileCipher& cipher,
                    WorkerPool& workers, std::atomic<bool>* failed = nullptr,
                    const WrittenPages* written = nullptr);

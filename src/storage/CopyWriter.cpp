@@ -50,8 +50,7 @@ public:
          const CipherStepFault& fault, const CipherPageFault& pageFault,
          std::atomic<qint64>& written, WrittenPages* notes)
         : m_fd(fd), m_cipher(cipher), m_workers(workers), m_failure(failure), m_fault(fault),
-          m_pageFault(pageFault), m_written(written),
-          m_notes(WrittenPages::available() ? notes : nullptr), m_pageSize(cipher.pageSize()),
+          m_pageFault(pageFault), m_written(written), m_notes(notes), m_pageSize(cipher.pageSize()),
           m_pagesPerBatch(std::max<qsizetype>(1, kWriteBatchBytes / m_pageSize)) {
         m_page =
             CarvePieces(m_buffer, m_batches, kBatches, m_pagesPerBatch * m_pageSize, m_pageSize);
@@ -127,10 +126,15 @@ public:
             std::memset(m_page, 0, size_t(m_pageSize));
             return SQLITE_IOERR_SHORT_READ;
         }
-        if (!m_cipher.openInPlace(m_page, page)) {
-            m_failure.note(FileSystemFailure::pageWords(page, "the copy"));
+        // Only what was last written there: a page of another file with the
+        // same key (the source's own, say) proves by its HMAC just as well.
+        const bool proved =
+            m_notes ? m_notes->matches(page, m_page, m_pageSize) : m_cipher.proves(m_page, page);
+        if (!proved) {
+            m_failure.note(FileSystemFailure::copyPageWords(page));
             return SQLITE_IOERR_DATA;
         }
+        m_cipher.openProvedInPlace(m_page, page);
         return SQLITE_OK;
     }
 

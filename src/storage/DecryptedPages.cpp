@@ -3,25 +3,45 @@
 #include "core/DbError.h"
 #include "core/ReadFully.h"
 #include "storage/FileRefusals.h"
+#include "storage/WrittenPages.h"
 
 #include <QtEndian>
 #include <cerrno>
 
 namespace qm {
 
-DecryptedPages::DecryptedPages(const QString& path, const FileCipher& cipher)
-    : m_path(path), m_file(path), m_cipher(cipher) {
-    if (!m_file.open(QIODevice::ReadOnly))
-        ThrowUnreadable(path, m_file.errorString());
+namespace {
+
+// Proves and decrypts `data` (page `number`, laid out as the file holds it)
+// in place; false, the page as it was, when it does not prove.
+bool openPage(const FileCipher& cipher, const WrittenPages* written, unsigned char* data,
+              std::uint32_t number) {
+    if (!written)
+        return cipher.openInPlace(data, number);
+    if (!written->matches(number, data, cipher.pageSize()))
+        return false;
+    cipher.openProvedInPlace(data, number);
+    return true;
+}
+
+} // namespace
+
+DecryptedPages::DecryptedPages(const QString& path, const FileCipher& cipher,
+                               const WrittenPages* written)
+    : m_path(path), m_file(path), m_cipher(cipher), m_written(written) {
+    if (!m_file.isOpen())
+        ThrowUnreadable(path, m_file.error());
     const int pageSize = cipher.pageSize();
     m_buffer.resize(pageSize);
-    m_first = m_file.read(pageSize);
-    if (m_file.error() != QFile::NoError)
-        ThrowUnreadable(path, m_file.errorString());
+    m_first.resize(pageSize);
+    const qint64 got = m_file.read(m_first.data(), pageSize, 0);
+    const qint64 fileSize = m_file.size();
+    if (got < 0 || fileSize < 0)
+        ThrowUnreadable(path, m_file.error());
     auto* first = reinterpret_cast<unsigned char*>(m_first.data());
-    if (m_first.size() < pageSize || !cipher.openInPlace(first, 1))
+    if (got < pageSize || !openPage(cipher, written, first, 1))
         ThrowNotADatabase(path);
-    m_layout.pages = DatabasePages(first, m_file.size(), pageSize);
+    m_layout.pages = DatabasePages(first, fileSize, pageSize);
     if (m_layout.pages < 0)
         ThrowCutShort(path);
     m_layout.usableSize = pageSize - FileCipher::kReserve;
@@ -36,12 +56,12 @@ const unsigned char* DecryptedPages::page(std::uint32_t number) {
         return nullptr;
     const int pageSize = m_cipher.pageSize();
     auto* data = reinterpret_cast<unsigned char*>(m_buffer.data());
-    const qint64 got = ReadFully(m_file.handle(), data, pageSize, qint64(number - 1) * pageSize);
+    const qint64 got = m_file.read(data, pageSize, qint64(number - 1) * pageSize);
     if (got < 0)
-        m_error = errno;
+        m_error = m_file.error();
     if (got != pageSize)
         return nullptr;
-    if (!m_cipher.openInPlace(data, number)) {
+    if (!openPage(m_cipher, m_written, data, number)) {
         if (m_unproved == 0)
             m_unproved = number;
         return nullptr;
@@ -51,7 +71,7 @@ const unsigned char* DecryptedPages::page(std::uint32_t number) {
 
 void DecryptedPages::throwIfUnread() const {
     if (m_error)
-        ThrowUnreadable(m_path, qt_error_string(m_error));
+        ThrowUnreadable(m_path, m_error);
     if (m_unproved != 0)
         ThrowDamagedPage(m_path, m_unproved);
 }

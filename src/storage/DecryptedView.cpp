@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -63,6 +64,10 @@ int viewClose(sqlite3_file* file) {
     return SQLITE_OK;
 }
 
+// The system's error number of this thread's last failed read: the engine
+// asks for it (xGetLastError) to say why the read failed.
+thread_local int lastReadError = 0;
+
 // Reads page `number` (from 1) whole into `out` and decrypts it there:
 // SQLITE_OK, SQLITE_IOERR_SHORT_READ with zeros for a page not wholly in the
 // file, SQLITE_IOERR_READ when it cannot be read or decrypted.
@@ -70,8 +75,10 @@ int readPage(ViewFile* view, sqlite3_int64 number, unsigned char* out) {
     const int size = view->cipher->pageSize();
     const sqlite3_int64 offset = (number - 1) * size;
     const qint64 got = ReadFully(view->fd, out, size, offset);
-    if (got < 0)
+    if (got < 0) {
+        lastReadError = errno;
         return SQLITE_IOERR_READ;
+    }
     if (got < size) {
         std::memset(out, 0, size_t(size));
         return SQLITE_IOERR_SHORT_READ;
@@ -231,8 +238,8 @@ int viewCurrentTime(sqlite3_vfs*, double* now) {
     return plainVfs()->xCurrentTime(plainVfs(), now);
 }
 
-int viewGetLastError(sqlite3_vfs*, int size, char* message) {
-    return plainVfs()->xGetLastError ? plainVfs()->xGetLastError(plainVfs(), size, message) : 0;
+int viewGetLastError(sqlite3_vfs*, int, char*) {
+    return lastReadError;
 }
 
 int viewCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) {

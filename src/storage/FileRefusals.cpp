@@ -1,6 +1,9 @@
 #include "storage/FileRefusals.h"
 
 #include "core/DbError.h"
+#include "core/Failures.h"
+
+#include <cerrno>
 
 namespace qm {
 
@@ -39,9 +42,29 @@ void ThrowNotOurs(const QString& path) {
                       .arg(path));
 }
 
-void ThrowUnreadable(const QString& path, const QString& why) {
-    throw DbError(DbError::FileError,
-                  QStringLiteral("\"%1\" could not be read: %2.").arg(path, why));
+void ThrowUnreadable(const QString& path, int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        throw DbError(DbError::ReadRefused,
+                      QStringLiteral("\"%1\" could not be read: this user account may not read "
+                                     "it.")
+                          .arg(path));
+    case EISDIR:
+        throw DbError(
+            DbError::ReadRefused,
+            QStringLiteral("\"%1\" could not be read: it is a folder, not a file.").arg(path));
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+        throw DbError(DbError::ReadRefused, QStringLiteral("\"%1\" could not be read: %2.")
+                                                .arg(path, AsClause(qt_error_string(error))));
+    default:
+        throw DbError(DbError::ReadFailed,
+                      QStringLiteral("\"%1\" could not be read from the disk: %2.")
+                          .arg(path, AsClause(qt_error_string(error))));
+    }
 }
 
 void ThrowCutShort(const QString& path) {

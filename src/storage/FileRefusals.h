@@ -20,11 +20,13 @@ QString UnfitDatabaseMessage(const QString& path, const QString& problem);
 // The failures every reader of a database file throws, as DbError: a file
 // that is no database of this program or whose key is wrong (NotADatabase),
 // a proved page 1 of a file this program never wrote (NotADatabase), a file
-// that cannot be read (FileError, with the system's words), a file that ends
-// before its last page (Damaged), a used page that fails its HMAC (Damaged).
+// that cannot be read, by the kind of the system's error `error` (errno):
+// one this user may not read, or no file (ReadRefused), or one the disk
+// failed to read (ReadFailed), each naming the file; a file that ends before
+// its last page (Damaged), a used page that fails its HMAC (Damaged).
 [[noreturn]] void ThrowNotADatabase(const QString& path);
 [[noreturn]] void ThrowNotOurs(const QString& path);
-[[noreturn]] void ThrowUnreadable(const QString& path, const QString& why);
+[[noreturn]] void ThrowUnreadable(const QString& path, int error);
 [[noreturn]] void ThrowCutShort(const QString& path);
 [[noreturn]] void ThrowDamagedPage(const QString& path, qint64 page);
 

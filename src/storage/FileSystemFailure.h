@@ -66,6 +66,8 @@ public:
 
     // "page <page> of <file> failed its HMAC check"
     static QString pageWords(qint64 page, const char* file);
+    // "page <page> of the copy did not read back as it was written"
+    static QString copyPageWords(qint64 page);
 
 private:
     std::atomic<bool> m_failed{false};

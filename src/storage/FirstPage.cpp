@@ -1,5 +1,6 @@
 #include "storage/FirstPage.h"
 
+#include "core/ReadFully.h"
 #include "storage/FileRefusals.h"
 #include "storage/PageSizes.h"
 
@@ -18,14 +19,16 @@ FirstPageWatch& firstPageWatch() {
 // The file's first page (as much of it as there is), and the file it was
 // read from as it stood: none when it changed meanwhile.
 QByteArray readFirstPage(const QString& path, std::optional<FileStamp>& stamp) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        ThrowUnreadable(path, file.errorString());
-    const std::optional<FileStamp> before = StampOf(file.handle());
-    const QByteArray head = file.read(kDatabasePageSize);
-    if (file.error() != QFile::NoError)
-        ThrowUnreadable(path, file.errorString());
-    stamp = before && StampOf(file.handle()) == before ? before : std::nullopt;
+    ReadOnlyFile file(path);
+    if (!file.isOpen())
+        ThrowUnreadable(path, file.error());
+    const std::optional<FileStamp> before = StampBeforeReading(file.fd());
+    QByteArray head(kDatabasePageSize, Qt::Uninitialized);
+    const qint64 got = file.read(head.data(), head.size(), 0);
+    if (got < 0)
+        ThrowUnreadable(path, file.error());
+    head.truncate(qsizetype(got));
+    stamp = before && StampOf(file.fd()) == before ? before : std::nullopt;
     if (firstPageWatch())
         firstPageWatch()(path);
     return head;

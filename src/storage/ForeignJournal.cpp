@@ -1,5 +1,6 @@
 #include "storage/ForeignJournal.h"
 
+#include "core/ReadFully.h"
 #include "storage/FileRefusals.h"
 
 #include <QFile>
@@ -114,14 +115,17 @@ QString rollbackJournalProblem(const QByteArray& journal, const FileCipher& ciph
 }
 
 QByteArray readJournal(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFile::exists(path))
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        ThrowUnreadable(path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError)
-        ThrowUnreadable(path, file.errorString());
+    ReadOnlyFile file(path);
+    const qint64 size = file.isOpen() ? file.size() : -1;
+    if (size < 0)
+        ThrowUnreadable(path, file.error());
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    const qint64 got = file.read(bytes.data(), size, 0);
+    if (got < 0)
+        ThrowUnreadable(path, file.error());
+    bytes.truncate(qsizetype(got));
     return bytes;
 }
 

@@ -37,9 +37,9 @@ bool remembered(const std::optional<FileStamp>& file) {
 } // namespace
 
 QString StoredContentProblem(const QString& path, const FileCipher& cipher) {
-    const std::optional<FileStamp> before = StampOf(path);
-    if (remembered(before))
+    if (remembered(StampOf(path)))
         return {};
+    const std::optional<FileStamp> before = StampBeforeReading(path);
     WorkerPool workers(AccountWorkers(), &FileCipher::releaseThreadContexts);
     try {
         PageAccount account = StartAccount(path, cipher, PageAccount::Limits::Checked);
@@ -63,9 +63,12 @@ QString StoredContentProblem(const QString& path, const FileCipher& cipher) {
     return {};
 }
 
-void RememberContentChecked(const QString& path) {
-    if (const std::optional<FileStamp> file = StampOf(path))
-        remember(*file);
+void RememberContentChecked(const FileStamp& stamp) {
+    remember(stamp);
+}
+
+bool IsContentChecked(const QString& path) {
+    return remembered(StampOf(path));
 }
 
 void ForgetContentChecked(const QString& path) {

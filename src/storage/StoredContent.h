@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileStamp.h"
+
 #include <QString>
 
 namespace qm {
@@ -16,9 +18,13 @@ class FileCipher;
 // unfit is forgotten as checked (ForgetContentChecked).
 QString StoredContentProblem(const QString& path, const FileCipher& cipher);
 
-// Remembers the file at `path`, as it now stands, as checked: a copy of a
-// file found fit that holds the same rows.
-void RememberContentChecked(const QString& path);
+// Remembers a file as checked while it stands as `stamp` says
+// (StampBeforeReading, taken before the check read it): a copy proved to
+// hold what a file found fit holds.
+void RememberContentChecked(const FileStamp& stamp);
+
+// True when the file at `path`, as it now stands, is remembered as checked.
+bool IsContentChecked(const QString& path);
 
 // Forgets the file at `path` as checked, whatever its size and time of last
 // change: one found damaged is read whole again by the next check, as damage

@@ -63,13 +63,13 @@ void logUnusedParts(const QString& path, const UnusedParts& parts) {
 class FileLoader {
 public:
     explicit FileLoader(const QString& path) : m_path(path), m_file(path) {
-        if (!m_file.open(QIODevice::ReadOnly))
-            ThrowUnreadable(path, m_file.errorString());
+        if (!m_file.isOpen())
+            ThrowUnreadable(path, m_file.error());
     }
     bool operator()(qsizetype offset, qsizetype size, unsigned char* into) {
-        const qint64 got = ReadFully(m_file.handle(), into, size, offset);
+        const qint64 got = m_file.read(into, size, offset);
         if (got < 0) {
-            m_error = errno;
+            m_error = m_file.error();
             return false;
         }
         if (got < size) { // the file shrank under us
@@ -80,14 +80,14 @@ public:
     }
     void rethrow() const {
         if (m_error)
-            ThrowUnreadable(m_path, qt_error_string(m_error));
+            ThrowUnreadable(m_path, m_error);
         if (m_shorter)
             ThrowCutShort(m_path);
     }
 
 private:
     QString m_path;
-    QFile m_file;
+    ReadOnlyFile m_file;
     int m_error = 0;
     bool m_shorter = false;
 };

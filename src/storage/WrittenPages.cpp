@@ -5,14 +5,26 @@
 
 namespace qm {
 
-bool WrittenPages::available() {
-    static const bool has = __builtin_cpu_supports("sse4.2");
-    return has;
-}
+namespace {
+
+// CRC-32C (the Castagnoli polynomial, reflected) a byte at a time, for a
+// processor without the instruction: the same values, only slower.
+struct CrcTable {
+    std::array<std::uint32_t, 256> entries{};
+    constexpr CrcTable() {
+        for (std::uint32_t byte = 0; byte < 256; ++byte) {
+            std::uint32_t crc = byte;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0x82f63b78u & (0u - (crc & 1u)));
+            entries[byte] = crc;
+        }
+    }
+};
+constexpr CrcTable kCrcTable;
 
 // Four CRCs side by side: each waits on its own last step only.
-__attribute__((target("sse4.2"))) WrittenPages::Check
-WrittenPages::checkOf(const unsigned char* data, int size) {
+__attribute__((target("sse4.2"))) WrittenPages::Check checkByInstruction(const unsigned char* data,
+                                                                         int size) {
     const int quarter = size / 4;
     quint64 crc[4] = {~0u, ~0u, ~0u, ~0u};
     for (int at = 0; at + 8 <= quarter; at += 8) {
@@ -24,6 +36,25 @@ WrittenPages::checkOf(const unsigned char* data, int size) {
     }
     return {std::uint32_t(~crc[0]), std::uint32_t(~crc[1]), std::uint32_t(~crc[2]),
             std::uint32_t(~crc[3])};
+}
+
+} // namespace
+
+WrittenPages::Check WrittenPages::checkBytewise(const unsigned char* data, int size) {
+    const int quarter = size / 4;
+    Check check{};
+    for (int q = 0; q < 4; ++q) {
+        std::uint32_t crc = ~0u;
+        for (const unsigned char* at = data + q * quarter; at < data + (q + 1) * quarter; ++at)
+            crc = (crc >> 8) ^ kCrcTable.entries[(crc ^ *at) & 0xff];
+        check[size_t(q)] = ~crc;
+    }
+    return check;
+}
+
+WrittenPages::Check WrittenPages::checkOf(const unsigned char* data, int size) {
+    static const bool instruction = __builtin_cpu_supports("sse4.2");
+    return instruction ? checkByInstruction(data, size) : checkBytewise(data, size);
 }
 
 void WrittenPages::note(std::uint32_t page, const Check& check) {

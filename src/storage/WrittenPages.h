@@ -8,20 +8,20 @@
 namespace qm {
 
 // What each page of a file was written as: the CRC-32C of each quarter of
-// its bytes, made on the processor's own instruction.  A page read back that
-// matches is the page written, byte for byte, whatever a disk that loses,
-// tears or misplaces a write would have left there, at a small part of the
-// cost of proving it again by its HMAC.  Pages are noted one writer at a
-// time; read once the writing is over.
+// its bytes (on the processor's own instruction where it has one).  A page
+// read back that matches is the page last written there, byte for byte,
+// whatever a disk that loses, tears, repeats or misplaces a write would have
+// left there (a page of another file encrypted with the same key included),
+// at a small part of the cost of proving it again by its HMAC.  Pages are
+// noted one writer at a time; read once the writing is over.
 class WrittenPages {
 public:
-    // True when the processor has the instruction; otherwise nothing is
-    // noted and every page is proved by its HMAC.
-    static bool available();
-
     using Check = std::array<std::uint32_t, 4>;
     // The check of `size` bytes (a multiple of 32).
     static Check checkOf(const unsigned char* data, int size);
+    // The same a byte at a time, as a processor without the instruction
+    // makes it.
+    static Check checkBytewise(const unsigned char* data, int size);
 
     // `page` (numbered from 1) is written as bytes of this check; a page
     // written again is noted again.

@@ -118,7 +118,16 @@ TEST_F(LogTest, AFailureOfTheFilesSaysWhatToDo) {
         // A read from the disk says nothing of the folder.
         {266, "disk I/O error", read},
         {522, "disk I/O error", read}, // cut short
-        {DbError::FileError, "\"x/main.mdb\" could not be read: Input/output error.", read},
+        {DbError::ReadFailed, "\"x/main.mdb\" could not be read from the disk: input/output error.",
+         read},
+        // A file this user may not read: nothing of the disk or of a backup.
+        {DbError::ReadRefused,
+         "\"x/main.mdb\" could not be read: this user account may not "
+         "read it.",
+         QStringLiteral(" Check that it is a file and that your user account may read it, then try "
+                        "again.")},
+        // The kind decides, never the words.
+        {DbError::FileError, "\"x/main.mdb\" could not be read: Input/output error.", folder},
         {13, "database or disk is full", " The disk is full: make room on it, then try again."},
         // Nothing to do with the folder: memory, and a file that does not read back whole.
         {7, "out of memory", QString()},

@@ -468,12 +468,11 @@ TEST_F(CompactionTest, BothWaysFailingForAReasonNotTheFilesIsNotToldAsTheFolders
     }
 }
 
-// A copy that is not whole (a page that does not prove, a page lost on its
-// way to the disk, the second engine's copy changed after it was written)
-// is made again by the export, once.  A whole copy that holds other rows, or
-// another user version, than the source's account found was copied from a
-// source the engine reads otherwise than the account: the source is
-// damaged, and no other way is tried.
+// A copy that is not what was written (a page that does not prove, a page
+// lost on its way to the disk, the copy changed after it was written, rows
+// gone, another user version) is the copy's own failure: it is removed and
+// made again by the export, once; where that fails too, the compaction says
+// it could not compact, never that the database is damaged.
 TEST_F(CompactionTest, ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce) {
     fillAndThin();
     CloseDatabase();
@@ -484,36 +483,28 @@ TEST_F(CompactionTest, ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce) {
     struct Case {
         const char* name;
         std::function<void(const QString& copy)> spoil; // between its encryption and its check
-        // What the export's copy, changed by the engine and so whole, holds
-        // otherwise; empty for a change that leaves no copy whole.
-        QString differs;
     };
     const Case cases[] = {
-        {"a byte of a page in use flipped", damagePageTwo, {}},
+        {"a byte of a page in use flipped", damagePageTwo},
         {"its last page lost on the disk",
          [](const QString& copy) {
              QByteArray bytes = test::readFile(copy);
              bytes.replace(bytes.size() - Connection::kPageSize, Connection::kPageSize,
                            QByteArray(Connection::kPageSize, '\0'));
              test::writeFile(copy, bytes);
-         },
-         {}},
+         }},
         {"rows missing",
          [](const QString& copy) {
              Connection db;
              db.open(copy, DatabaseKey());
              db.exec(QStringLiteral("DELETE FROM Bank WHERE id % 2 = 0"));
-         },
-         QStringLiteral("the table Bank holds %1 rows against the database's %2")
-             .arg(rows.filter(QStringLiteral("Bank|")).size() / 2)
-             .arg(rows.filter(QStringLiteral("Bank|")).size())},
+         }},
         {"the user version changed",
          [](const QString& copy) {
              Connection db;
              db.open(copy, DatabaseKey());
              db.exec(QStringLiteral("PRAGMA user_version = 99"));
-         },
-         QStringLiteral("its user version or application id differs")},
+         }},
     };
     for (const Case& c : cases) {
         for (const bool both : {false, true}) {
@@ -523,37 +514,24 @@ TEST_F(CompactionTest, ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce) {
                 if (step == CompactionStep::CheckCopy && (checks++ == 0 || both))
                     c.spoil(copy);
             });
-            if (!c.differs.isEmpty() && both) {
-                try {
-                    CompactDatabase(source, target, DatabaseKey());
-                    ADD_FAILURE() << "a copy that holds other rows must not be kept";
-                } catch (const CompactionFailed& error) {
-                    EXPECT_EQ(error.code(), DbError::Damaged);
-                    EXPECT_EQ(error.message(),
-                              QStringLiteral("The database \"%1\" is damaged: its compacted copy "
-                                             "does not hold what it holds (%2).")
-                                  .arg(source, c.differs));
-                }
-                EXPECT_TRUE(leftovers(folder.path()).isEmpty());
-                EXPECT_EQ(checks, 2) << "checked once each way";
-            } else if (both) {
+            if (both) {
                 try {
                     CompactDatabase(source, target, DatabaseKey());
                     ADD_FAILURE() << "a copy that fails its check must not be kept";
                 } catch (const CompactionFailed& error) {
+                    EXPECT_NE(error.code(), DbError::Damaged);
                     EXPECT_TRUE(error.message().startsWith(
                         QStringLiteral("The database could not be compacted: the copy did not "
                                        "pass its check")))
                         << error.message().toStdString();
                 }
                 EXPECT_TRUE(leftovers(folder.path()).isEmpty());
-                EXPECT_EQ(checks, 2) << "checked once each way";
             } else {
                 CompactDatabase(source, target, DatabaseKey());
                 EXPECT_EQ(test::EveryRow(target), rows);
                 QFile::remove(target);
-                EXPECT_EQ(checks, 2) << "checked once each way";
             }
+            EXPECT_EQ(checks, 2) << "checked once each way";
             EXPECT_EQ(test::readFile(source), before);
         }
     }
@@ -701,8 +679,9 @@ TEST_F(CompactionTest, ACopyWithAPageLostOnItsWayToTheDiskIsRefusedAndTheExportM
         const FaultScope watch([&](CompactionStep step, const QString&) {
             exported = exported || step == CompactionStep::Export;
         });
+        // The second engine's copy only: the export's is written whole.
         const PageFaultScope lose([&](std::uint32_t page, unsigned char* data, int size) {
-            if (page != c.page)
+            if (page != c.page || exported)
                 return;
             if (c.zeroed)
                 std::fill(data, data + size, 0);

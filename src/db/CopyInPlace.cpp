@@ -1,0 +1,69 @@
+#include "db/CopyInPlace.h"
+
+#include "core/FileReplace.h"
+#include "core/Log.h"
+#include "db/Compaction.h"
+#include "db/LeftoverFiles.h"
+#include "storage/StoredContent.h"
+
+#include <QFile>
+
+namespace qm {
+
+namespace {
+
+[[noreturn]] void copyChanged(const QString& copy, const char* when) {
+    try {
+        removeDatabaseFile(copy);
+    } catch (const DbError& error) {
+        Log::write(error.message());
+    }
+    throw CompactionFailed(DbError::FileError,
+                           QStringLiteral("The database could not be compacted: its copy changed "
+                                          "%1.")
+                               .arg(QLatin1String(when)));
+}
+
+} // namespace
+
+void PutCompactedCopyInPlace(const QString& copy, const QString& database) {
+    if (!IsContentChecked(copy))
+        copyChanged(copy, "after its check");
+    QString kept;
+    try {
+        kept = LinkDatabaseAside(database, KeptCompactionCopyStem());
+    } catch (const DbError& error) {
+        // Only a guard against what should not happen: the compaction goes on.
+        Log::write(QStringLiteral("The database was not kept aside while its compacted copy took "
+                                  "its place: %1")
+                       .arg(error.message()));
+    }
+    const auto forgetKept = [&] {
+        if (!kept.isEmpty() && !QFile::remove(kept))
+            Log::write(QStringLiteral("\"%1\", the database as it was before it was compacted, "
+                                      "could not be removed; a later start removes it.")
+                           .arg(kept));
+    };
+    try {
+        replaceFile(copy, database);
+    } catch (const DbError&) {
+        forgetKept();
+        throw;
+    }
+    if (IsContentChecked(database)) {
+        forgetKept();
+        return;
+    }
+    if (kept.isEmpty()) {
+        Log::write(QStringLiteral("The compacted copy changed as it took the place of \"%1\", and "
+                                  "the database as it was could not be put back.")
+                       .arg(database));
+        return;
+    }
+    replaceFile(kept, database);
+    throw CompactionFailed(DbError::FileError,
+                           QStringLiteral("The database could not be compacted: its copy changed "
+                                          "as it took the place of main.mdb."));
+}
+
+} // namespace qm
