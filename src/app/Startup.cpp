@@ -151,13 +151,21 @@ QString LoadDatabase(const StartupDisplay& display) {
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("Start-up failed."), error);
         CloseDatabase();
-        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
-            return error.message() +
-                   QStringLiteral("\r\nRestore the latest backup: move main.mdb "
-                                  "out of the program's folder (\"%1\") and start "
+        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit) {
+            // A copy an interrupted compaction kept may be newer than any backup.
+            const QString kept = KeptCopiesNote(ProgramFolder::path());
+            return error.message() + kept +
+                   QStringLiteral("\r\n%1estore the latest backup: move main.mdb "
+                                  "out of the program's folder (\"%2\") and start "
                                   "the program again; it then offers to restore "
                                   "a backup.")
-                       .arg(shownPath(ProgramFolder::path()));
+                       .arg(kept.isEmpty() ? QStringLiteral("R") : QStringLiteral("Otherwise, r"),
+                            shownPath(ProgramFolder::path()));
+        }
+        // What to do about a file that could not be read, said as its kind.
+        const FileFault fault = FileFaultOf(error);
+        if (fault == FileFault::Read || fault == FileFault::ReadRefused)
+            return error.message() + FileFaultAdvice(error);
         return error.message();
     } catch (const std::bad_alloc&) {
         Log::write(QStringLiteral("Start-up failed: out of memory."));

@@ -24,9 +24,9 @@ QString reasonOf(const DbError& error) {
     return reason + QLatin1Char('.');
 }
 
-// What the user can do about a failure of the files themselves; empty when
-// the reason says enough.
-QString adviceFor(const DbError& error) {
+} // namespace
+
+QString FileFaultAdvice(const DbError& error) {
     switch (FileFaultOf(error)) {
     case FileFault::Access:
         return QStringLiteral(" The program's folder is gone or cannot be written to: check that "
@@ -47,8 +47,6 @@ QString adviceFor(const DbError& error) {
     }
     return QString();
 }
-
-} // namespace
 
 QString DiskFullAdvice() {
     return QStringLiteral("The disk is full: make room on it, then try again.");
@@ -88,7 +86,7 @@ FileFault FileFaultOf(const DbError& error) {
 }
 
 QString FailureText(const QString& what, const DbError& error) {
-    return what + QStringLiteral(" Reason: ") + reasonOf(error) + adviceFor(error);
+    return what + QStringLiteral(" Reason: ") + reasonOf(error) + FileFaultAdvice(error);
 }
 
 void LogFailure(const QString& what, const DbError& error) {

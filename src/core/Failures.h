@@ -27,6 +27,9 @@ QString DiskFullAdvice();
 // (DbError::ReadRefused), which says nothing of the disk.
 enum class FileFault { None, Access, Read, ReadRefused, Full, OutOfMemory, Damaged };
 FileFault FileFaultOf(const DbError& error);
+// What the user can do about such a failure, as a sentence after a space
+// (" Check that ..."); empty where the reason says enough.
+QString FileFaultAdvice(const DbError& error);
 
 // The exception being handled, told in plain words: what kind it is, the
 // engine's code for it, its reason, the system's error number where it

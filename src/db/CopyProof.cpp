@@ -1,6 +1,7 @@
 #include "db/CopyProof.h"
 
 #include "core/Failures.h"
+#include "core/Log.h"
 #include "db/Connection.h"
 #include "schema/Identifiers.h"
 #include "storage/AccountWalk.h"
@@ -29,7 +30,11 @@ std::vector<std::pair<QString, qint64>> proveEveryPage(const QString& copy,
         return AccountEveryPage(copy, cipher, workers, PageAccount::Limits::Unchecked, &written)
             .rows();
     } catch (const DbError& error) {
-        RefuseCopy(QStringLiteral("it is not whole (%1)").arg(AsClause(error.message())));
+        // Its words name the copy's temporary file: the log keeps them.
+        Log::write(QStringLiteral("The compacted copy's check: %1").arg(error.message()));
+        if (error.code() == DbError::Damaged)
+            RefuseCopy(QStringLiteral("it does not read back as it was written"));
+        RefuseCopy(QStringLiteral("it could not be read back (%1)").arg(AsClause(error.message())));
     }
 }
 

@@ -173,6 +173,40 @@ QStringList KeepCompactionCopiesForGood(const QString& folder) {
     return kept;
 }
 
+QStringList KeptCompactionCopies(const QString& folder) {
+    const QDir dir(folder);
+    QStringList kept;
+    // Named by the time they were kept: the newest last by name.
+    const QStringList names = dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*.mdb"),
+                                             MissingDatabaseCopyStem() + QStringLiteral("-*.mdb")},
+                                            QDir::Files, QDir::Time);
+    for (const QString& name : names)
+        kept << dir.filePath(name);
+    return kept;
+}
+
+QString KeptCopiesNote(const QString& folder) {
+    const QStringList kept = KeptCompactionCopies(folder);
+    if (kept.isEmpty())
+        return {};
+    QStringList quoted;
+    for (const QString& path : kept)
+        quoted << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path));
+    if (kept.size() == 1)
+        return QStringLiteral("\r\nA copy of the database that an interrupted compaction kept lies "
+                              "beside it, as %1: it may hold work newer than the latest backup. "
+                              "To start with it, move main.mdb out of the program's folder and "
+                              "name the copy main.mdb; the program checks it as it checks "
+                              "main.mdb.")
+            .arg(quoted.first());
+    return QStringLiteral("\r\nCopies of the database that interrupted compactions kept lie "
+                          "beside it, the newest first, as %1: they may hold work newer than the "
+                          "latest backup. To start with one, move main.mdb out of the program's "
+                          "folder and name the copy main.mdb; the program checks it as it checks "
+                          "main.mdb.")
+        .arg(quoted.join(QStringLiteral(", ")));
+}
+
 void RemoveKeptCompactionCopies(const QString& folder, const QString& except) {
     const QDir dir(folder);
     const QString kept = QFileInfo(except).fileName();

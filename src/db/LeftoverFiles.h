@@ -36,6 +36,16 @@ const QString& KeptCompactionCopyStem();
 // the school, so nothing removes it.
 const QString& MissingDatabaseCopyStem();
 
+// The copies of the database that interrupted compactions kept in `folder`
+// (under KeptCompactionCopyStem or MissingDatabaseCopyStem), newest first:
+// what may hold work newer than any backup.
+QStringList KeptCompactionCopies(const QString& folder);
+
+// Said of a database found damaged before the advice to restore a backup:
+// the kept copies beside it, by their paths, and how to start with one;
+// empty where there is none.
+QString KeptCopiesNote(const QString& folder);
+
 // Removes the copies kept aside under KeptCompactionCopyStem in `folder`, with
 // their journals, but for `except` (and its journals); logs the names it
 // could not remove.  Only for a caller that has just proved main.mdb whole.

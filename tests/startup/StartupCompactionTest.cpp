@@ -296,7 +296,9 @@ TEST(StartupCompaction, KeptCopiesStayUntilAStartFindsMainWhole) {
 // The kills of a sequence: a start killed at its second rename (its checked
 // copy whole beside main.mdb), the next killed while the export wrote its
 // copy, then main.mdb damaged on the disk.  The starts after them refuse
-// main.mdb and keep the whole copy; the partial one is never taken for a copy.
+// main.mdb and keep the whole copy, naming it before the advice to restore a
+// backup, which it may be newer than; the partial one is never taken for a
+// copy.
 TEST(StartupCompaction, AKillSequenceNeverCostsTheWholeKeptCopy) {
     test::TempProgramFolder folder;
     fill();
@@ -333,11 +335,17 @@ TEST(StartupCompaction, AKillSequenceNeverCostsTheWholeKeptCopy) {
         CloseDatabase();
         EXPECT_EQ(test::messages().texts(),
                   QStringList{DamagedPageMessage(database, 2) +
-                              QStringLiteral("\r\nRestore the latest backup: move main.mdb out "
-                                             "of the program's folder (\"%1\") and start the "
-                                             "program again; it then offers to restore a "
-                                             "backup.")
-                                  .arg(QDir::toNativeSeparators(folder.path()))});
+                              QStringLiteral("\r\nA copy of the database that an interrupted "
+                                             "compaction kept lies beside it, as \"%1\": it may "
+                                             "hold work newer than the latest backup. To start "
+                                             "with it, move main.mdb out of the program's folder "
+                                             "and name the copy main.mdb; the program checks it "
+                                             "as it checks main.mdb.\r\nOtherwise, restore the "
+                                             "latest backup: move main.mdb out of the program's "
+                                             "folder (\"%2\") and start the program again; it "
+                                             "then offers to restore a backup.")
+                                  .arg(QDir::toNativeSeparators(kept),
+                                       QDir::toNativeSeparators(folder.path()))});
         EXPECT_EQ(test::readFile(database), damaged);
         EXPECT_EQ(keptCopies(folder), QStringList{QFileInfo(kept).fileName()});
         EXPECT_EQ(test::readFile(kept), whole);
