@@ -18,11 +18,11 @@
 #include "db/LeftoverFiles.h"
 #include "db/RowSet.h"
 #include "reports/ReportControl.h"
+#include "schema/ProgramSchema.h"
 #include "setup/BackupRestore.h"
 #include "setup/DatabaseJudge.h"
 #include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
-#include "storage/ProgramSchema.h"
 #include "storage/UnusedParts.h"
 
 #include <QDir>

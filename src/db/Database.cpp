@@ -11,10 +11,10 @@
 #include "db/SchemaCheck.h"
 #include "db/SchemaSetup.h"
 #include "schema/Indexes.h"
+#include "schema/ProgramSchema.h"
 #include "storage/FileHeader.h"
 #include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
-#include "storage/ProgramSchema.h"
 #include "storage/StoredContent.h"
 
 #include <QFile>

@@ -3,12 +3,12 @@
 #include "core/AddressSpace.h"
 #include "core/ReadFully.h"
 #include "core/WorkerPool.h"
+#include "schema/ProgramSchema.h"
 #include "storage/DecryptedPages.h"
 #include "storage/FileCipher.h"
 #include "storage/FileHeader.h"
 #include "storage/FileRefusals.h"
 #include "storage/PlainBuffer.h"
-#include "storage/ProgramSchema.h"
 #include "storage/SchemaReader.h"
 #include "storage/WrittenPages.h"
 

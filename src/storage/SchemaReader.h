@@ -1,7 +1,7 @@
 #pragma once
 
+#include "schema/ProgramSchema.h"
 #include "schema/StoredLimits.h"
-#include "storage/ProgramSchema.h"
 
 #include <QByteArray>
 #include <QList>

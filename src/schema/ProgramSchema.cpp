@@ -1,4 +1,4 @@
-#include "storage/ProgramSchema.h"
+#include "schema/ProgramSchema.h"
 
 #include "schema/Identifiers.h"
 #include "schema/Indexes.h"
