@@ -28,17 +28,7 @@ PageAccount StartAccount(const QString& path, const FileCipher& cipher,
     // Nothing of a file whose header the program never writes is read on.
     if (const QString header = HeaderProblem(pages.page(1)); !header.isEmpty())
         throw DbError(DbError::Damaged, DamagedMessage(path, header));
-    QList<SchemaRow> schema;
-    try {
-        schema = ReadStoredSchema(pages, pages.layout(), path);
-    } catch (const DbError& error) {
-        // A page that could not be read is told as such, not as damage.
-        if (error.code() == DbError::Damaged)
-            pages.throwIfUnread();
-        throw;
-    }
-    if (!IsProgramSchema(schema))
-        throw DbError(DbError::NotADatabase, ForeignSchemaMessage(path));
+    const QList<SchemaRow> schema = ReadProgramSchema(pages, path);
     return PageAccount(pages.layout(), schema, path, limits);
 }
 
