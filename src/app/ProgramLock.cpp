@@ -1,9 +1,10 @@
 #include "app/ProgramLock.h"
 
+#include "core/SystemErrors.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,7 +26,7 @@ ProgramLock::Result ProgramLock::acquire(const QString& folder) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            m_error = SystemReason(errno);
             return Result::Failed;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -33,7 +34,7 @@ ProgramLock::Result ProgramLock::acquire(const QString& folder) {
             ::close(fd);
             if (error == EWOULDBLOCK)
                 return Result::HeldElsewhere;
-            m_error = QString::fromLocal8Bit(std::strerror(error));
+            m_error = SystemReason(error);
             return Result::Failed;
         }
         struct stat held {};

@@ -20,11 +20,11 @@
 #include "db/LeftoverFiles.h"
 #include "db/RowSet.h"
 #include "reports/ReportControl.h"
+#include "schema/ProgramSchema.h"
 #include "setup/BackupRestore.h"
 #include "setup/DatabaseJudge.h"
 #include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
-#include "storage/ProgramSchema.h"
 #include "storage/StoredContent.h"
 #include "storage/UnusedParts.h"
 
@@ -298,7 +298,7 @@ FirstPage JudgeAtStart(const QString& file, const FirstPage& proved) {
     case DatabaseVerdict::Kind::Fit:
         return judged.first();
     case DatabaseVerdict::Kind::Foreign:
-        throw DbError(DbError::NotADatabase, ForeignSchemaMessage(database));
+        ThrowForeignSchema(database);
     case DatabaseVerdict::Kind::NoSettings:
         // Said as the open says it.
         throw DbError(DbError::SettingsMissing, verdict.message);

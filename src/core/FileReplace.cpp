@@ -2,12 +2,12 @@
 
 #include "core/DbError.h"
 #include "core/Log.h"
+#include "core/SystemErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,13 +16,9 @@ namespace qm {
 
 namespace {
 
-QString reason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 FileWriteError notWritten(const QString& path, int error) {
     return FileWriteError(
-        error, QStringLiteral("\"%1\" could not be written: %2.").arg(path, reason(error)));
+        error, QStringLiteral("\"%1\" could not be written: %2.").arg(path, SystemReason(error)));
 }
 
 // 0 when the folder holding `path` is synced, else the reason it is not: a
@@ -54,12 +50,12 @@ void syncFile(const QString& path) {
     if (synced != 0)
         throw DbError(DbError::FileError,
                       QStringLiteral("\"%1\" could not be written to the disk: %2.")
-                          .arg(path, reason(error)));
+                          .arg(path, SystemReason(error)));
 }
 
 void logUnsyncedFolder(const QString& from, const QString& to, int error) {
     Log::write(QStringLiteral("\"%1\" replaced \"%2\", but its folder could not be synced: %3.")
-                   .arg(from, to, reason(error)));
+                   .arg(from, to, SystemReason(error)));
 }
 
 } // namespace
@@ -69,9 +65,8 @@ void replaceFile(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     if (std::rename(source.constData(), target.constData()) != 0)
-        throw DbError(
-            DbError::FileError,
-            QStringLiteral("\"%1\" could not replace \"%2\": %3.").arg(from, to, reason(errno)));
+        throw DbError(DbError::FileError, QStringLiteral("\"%1\" could not replace \"%2\": %3.")
+                                              .arg(from, to, SystemReason(errno)));
     // The file is in place and is what the caller goes on with: a failure
     // said now would tell the user the old file still stands.
     if (const int error = syncFolderOf(to))
@@ -173,7 +168,7 @@ void ReplacingFile::commit(UnsyncedFolder unsynced) {
         return logUnsyncedFolder(QFile::decodeName(m_temp), m_path, error);
     throw FileWriteError(error,
                          QStringLiteral("\"%1\" was written, but the disk did not confirm it: %2.")
-                             .arg(m_path, reason(error)));
+                             .arg(m_path, SystemReason(error)));
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {

@@ -4,10 +4,12 @@
 #include "core/Failures.h"
 #include "core/FileReplace.h"
 #include "core/Log.h"
+#include "core/SystemErrors.h"
 #include "core/WorkerPool.h"
 #include "db/Connection.h"
 #include "db/CopyProof.h"
 #include "db/SchemaCheck.h"
+#include "schema/ProgramSchema.h"
 #include "storage/AccountFeed.h"
 #include "storage/AccountWalk.h"
 #include "storage/CipherFileSystem.h"
@@ -18,7 +20,6 @@
 #include "storage/FirstPage.h"
 #include "storage/NotingFileSystem.h"
 #include "storage/PageAccount.h"
-#include "storage/ProgramSchema.h"
 #include "storage/SecondEngine.h"
 #include "storage/StoredContent.h"
 #include "storage/WrittenPages.h"
@@ -29,7 +30,6 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <memory>
@@ -181,14 +181,6 @@ qint64 realFreeSpace(const QString& folder) {
     if (!storage.isValid())
         return -1;
     return storage.bytesAvailable();
-}
-
-QString reasonOf(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-bool isFullDisk(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 // ---- the owner and mode of main.mdb, kept ----
@@ -345,7 +337,7 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
                 throw DbError(DbError::Damaged,
                               DamagedPageMessage(source, files.damagedSourcePage()));
             if (!files.failure().isEmpty()) {
-                if (isFullDisk(files.failureErrno()))
+                if (IsFullDisk(files.failureErrno()))
                     throw FileWriteError(files.failureErrno(), files.failure());
                 throw DbError(error.code(), files.failure(), error.statement());
             }
@@ -485,10 +477,10 @@ Why whyItFailed() {
     Why why{caught.code, caught.reason};
     switch (caught.kind) {
     case CaughtFailure::Kind::FileWrite:
-        why.final = isFullDisk(caught.error);
+        why.final = IsFullDisk(caught.error);
         why.code = why.final ? SQLITE_FULL : DbError::FileError;
         why.reason = QStringLiteral("its copy could not be written to the disk (%1)")
-                         .arg(reasonOf(caught.error));
+                         .arg(SystemReason(caught.error));
         break;
     case CaughtFailure::Kind::Database:
         // The export would meet the same damaged page; the message says it whole.
@@ -553,7 +545,7 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
     connection.open(source, key, first);
     // The copy runs the file's own definitions: only the program's may.
     if (!HoldsOnlyProgramSchema(connection))
-        throw DbError(DbError::NotADatabase, ForeignSchemaMessage(source));
+        ThrowForeignSchema(source);
     requireOwnerKept(source);
 
     Progress shown(progress);

@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/Log.h"
+#include "core/SystemErrors.h"
 #include "db/ColumnValues.h"
 #include "db/VariantAccess.h"
 #include "schema/Identifiers.h"
@@ -15,7 +16,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStringEncoder>
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <sqlite3.h>
@@ -42,7 +42,7 @@ std::mutex& openFilesMutex() {
 int failureCode(sqlite3* db, int rc) {
     if (db && (rc & 0xff) == SQLITE_IOERR) {
         const int error = sqlite3_system_errno(db);
-        if (error == ENOSPC || error == EDQUOT)
+        if (IsFullDisk(error))
             return SQLITE_FULL;
     }
     return rc;

@@ -12,10 +12,10 @@
 #include "db/SchemaCheck.h"
 #include "db/SchemaSetup.h"
 #include "schema/Indexes.h"
+#include "schema/ProgramSchema.h"
 #include "storage/FileHeader.h"
 #include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
-#include "storage/ProgramSchema.h"
 #include "storage/StoredContent.h"
 
 #include <QFile>
@@ -57,7 +57,7 @@ void openDatabase(const FirstPage* proved) {
     // Nothing of the file runs before its schema is known to be the program's own.
     if (!HoldsOnlyProgramSchema(connection)) {
         connection.close();
-        throw DbError(DbError::NotADatabase, ForeignSchemaMessage(path));
+        ThrowForeignSchema(path);
     }
     // Nor is a row read before its texts and sessions are known to be within
     // what the program writes: a crafted file would freeze or end it.  A

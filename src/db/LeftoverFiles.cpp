@@ -3,8 +3,8 @@
 #include "core/DbError.h"
 #include "core/FileReplace.h"
 #include "core/Log.h"
+#include "core/SystemErrors.h"
 #include "db/Compaction.h"
-#include "storage/FileSystemFailure.h"
 #include "storage/FirstPage.h"
 #include "storage/ForeignJournal.h"
 

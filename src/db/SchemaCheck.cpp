@@ -3,8 +3,8 @@
 #include "db/Connection.h"
 #include "db/TableCopy.h"
 #include "schema/Identifiers.h"
+#include "schema/ProgramSchema.h"
 #include "schema/Schema.h"
-#include "storage/ProgramSchema.h"
 
 namespace qm {
 

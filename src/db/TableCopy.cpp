@@ -3,8 +3,8 @@
 #include "core/DbError.h"
 #include "db/Connection.h"
 #include "schema/Identifiers.h"
+#include "schema/ProgramSchema.h"
 #include "schema/Schema.h"
-#include "storage/ProgramSchema.h"
 
 #include <QStringList>
 #include <functional>

@@ -3,12 +3,12 @@
 #include "core/AddressSpace.h"
 #include "core/ReadFully.h"
 #include "core/WorkerPool.h"
+#include "schema/ProgramSchema.h"
 #include "storage/DecryptedPages.h"
 #include "storage/FileCipher.h"
 #include "storage/FileHeader.h"
 #include "storage/FileRefusals.h"
 #include "storage/PlainBuffer.h"
-#include "storage/ProgramSchema.h"
 #include "storage/SchemaReader.h"
 #include "storage/WrittenPages.h"
 
@@ -28,17 +28,7 @@ PageAccount StartAccount(const QString& path, const FileCipher& cipher, PageAcco
     // Nothing of a file whose header the program never writes is read on.
     if (const QString header = HeaderProblem(pages.page(1)); !header.isEmpty())
         throw DbError(DbError::Damaged, DamagedMessage(path, header));
-    QList<SchemaRow> schema;
-    try {
-        schema = ReadStoredSchema(pages, pages.layout(), path);
-    } catch (const DbError& error) {
-        // A page that could not be read is told as such, not as damage.
-        if (error.code() == DbError::Damaged)
-            pages.throwIfUnread();
-        throw;
-    }
-    if (!IsProgramSchema(schema))
-        throw DbError(DbError::NotADatabase, ForeignSchemaMessage(path));
+    const QList<SchemaRow> schema = ReadProgramSchema(pages, path);
     return PageAccount(pages.layout(), schema, path, limits);
 }
 

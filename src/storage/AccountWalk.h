@@ -13,10 +13,8 @@ class WrittenPages;
 
 // Reads the schema of the file's pages and starts its account, which may
 // have failed on the schema alone (two rows naming one root, too many
-// sessions).  Throws as ReadStoredSchema, DbError(NotADatabase)
-// (ForeignSchemaMessage) for a schema the program does not make,
-// DbError(FileError) when the file cannot be read.  `written`: as for
-// WalkEveryPage.
+// sessions).  Throws as ReadProgramSchema, as ThrowUnreadable when the file
+// cannot be read.  `written`: as for WalkEveryPage.
 PageAccount StartAccount(const QString& path, const FileCipher& cipher, PageAccount::Limits limits,
                          const WrittenPages* written = nullptr);
 

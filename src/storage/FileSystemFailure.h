@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Failures.h"
+#include "core/SystemErrors.h"
 
 #include <QString>
 #include <atomic>
@@ -13,11 +14,6 @@
 #endif
 
 namespace qm {
-
-// The system's words for an error number.
-QString SystemReason(int error);
-// True for an error that says the disk or the file's limit is full.
-bool IsFullDisk(int error);
 
 // The first failure of any step, on any thread.
 class FileSystemFailure {

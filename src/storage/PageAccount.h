@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/DbError.h"
-#include "storage/ProgramSchema.h"
+#include "schema/ProgramSchema.h"
 #include "storage/StoredFile.h"
 
 #include <QList>

@@ -28,10 +28,6 @@ constexpr int kUtf8 = 1;
                                   .arg(path));
 }
 
-[[noreturn]] void foreign(const QString& path) {
-    throw DbError(DbError::NotADatabase, ForeignSchemaMessage(path));
-}
-
 QString textOf(const QByteArray& payload, const RecordField& field) {
     return QString::fromUtf8(payload.constData() + field.offset, field.size);
 }
@@ -76,24 +72,31 @@ QList<SchemaRow> ReadStoredSchema(PageSource& pages, const StoredFile& file, con
     if (tree.faulted())
         malformed(path, tree.faultPage());
     if (shapeless)
-        foreign(path);
+        ThrowForeignSchema(path);
     // Texts of another encoding would read otherwise to the engine.
     if (!rows.isEmpty() && file.encoding != kUtf8)
-        foreign(path);
+        ThrowForeignSchema(path);
     return rows;
 }
 
-void CheckStoredSchema(const QString& path, const FileCipher& cipher) {
-    DecryptedPages pages(path, cipher);
+QList<SchemaRow> ReadProgramSchema(DecryptedPages& pages, const QString& path) {
+    QList<SchemaRow> rows;
     try {
-        if (!IsProgramSchema(ReadStoredSchema(pages, pages.layout(), path)))
-            foreign(path);
+        rows = ReadStoredSchema(pages, pages.layout(), path);
     } catch (const DbError& error) {
         // A page that could not be read is told as such, not as damage.
         if (error.code() == DbError::Damaged)
             pages.throwIfUnread();
         throw;
     }
+    if (!IsProgramSchema(rows))
+        ThrowForeignSchema(path);
+    return rows;
+}
+
+void CheckStoredSchema(const QString& path, const FileCipher& cipher) {
+    DecryptedPages pages(path, cipher);
+    ReadProgramSchema(pages, path);
 }
 
 } // namespace qm

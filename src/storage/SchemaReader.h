@@ -1,7 +1,7 @@
 #pragma once
 
+#include "schema/ProgramSchema.h"
 #include "schema/StoredLimits.h"
-#include "storage/ProgramSchema.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,6 +10,7 @@
 
 namespace qm {
 
+class DecryptedPages;
 class FileCipher;
 class PageSource;
 struct StoredFile;
@@ -21,10 +22,13 @@ struct StoredFile;
 // names the file in a failure.
 QList<SchemaRow> ReadStoredSchema(PageSource& pages, const StoredFile& file, const QString& path);
 
-// Refuses a file whose schema holds anything the program does not make,
-// before any engine parses a word of it: throws as ReadStoredSchema (and
-// DbError(FileError) when a page cannot be read), DbError(NotADatabase) with
-// ForeignSchemaMessage.
+// The rows of the schema of the file `pages` reads, refused when they hold
+// anything the program does not make (IsProgramSchema), before any engine
+// parses a word of them: throws as ReadStoredSchema, but DbError(FileError)
+// where a page could not be read, and ThrowForeignSchema.
+QList<SchemaRow> ReadProgramSchema(DecryptedPages& pages, const QString& path);
+
+// ReadProgramSchema of the file at `path`, for its refusal alone.
 void CheckStoredSchema(const QString& path, const FileCipher& cipher);
 
 } // namespace qm

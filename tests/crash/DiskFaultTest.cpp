@@ -10,6 +10,7 @@
 #include "UiTestUtil.h"
 #include "cashbook/BankWindows.h"
 #include "core/DbError.h"
+#include "core/Failures.h"
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "core/ProgramFolder.h"
@@ -23,11 +24,13 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -308,6 +311,33 @@ TEST(CommitFaults, AFailedCommitSavesNothingAndAnUnsyncedFolderAfterItIsLogged) 
         }
         EXPECT_GE(failures, total - 2) << "the writes and syncs before the journal's deletion";
     }
+}
+
+// A save the disk has no room for is told as a full disk, whichever of the
+// system's words for it the engine met: here the file's size limit, which the
+// first new page, written at the file's end, finds reached.  Nothing is saved.
+TEST(CommitFaults, ASavePastTheFilesSizeLimitIsToldAsAFullDiskAndSavesNothing) {
+    test::TempProgramFolder folder(false);
+    const QString database = ProgramFolder::database();
+    const qint64 before = classRows(database);
+    QString said;
+    int code = 0;
+    {
+        Connection db;
+        db.open(database, DatabaseKey());
+        const test::FileSizeLimit full(rlim_t(QFileInfo(database).size()));
+        try {
+            db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                   "WHERE i < 20000) INSERT INTO lClass (lLevel) SELECT 7 FROM n"));
+        } catch (const DbError& error) {
+            code = error.code();
+            said = FailureText(QStringLiteral("The classes were not saved."), error);
+        }
+    }
+    EXPECT_EQ(code, SQLITE_FULL);
+    EXPECT_EQ(said.toStdString(), "The classes were not saved. Reason: disk I/O error. The disk is "
+                                  "full: make room on it, then try again.");
+    EXPECT_EQ(classRows(database), before);
 }
 
 // A save, counted once, then made again with its last file-writing step

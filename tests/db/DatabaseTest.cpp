@@ -6,8 +6,8 @@
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
 #include "db/RowSet.h"
+#include "schema/ProgramSchema.h"
 #include "storage/FileRefusals.h"
-#include "storage/ProgramSchema.h"
 
 #include <QFile>
 #include <fcntl.h>

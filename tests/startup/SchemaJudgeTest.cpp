@@ -9,8 +9,8 @@
 #include "core/ProgramFolder.h"
 #include "db/Compaction.h"
 #include "db/Database.h"
+#include "schema/ProgramSchema.h"
 #include "setup/BackupRestore.h"
-#include "storage/ProgramSchema.h"
 
 #include <QDir>
 #include <QFile>

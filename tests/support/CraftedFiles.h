@@ -10,7 +10,7 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/TableCopy.h"
-#include "storage/ProgramSchema.h"
+#include "schema/ProgramSchema.h"
 
 #include <QElapsedTimer>
 #include <QFile>

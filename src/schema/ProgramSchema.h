@@ -46,8 +46,9 @@ std::optional<QStringList> StoredSqlForm(const QString& sql);
 // or defaults the program never declares, any text that differs once blanks
 // and quoting are set aside or is not as the engine writes it (StoredSqlForm);
 // names compared as the engine compares them (SameName).  Judged on the rows alone, before any
-// engine has parsed them; HoldsOnlyProgramSchema (db/SchemaCheck.h) adds the engine's own reading
-// of each table's columns.
+// engine has parsed them.  The rows come from a file's pages (ReadProgramSchema,
+// storage/SchemaReader.h) or from an open connection (HoldsOnlyProgramSchema,
+// db/SchemaCheck.h, which adds the engine's own reading of each table's columns).
 bool IsProgramSchema(const QList<SchemaRow>& rows);
 
 // The columns, in order, of the program's index that a schema row of type
@@ -57,5 +58,8 @@ std::optional<QStringList> ProgramIndexColumns(const SchemaRow& index);
 
 // Why a database whose schema is refused is not opened.
 QString ForeignSchemaMessage(const QString& path);
+// The refusal of a database whose schema is not the program's:
+// DbError(NotADatabase) with ForeignSchemaMessage.
+[[noreturn]] void ThrowForeignSchema(const QString& path);
 
 } // namespace qm

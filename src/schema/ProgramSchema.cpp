@@ -1,5 +1,6 @@
-#include "storage/ProgramSchema.h"
+#include "schema/ProgramSchema.h"
 
+#include "core/DbError.h"
 #include "schema/Identifiers.h"
 #include "schema/Indexes.h"
 #include "schema/Schema.h"
@@ -356,6 +357,10 @@ QString ForeignSchemaMessage(const QString& path) {
     return QStringLiteral("The database \"%1\" could not be opened: it holds tables, views, "
                           "indexes or triggers that this program does not make.")
         .arg(path);
+}
+
+void ThrowForeignSchema(const QString& path) {
+    throw DbError(DbError::NotADatabase, ForeignSchemaMessage(path));
 }
 
 } // namespace qm
