@@ -8,6 +8,7 @@
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "UiTestUtil.h"
+#include "app/Startup.h"
 #include "cashbook/BankWindows.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
@@ -15,6 +16,7 @@
 #include "core/Log.h"
 #include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
+#include "db/Compaction.h"
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/TableCopy.h"
@@ -29,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -403,3 +406,158 @@ TEST(CommitFaults, ASaveWhoseFolderAloneFailedToSyncIsToldAsSaved) {
 }
 
 } // namespace
+
+namespace {
+
+// A school of a few megabytes, its cash book thinned: a compaction's copy
+// differs from main.mdb.
+void schoolToCompact() {
+    DbConnection().exec(QStringLiteral(
+        "INSERT INTO Ledger (TransactionNumber, TransactionDate, Description, AccountID, "
+        "DepositAmount) SELECT n, '2026-03-01', printf('Fee received %d, %.80c', n, 'x'), n % 37, "
+        "n * 1.5 FROM (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < "
+        "20000) SELECT n FROM c); DELETE FROM Ledger WHERE TransactionNumber % 3 = 0"));
+    CloseDatabase();
+}
+
+bool endsWith(const char* path, const char* name) {
+    return QFile::decodeName(path).endsWith(QLatin1String(name));
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+const QString kGoesOn = QStringLiteral("\r\nThe program starts with the database as it was.");
+
+} // namespace
+
+// A disk that changes the compacted copy as it is renamed, into its name
+// ComTemp.mdb or over main.mdb: the change is the copy's, main.mdb stays as
+// it was (put back where the copy had already taken its place), the start
+// says it could not compact it, and the next start compacts it.
+TEST(CopyRenameFaults, ACopyChangedAsItIsRenamedLeavesMainAsItWas) {
+    struct Case {
+        const char* name;
+        const char* from; // the rename's ends
+        const char* to;
+        bool cut; // else a byte flipped
+        const char* told;
+    };
+    const char* const changedAfterCheck =
+        "The database could not be compacted: the copy did not pass its check: it changed after "
+        "its check.";
+    const char* const changedInPlace =
+        "The database could not be compacted: its copy changed as it took the place of main.mdb.";
+    const Case cases[] = {
+        {"a byte flipped as the copy is named", ".XXXXXX", "/ComTemp.mdb", false,
+         changedAfterCheck},
+        {"a page cut as the copy is named", ".XXXXXX", "/ComTemp.mdb", true, changedAfterCheck},
+        {"a byte flipped as the copy takes main.mdb's place", "/ComTemp.mdb", "/main.mdb", false,
+         changedInPlace},
+        {"a page cut as the copy takes main.mdb's place", "/ComTemp.mdb", "/main.mdb", true,
+         changedInPlace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempProgramFolder folder;
+        schoolToCompact();
+        const QString database = ProgramFolder::database();
+        const QByteArray before = readFile(database);
+        int changed = 0;
+        crash::watchRenames([&](const char* from, const char* to) {
+            // The copy's temporary name ends in six letters or digits.
+            const bool fromMatches =
+                std::strcmp(c.from, ".XXXXXX") == 0
+                    ? QFile::decodeName(from).contains(QStringLiteral("/ComTemp.mdb."))
+                    : endsWith(from, c.from);
+            if (!fromMatches || !endsWith(to, c.to))
+                return;
+            ++changed;
+            QFile file(QFile::decodeName(from));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            if (c.cut) {
+                file.resize(file.size() - Connection::kPageSize);
+                return;
+            }
+            file.seek(Connection::kPageSize + 100);
+            char byte = 0;
+            file.getChar(&byte);
+            file.seek(Connection::kPageSize + 100);
+            file.putChar(char(byte ^ 0x01));
+        });
+        test::messages().clear();
+        const bool started = RunStartupSteps([](const QString&) {});
+        crash::watchRenames({});
+        CloseDatabase();
+        EXPECT_TRUE(started);
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(test::messages().texts(), QStringList{QString::fromUtf8(c.told) + kGoesOn});
+        EXPECT_EQ(readFile(database), before);
+        EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("ComTemp*")}).isEmpty())
+            << QDir(folder.path()).entryList().join(u' ').toStdString();
+
+        const ino_t inode = inodeOf(database);
+        test::messages().clear();
+        EXPECT_TRUE(RunStartupSteps([](const QString&) {}));
+        EXPECT_TRUE(test::messages().texts().isEmpty());
+        EXPECT_NE(inodeOf(database), inode) << "the next start compacts it";
+        CloseDatabase();
+        test::messages().clear();
+    }
+}
+
+// A disk that fails to read main.mdb in the middle of a compaction: the
+// start names the file and says what to do, never the engine's bare words;
+// one that fails once, as the second engine copies it, is only logged, and
+// the export compacts the database.
+TEST(ReadFaults, AReadErrorInTheMiddleOfACompactionNamesTheFile) {
+    for (const bool once : {false, true}) {
+        SCOPED_TRACE(once ? "once" : "from then on");
+        test::TempProgramFolder folder;
+        schoolToCompact();
+        const QString database = ProgramFolder::database();
+        const QByteArray before = readFile(database);
+        bool failing = false;
+        int failed = 0;
+        crash::failReads([&](const char* path, off_t offset) {
+            if (!failing || !endsWith(path, "/main.mdb") || offset < 3 * Connection::kPageSize)
+                return false;
+            ++failed;
+            if (once)
+                failing = false;
+            return true;
+        });
+        SetCompactionFault([&](CompactionStep step, const QString&) {
+            if (step == CompactionStep::StartWorkers)
+                failing = true;
+        });
+        test::messages().clear();
+        const qsizetype logged = readFile(Log::path()).size();
+        const bool started = RunStartupSteps([](const QString&) {});
+        crash::failReads({});
+        SetCompactionFault({});
+        CloseDatabase();
+        EXPECT_GE(failed, 1);
+        if (once) {
+            EXPECT_TRUE(started);
+            EXPECT_TRUE(test::messages().texts().isEmpty());
+            EXPECT_TRUE(readFile(Log::path())
+                            .mid(logged)
+                            .contains("The compaction's copy by the second engine failed"));
+        } else {
+            EXPECT_FALSE(started);
+            EXPECT_EQ(test::messages().texts(),
+                      QStringList{QStringLiteral(
+                                      "\"%1\" could not be read from the disk: input/output "
+                                      "error. The file could not be read from the disk, which "
+                                      "may be failing: try again, and if it fails again, restore "
+                                      "the latest backup.")
+                                      .arg(database)});
+            EXPECT_EQ(readFile(database), before);
+        }
+        EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("ComTemp*")}).isEmpty());
+        test::messages().clear();
+    }
+}

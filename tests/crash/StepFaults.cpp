@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -21,6 +22,8 @@ namespace qm::crash {
 namespace {
 
 std::atomic<bool> g_armed{false};
+std::function<void(const char*, const char*)> g_renameWatch;
+std::function<bool(const char*, off_t)> g_readFaults;
 std::atomic<long> g_steps{0};
 long g_faultAt = 0;
 Fault g_fault = Fault::Kill;
@@ -65,11 +68,47 @@ long disarmFault() {
     return g_steps.load();
 }
 
+void watchRenames(std::function<void(const char* from, const char* to)> watch) {
+    g_renameWatch = std::move(watch);
+}
+
+void failReads(std::function<bool(const char* path, off_t offset)> fails) {
+    g_readFaults = std::move(fails);
+}
+
+namespace {
+
+void watchRename(const char* from, const char* to) {
+    if (g_renameWatch)
+        g_renameWatch(from, to);
+}
+
+// True when the read of `fd` at `offset` is to fail.
+bool readFails(int fd, off_t offset) {
+    if (!g_readFaults || !isRegularFile(fd))
+        return false;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[4096];
+    const ssize_t length = ::readlink(link, path, sizeof path - 1);
+    if (length <= 0)
+        return false;
+    path[length] = '\0';
+    if (!g_readFaults(path, offset))
+        return false;
+    errno = EIO;
+    return true;
+}
+
+} // namespace
+
 } // namespace qm::crash
 
 using qm::crash::isRegularFile;
+using qm::crash::readFails;
 using qm::crash::real;
 using qm::crash::takeStep;
+using qm::crash::watchRename;
 
 #define QM_STEP_ON_FILE(fd, failed)                                                                \
     if (isRegularFile(fd) && takeStep(__func__))                                                   \
@@ -129,14 +168,30 @@ int fdatasync(int fd) {
     return fd >= 0 ? 0 : (errno = EBADF, -1);
 }
 
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    static const auto next = real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    if (readFails(fd, offset))
+        return -1;
+    return next(fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
+    static const auto next = real<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+    if (readFails(fd, offset))
+        return -1;
+    return next(fd, buffer, count, offset);
+}
+
 int rename(const char* from, const char* to) noexcept {
     static const auto next = real<int (*)(const char*, const char*)>("rename");
+    watchRename(from, to);
     QM_STEP(-1);
     return next(from, to);
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
     static const auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
+    watchRename(from, to);
     QM_STEP(-1);
     return next(fromDir, from, toDir, to);
 }
@@ -144,6 +199,7 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
     static const auto next =
         real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    watchRename(from, to);
     QM_STEP(-1);
     return next(fromDir, from, toDir, to, flags);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <sys/types.h>
+
 namespace qm::crash {
 
 // Every file-writing step the process takes, counted where it meets the C
@@ -16,5 +19,13 @@ enum class Fault {
 void armFault(long step, Fault fault);
 // Stops counting; returns the number of steps taken since armFault.
 long disarmFault();
+
+// Called before each rename with its two paths, as a disk would see it: a
+// test may change the file first.  An empty watch stops watching.
+void watchRenames(std::function<void(const char* from, const char* to)> watch);
+// Asked before each read of a regular file at `offset` (pread, pread64),
+// with the file's path; true fails the read (EIO), as a failing disk would.
+// An empty one stops asking.
+void failReads(std::function<bool(const char* path, off_t offset)> fails);
 
 } // namespace qm::crash
