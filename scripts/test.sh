@@ -8,10 +8,12 @@ export QT_QPA_PLATFORM=offscreen
 cd "${QUILLMERE_BUILD_DIR:-$root/build}"
 ctest --output-on-failure -j"$(nproc)" --timeout 300
 
-# The fuzz targets as libFuzzer binaries (clang, with the sanitizers), each
-# run once over its seeds.
+# The fuzz build (clang, every library under the sanitizers and libFuzzer's
+# coverage): each fuzz target run once over its seeds, and the check that the
+# storage engine and the restore's judge were built instrumented.
 fuzz="${QUILLMERE_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-cmake -S "$root" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S "$root" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+      -DQUILLMERE_FUZZ_BUILD=ON >/dev/null
 cmake --build "$fuzz" -j"$(nproc)" --target fuzz_targets
 cd "$fuzz"
 ctest --output-on-failure -j"$(nproc)" --timeout 300 -L libfuzzer
