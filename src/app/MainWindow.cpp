@@ -8,8 +8,10 @@
 #include "core/Failures.h"
 #include "core/Log.h"
 #include "core/Messages.h"
+#include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
 #include "db/Database.h"
+#include "db/LeftoverFiles.h"
 #include "menus/MenuBarKeys.h"
 #include "menus/OwnerDrawnMenus.h"
 #include "students/QtCameraSource.h"
@@ -212,9 +214,14 @@ void MainWindow::compactAndRepair() {
         if (report.damage) {
             // One message, whether or not the reopen took the file: running
             // on without a word would hide the damage until a query fails.
-            Messages::show(report.damage->message() +
-                           QStringLiteral("\r\nThe database was not compacted. Restore the "
-                                          "latest backup: Restore Database in the Tools menu."));
+            // A copy an interrupted compaction kept may be newer than any backup.
+            const QString kept = KeptCopiesNote(ProgramFolder::path());
+            Messages::show(
+                report.damage->message() + QStringLiteral("\r\nThe database was not compacted.") +
+                kept +
+                (kept.isEmpty() ? QStringLiteral(" R") : QStringLiteral("\r\nOtherwise, r")) +
+                QStringLiteral("estore the latest backup: Restore Database in the Tools "
+                               "menu."));
             return;
         }
         // The copy gives new row ids to tables without a key of their own.

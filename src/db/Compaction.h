@@ -23,31 +23,38 @@ public:
 };
 
 // Writes a compacted, keyed copy of `source` at `target`, at the current page
-// size, with the source's salt, owner and mode, and checks it before it
-// returns: read back from its file, every page proves by its HMAC (a page
-// lost on its way to the disk does not), and the encrypted engine opens it
-// with the key and finds page 1 sound, every table's row count, the user
-// version and the application id equal to the source's.  Either way writes
-// it under a temporary name beside `target` and renames it to `target` only
-// once it is proved, so that a compaction stopped part-way never leaves a
-// `target` (the next start removes the temporary file).  The caller puts it
-// in place with replaceFile.
+// size, with the source's salt, owner and mode, and proves it before it
+// returns (CopyProof): every page of the copy read back as it was last
+// written there (each way notes what it writes: a page lost, repeated or
+// misplaced on its way to the disk, or a page of the source in its place,
+// does not match), accounted for, and each table's row count, the user
+// version and the application id equal to what the source's account found;
+// the copy is then remembered as checked while it stays as it was before the
+// proof read it.  Either way writes it under a temporary name beside
+// `target` and renames it to `target` only once it is proved, so that a
+// compaction stopped part-way never leaves a `target` (the next start removes
+// the temporary file).  The caller puts it in place with
+// PutCompactedCopyInPlace.
 //
 // Where the system's SQLite library can be had, it copies the file with
 // VACUUM INTO through CipherFileSystem, each page of the source proved and
 // decrypted as it is read and each page of the copy encrypted as it is
 // written, on a few worker threads, the plaintext only ever in bounded
 // buffers.  Any failure of that way (memory, threads, the library, the
-// check) is logged and the encrypted engine exports the file instead, once.
+// copy's proof) is logged and the encrypted engine exports the file instead,
+// once, through NotingFileSystem.
 //
+// The source is the source's account's alone to call damaged: whatever
+// fails of a copy is the copy's (CopyRefused, or what the engine met as it
+// copied), and the compaction fails without a word against the source.
 // Throws DbError when the target exists, the source is missing, open in this
 // program, not a database of its key or holds anything the program does not
-// make; CompactionFailed when neither way made a checked copy.  A source
-// found damaged or unfit (DbError Damaged or Unfit) is no longer taken as
-// checked (ForgetContentChecked).  `progress`,
-// when given, is called as the work goes on, at most every few tens of
-// milliseconds.  Returns page 1 of the copy as its check proved it, to be
-// handed on to whoever opens it next (a rename keeps it good).
+// make; CompactionFailed when neither way made a checked copy, its code
+// DbError Damaged or Unfit only for the source's own damage.  A source found
+// damaged or unfit is no longer taken as checked (ForgetContentChecked).
+// `progress`, when given, is called as the work goes on, at most every few
+// tens of milliseconds.  Returns page 1 of the copy as its check proved it,
+// to be handed on to whoever opens it next (a rename keeps it good).
 FirstPage CompactDatabase(const QString& source, const QString& target, const QString& key,
                           const CompactionProgress& progress = {});
 // The same for a source whose page 1 the caller proved (CheckFirstPage): it

@@ -8,6 +8,7 @@
 #include "core/DbError.h"
 #include "core/ProgramFolder.h"
 #include "core/SharedValues.h"
+#include "db/Compaction.h"
 #include "db/Database.h"
 #include "storage/FileRefusals.h"
 #include "ui/Colors.h"
@@ -817,6 +818,45 @@ TEST_F(MainWindowTest, CompactAndRepairTellsOfDamageAndDoesNotRunOnTheFile) {
     EXPECT_EQ(test::readFile(database), damaged) << "a damaged file is never compacted";
     EXPECT_FALSE(QFile::exists(ProgramFolder::compactionTarget()));
     EXPECT_TRUE(window.isVisible());
+}
+
+// A copy that fails its check, either way, is the copy's failure: the clerk
+// is told the database could not be compacted and is as it was, never that
+// it is damaged, and the program goes on with it.
+TEST_F(MainWindowTest, CompactAndRepairWhoseCopyFailsLeavesTheDatabaseAsItWas) {
+    test::TempProgramFolder folder;
+    DbConnection().exec(QStringLiteral(
+        "INSERT INTO Bank (bank_name, address) SELECT 'Bank ' || n, hex(randomblob(200)) FROM "
+        "(WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 300) SELECT n "
+        "FROM c)"));
+    CloseDatabase();
+    const QString database = ProgramFolder::database();
+    const QByteArray before = test::readFile(database);
+    OpenDatabase();
+    MainWindow window(fakes(path({"Exp"})), noCommands);
+    window.show();
+    // A disk that loses the last write of page 2 of each copy.
+    const CopyPageFault lose =
+        SetCopyPageFault([](std::uint32_t page, unsigned char* data, int size) {
+            if (page == 2)
+                std::fill(data, data + size, 0);
+        });
+
+    window.menuAction(path({"Tools", "Compact & Repair Database"}))->trigger();
+    SetCopyPageFault(lose);
+
+    const QStringList shown = test::messages().texts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(
+        QStringLiteral("The database could not be compacted: the copy did not pass its check: ")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\r\nThe database is as it was.")));
+    EXPECT_FALSE(shown[0].contains(QStringLiteral("damaged")));
+    EXPECT_TRUE(DbConnection().isOpen());
+    EXPECT_EQ(DbConnection().scalar(QStringLiteral("SELECT count(*) FROM Bank")).toInt(), 300);
+    CloseDatabase();
+    EXPECT_EQ(test::readFile(database), before);
+    EXPECT_FALSE(QFile::exists(ProgramFolder::compactionTarget()));
 }
 
 TEST_F(MainWindowTest, SystemMenuListsTheOpenWindows) {
