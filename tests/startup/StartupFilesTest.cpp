@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -317,5 +318,25 @@ TEST(StartupFiles, ABackupThatFailsWhileWritingRemovesItsPartialFile) {
               QStringList{QStringLiteral("Backup5-1-2010.qbk")})
         << "no partial file beside the backup";
     EXPECT_EQ(readFile(earlier), "earlier backup");
+    test::messages().clear();
+}
+
+// A folder where main.mdb should be: the start says what it found, with what
+// to do about it, and nothing of a damaged database or of a backup.
+TEST(StartupFiles, AFolderInPlaceOfTheDatabaseIsToldAsSuch) {
+    test::TempProgramFolder folder(false);
+    const QString database = ProgramFolder::database();
+    ASSERT_TRUE(QFile::remove(database));
+    ASSERT_TRUE(QDir().mkdir(database));
+    test::messages().clear();
+
+    EXPECT_FALSE(RunStartupSteps([](const QString&) {}));
+
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{QStringLiteral("\"%1\" could not be read: it is a folder, not a file. "
+                                         "Check that it is a file and that your user account may "
+                                         "read it, then try again.")
+                              .arg(database)});
+    EXPECT_TRUE(QFileInfo(database).isDir());
     test::messages().clear();
 }
