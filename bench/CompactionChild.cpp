@@ -12,9 +12,9 @@
 // Usage: compaction_child <program folder>
 #include "PeakMemory.h"
 #include "core/AddressSpace.h"
-#include "core/FileReplace.h"
 #include "core/ProgramFolder.h"
 #include "db/Compaction.h"
+#include "db/CopyInPlace.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         const qint64 before = bench::residentBytes();
         CompactDatabase(ProgramFolder::database(), ProgramFolder::compactionTarget(),
                         DatabaseKey());
-        replaceFile(ProgramFolder::compactionTarget(), ProgramFolder::database());
+        PutCompactedCopyInPlace(ProgramFolder::compactionTarget(), ProgramFolder::database());
         std::printf("memory %lld %lld %d\n", static_cast<long long>(before),
                     static_cast<long long>(bench::peakResidentBytes()), restarted ? 1 : 0);
         return 0;

@@ -240,27 +240,15 @@ int notedUnfetch(sqlite3_file*, sqlite3_int64, void*) {
     return SQLITE_OK;
 }
 
-const sqlite3_io_methods kNotedMethods = {
-    3,
-    passClose,
-    notedRead,
-    notedWrite,
-    passTruncate,
-    passSync,
-    passFileSize,
-    passLock,
-    passUnlock,
-    passCheckReservedLock,
-    passFileControl,
-    passSectorSize,
-    passDeviceCharacteristics,
-    passShmMap,
-    passShmLock,
-    passShmBarrier,
-    passShmUnmap,
-    notedFetch,
-    notedUnfetch,
-};
+// The same calls as a file passed through, but for its reads and writes.
+const sqlite3_io_methods kNotedMethods = [] {
+    sqlite3_io_methods methods = kPassedMethods;
+    methods.xRead = notedRead;
+    methods.xWrite = notedWrite;
+    methods.xFetch = notedFetch;
+    methods.xUnfetch = notedUnfetch;
+    return methods;
+}();
 
 // ---- the file system ----
 
