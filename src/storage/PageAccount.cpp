@@ -181,15 +181,9 @@ bool parse(const Tree& tree, Record& record, const unsigned char* begin, const u
 bool feed(const Tree& tree, Record& record, const unsigned char* bytes, qint64 at, qint64 size,
           Fault& fault) {
     if (!record.parsed) {
-        if (at == 0) {
-            quint64 headerSize = 0;
-            const int sizeBytes = ReadVarint(bytes, bytes + size, headerSize);
-            if (sizeBytes == 0 || headerSize < quint64(sizeBytes) ||
-                headerSize > quint64(TableTree::kMaxRecordHeader) ||
-                headerSize > quint64(record.payload))
-                return fail(fault, Fault::Kind::Row, record);
-            record.headerSize = qint64(headerSize);
-        }
+        if (at == 0 &&
+            ReadRecordHeaderSize(bytes, bytes + size, record.payload, record.headerSize) == 0)
+            return fail(fault, Fault::Kind::Row, record);
         const qint64 wanted = record.headerSize - at;
         if (at == 0 && wanted <= size) {
             if (!parse(tree, record, bytes, bytes + size, fault))

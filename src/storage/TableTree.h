@@ -22,8 +22,6 @@ class TableTree {
 public:
     // The deepest tree the engine walks.
     static constexpr int kMaxDepth = 20;
-    // The largest record header the engine reads.
-    static constexpr qint64 kMaxRecordHeader = kMaxRecordHeaderBytes;
 
     TableTree(PageSource& pages, qint64 pageCount, int usableSize);
 
