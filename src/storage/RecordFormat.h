@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QtEndian>
 #include <QtGlobal>
 #include <vector>
 
@@ -49,6 +50,7 @@ bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint
                       QList<RecordField>& out);
 bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
                       std::vector<RecordField>& out);
+
 // Decodes a whole record: false unless its header and its fields lie within
 // it, field for field as the engine reads them.
 bool DecodeRecord(const QByteArray& payload, QList<RecordField>& out);
@@ -86,5 +88,12 @@ inline qint64 IntegerAt(const unsigned char* at, const RecordField& field) {
 }
 // The number of a real field (serial type 7) whose bytes begin at `at`.
 double RealAt(const unsigned char* at);
+// Whether the eight bytes of a real field at `at` hold a NaN: the engine
+// never writes one, and reads one as nothing, so an index would find it
+// otherwise than its row holds it.
+inline bool IsNaNReal(const unsigned char* at) {
+    // Every bit of the exponent set and a fraction: past infinity, the sign aside.
+    return (qFromBigEndian<quint64>(at) << 1) > (quint64(0x7ff) << 53);
+}
 
 } // namespace qm

@@ -53,6 +53,7 @@ bool TableTree::walk(std::uint32_t number, int depth, const std::function<bool(c
         row.local = reinterpret_cast<const char*>(cell.local);
         row.localSize = cell.localSize;
         row.overflow = cell.overflow;
+        row.page = number;
         if (!visit(row))
             return false;
     }

@@ -32,6 +32,7 @@ public:
         const char* local = nullptr; // the part of the payload on the leaf page
         qint64 localSize = 0;
         std::uint32_t overflow = 0; // its first overflow page, 0 for none
+        std::uint32_t page = 0;     // its leaf
     };
 
     // Visits every row of the table whose root is `root`, in the tree's

@@ -3,86 +3,19 @@
 #include "storage/IndexEntries.h"
 
 #include "QtPrinting.h"
+#include "RecordValues.h"
 #include "storage/EntryDigest.h"
 #include "storage/KeyOrder.h"
 #include "storage/RecordFormat.h"
 
 #include <QByteArray>
-#include <QtEndian>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
 using namespace qm;
+using namespace qm::test;
 
 namespace {
-
-// One value of a record, as a serial type and its bytes.
-struct Value {
-    quint64 serialType = 0;
-    QByteArray bytes;
-};
-
-Value null() {
-    return {0, {}};
-}
-Value whole(qint64 value, int width) {
-    static const quint64 types[] = {0, 1, 2, 3, 4, 0, 5, 0, 6};
-    QByteArray bytes(width, '\0');
-    for (int i = 0; i < width; ++i)
-        bytes[width - 1 - i] = char((quint64(value) >> (8 * i)) & 0xff);
-    return {types[width], bytes};
-}
-Value zeroOrOne(int value) {
-    return {quint64(8 + value), {}};
-}
-Value real(double value) {
-    QByteArray bytes(8, '\0');
-    quint64 bits = 0;
-    std::memcpy(&bits, &value, 8);
-    qToBigEndian(bits, bytes.data());
-    return {7, bytes};
-}
-Value text(const QByteArray& value) {
-    return {quint64(13 + 2 * value.size()), value};
-}
-Value blob(const QByteArray& value) {
-    return {quint64(12 + 2 * value.size()), value};
-}
-
-// A number in the record format's varint, as the engine writes it.
-QByteArray varint(quint64 value) {
-    QByteArray bytes;
-    do {
-        bytes.prepend(char((value & 0x7f) | (bytes.isEmpty() ? 0 : 0x80)));
-        value >>= 7;
-    } while (value != 0);
-    return bytes;
-}
-
-// A record of these values, as the engine writes it (a header of fewer
-// than 128 bytes).
-struct Record {
-    QByteArray payload;
-    std::vector<RecordField> fields;
-    const unsigned char* data() const {
-        return reinterpret_cast<const unsigned char*>(payload.constData());
-    }
-};
-
-Record record(const std::vector<Value>& values) {
-    Record made;
-    QByteArray types;
-    for (const Value& value : values)
-        types.append(varint(value.serialType));
-    made.payload.append(char(1 + types.size()));
-    made.payload.append(types);
-    for (const Value& value : values)
-        made.payload.append(value.bytes);
-    EXPECT_TRUE(ReadRecordHeader(made.data(), made.data() + made.payload.size(),
-                                 made.payload.size(), made.fields));
-    return made;
-}
 
 int compared(const Value& a, const Value& b, Collation collation = Collation::Binary) {
     const Record ra = record({a});
