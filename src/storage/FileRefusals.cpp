@@ -18,6 +18,11 @@ QString DamagedPageMessage(const QString& path, qint64 page) {
         .arg(page);
 }
 
+QString NeverWrittenNumber(qint64 page) {
+    return QStringLiteral("a row on its page %1 holds a number the database engine never writes")
+        .arg(page);
+}
+
 QString DamagedDatabaseMessage(const QString& path) {
     return QStringLiteral("The database \"%1\" is damaged: the database engine found a part of "
                           "it that is not laid out as the engine lays it out.")

@@ -11,6 +11,9 @@ QString DamagedMessage(const QString& path, const QString& what);
 // "The database <path> is damaged: its page <page> ...", the words for a used
 // page that fails its HMAC.
 QString DamagedPageMessage(const QString& path, qint64 page);
+// "a row on its page <page> holds a number the database engine never
+// writes", the end of a DamagedMessage for a NaN stored as a real.
+QString NeverWrittenNumber(qint64 page);
 // The words for a database the engine found damaged, where no page is named.
 QString DamagedDatabaseMessage(const QString& path);
 

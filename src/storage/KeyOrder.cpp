@@ -58,20 +58,26 @@ unsigned char folded(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-int compareBytes(const unsigned char* a, qint64 sizeA, const unsigned char* b, qint64 sizeB,
-                 Collation collation) {
+// Byte for byte over the shorter, then the shorter first.
+int compareBytes(const unsigned char* a, qint64 sizeA, const unsigned char* b, qint64 sizeB) {
     const qint64 common = std::min(sizeA, sizeB);
-    if (collation == Collation::NoCase) {
-        for (qint64 i = 0; i < common; ++i) {
-            const int difference = int(folded(a[i])) - int(folded(b[i]));
-            if (difference != 0)
-                return sign(difference);
-        }
-    } else if (common > 0) {
+    if (common > 0) {
         if (const int difference = std::memcmp(a, b, size_t(common)); difference != 0)
             return sign(difference);
     }
     return sign(sizeA - sizeB);
+}
+
+// The engine's NOCASE, to the letter: A-Z taken as a-z over the shorter, but
+// a NUL at the same place in both ends the comparison there, and then only
+// the lengths count ("a\0x" and "a\0y" are equal).
+int compareNoCase(const unsigned char* a, qint64 sizeA, const unsigned char* b, qint64 sizeB) {
+    const qint64 common = std::min(sizeA, sizeB);
+    qint64 i = 0;
+    while (i < common && a[i] != 0 && folded(a[i]) == folded(b[i]))
+        ++i;
+    const int difference = i == common ? 0 : int(folded(a[i])) - int(folded(b[i]));
+    return difference != 0 ? sign(difference) : sign(sizeA - sizeB);
 }
 
 } // namespace
@@ -91,9 +97,11 @@ int CompareValues(const unsigned char* a, const RecordField& fa, const unsigned 
     case 1:
         return compareNumbers(a, fa, b, fb);
     case 2:
-        return compareBytes(a + fa.offset, fa.size, b + fb.offset, fb.size, collation);
+        return collation == Collation::NoCase
+                   ? compareNoCase(a + fa.offset, fa.size, b + fb.offset, fb.size)
+                   : compareBytes(a + fa.offset, fa.size, b + fb.offset, fb.size);
     default:
-        return compareBytes(a + fa.offset, fa.size, b + fb.offset, fb.size, Collation::Binary);
+        return compareBytes(a + fa.offset, fa.size, b + fb.offset, fb.size);
     }
 }
 

@@ -21,6 +21,8 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <stdexcept>
@@ -85,7 +87,7 @@ struct Tree {
 
 // Why a page or a record fails, as found without the account's state.
 struct Fault {
-    enum class Kind : unsigned char { None, Page, Layout, Row, Values, Text, Order };
+    enum class Kind : unsigned char { None, Page, Layout, Row, Values, Number, Text, Order };
     Kind kind = Kind::None;
     std::uint32_t page = 0;
     QString layout; // Layout: what PageLayoutProblem found
@@ -104,6 +106,12 @@ struct TextCount {
     qint64 characters = 0;
 };
 
+// A real field whose eight bytes have not all arrived, and those that have.
+struct PendingReal {
+    qint64 offset = 0;
+    std::array<unsigned char, 8> bytes{};
+};
+
 // A record read as its payload arrives: the local part, then each overflow
 // page in turn.
 struct Record {
@@ -115,6 +123,7 @@ struct Record {
     QByteArray header; // while the header spans pages
     bool parsed = false;
     std::vector<RecordField> fields;
+    std::vector<PendingReal> reals; // in the order of their bytes
     std::vector<TextCount> texts;
 
     void start(std::uint32_t ofTree, std::uint32_t onPage, qint64 payloadSize, qint64 key = 0) {
@@ -125,6 +134,7 @@ struct Record {
         headerSize = 0;
         header.clear();
         parsed = false;
+        reals.clear();
         texts.clear();
     }
 };
@@ -142,7 +152,8 @@ bool tooLong(Fault& fault, const Record& record, qsizetype column, qint64 bound)
     return fail(fault, Fault::Kind::Text, record);
 }
 
-// The header whole in [begin, end): its fields must fill the payload.
+// The header whole in [begin, end), the payload's first bytes: its fields
+// must fill the payload.
 bool parse(const Tree& tree, Record& record, const unsigned char* begin, const unsigned char* end,
            Fault& fault) {
     if (!ReadRecordHeader(begin, end, record.payload, record.fields))
@@ -155,6 +166,15 @@ bool parse(const Tree& tree, Record& record, const unsigned char* begin, const u
     record.parsed = true;
     if (tree.columns >= 0 && qsizetype(record.fields.size()) > tree.columns)
         return fail(fault, Fault::Kind::Values, record);
+    // Reals judged here where their bytes are, the others as they arrive.
+    for (const RecordField& field : record.fields) {
+        if (field.kind != RecordField::Kind::Real)
+            continue;
+        if (field.offset + 8 > end - begin)
+            record.reals.push_back({field.offset, {}});
+        else if (IsNaNReal(begin + field.offset))
+            return fail(fault, Fault::Kind::Number, record);
+    }
     // No value of a row this short can pass any bound.
     if (tree.smallest < 0 || record.payload <= tree.smallest)
         return true;
@@ -177,19 +197,35 @@ bool parse(const Tree& tree, Record& record, const unsigned char* begin, const u
     return true;
 }
 
+// Payload bytes [at, at + size) of the reals whose bytes did not lie whole
+// where the record's header was read: each judged once its bytes are all
+// here.
+bool takeReals(Record& record, const unsigned char* bytes, qint64 at, qint64 size, Fault& fault) {
+    size_t whole = 0;
+    for (PendingReal& real : record.reals) {
+        const qint64 begin = std::max(at, real.offset);
+        const qint64 end = std::min(at + size, real.offset + 8);
+        if (begin >= end)
+            break;
+        std::memcpy(real.bytes.data() + (begin - real.offset), bytes + (begin - at),
+                    size_t(end - begin));
+        if (end < real.offset + 8)
+            break;
+        if (IsNaNReal(real.bytes.data()))
+            return fail(fault, Fault::Kind::Number, record);
+        ++whole;
+    }
+    record.reals.erase(record.reals.begin(), record.reals.begin() + qsizetype(whole));
+    return true;
+}
+
 // Takes payload bytes [at, at + size) of the record.
 bool feed(const Tree& tree, Record& record, const unsigned char* bytes, qint64 at, qint64 size,
           Fault& fault) {
     if (!record.parsed) {
-        if (at == 0) {
-            quint64 headerSize = 0;
-            const int sizeBytes = ReadVarint(bytes, bytes + size, headerSize);
-            if (sizeBytes == 0 || headerSize < quint64(sizeBytes) ||
-                headerSize > quint64(TableTree::kMaxRecordHeader) ||
-                headerSize > quint64(record.payload))
-                return fail(fault, Fault::Kind::Row, record);
-            record.headerSize = qint64(headerSize);
-        }
+        if (at == 0 &&
+            ReadRecordHeaderSize(bytes, bytes + size, record.payload, record.headerSize) == 0)
+            return fail(fault, Fault::Kind::Row, record);
         const qint64 wanted = record.headerSize - at;
         if (at == 0 && wanted <= size) {
             if (!parse(tree, record, bytes, bytes + size, fault))
@@ -208,6 +244,8 @@ bool feed(const Tree& tree, Record& record, const unsigned char* bytes, qint64 a
             }
         }
     }
+    if (!record.reals.empty() && !takeReals(record, bytes, at, size, fault))
+        return false;
     for (auto text = record.texts.begin(); text != record.texts.end();) {
         const qint64 begin = std::max(at, text->begin);
         const qint64 end = std::min(at + size, text->end);
@@ -228,7 +266,7 @@ bool feed(const Tree& tree, Record& record, const unsigned char* bytes, qint64 a
 
 // The record's payload has all arrived.
 bool settle(const Record& record, Fault& fault) {
-    if (!record.parsed || !record.texts.empty())
+    if (!record.parsed || !record.reals.empty() || !record.texts.empty())
         return fail(fault, Fault::Kind::Row, record);
     return true;
 }
@@ -409,6 +447,8 @@ struct PageAccount::State {
             return damaged(QStringLiteral("a row on its page %1 holds more values than its table "
                                           "has columns")
                                .arg(fault.page));
+        case Fault::Kind::Number:
+            return damaged(NeverWrittenNumber(fault.page));
         case Fault::Kind::Text: {
             const Tree& tree = trees[fault.tree];
             const size_t column =

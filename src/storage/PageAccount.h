@@ -47,8 +47,9 @@ private:
 // the free list (trunks and leaves), or not at all (only the lock-byte page
 // at 1 GiB; bytes past the last whole page are no page).  Besides: every
 // record's header agrees with its payload (serial types 10 and 11 refused,
-// header and fields filling the payload exactly), no table row holds more
-// values than its table has columns, and on a file from outside
+// header and fields filling the payload exactly), no record holds a NaN
+// (which the engine never writes), no table row holds more values than its
+// table has columns, and on a file from outside
 // (Limits::Checked) the bounds of StoredLimits (texts by column type,
 // sessions).  Each table's rows are counted.
 //

@@ -55,14 +55,12 @@ template <typename Fields>
 bool readHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
                 Fields& out) {
     out.clear();
-    quint64 headerSize = 0;
-    const int sizeBytes = ReadVarint(begin, end, headerSize);
-    if (sizeBytes == 0 || headerSize < quint64(sizeBytes) ||
-        headerSize > quint64(kMaxRecordHeaderBytes) || headerSize > quint64(payloadSize) ||
-        headerSize > quint64(end - begin))
+    qint64 headerSize = 0;
+    const int sizeBytes = ReadRecordHeaderSize(begin, end, payloadSize, headerSize);
+    if (sizeBytes == 0 || headerSize > end - begin)
         return false;
     const unsigned char* headerEnd = begin + headerSize;
-    qint64 offset = qint64(headerSize);
+    qint64 offset = headerSize;
     for (const unsigned char* at = begin + sizeBytes; at < headerEnd;) {
         quint64 type = *at;
         // Nearly every serial type takes one byte.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QtEndian>
 #include <QtGlobal>
 #include <vector>
 
@@ -23,6 +24,25 @@ struct RecordField {
     qint64 size = 0;
 };
 
+// A varint of the record format at `at` (at most nine bytes, none at or past
+// `end`): its length in bytes, 0 when it runs past `end`.
+int ReadVarint(const unsigned char* at, const unsigned char* end, quint64& value);
+
+// The size of a record's header, read from the record's first bytes [at,
+// end) into `headerSize`: the length of its varint, or 0 unless the varint
+// lies whole there and the size is one the engine reads (at least the varint
+// itself, at most kMaxRecordHeaderBytes and the payload's `payloadSize`).
+inline int ReadRecordHeaderSize(const unsigned char* at, const unsigned char* end,
+                                qint64 payloadSize, qint64& headerSize) {
+    quint64 size = 0;
+    const int sizeBytes = ReadVarint(at, end, size);
+    if (sizeBytes == 0 || size < quint64(sizeBytes) || size > quint64(kMaxRecordHeaderBytes) ||
+        size > quint64(payloadSize))
+        return 0;
+    headerSize = qint64(size);
+    return sizeBytes;
+}
+
 // Parses the header of a record of `payloadSize` bytes whose first bytes are
 // [begin, end) (at least the whole header): false unless each field's serial
 // type is one the engine writes and the fields lie within the payload.
@@ -30,9 +50,6 @@ bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint
                       QList<RecordField>& out);
 bool ReadRecordHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
                       std::vector<RecordField>& out);
-// A varint of the record format at `at` (at most nine bytes, none at or past
-// `end`): its length in bytes, 0 when it runs past `end`.
-int ReadVarint(const unsigned char* at, const unsigned char* end, quint64& value);
 
 // Decodes a whole record: false unless its header and its fields lie within
 // it, field for field as the engine reads them.
@@ -71,5 +88,12 @@ inline qint64 IntegerAt(const unsigned char* at, const RecordField& field) {
 }
 // The number of a real field (serial type 7) whose bytes begin at `at`.
 double RealAt(const unsigned char* at);
+// Whether the eight bytes of a real field at `at` hold a NaN: the engine
+// never writes one, and reads one as nothing, so an index would find it
+// otherwise than its row holds it.
+inline bool IsNaNReal(const unsigned char* at) {
+    // Every bit of the exponent set and a fraction: past infinity, the sign aside.
+    return (qFromBigEndian<quint64>(at) << 1) > (quint64(0x7ff) << 53);
+}
 
 } // namespace qm

@@ -3,10 +3,12 @@
 #include "core/DbError.h"
 #include "storage/DecryptedPages.h"
 #include "storage/FileCipher.h"
+#include "storage/FileRefusals.h"
 #include "storage/StoredFile.h"
 #include "storage/TableTree.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace qm {
 
@@ -32,12 +34,20 @@ QString textOf(const QByteArray& payload, const RecordField& field) {
     return QString::fromUtf8(payload.constData() + field.offset, field.size);
 }
 
+bool holdsNaN(const QByteArray& payload, const QList<RecordField>& fields) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(payload.constData());
+    return std::any_of(fields.begin(), fields.end(), [bytes](const RecordField& field) {
+        return field.kind == RecordField::Kind::Real && IsNaNReal(bytes + field.offset);
+    });
+}
+
 } // namespace
 
 QList<SchemaRow> ReadStoredSchema(PageSource& pages, const StoredFile& file, const QString& path) {
     TableTree tree(pages, file.pages, file.usableSize);
     QList<SchemaRow> rows;
     bool shapeless = false;
+    std::uint32_t unwritten = 0; // the page of a row holding a NaN
     QByteArray payload;
     QList<RecordField> fields;
     tree.forEachRow(1, [&](const TableTree::Row& row) {
@@ -50,10 +60,16 @@ QList<SchemaRow> ReadStoredSchema(PageSource& pages, const StoredFile& file, con
         // type, name, tbl_name, rootpage, sql: texts, a whole number, a text
         // or nothing, filling the record exactly.
         using Kind = RecordField::Kind;
-        if (!DecodeRecord(payload, fields) || fields.size() != 5 ||
-            fields[4].offset + fields[4].size != payload.size() || fields[0].kind != Kind::Text ||
-            fields[1].kind != Kind::Text || fields[2].kind != Kind::Text ||
-            fields[3].kind != Kind::Integer ||
+        const bool decoded = DecodeRecord(payload, fields);
+        // Damage rather than a schema of another program: the engine never
+        // writes a NaN.
+        if (decoded && holdsNaN(payload, fields)) {
+            unwritten = row.page;
+            return false;
+        }
+        if (!decoded || fields.size() != 5 || fields[4].offset + fields[4].size != payload.size() ||
+            fields[0].kind != Kind::Text || fields[1].kind != Kind::Text ||
+            fields[2].kind != Kind::Text || fields[3].kind != Kind::Integer ||
             (fields[4].kind != Kind::Text && fields[4].kind != Kind::Null)) {
             shapeless = true;
             return false;
@@ -71,6 +87,8 @@ QList<SchemaRow> ReadStoredSchema(PageSource& pages, const StoredFile& file, con
     });
     if (tree.faulted())
         malformed(path, tree.faultPage());
+    if (unwritten != 0)
+        throw DbError(DbError::Damaged, DamagedMessage(path, NeverWrittenNumber(unwritten)));
     if (shapeless)
         ThrowForeignSchema(path);
     // Texts of another encoding would read otherwise to the engine.

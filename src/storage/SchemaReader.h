@@ -17,9 +17,10 @@ struct StoredFile;
 
 // The rows of the schema table read straight from the file's pages.  Throws
 // DbError: Damaged when its pages are not laid out as the engine lays them
-// out, NotADatabase (ForeignSchemaMessage) when a row is not of the schema's
-// shape, a text is not UTF-8 or there are more than kSchemaRows.  `path`
-// names the file in a failure.
+// out or a row holds a NaN (NeverWrittenNumber), NotADatabase
+// (ForeignSchemaMessage) when a row is not of the schema's shape, a text is
+// not UTF-8 or there are more than kSchemaRows.  `path` names the file in a
+// failure.
 QList<SchemaRow> ReadStoredSchema(PageSource& pages, const StoredFile& file, const QString& path);
 
 // The rows of the schema of the file `pages` reads, refused when they hold

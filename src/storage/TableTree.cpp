@@ -53,6 +53,7 @@ bool TableTree::walk(std::uint32_t number, int depth, const std::function<bool(c
         row.local = reinterpret_cast<const char*>(cell.local);
         row.localSize = cell.localSize;
         row.overflow = cell.overflow;
+        row.page = number;
         if (!visit(row))
             return false;
     }
@@ -99,9 +100,9 @@ bool TableTree::payload(const Row& row, qint64 offset, qint64 size, QByteArray& 
 
 bool TableTree::fields(const Row& row, QList<RecordField>& out) {
     const auto* local = reinterpret_cast<const unsigned char*>(row.local);
-    quint64 headerSize = 0;
-    if (ReadVarint(local, local + row.localSize, headerSize) != 0 &&
-        headerSize <= quint64(row.localSize)) {
+    qint64 headerSize = 0;
+    if (ReadRecordHeaderSize(local, local + row.localSize, row.payloadSize, headerSize) != 0 &&
+        headerSize <= row.localSize) {
         // Nearly always: the header lies on the leaf page.
         if (!ReadRecordHeader(local, local + row.localSize, row.payloadSize, out))
             return fail(0);
@@ -111,10 +112,9 @@ bool TableTree::fields(const Row& row, QList<RecordField>& out) {
     if (!payload(row, 0, std::min<qint64>(9, row.payloadSize), header))
         return false;
     const auto* begin = reinterpret_cast<const unsigned char*>(header.constData());
-    if (ReadVarint(begin, begin + header.size(), headerSize) == 0 ||
-        headerSize > quint64(kMaxRecordHeader) || headerSize > quint64(row.payloadSize))
+    if (ReadRecordHeaderSize(begin, begin + header.size(), row.payloadSize, headerSize) == 0)
         return fail(0);
-    if (!payload(row, 0, qint64(headerSize), header))
+    if (!payload(row, 0, headerSize, header))
         return false;
     begin = reinterpret_cast<const unsigned char*>(header.constData());
     if (!ReadRecordHeader(begin, begin + header.size(), row.payloadSize, out))

@@ -22,8 +22,6 @@ class TableTree {
 public:
     // The deepest tree the engine walks.
     static constexpr int kMaxDepth = 20;
-    // The largest record header the engine reads.
-    static constexpr qint64 kMaxRecordHeader = kMaxRecordHeaderBytes;
 
     TableTree(PageSource& pages, qint64 pageCount, int usableSize);
 
@@ -34,6 +32,7 @@ public:
         const char* local = nullptr; // the part of the payload on the leaf page
         qint64 localSize = 0;
         std::uint32_t overflow = 0; // its first overflow page, 0 for none
+        std::uint32_t page = 0;     // its leaf
     };
 
     // Visits every row of the table whose root is `root`, in the tree's

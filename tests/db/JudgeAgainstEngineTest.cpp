@@ -1,6 +1,7 @@
 // The account of every page against the database engine's own full check:
 // every file the account takes, the engine calls sound and the compaction
 // copies row for row; every file the engine writes, the account takes.
+#include "CraftedFiles.h"
 #include "CraftedPages.h"
 #include "EveryRow.h"
 #include "QtPrinting.h"
@@ -19,12 +20,16 @@
 #include "storage/FileHeader.h"
 #include "storage/FirstPage.h"
 #include "storage/PageAccount.h"
+#include "storage/RecordFormat.h"
 
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 using namespace qm;
@@ -65,10 +70,14 @@ QString integrityOf(const QString& path) {
 void makeSmallSchool(std::mt19937& random) {
     Connection& db = DbConnection();
     db.exec(QStringLiteral("BEGIN"));
-    const QStringList names = {QStringLiteral("ali"),   QStringLiteral("Ali"),
-                               QStringLiteral("BINA"),  QStringLiteral("bina khan"),
-                               QStringLiteral("Chand"), QStringLiteral("\u00c9lan"),
-                               QStringLiteral("zaid"),  QString()};
+    // Names the same under NOCASE up to a NUL, which the engine then holds
+    // equal whatever follows.
+    const QStringList names = {QStringLiteral("ali"),          QStringLiteral("Ali"),
+                               QStringLiteral("BINA"),         QStringLiteral("bina khan"),
+                               QStringLiteral("Chand"),        QStringLiteral("\u00c9lan"),
+                               QStringLiteral("zaid"),         QString(),
+                               QString::fromUtf8("ali\0y", 5), QString::fromUtf8("ALI\0x", 5),
+                               QString::fromUtf8("ali\0", 4),  QString::fromUtf8("\0zaid", 5)};
     const QVariantList fees = {
         QVariant(),       1500,        QVariant(1500.0),       QVariant(1500.5),
         QVariant(-20.25), QVariant(0), QStringLiteral("free"), QVariant(qint64(1) << 40)};
@@ -141,12 +150,23 @@ public:
     Mutator(const QString& path, std::mt19937& random) : m_path(path), m_random(random) {
         const FirstPage first = CheckFirstPage(path, DatabaseKey());
         m_pages = std::uint32_t(QFile(path).size() / first.pageSize);
+        for (const std::uint32_t leaf : test::freeLeaves(path))
+            m_free.insert(leaf);
+        for (std::uint32_t trunk = test::firstTrunk(path);
+             trunk != 0 && m_free.insert(trunk).second;
+             trunk = qFromBigEndian<quint32>(test::plainPage(path, trunk).constData()))
+            ;
     }
+
+    // The page of a row or entry the last change gave a NaN, which the
+    // engine never writes: 0 when it gave none.
+    std::uint32_t nanPage() const { return m_nanPage; }
 
     // One structural change, sealed with the key as the engine would seal
     // it; what it changed, for a failure's message.
     QString mutateOnce() {
-        const int kind = int(m_random() % 11);
+        m_nanPage = 0;
+        const int kind = int(m_random() % 14);
         switch (kind) {
         case 0:
             return onTreePage([&](PageBytes& p, const BTreePage& tree, int header) {
@@ -255,6 +275,54 @@ public:
                 p.plain.replace(to, a.localSize, p.plain.mid(from, a.localSize));
                 return QStringLiteral("a cell copied over another");
             });
+        case 11:
+            return onTreePage([&](PageBytes& p, const BTreePage&, int) {
+                // A real of a row or an entry, on a page in use, made a NaN.
+                const auto fields = wholeFields(RecordField::Kind::Real);
+                if (fields.empty() || m_free.contains(p.page))
+                    return QString();
+                const auto& [cell, field] = fields[m_random() % fields.size()];
+                const qsizetype at = offsetOf(p, cell->local) + field.offset;
+                qToBigEndian<quint64>(0x7ff8000000000000 | (m_random() % 2 ? 0 : 1ull << 63),
+                                      p.plain.data() + at);
+                m_nanPage = p.page;
+                return QStringLiteral("a real at %1 made a NaN").arg(at);
+            });
+        case 12:
+            return onTreePage([&](PageBytes& p, const BTreePage&, int) {
+                // A byte of a text of a row or an entry made a NUL.
+                const auto fields = wholeFields(RecordField::Kind::Text);
+                if (fields.empty())
+                    return QString();
+                const auto& [cell, field] = fields[m_random() % fields.size()];
+                const qsizetype at = offsetOf(p, cell->local) + field.offset +
+                                     qsizetype(m_random() % std::uint64_t(field.size));
+                p.plain[at] = '\0';
+                return QStringLiteral("a text's byte at %1 made a NUL").arg(at);
+            });
+        case 13:
+            return onTreePage([&](PageBytes& p, const BTreePage& tree, int header) {
+                // Two entries of an index holding texts with a NUL swapped.
+                if (!tree.index())
+                    return QString();
+                std::vector<int> holding;
+                for (const auto& [cell, field] : wholeFields(RecordField::Kind::Text)) {
+                    const auto* bytes = cell->local + field.offset;
+                    const int i = int(cell - tree.cells.data());
+                    if (std::find(bytes, bytes + field.size, 0) != bytes + field.size &&
+                        (holding.empty() || holding.back() != i))
+                        holding.push_back(i);
+                }
+                if (holding.size() < 2)
+                    return QString();
+                const size_t first = m_random() % (holding.size() - 1);
+                const int base = header + (tree.leaf() ? 8 : 12);
+                const int a = holding[first];
+                const int b = holding[first + 1];
+                std::swap(p.plain[base + 2 * a], p.plain[base + 2 * b]);
+                std::swap(p.plain[base + 2 * a + 1], p.plain[base + 2 * b + 1]);
+                return QStringLiteral("entries %1 and %2, holding NULs, swapped").arg(a).arg(b);
+            });
         default: {
             // Any byte of any page.
             const auto page = std::uint32_t(1 + m_random() % m_pages);
@@ -285,6 +353,25 @@ private:
                               plain.data() + at);
     }
 
+    // The fields of `kind` of the current page's cells that lie whole on it,
+    // each with its cell.
+    std::vector<std::pair<const BTreeCell*, RecordField>>
+    wholeFields(RecordField::Kind kind) const {
+        std::vector<std::pair<const BTreeCell*, RecordField>> found;
+        std::vector<RecordField> fields;
+        for (const BTreeCell& cell : m_tree->cells) {
+            if (!cell.local || !ReadRecordHeader(cell.local, cell.local + cell.localSize,
+                                                 cell.payloadSize, fields))
+                continue;
+            for (const RecordField& field : fields) {
+                if (field.kind == kind && field.size > 0 &&
+                    field.offset + field.size <= cell.localSize)
+                    found.emplace_back(&cell, field);
+            }
+        }
+        return found;
+    }
+
     // A change to a random B-tree page that holds cells; page 1 as the
     // engine reads it (its header begins 16 bytes before the plain bytes).
     QString onTreePage(const std::function<QString(PageBytes&, const BTreePage&, int)>& change) {
@@ -300,7 +387,9 @@ private:
             BTreePage tree;
             if (!ReadBTreePage(page, bytes, int(shaped.plain.size()), tree) || tree.cells.empty())
                 continue;
+            m_tree = &tree;
             const QString what = change(shaped, tree, page == 1 ? 100 : 0);
+            m_tree = nullptr;
             if (what.isEmpty())
                 continue;
             if (page == 1)
@@ -314,6 +403,9 @@ private:
     QString m_path;
     std::mt19937& m_random;
     std::uint32_t m_pages = 0;
+    std::set<std::uint32_t> m_free;    // the free list's pages, which no tree reads
+    const BTreePage* m_tree = nullptr; // the page onTreePage changes
+    std::uint32_t m_nanPage = 0;
 };
 
 } // namespace
@@ -339,9 +431,16 @@ TEST(JudgeAgainstEngine, EveryFileTheAccountTakesTheEngineCallsSoundAndCompactsW
         constexpr int kMutations = 200;
         for (int i = 0; i < kMutations; ++i) {
             test::writeFile(path, sound);
-            const QString what = Mutator(path, random).mutateOnce();
+            Mutator mutator(path, random);
+            const QString what = mutator.mutateOnce();
             SCOPED_TRACE(what.toStdString());
             const QString verdict = judged(path, workers);
+            // A NaN is refused wherever it lies, named by its page.
+            if (mutator.nanPage() != 0) {
+                EXPECT_TRUE(
+                    verdict.startsWith(test::NeverWrittenNumberSaid(path, mutator.nanPage())))
+                    << verdict.toStdString();
+            }
             if (!verdict.isEmpty())
                 continue;
             ++taken;
@@ -360,6 +459,32 @@ TEST(JudgeAgainstEngine, EveryFileTheAccountTakesTheEngineCallsSoundAndCompactsW
             QFile::remove(copy);
         }
         std::printf("%d bytes a page: %d of %d changed files taken\n", pageSize, taken, kMutations);
+    }
+}
+
+// An account's number made a NaN, the same bytes in its row and in its
+// index's entry: the engine reads it as nothing, so it finds the account as
+// nothing without the index and not through it, and its own check calls the
+// file damaged.  The account refuses it, named by the row's page.
+TEST(JudgeAgainstEngine, ANaNTheEngineFindsOtherwiseThroughItsIndexIsRefused) {
+    test::TempProgramFolder folder;
+    CloseDatabase();
+    const QString path = ProgramFolder::database();
+    const std::uint32_t page = test::PutNaNInAnAccount(path);
+    ASSERT_NE(page, 0u);
+    WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+    EXPECT_EQ(judged(path, workers), test::NeverWrittenNumberSaid(path, page) + u'.');
+    EXPECT_NE(integrityOf(path), QStringLiteral("ok"));
+    Connection db;
+    db.open(path, DatabaseKey());
+    for (const auto& [how, found] :
+         {std::pair{"INDEXED BY idx_Accounts_AccountNumber", 0}, std::pair{"NOT INDEXED", 1}}) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM Accounts %1 WHERE AccountNumber "
+                                           "IS NULL AND AccountName = 'Sundries'")
+                                .arg(QLatin1String(how)))
+                      .toInt(),
+                  found);
     }
 }
 

@@ -11,11 +11,11 @@
 #include "core/SharedValues.h"
 #include "db/Database.h"
 #include "db/TableCopy.h"
+#include "schema/Indexes.h"
+#include "schema/Schema.h"
 #include "setup/BackupWindows.h"
 #include "setup/HuffmanCodec.h"
 #include "setup/NewSessionWindow.h"
-#include "schema/Indexes.h"
-#include "schema/Schema.h"
 #include "ui/StyledButton.h"
 
 #include <QDir>
@@ -505,6 +505,55 @@ TEST_F(CraftedBackupTest, TextsAndSessionsBeyondWhatTheProgramWritesAreRefused) 
         } else {
             EXPECT_EQ(test::messages().texts(), QStringList{refusal(c.problem)});
             EXPECT_EQ(readFile(ProgramFolder::database()), before);
+        }
+    }
+    test::messages().clear();
+}
+
+// Two classes the same under NOCASE up to a NUL, as the engine writes them:
+// the backup is restored, both pupils found by their class.  Its twin with
+// the two entries swapped, out of the engine's order as its own check finds
+// too, is refused as damaged, the database in use kept.
+TEST_F(CraftedBackupTest, ClassesEqualUpToANulAreRestoredInTheEnginesOrderAndNoOther) {
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped);
+        const QString file = craftFile(QStringLiteral("nul"), test::ClassesEqualUpToANul());
+        if (swapped) {
+            ASSERT_TRUE(test::SwapClassesEqualUpToANul(file));
+        }
+        {
+            Connection crafted;
+            crafted.open(file, DatabaseKey());
+            EXPECT_EQ(crafted.scalar(QStringLiteral("PRAGMA integrity_check")).toString() ==
+                          QLatin1String("ok"),
+                      !swapped);
+        }
+        const std::uint32_t index = test::RootOf(file, QStringLiteral("idx_school_class"));
+        const QByteArray before = readFile(ProgramFolder::database());
+        test::messages().clear();
+
+        restoreThroughWindow(backupOf(file));
+
+        if (!swapped) {
+            EXPECT_TRUE(test::messages().texts().isEmpty())
+                << test::messages().texts().join('|').toStdString();
+            EXPECT_EQ(DbConnection().scalar(QStringLiteral(
+                          "SELECT group_concat(vno) FROM school INDEXED BY idx_school_class WHERE "
+                          "class = CAST(X'464956450078' AS TEXT)")),
+                      QStringLiteral("201,202"));
+            // Back to the database as set up.
+            CloseDatabase();
+            QFile::remove(ProgramFolder::database());
+            ASSERT_TRUE(QFile::copy(pristine(), ProgramFolder::database()));
+            QFile::setPermissions(ProgramFolder::database(), QFile::ReadOwner | QFile::WriteOwner);
+            OpenDatabase();
+        } else {
+            EXPECT_EQ(test::messages().texts(), QStringList{refusal(test::DamagedBackup())});
+            EXPECT_EQ(readFile(ProgramFolder::database()), before);
+            EXPECT_TRUE(QString::fromUtf8(readFile(Log::path()))
+                            .contains(QStringLiteral(" is damaged: its page %1 holds the entries "
+                                                     "of an index out of their order.")
+                                          .arg(index)));
         }
     }
     test::messages().clear();

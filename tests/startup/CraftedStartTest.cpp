@@ -301,6 +301,60 @@ TEST(CraftedStart, SchemaTextTheParserCrashesOnAndOversizedContentEndTheStart) {
     }
 }
 
+namespace {
+
+QString integrityOfDatabase() {
+    Connection db;
+    db.open(ProgramFolder::database(), DatabaseKey());
+    return db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+}
+
+} // namespace
+
+// Two classes the same under NOCASE up to a NUL, which the engine holds
+// equal and keeps in the order of their rows: the start takes the file as the
+// engine wrote it, and both pupils are found by their class.  The same file
+// with the two entries swapped is out of the engine's order, as its own check
+// finds too: refused, main.mdb as it was.
+TEST(CraftedStart, ClassesEqualUpToANulStandInTheEnginesOrderAndNoOther) {
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped);
+        test::TempProgramFolder folder(false);
+        const QString database = ProgramFolder::database();
+        onOwnConnection(test::ClassesEqualUpToANul());
+        if (swapped) {
+            ASSERT_TRUE(test::SwapClassesEqualUpToANul(database));
+        }
+        EXPECT_EQ(integrityOfDatabase() == QLatin1String("ok"), !swapped);
+        const std::uint32_t index = test::RootOf(database, QStringLiteral("idx_school_class"));
+        const QByteArray crafted = readFile(database);
+        test::messages().clear();
+
+        const bool started = RunStartupSteps([](const QString&) {});
+
+        const QStringList shown = test::messages().texts();
+        if (!swapped) {
+            ASSERT_TRUE(started) << shown.join(u'|').toStdString();
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+            EXPECT_EQ(DbConnection().scalar(QStringLiteral(
+                          "SELECT group_concat(vno) FROM school INDEXED BY idx_school_class WHERE "
+                          "class = CAST(X'464956450078' AS TEXT)")),
+                      QStringLiteral("201,202"));
+        } else {
+            EXPECT_FALSE(started);
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].startsWith(test::DamageSaid(
+                database, QStringLiteral("its page %1 holds the entries of an index out of their "
+                                         "order.")
+                              .arg(index))))
+                << shown[0].toStdString();
+            EXPECT_EQ(readFile(database), crafted);
+        }
+        CloseDatabase();
+    }
+    test::messages().clear();
+}
+
 // Each crafted file as main.mdb: the start ends saying what is wrong, in
 // about the time a sound file of its size takes, and main.mdb is as it was.
 // Each start runs in a process of its own.

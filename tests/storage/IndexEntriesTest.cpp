@@ -3,86 +3,26 @@
 #include "storage/IndexEntries.h"
 
 #include "QtPrinting.h"
+#include "RecordValues.h"
 #include "storage/EntryDigest.h"
 #include "storage/KeyOrder.h"
 #include "storage/RecordFormat.h"
 
 #include <QByteArray>
-#include <QtEndian>
-#include <cstring>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <limits>
+#include <numeric>
+#include <sqlite3.h>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace qm;
+using namespace qm::test;
 
 namespace {
-
-// One value of a record, as a serial type and its bytes.
-struct Value {
-    quint64 serialType = 0;
-    QByteArray bytes;
-};
-
-Value null() {
-    return {0, {}};
-}
-Value whole(qint64 value, int width) {
-    static const quint64 types[] = {0, 1, 2, 3, 4, 0, 5, 0, 6};
-    QByteArray bytes(width, '\0');
-    for (int i = 0; i < width; ++i)
-        bytes[width - 1 - i] = char((quint64(value) >> (8 * i)) & 0xff);
-    return {types[width], bytes};
-}
-Value zeroOrOne(int value) {
-    return {quint64(8 + value), {}};
-}
-Value real(double value) {
-    QByteArray bytes(8, '\0');
-    quint64 bits = 0;
-    std::memcpy(&bits, &value, 8);
-    qToBigEndian(bits, bytes.data());
-    return {7, bytes};
-}
-Value text(const QByteArray& value) {
-    return {quint64(13 + 2 * value.size()), value};
-}
-Value blob(const QByteArray& value) {
-    return {quint64(12 + 2 * value.size()), value};
-}
-
-// A number in the record format's varint, as the engine writes it.
-QByteArray varint(quint64 value) {
-    QByteArray bytes;
-    do {
-        bytes.prepend(char((value & 0x7f) | (bytes.isEmpty() ? 0 : 0x80)));
-        value >>= 7;
-    } while (value != 0);
-    return bytes;
-}
-
-// A record of these values, as the engine writes it (a header of fewer
-// than 128 bytes).
-struct Record {
-    QByteArray payload;
-    std::vector<RecordField> fields;
-    const unsigned char* data() const {
-        return reinterpret_cast<const unsigned char*>(payload.constData());
-    }
-};
-
-Record record(const std::vector<Value>& values) {
-    Record made;
-    QByteArray types;
-    for (const Value& value : values)
-        types.append(varint(value.serialType));
-    made.payload.append(char(1 + types.size()));
-    made.payload.append(types);
-    for (const Value& value : values)
-        made.payload.append(value.bytes);
-    EXPECT_TRUE(ReadRecordHeader(made.data(), made.data() + made.payload.size(),
-                                 made.payload.size(), made.fields));
-    return made;
-}
 
 int compared(const Value& a, const Value& b, Collation collation = Collation::Binary) {
     const Record ra = record({a});
@@ -211,4 +151,216 @@ TEST(EntryDigest, AMultisetOfEntriesWhateverItsOrder) {
     EntryDigest refused;
     EXPECT_FALSE(AddIndexEntry(key, noRowId.data(), noRowId.fields, 2, refused));
     EXPECT_FALSE(AddIndexEntry(key, noRowId.data(), noRowId.fields, 3, refused));
+}
+
+namespace {
+
+// Bytes that may hold a NUL, from a literal.
+template <size_t N> QByteArray raw(const char (&bytes)[N]) {
+    return QByteArray(bytes, qsizetype(N - 1));
+}
+
+// A field bound as the engine takes a value of its kind.
+void bindField(sqlite3_stmt* statement, int index, const Record& made) {
+    const RecordField& field = made.fields[0];
+    const unsigned char* at = made.data() + field.offset;
+    switch (field.kind) {
+    case RecordField::Kind::Null:
+        sqlite3_bind_null(statement, index);
+        return;
+    case RecordField::Kind::Integer:
+        sqlite3_bind_int64(statement, index, IntegerAt(at, field));
+        return;
+    case RecordField::Kind::Real:
+        sqlite3_bind_double(statement, index, RealAt(at));
+        return;
+    case RecordField::Kind::Text:
+        sqlite3_bind_text(statement, index, reinterpret_cast<const char*>(at), int(field.size),
+                          SQLITE_TRANSIENT);
+        return;
+    case RecordField::Kind::Blob:
+        sqlite3_bind_blob(statement, index, at, int(field.size), SQLITE_TRANSIENT);
+        return;
+    }
+}
+
+// A plain database in memory, the engine's own: statements run on it, their
+// rows read as texts.
+class PlainEngine {
+public:
+    PlainEngine() { EXPECT_EQ(sqlite3_open(":memory:", &m_db), SQLITE_OK); }
+    ~PlainEngine() { sqlite3_close(m_db); }
+    PlainEngine(const PlainEngine&) = delete;
+    PlainEngine& operator=(const PlainEngine&) = delete;
+
+    // Runs `sql` with `bound` as its one parameter (none when null); each
+    // row's columns as 64-bit numbers.
+    std::vector<std::vector<qint64>> rows(const char* sql, const Record* bound = nullptr) {
+        sqlite3_stmt* statement = nullptr;
+        std::vector<std::vector<qint64>> rows;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(m_db);
+            return rows;
+        }
+        if (bound)
+            bindField(statement, 1, *bound);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            std::vector<qint64>& row = rows.emplace_back();
+            for (int i = 0; i < sqlite3_column_count(statement); ++i)
+                row.push_back(sqlite3_column_int64(statement, i));
+        }
+        EXPECT_EQ(rc, SQLITE_DONE) << sql << ": " << sqlite3_errmsg(m_db);
+        sqlite3_finalize(statement);
+        return rows;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace
+
+// The judge's order and equality of values, held against the engine's own
+// over the values where the two could part: every pair compared by the
+// engine's <, = and IS, with and without NOCASE, and the order of its
+// indexes, in a column of no affinity that keeps each value as bound.  A
+// NaN the engine never stores (bound, it becomes nothing) and the account
+// refuses before it compares anything; so no NaN is compared here.
+TEST(KeyOrder, ValuesCompareAsTheEngineComparesThem) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const qint64 least = std::numeric_limits<qint64>::min();
+    const qint64 most = std::numeric_limits<qint64>::max();
+    struct Edge {
+        const char* name;
+        Value value;
+    };
+    const Edge edges[] = {
+        {"nothing", null()},
+        {"-infinity", real(-infinity)},
+        {"-2^63", whole(least, 8)},
+        {"-2^63 as a real", real(-9223372036854775808.0)},
+        {"-2^53 - 1", whole(-(qint64(1) << 53) - 1, 8)},
+        {"-2^53 as a real", real(-9007199254740992.0)},
+        {"-1.5", real(-1.5)},
+        {"-0.0", real(-0.0)},
+        {"0", zeroOrOne(0)},
+        {"0.0", real(0.0)},
+        {"1", zeroOrOne(1)},
+        {"1.0", real(1.0)},
+        {"2^53 as a real", real(9007199254740992.0)},
+        {"2^53", whole(qint64(1) << 53, 8)},
+        {"2^53 + 1", whole((qint64(1) << 53) + 1, 8)},
+        {"2^53 + 2 as a real", real(9007199254740994.0)},
+        {"2^63 - 1", whole(most, 8)},
+        {"2^63 as a real", real(9223372036854775808.0)},
+        {"+infinity", real(infinity)},
+        {"an empty text", text("")},
+        {"a NUL", text(raw("\0"))},
+        {"a", text("a")},
+        {"A", text("A")},
+        {"a, NUL", text(raw("a\0"))},
+        {"a, NUL, b", text(raw("a\0b"))},
+        {"a, NUL, x", text(raw("a\0x"))},
+        {"a, NUL, y", text(raw("a\0y"))},
+        {"A, NUL, y", text(raw("A\0y"))},
+        {"a, NUL, zz", text(raw("a\0zz"))},
+        {"ab", text("ab")},
+        {"AB", text("AB")},
+        {"a capital E acute", text("\xc3\x89")},
+        {"a small e acute", text("\xc3\xa9")},
+        {"an empty blob", blob("")},
+        {"a blob of a NUL", blob(raw("\0"))},
+        {"a blob of two NULs", blob(raw("\0\0"))},
+        {"a blob of a, NUL, x", blob(raw("a\0x"))},
+        {"a blob of a", blob("a")},
+    };
+    const qsizetype count = qsizetype(std::size(edges));
+    std::vector<Record> records;
+    for (const Edge& edge : edges)
+        records.push_back(record({edge.value}));
+
+    PlainEngine engine;
+    engine.rows("CREATE TABLE v (x)");
+    engine.rows("CREATE INDEX by_bytes ON v (x)");
+    engine.rows("CREATE INDEX by_letters ON v (x COLLATE NOCASE)");
+    for (const Record& made : records)
+        engine.rows("INSERT INTO v (x) VALUES (?)", &made);
+    // Each kept as bound: the kinds the engine reads back are the fields'.
+    const auto kinds = engine.rows("SELECT CASE typeof(x) WHEN 'null' THEN 0 WHEN 'integer' THEN 1 "
+                                   "WHEN 'real' THEN 2 WHEN 'text' THEN 3 ELSE 4 END FROM v ORDER "
+                                   "BY rowid");
+    ASSERT_EQ(qsizetype(kinds.size()), count);
+    for (qsizetype i = 0; i < count; ++i)
+        EXPECT_EQ(kinds[size_t(i)][0], int(records[size_t(i)].fields[0].kind)) << edges[i].name;
+
+    // A NaN: the engine stores nothing, and the account refuses its bytes.
+    const Record nan = record({realBits(0x7ff8000000000000)});
+    EXPECT_TRUE(IsNaNReal(nan.data() + nan.fields[0].offset));
+    for (const Record& made : records) {
+        if (made.fields[0].kind == RecordField::Kind::Real) {
+            EXPECT_FALSE(IsNaNReal(made.data() + made.fields[0].offset));
+        }
+    }
+    engine.rows("CREATE TABLE n (x)");
+    engine.rows("INSERT INTO n (x) VALUES (?)", &nan);
+    EXPECT_EQ(engine.rows("SELECT x IS NULL FROM n"), (std::vector<std::vector<qint64>>{{1}}));
+
+    // Every pair: a.x < b.x and a.x = b.x (nothing where either is nothing),
+    // the same under NOCASE, and a.x IS b.x.
+    const DigestKey key = DigestKey::fresh();
+    const auto pairs =
+        engine.rows("SELECT a.rowid, b.rowid, coalesce(a.x < b.x, -1), coalesce(a.x = b.x, -1), "
+                    "coalesce(a.x < b.x COLLATE NOCASE, -1), coalesce(a.x = b.x COLLATE NOCASE, "
+                    "-1), a.x IS b.x FROM v a, v b");
+    ASSERT_EQ(qsizetype(pairs.size()), count * count);
+    for (const std::vector<qint64>& pair : pairs) {
+        const Record& a = records[size_t(pair[0] - 1)];
+        const Record& b = records[size_t(pair[1] - 1)];
+        const std::string names =
+            std::string(edges[pair[0] - 1].name) + " against " + edges[pair[1] - 1].name;
+        const bool nothing = a.fields[0].kind == RecordField::Kind::Null ||
+                             b.fields[0].kind == RecordField::Kind::Null;
+        for (const auto& [collation, column] :
+             {std::pair{Collation::Binary, 2}, std::pair{Collation::NoCase, 4}}) {
+            const int judged =
+                CompareValues(a.data(), a.fields[0], b.data(), b.fields[0], collation);
+            const qint64 less = nothing ? -1 : qint64(judged < 0);
+            const qint64 equal = nothing ? -1 : qint64(judged == 0);
+            EXPECT_EQ(pair[size_t(column)], less) << names << ", less, " << int(collation);
+            EXPECT_EQ(pair[size_t(column) + 1], equal) << names << ", equal, " << int(collation);
+        }
+        // An index's entry and its row's values are one when the engine
+        // holds them the same.
+        EntryHash hashA(key);
+        hashA.add(a.data() + a.fields[0].offset, a.fields[0]);
+        EntryHash hashB(key);
+        hashB.add(b.data() + b.fields[0].offset, b.fields[0]);
+        EXPECT_EQ(qint64(hashA.value() == hashB.value()), pair[6]) << names << ", the same";
+    }
+
+    // Each index's entries, the value then the row id, in the engine's order
+    // and in the judge's.
+    for (const auto& [collation, index] :
+         {std::pair{Collation::Binary, "by_bytes"}, std::pair{Collation::NoCase, "by_letters"}}) {
+        SCOPED_TRACE(index);
+        const QByteArray sql =
+            QByteArray("SELECT rowid FROM v INDEXED BY ") + index +
+            (collation == Collation::NoCase ? " ORDER BY x COLLATE NOCASE" : " ORDER BY x");
+        std::vector<qint64> engineOrder;
+        for (const std::vector<qint64>& row : engine.rows(sql.constData()))
+            engineOrder.push_back(row[0]);
+        std::vector<Record> entries;
+        for (qsizetype i = 0; i < count; ++i)
+            entries.push_back(record({edges[i].value, whole(i + 1, 1)}));
+        std::vector<qint64> judgeOrder(static_cast<size_t>(count));
+        std::iota(judgeOrder.begin(), judgeOrder.end(), 1);
+        const std::vector<Collation> collations = {collation, Collation::Binary};
+        std::sort(judgeOrder.begin(), judgeOrder.end(), [&](qint64 a, qint64 b) {
+            const Record& ea = entries[size_t(a - 1)];
+            const Record& eb = entries[size_t(b - 1)];
+            return CompareEntries(ea.data(), ea.fields, eb.data(), eb.fields, collations) < 0;
+        });
+        EXPECT_EQ(judgeOrder, engineOrder);
+    }
 }

@@ -3,6 +3,7 @@
 #include "storage/PageAccount.h"
 
 #include "CraftedPages.h"
+#include "RecordValues.h"
 #include "SoundDatabase.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
@@ -79,7 +80,7 @@ PageAccount accountInTurn(const QString& path, PageAccount::Limits limits,
 // once its parent is taken, parents first, taken by a task on `workers`
 // (the pages that back up read on the others).  Once the account fails the
 // feed refuses every page.
-void feedParentsFirst(PageAccount& account, DecryptedPages& pages, WorkerPool& workers) {
+void feedParentsFirst(PageAccount& account, PageSource& pages, WorkerPool& workers) {
     AccountFeed feed(account, workers);
     for (auto wanted = account.wanted(200); !wanted.empty(); wanted = account.wanted(200)) {
         for (const std::uint32_t page : wanted) {
@@ -171,8 +172,8 @@ class MemoryPages : public PageSource {
 public:
     static constexpr int kPageSize = 8192;
 
-    explicit MemoryPages(qint64 count)
-        : layout{count, kPageSize - FileCipher::kReserve, 1, kPageSize} {
+    explicit MemoryPages(qint64 count, int pageSize = kPageSize)
+        : layout{count, pageSize - FileCipher::kReserve, 1, pageSize} {
         m_pages[1] = tablePage(1, layout.usableSize, 0);
     }
     const unsigned char* page(std::uint32_t number) override {
@@ -190,6 +191,7 @@ public:
     void interior(std::uint32_t number, std::uint32_t child, qint64 key, std::uint32_t rightmost) {
         m_pages[number] = tablePage(number, layout.usableSize, key, child, rightmost);
     }
+    void put(std::uint32_t number, const QByteArray& bytes) { m_pages[number] = bytes; }
 
     StoredFile layout;
 
@@ -293,6 +295,83 @@ std::vector<TreePage> treeOf(const QString& path, const FileCipher& cipher, qint
 
 // A Ledger of three levels: more leaves than one interior page lists.
 constexpr int kThreeLevelLedgerRows = 9000;
+
+// How many bytes of a payload of `size` a leaf keeps on its page, the rest
+// spilling, as the engine reckons it for a table's row or an index's entry.
+qint64 keptOnLeaf(qint64 size, int usable, bool index) {
+    const qint64 most = index ? (qint64(usable) - 12) * 64 / 255 - 23 : usable - 35;
+    const qint64 least = (qint64(usable) - 12) * 32 / 255 - 23;
+    if (size <= most)
+        return size;
+    const qint64 surplus = least + (size - least) % (usable - 4);
+    return surplus <= most ? surplus : least;
+}
+
+// A leaf holding one cell (a table's row `rowid`, or an index's entry where
+// `rowid` is 0) as the engine lays it out, and the overflow pages its
+// payload spills onto, numbered on from `number`'s.  Page 1 with the
+// file's header.
+std::vector<std::pair<std::uint32_t, QByteArray>>
+leafHolding(std::uint32_t number, int usable, qint64 rowid, const QByteArray& payload) {
+    const bool index = rowid == 0;
+    const qint64 local = keptOnLeaf(payload.size(), usable, index);
+    QByteArray cell = test::varint(quint64(payload.size())) +
+                      (index ? QByteArray() : test::varint(quint64(rowid))) + payload.left(local);
+    if (local < payload.size()) {
+        cell.append(QByteArray(4, '\0'));
+        qToBigEndian<quint32>(number + 1, cell.data() + cell.size() - 4);
+    }
+    QByteArray leaf = tablePage(number, usable, 0);
+    const int at = number == 1 ? 100 : 0;
+    leaf[at] = char(index ? 0x0a : 0x0d);
+    const int content = usable - int(cell.size());
+    leaf.replace(content, cell.size(), cell);
+    qToBigEndian<quint16>(1, leaf.data() + at + 3);
+    qToBigEndian<quint16>(quint16(content), leaf.data() + at + 5);
+    qToBigEndian<quint16>(quint16(content), leaf.data() + at + 8);
+    std::vector<std::pair<std::uint32_t, QByteArray>> pages{{number, leaf}};
+    const qint64 part = usable - 4;
+    for (qint64 from = local; from < payload.size(); from += part) {
+        const auto page = std::uint32_t(number + pages.size());
+        QByteArray overflow(usable, '\0');
+        if (from + part < payload.size())
+            qToBigEndian<quint32>(page + 1, overflow.data());
+        const QByteArray bytes = payload.mid(from, part);
+        overflow.replace(4, bytes.size(), bytes);
+        pages.emplace_back(page, overflow);
+    }
+    return pages;
+}
+
+// A record of a text, the real of `bits` and a text, then `tail`:
+// `payload` bytes in all, the real's first byte at `realAt`.
+QByteArray aroundReal(quint64 bits, qint64 realAt, qint64 payload,
+                      const std::vector<test::Value>& tail = {}) {
+    qint64 tailBytes = 0;
+    for (const test::Value& value : tail)
+        tailBytes += value.bytes.size();
+    // The header's size depends on the texts' lengths: tried until it fits.
+    for (qint64 header = 2; header < 16; ++header) {
+        std::vector<test::Value> values = {
+            test::text(QByteArray(realAt - header, 'a')), test::realBits(bits),
+            test::text(QByteArray(payload - realAt - 8 - tailBytes, 'b'))};
+        values.insert(values.end(), tail.begin(), tail.end());
+        const test::Record made = test::record(values);
+        if (made.fields[1].offset == realAt && made.payload.size() == payload)
+            return made.payload;
+    }
+    ADD_FAILURE() << "no record puts its real at " << realAt;
+    return {};
+}
+
+SchemaRow schemaRow(const char* type, const char* name, const char* table, std::uint32_t root) {
+    SchemaRow row;
+    row.type = QLatin1String(type);
+    row.name = QLatin1String(name);
+    row.table = QLatin1String(table);
+    row.rootPage = root;
+    return row;
+}
 
 } // namespace
 
@@ -825,6 +904,155 @@ TEST(PageAccount, IndexKeysThatSpillAreHeldInOrder) {
                                                                    "of an index out of their order")
                                                         .arg(c.page)));
             }
+        }
+    }
+}
+
+// The engine never writes a NaN, and reads one as nothing, so an index would
+// find a row otherwise than the row holds it: a real holding one is damage
+// wherever its eight bytes lie, a row's or an index's, on the cell's page,
+// over the page and its overflow, or over two overflow pages; named by the
+// cell's page.  Infinities and the largest numbers the engine writes.
+TEST(PageAccount, ANaNAnywhereInARecordIsDamageAndEveryNumberTheEngineWritesIsTaken) {
+    // 1 KB pages, as older files have: a row of 2,041 bytes keeps 97 on its
+    // leaf and fills two overflow pages of 972; an entry of 240 keeps 97.
+    constexpr int kPageSize = 1024;
+    constexpr int kUsable = kPageSize - FileCipher::kReserve;
+    constexpr qint64 kRow = 2041;
+    constexpr qint64 kEntry = 240;
+    constexpr qint64 kLeafEnd = 97;
+    constexpr qint64 kFirstOverflowEnd = kLeafEnd + kUsable - 4;
+    ASSERT_EQ(keptOnLeaf(kRow, kUsable, false), kLeafEnd);
+    ASSERT_EQ(keptOnLeaf(kEntry, kUsable, true), kLeafEnd);
+
+    // Where the real lies, in which trees.
+    enum class Layout {
+        RowOnLeaf,
+        RowOverLeafAndOverflow,
+        RowOverTwoOverflowPages,
+        EntryOnLeaf,
+        EntryOverLeafAndOverflow,
+        RowAndEntryOnLeaves,
+        SchemaRow,
+    };
+    const auto build = [&](Layout layout, quint64 bits, QList<SchemaRow>& schema) {
+        std::vector<std::pair<std::uint32_t, QByteArray>> pages;
+        const auto add = [&](std::uint32_t number, qint64 rowid, const QByteArray& payload) {
+            for (auto& page : leafHolding(number, kUsable, rowid, payload))
+                pages.push_back(std::move(page));
+        };
+        const auto emptyTable = [&](std::uint32_t number) {
+            pages.emplace_back(number, tablePage(number, kUsable, 0));
+        };
+        switch (layout) {
+        case Layout::RowOnLeaf:
+            schema = {schemaRow("table", "basic", "basic", 2)};
+            add(2, 1, test::record({test::text("Hill School"), test::realBits(bits)}).payload);
+            break;
+        case Layout::RowOverLeafAndOverflow:
+        case Layout::RowOverTwoOverflowPages:
+            schema = {schemaRow("table", "basic", "basic", 2)};
+            add(2, 1,
+                aroundReal(
+                    bits,
+                    (layout == Layout::RowOverLeafAndOverflow ? kLeafEnd : kFirstOverflowEnd) - 3,
+                    kRow));
+            break;
+        case Layout::EntryOnLeaf:
+            schema = {schemaRow("table", "Accounts", "Accounts", 2),
+                      schemaRow("index", "idx_Accounts_AccountNumber", "Accounts", 3)};
+            emptyTable(2);
+            add(3, 0, test::record({test::realBits(bits), test::whole(1, 1)}).payload);
+            break;
+        case Layout::EntryOverLeafAndOverflow:
+            schema = {schemaRow("table", "school", "school", 2),
+                      schemaRow("index", "idx_school_vno_tuition_fee_transport_fee", "school", 3)};
+            emptyTable(2);
+            add(3, 0, aroundReal(bits, kLeafEnd - 3, kEntry, {test::whole(1, 1)}));
+            break;
+        case Layout::RowAndEntryOnLeaves:
+            schema = {schemaRow("table", "Accounts", "Accounts", 2),
+                      schemaRow("index", "idx_Accounts_AccountNumber", "Accounts", 3)};
+            add(2, 1, test::record({test::null(), test::realBits(bits)}).payload);
+            add(3, 0, test::record({test::realBits(bits), test::whole(1, 1)}).payload);
+            break;
+        case Layout::SchemaRow:
+            add(1, 1,
+                test::record({test::text("table"), test::text("basic"), test::text("basic"),
+                              test::realBits(bits), test::text("CREATE TABLE basic (x)")})
+                    .payload);
+            break;
+        }
+        return pages;
+    };
+
+    struct Case {
+        const char* name;
+        Layout layout;
+        quint64 bits;
+        std::uint32_t named; // the page the damage names; 0: taken
+    };
+    const Case cases[] = {
+        {"a NaN in a row on its leaf", Layout::RowOnLeaf, 0x7ff8000000000000, 2},
+        {"a NaN with its sign set", Layout::RowOnLeaf, 0xfff8000000000000, 2},
+        {"the NaN nearest infinity", Layout::RowOnLeaf, 0x7ff0000000000001, 2},
+        {"a NaN of every bit", Layout::RowOnLeaf, 0xffffffffffffffff, 2},
+        {"a NaN over a row's leaf and its overflow page", Layout::RowOverLeafAndOverflow,
+         0x7ff8000000000000, 2},
+        {"a NaN over two overflow pages of a row", Layout::RowOverTwoOverflowPages,
+         0x7ff8000000000000, 2},
+        {"a NaN in an index's entry on its leaf", Layout::EntryOnLeaf, 0x7ff8000000000000, 3},
+        {"a NaN over an entry's leaf and its overflow page", Layout::EntryOverLeafAndOverflow,
+         0x7ff8000000000000, 3},
+        {"a NaN in a row of the schema table", Layout::SchemaRow, 0x7ff8000000000000, 1},
+        {"+infinity in a row and in its index's entry", Layout::RowAndEntryOnLeaves,
+         0x7ff0000000000000, 0},
+        {"-infinity over a row's leaf and its overflow page", Layout::RowOverLeafAndOverflow,
+         0xfff0000000000000, 0},
+        {"the largest number over two overflow pages", Layout::RowOverTwoOverflowPages,
+         0x7fefffffffffffff, 0},
+        {"-0.0 in a row", Layout::RowOnLeaf, 0x8000000000000000, 0},
+    };
+    const QString path = QStringLiteral("numbers.mdb");
+    WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<SchemaRow> schema;
+        const auto made = build(c.layout, c.bits, schema);
+        const QString problem =
+            c.named == 0
+                ? QString()
+                : damageSaid(path, QStringLiteral("a row on its page %1 holds a number the "
+                                                  "database engine never writes")
+                                       .arg(c.named));
+        // Read by the account alone, or handed over on workers.
+        for (const bool handed : {false, true}) {
+            SCOPED_TRACE(handed);
+            std::uint32_t last = 1;
+            for (const auto& page : made)
+                last = std::max(last, page.first);
+            MemoryPages pages(last, kPageSize);
+            for (const auto& [number, bytes] : made)
+                pages.put(number, bytes);
+            PageAccount account(pages.layout, schema, path, PageAccount::Limits::Checked);
+            if (handed)
+                feedParentsFirst(account, pages, workers);
+            const bool taken = account.finish(pages);
+            EXPECT_EQ(taken ? QString() : account.problem().message(), problem);
+        }
+        // The schema's own reader, which a start runs before the account,
+        // says the same of the schema table's rows.
+        MemoryPages pages(1, kPageSize);
+        for (const auto& [number, bytes] : made) {
+            if (number == 1)
+                pages.put(number, bytes);
+        }
+        try {
+            ReadStoredSchema(pages, pages.layout, path);
+            EXPECT_TRUE(c.layout != Layout::SchemaRow || c.named == 0);
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.code(), DbError::Damaged);
+            EXPECT_EQ(error.message(), c.layout == Layout::SchemaRow ? problem : QString());
         }
     }
 }

@@ -121,6 +121,85 @@ inline QString FirstIndexOf(const QString& path, const char* table) {
         .toString();
 }
 
+// Rewrites the one real of `page` whose bits are `from` as the real of bits
+// `to`; false when the page does not hold it exactly once.
+inline bool RewriteReal(const QString& path, std::uint32_t page, quint64 from, quint64 to) {
+    QByteArray was(8, '\0'), becomes(8, '\0');
+    qToBigEndian(from, was.data());
+    qToBigEndian(to, becomes.data());
+    const QByteArray plain = plainPage(path, page);
+    const qsizetype at = plain.indexOf(was);
+    if (at < 0 || plain.indexOf(was, at + 1) >= 0)
+        return false;
+    rewritePage(path, page, [&](QByteArray& bytes) { bytes.replace(at, 8, becomes); });
+    return true;
+}
+
+// An account numbered 1234.5 (a real in a column of whole numbers, as the
+// engine keeps it) whose number is then made a NaN in its row and in its
+// entry of idx_Accounts_AccountNumber, the same bytes in both: the engine
+// reads it as nothing, and finds it through the index otherwise than
+// without.  The page of the row, or 0 when the file is not as expected.
+inline std::uint32_t PutNaNInAnAccount(const QString& path) {
+    OnFile(path, QStringLiteral("INSERT INTO Accounts (AccountNumber, AccountName, "
+                                "AccountTypeID) VALUES (1234.5, 'Sundries', 1)"));
+    constexpr quint64 kNumber = 0x40934a0000000000; // 1234.5
+    constexpr quint64 kNaN = 0x7ff8000000000000;
+    const std::uint32_t table = RootOf(path, QStringLiteral("Accounts"));
+    const std::uint32_t index = RootOf(path, QStringLiteral("idx_Accounts_AccountNumber"));
+    if (!RewriteReal(path, table, kNumber, kNaN) || !RewriteReal(path, index, kNumber, kNaN))
+        return 0;
+    return table;
+}
+
+inline QString NeverWrittenNumberSaid(const QString& path, std::uint32_t page) {
+    return DamageSaid(path, QStringLiteral("a row on its page %1 holds a number the database "
+                                           "engine never writes")
+                                .arg(page));
+}
+
+// Two pupils whose classes are the same under NOCASE up to a NUL and differ
+// after it ("Five\0y" and "five\0x", the later row's first byte for byte):
+// the engine holds them equal and keeps their entries of idx_school_class by
+// row id.
+inline const QString& ClassesEqualUpToANul() {
+    static const QString sql = QStringLiteral(
+        "INSERT INTO school (vno, name, class, inschool) VALUES (201, 'Dina', "
+        "CAST(X'466976650079' AS TEXT), 1), (202, 'Ejaz', CAST(X'666976650078' AS TEXT), 1)");
+    return sql;
+}
+
+// The cell pointers of the entries of `index` (a single leaf) that hold `a`
+// and `b` swapped; false when the leaf does not hold each once.
+inline bool SwapEntries(const QString& path, const QString& index, const QByteArray& a,
+                        const QByteArray& b) {
+    const std::uint32_t root = RootOf(path, index);
+    QByteArray plain;
+    const BTreePage leaf = treePage(path, root, plain);
+    int first = -1, second = -1;
+    for (int i = 0; i < int(leaf.cells.size()); ++i) {
+        const QByteArray payload(reinterpret_cast<const char*>(leaf.cells[size_t(i)].local),
+                                 leaf.cells[size_t(i)].localSize);
+        if (payload.contains(a))
+            first = first < 0 ? i : -2;
+        if (payload.contains(b))
+            second = second < 0 ? i : -2;
+    }
+    if (!leaf.leaf() || first < 0 || second < 0)
+        return false;
+    rewritePage(path, root, [&](QByteArray& bytes) {
+        std::swap(bytes[8 + 2 * first], bytes[8 + 2 * second]);
+        std::swap(bytes[8 + 2 * first + 1], bytes[8 + 2 * second + 1]);
+    });
+    return true;
+}
+
+// The two entries of ClassesEqualUpToANul swapped: out of the engine's order.
+inline bool SwapClassesEqualUpToANul(const QString& path) {
+    return SwapEntries(path, QStringLiteral("idx_school_class"), QByteArray("Five\0y", 6),
+                       QByteArray("five\0x", 6));
+}
+
 inline const QString& DamagedBackup() {
     static const QString reason = QStringLiteral("The database in the backup file is damaged.");
     return reason;
@@ -348,6 +427,9 @@ inline std::vector<CraftedFile> CraftedFiles() {
                                                     "database engine lays it out")
                                          .arg(root));
          },
+         DamagedBackup()},
+        {"a NaN in an indexed number column, the same in the row and in its entry",
+         [](const QString& path) { return NeverWrittenNumberSaid(path, PutNaNInAnAccount(path)); },
          DamagedBackup()},
         {"a leaf below a table's root that holds nothing",
          [](const QString& path) {
