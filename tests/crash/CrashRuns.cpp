@@ -37,6 +37,10 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -374,6 +378,30 @@ QString g_self;
 
 enum class Ended { Normally, Killed, Abnormally };
 
+// A child that has not ended in this long hangs: far longer than any run.
+constexpr int kChildSeconds = 240;
+
+// Waits for the child; one that hangs has its threads' stacks printed (for
+// the run's log) and is ended, and false is returned.
+bool awaitChild(pid_t pid, int& status, const QStringList& args) {
+    for (int tenths = 0; tenths < kChildSeconds * 10; ++tenths) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return true;
+        if (ended < 0 && errno != EINTR)
+            return false;
+        ::usleep(100000);
+    }
+    std::printf("a child hangs (%s); its threads:\n", qPrintable(args.join(u' ')));
+    std::fflush(stdout);
+    const QByteArray command =
+        "gdb -p " + QByteArray::number(pid) + " -batch -ex 'thread apply all bt' 2>/dev/null";
+    std::system(command.constData());
+    ::kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
 // Runs this program as a child and waits for it.
 Ended runChild(const QStringList& args) {
     QList<QByteArray> bytes{QFile::encodeName(g_self), QByteArrayLiteral("--child")};
@@ -387,8 +415,8 @@ Ended runChild(const QStringList& args) {
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         throw std::runtime_error("cannot start the child");
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
+    if (!awaitChild(pid, status, args))
+        return Ended::Abnormally;
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         return Ended::Killed;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ended::Normally : Ended::Abnormally;
