@@ -14,9 +14,9 @@ constexpr unsigned char kInteriorTable = 0x05;
 constexpr unsigned char kLeafIndex = 0x0a;
 constexpr unsigned char kLeafTable = 0x0d;
 
-// How many bytes of a payload of `size` its page keeps, as the engine works
-// it out for a table's leaf or an index's cell.
-qint64 localSize(qint64 size, int usable, bool index) {
+} // namespace
+
+qint64 LocalPayloadBytes(qint64 size, int usable, bool index) {
     const qint64 maxLocal = index ? (qint64(usable) - 12) * 64 / 255 - 23 : usable - 35;
     const qint64 minLocal = (qint64(usable) - 12) * 32 / 255 - 23;
     if (size <= maxLocal)
@@ -24,8 +24,6 @@ qint64 localSize(qint64 size, int usable, bool index) {
     const qint64 surplus = minLocal + (size - minLocal) % (usable - 4);
     return surplus <= maxLocal ? surplus : minLocal;
 }
-
-} // namespace
 
 bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSize,
                    BTreePage& out) {
@@ -100,7 +98,7 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
             cell.payloadSize = qint64(value);
             at += sizeBytes;
         }
-        const qint64 local = localSize(cell.payloadSize, usableSize, index);
+        const qint64 local = LocalPayloadBytes(cell.payloadSize, usableSize, index);
         const bool spills = local < cell.payloadSize;
         if (at + local + (spills ? 4 : 0) > end)
             return false;

@@ -31,6 +31,11 @@ struct BTreePage {
     bool index() const { return kind == Kind::IndexInterior || kind == Kind::IndexLeaf; }
 };
 
+// How many bytes of a payload of `size` its page keeps (the rest spilling to
+// overflow pages), as the engine works it out for a table's leaf or an
+// index's cell, on pages of `usable` bytes.
+qint64 LocalPayloadBytes(qint64 size, int usable, bool index);
+
 // The one reader of B-tree cells: false for a page that is no B-tree page,
 // or whose cells do not lie whole on it (more cell pointers than the page
 // holds, a cell outside the page's cell area, a payload running past the

@@ -296,17 +296,6 @@ std::vector<TreePage> treeOf(const QString& path, const FileCipher& cipher, qint
 // A Ledger of three levels: more leaves than one interior page lists.
 constexpr int kThreeLevelLedgerRows = 9000;
 
-// How many bytes of a payload of `size` a leaf keeps on its page, the rest
-// spilling, as the engine reckons it for a table's row or an index's entry.
-qint64 keptOnLeaf(qint64 size, int usable, bool index) {
-    const qint64 most = index ? (qint64(usable) - 12) * 64 / 255 - 23 : usable - 35;
-    const qint64 least = (qint64(usable) - 12) * 32 / 255 - 23;
-    if (size <= most)
-        return size;
-    const qint64 surplus = least + (size - least) % (usable - 4);
-    return surplus <= most ? surplus : least;
-}
-
 // A leaf holding one cell (a table's row `rowid`, or an index's entry where
 // `rowid` is 0) as the engine lays it out, and the overflow pages its
 // payload spills onto, numbered on from `number`'s.  Page 1 with the
@@ -314,7 +303,7 @@ qint64 keptOnLeaf(qint64 size, int usable, bool index) {
 std::vector<std::pair<std::uint32_t, QByteArray>>
 leafHolding(std::uint32_t number, int usable, qint64 rowid, const QByteArray& payload) {
     const bool index = rowid == 0;
-    const qint64 local = keptOnLeaf(payload.size(), usable, index);
+    const qint64 local = LocalPayloadBytes(payload.size(), usable, index);
     QByteArray cell = test::varint(quint64(payload.size())) +
                       (index ? QByteArray() : test::varint(quint64(rowid))) + payload.left(local);
     if (local < payload.size()) {
@@ -922,8 +911,8 @@ TEST(PageAccount, ANaNAnywhereInARecordIsDamageAndEveryNumberTheEngineWritesIsTa
     constexpr qint64 kEntry = 240;
     constexpr qint64 kLeafEnd = 97;
     constexpr qint64 kFirstOverflowEnd = kLeafEnd + kUsable - 4;
-    ASSERT_EQ(keptOnLeaf(kRow, kUsable, false), kLeafEnd);
-    ASSERT_EQ(keptOnLeaf(kEntry, kUsable, true), kLeafEnd);
+    ASSERT_EQ(LocalPayloadBytes(kRow, kUsable, false), kLeafEnd);
+    ASSERT_EQ(LocalPayloadBytes(kEntry, kUsable, true), kLeafEnd);
 
     // Where the real lies, in which trees.
     enum class Layout {
