@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 
 using namespace qm;
@@ -99,12 +100,15 @@ QByteArray storedPage(const QString& path, std::uint32_t page) {
 
 // A disk that loses every write of one page after its first: the page
 // keeps its first, complete version, which proves by its HMAC.  Each copy
-// (each way's) is a file of its own.
+// (each way's) is a file of its own.  The second engine's pages come from
+// several workers at once.
 struct LostWrites {
+    std::mutex mutex;
     std::map<std::uint32_t, QByteArray> first;
     std::uint32_t lost = 0;
     bool happened = false;
     void write(std::uint32_t page, unsigned char* data, int size) {
+        const std::lock_guard lock(mutex);
         const auto found = first.find(page);
         if (found == first.end()) {
             first.emplace(page, QByteArray(reinterpret_cast<const char*>(data), size));
@@ -118,6 +122,7 @@ struct LostWrites {
         }
     }
     void newCopy() {
+        const std::lock_guard lock(mutex);
         first.clear();
         lost = 0;
     }
