@@ -214,14 +214,10 @@ void MainWindow::compactAndRepair() {
         if (report.damage) {
             // One message, whether or not the reopen took the file: running
             // on without a word would hide the damage until a query fails.
-            // A copy an interrupted compaction kept may be newer than any backup.
-            const QString kept = KeptCopiesNote(ProgramFolder::path());
-            Messages::show(
-                report.damage->message() + QStringLiteral("\r\nThe database was not compacted.") +
-                kept +
-                (kept.isEmpty() ? QStringLiteral(" R") : QStringLiteral("\r\nOtherwise, r")) +
-                QStringLiteral("estore the latest backup: Restore Database in the Tools "
-                               "menu."));
+            Messages::show(report.damage->message() +
+                           QStringLiteral("\r\nThe database was not compacted.") +
+                           RestoreAdvice(ProgramFolder::path(), QStringLiteral(" "),
+                                         QStringLiteral("Restore Database in the Tools menu.")));
             return;
         }
         // The copy gives new row ids to tables without a key of their own.

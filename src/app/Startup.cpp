@@ -13,7 +13,6 @@
 #include "core/WorkerPool.h"
 #include "db/Compaction.h"
 #include "db/CopyInPlace.h"
-#include "db/CopyProof.h"
 #include "db/Database.h"
 #include "db/FreshDatabase.h"
 #include "db/JudgedFile.h"
@@ -25,7 +24,6 @@
 #include "setup/DatabaseJudge.h"
 #include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
-#include "storage/StoredContent.h"
 #include "storage/UnusedParts.h"
 
 #include <QDir>
@@ -151,17 +149,13 @@ QString LoadDatabase(const StartupDisplay& display) {
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("Start-up failed."), error);
         CloseDatabase();
-        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit) {
-            // A copy an interrupted compaction kept may be newer than any backup.
-            const QString kept = KeptCopiesNote(ProgramFolder::path());
-            return error.message() + kept +
-                   QStringLiteral("\r\n%1estore the latest backup: move main.mdb "
-                                  "out of the program's folder (\"%2\") and start "
-                                  "the program again; it then offers to restore "
-                                  "a backup.")
-                       .arg(kept.isEmpty() ? QStringLiteral("R") : QStringLiteral("Otherwise, r"),
-                            shownPath(ProgramFolder::path()));
-        }
+        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
+            return error.message() +
+                   RestoreAdvice(ProgramFolder::path(), QStringLiteral("\r\n"),
+                                 QStringLiteral("move main.mdb out of the program's folder "
+                                                "(\"%1\") and start the program again; it then "
+                                                "offers to restore a backup.")
+                                     .arg(shownPath(ProgramFolder::path())));
         // What to do about a file that could not be read, said as its kind.
         const FileFault fault = FileFaultOf(error);
         if (fault == FileFault::Read || fault == FileFault::ReadRefused)
@@ -270,14 +264,6 @@ void TellCompactionFailed(const QString& why) {
     Messages::show(why + QStringLiteral("\r\nThe program starts with the database as it was."));
 }
 
-void RemoveCompactedCopy(const QString& copy) {
-    try {
-        removeDatabaseFile(copy);
-    } catch (const DbError& removal) {
-        LogFailure(QStringLiteral("The compacted copy could not be removed."), removal);
-    }
-}
-
 // The restore's judge, asked of `file` (main.mdb, or its compacted copy, which
 // holds the same rows) before it becomes or stays main.mdb; what it says
 // names main.mdb.  Throws DbError when the program may not run on it.
@@ -329,12 +315,6 @@ void GoOnUncompacted(const DbError& failure, const CompactionSpace& space, const
     }
 }
 
-// The copy's failure, told as the compaction's: "could not be compacted".
-CompactionFailed CopyFailed(const QString& why) {
-    return CompactionFailed(DbError::NotADatabase,
-                            QStringLiteral("The database could not be compacted: %1.").arg(why));
-}
-
 } // namespace
 
 bool CompactAtStartup(const std::function<void(int)>& progress, const QString& keptNow,
@@ -378,34 +358,22 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
         return false;
     }
     // The copy holds main.mdb's rows: the judge asks it instead, as it was
-    // proved.  Whatever it refuses, main.mdb is judged on its own.
-    QString refused;
+    // proved (a copy changed since is not judged again by its HMACs, which a
+    // page of main.mdb passes).  Whatever it refuses, main.mdb is judged on
+    // its own.
     try {
-        if (!IsContentChecked(copy))
-            RefuseCopy(QStringLiteral("it changed after its check"));
-        JudgeAtStart(copy, copied);
-    } catch (const CopyRefused& error) {
-        refused = AsClause(error.message());
-    } catch (const DbError& error) {
-        LogFailure(QStringLiteral("The compacted copy was refused."), error);
-        refused = QStringLiteral("its copy did not pass the start's check");
-    }
-    if (refused.isEmpty()) {
+        RequireCopyAsProved(copy);
         try {
-            PutCompactedCopyInPlace(copy, database);
-        } catch (const CompactionFailed& error) {
-            GoOnUncompacted(error, space, first, proved);
-            return false;
+            JudgeAtStart(copy, copied);
         } catch (const DbError& error) {
-            // A rename fails whole: main.mdb is as it was.
-            LogFailure(QStringLiteral("The compacted copy did not take the place of main.mdb."),
-                       error);
-            refused = QStringLiteral("its checked copy could not take the place of main.mdb");
+            LogFailure(QStringLiteral("The compacted copy was refused."), error);
+            RemoveCompactedCopy(copy);
+            throw CouldNotCompact(DbError::NotADatabase,
+                                  QStringLiteral("its copy did not pass the start's check"));
         }
-    }
-    if (!refused.isEmpty()) {
-        RemoveCompactedCopy(copy);
-        GoOnUncompacted(CopyFailed(refused), space, first, proved);
+        PutCompactedCopyInPlace(copy, database);
+    } catch (const CompactionFailed& error) {
+        GoOnUncompacted(error, space, first, proved);
         return false;
     }
     // The copy's page 1, proved by its check, holds for main.mdb: the rename

@@ -209,11 +209,10 @@ void requireOwnerKept(const QString& source) {
     if (::stat(QFile::encodeName(source).constData(), &info) != 0)
         ThrowUnreadable(source, errno);
     if (!mayKeepOwner(info))
-        throw CompactionFailed(
-            DbError::FileError,
-            QStringLiteral("The database could not be compacted: it belongs to the user account "
-                           "%1, which its compacted copy could not keep.")
-                .arg(accountName(info.st_uid)));
+        throw CouldNotCompact(DbError::FileError,
+                              QStringLiteral("it belongs to the user account %1, which its "
+                                             "compacted copy could not keep")
+                                  .arg(accountName(info.st_uid)));
 }
 
 // ---- the second engine's way ----
@@ -435,10 +434,9 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
             if (error.code() == DbError::Damaged || error.code() == DbError::Unfit) {
                 Log::write(QStringLiteral("The encrypted engine's export stopped: %1")
                                .arg(error.message()));
-                throw CompactionFailed(SQLITE_CORRUPT,
-                                       QStringLiteral("The database could not be compacted: the "
-                                                      "database engine stopped as it copied "
-                                                      "it."));
+                throw CouldNotCompact(SQLITE_CORRUPT,
+                                      QStringLiteral("the database engine stopped as it copied "
+                                                     "it"));
             }
             throw;
         }
@@ -501,23 +499,10 @@ Why whyItFailed() {
     if (why.told)
         throw CompactionFailed(why.code, why.reason);
     if (why.code == SQLITE_FULL)
-        throw CompactionFailed(
+        throw CouldNotCompact(
             SQLITE_FULL,
-            QStringLiteral("The database could not be compacted: the disk has no space for its "
-                           "copy (%1).")
-                .arg(AsClause(why.reason)));
-    throw CompactionFailed(
-        why.code,
-        QStringLiteral("The database could not be compacted: %1.").arg(AsClause(why.reason)));
-}
-
-// A failure leaves no copy, even one that is whole.
-void removeCopy(const QString& target) {
-    try {
-        removeDatabaseFile(target);
-    } catch (const DbError& error) {
-        Log::write(error.message());
-    }
+            QStringLiteral("the disk has no space for its copy (%1)").arg(AsClause(why.reason)));
+    throw CouldNotCompact(why.code, why.reason);
 }
 
 // CompactDatabase, with page 1 of the source as the caller proved it, if it did.
@@ -571,7 +556,7 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
             return copied;
         } catch (...) {
             const Why why = whyItFailed();
-            removeCopy(target);
+            RemoveCompactedCopy(target);
             if (why.final)
                 compactionFailed(why);
             Log::write(QStringLiteral("The compaction's copy by the second engine failed: %1. "
@@ -612,7 +597,7 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
         // A used page that does not read back was told by the account as
         // damage before the export began.
         const Why why = whyItFailed();
-        removeCopy(target);
+        RemoveCompactedCopy(target);
         compactionFailed(why);
     }
 }
@@ -631,6 +616,19 @@ FirstPage compactOrForget(const QString& source, const QString& target, const QS
 }
 
 } // namespace
+
+void RemoveCompactedCopy(const QString& copy) {
+    try {
+        removeDatabaseFile(copy);
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("The compacted copy could not be removed."), error);
+    }
+}
+
+CompactionFailed CouldNotCompact(int code, const QString& why) {
+    return CompactionFailed(
+        code, QStringLiteral("The database could not be compacted: %1.").arg(AsClause(why)));
+}
 
 FirstPage CompactDatabase(const QString& source, const QString& target, const QString& key,
                           const CompactionProgress& progress) {

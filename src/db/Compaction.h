@@ -22,6 +22,14 @@ public:
     using DbError::DbError;
 };
 
+// Removes a compacted copy that is not to be taken, with its journal; a
+// failure to is logged (the next start settles what is left).
+void RemoveCompactedCopy(const QString& copy);
+
+// A CompactionFailed of code `code` saying "The database could not be
+// compacted: <why>." (`why` as a clause).
+CompactionFailed CouldNotCompact(int code, const QString& why);
+
 // Writes a compacted, keyed copy of `source` at `target`, at the current page
 // size, with the source's salt, owner and mode, and proves it before it
 // returns (CopyProof): every page of the copy read back as it was last

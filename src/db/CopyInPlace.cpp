@@ -3,6 +3,7 @@
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "db/Compaction.h"
+#include "db/CopyProof.h"
 #include "db/LeftoverFiles.h"
 #include "storage/StoredContent.h"
 
@@ -10,25 +11,16 @@
 
 namespace qm {
 
-namespace {
-
-[[noreturn]] void copyChanged(const QString& copy, const char* when) {
-    try {
-        removeDatabaseFile(copy);
-    } catch (const DbError& error) {
-        Log::write(error.message());
-    }
-    throw CompactionFailed(DbError::FileError,
-                           QStringLiteral("The database could not be compacted: its copy changed "
-                                          "%1.")
-                               .arg(QLatin1String(when)));
+void RequireCopyAsProved(const QString& copy) {
+    if (IsContentChecked(copy))
+        return;
+    RemoveCompactedCopy(copy);
+    throw CouldNotCompact(DbError::NotADatabase, CopyRefusal(QStringLiteral("it changed after its "
+                                                                            "check")));
 }
 
-} // namespace
-
 void PutCompactedCopyInPlace(const QString& copy, const QString& database) {
-    if (!IsContentChecked(copy))
-        copyChanged(copy, "after its check");
+    RequireCopyAsProved(copy);
     QString kept;
     try {
         kept = LinkDatabaseAside(database, KeptCompactionCopyStem());
@@ -46,9 +38,14 @@ void PutCompactedCopyInPlace(const QString& copy, const QString& database) {
     };
     try {
         replaceFile(copy, database);
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
+        // A rename fails whole: main.mdb is as it was.
+        Log::write(error.message());
         forgetKept();
-        throw;
+        RemoveCompactedCopy(copy);
+        throw CouldNotCompact(DbError::FileError,
+                              QStringLiteral("its checked copy could not take the place of "
+                                             "main.mdb"));
     }
     if (IsContentChecked(database)) {
         forgetKept();
@@ -61,9 +58,8 @@ void PutCompactedCopyInPlace(const QString& copy, const QString& database) {
         return;
     }
     replaceFile(kept, database);
-    throw CompactionFailed(DbError::FileError,
-                           QStringLiteral("The database could not be compacted: its copy changed "
-                                          "as it took the place of main.mdb."));
+    throw CouldNotCompact(DbError::FileError,
+                          QStringLiteral("its copy changed as it took the place of main.mdb"));
 }
 
 } // namespace qm

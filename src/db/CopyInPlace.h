@@ -4,15 +4,19 @@
 
 namespace qm {
 
+// Throws CompactionFailed, the copy removed, unless the compacted copy
+// `copy` is still as its compaction proved it (IsContentChecked): "The
+// database could not be compacted: the copy did not pass its check: it
+// changed after its check."
+void RequireCopyAsProved(const QString& copy);
+
 // Puts the compacted copy `copy`, as its compaction proved it, in the place
-// of `database` (both closed, in one folder) by a rename.  A copy that is no
-// longer as it was proved (IsContentChecked) is removed and the database
-// stays as it was.  The database is linked aside first (a copy kept under
-// KeptCompactionCopyStem: the next start removes it where this one is
-// stopped) and put back should the copy change while it is renamed.
+// of `database` (both closed, in one folder) by a rename, once
+// RequireCopyAsProved takes it.  The database is linked aside first (a copy
+// kept under KeptCompactionCopyStem: the next start removes it where this
+// one is stopped) and put back should the copy change while it is renamed.
 // Throws CompactionFailed, the database as it was and the copy gone, when
-// the copy changed; DbError(FileError) when the rename failed (the database
-// as it was).
+// the copy changed or could not be renamed.
 void PutCompactedCopyInPlace(const QString& copy, const QString& database);
 
 } // namespace qm

@@ -13,9 +13,12 @@
 
 namespace qm {
 
+QString CopyRefusal(const QString& why) {
+    return QStringLiteral("the copy did not pass its check: %1").arg(why);
+}
+
 void RefuseCopy(const QString& why) {
-    throw CopyRefused(DbError::NotADatabase,
-                      QStringLiteral("the copy did not pass its check: %1").arg(why));
+    throw CopyRefused(DbError::NotADatabase, CopyRefusal(why));
 }
 
 namespace {

@@ -34,8 +34,11 @@ public:
     using DbError::DbError;
 };
 
-// Throws CopyRefused: the copy is not what was written, or not what its
-// source holds, for the reason `why` ("it changed while it was checked").
+// "the copy did not pass its check: <why>", the words of a copy refused for
+// the reason `why` ("it changed while it was checked").
+QString CopyRefusal(const QString& why);
+// Throws CopyRefused with CopyRefusal(why): the copy is not what was
+// written, or not what its source holds.
 [[noreturn]] void RefuseCopy(const QString& why);
 
 // The proof of a compacted copy before it takes the place of main.mdb, as

@@ -53,10 +53,6 @@ bool removeIfThere(const QString& path) {
     return !QFile::exists(path) || QFile::remove(path);
 }
 
-} // namespace
-
-namespace {
-
 // "<stem>-<date>-<time>.mdb" beside `path`, a number added while that name
 // is taken.
 QString asideName(const QString& path, const QString& stem) {
@@ -66,6 +62,41 @@ QString asideName(const QString& path, const QString& stem) {
     for (int n = 2; QFile::exists(aside); ++n)
         aside = folder.filePath(QStringLiteral("%1-%2-%3.mdb").arg(stem, stamp).arg(n));
     return aside;
+}
+
+// The kept copies in `folder`, the newest content first.
+QStringList keptCompactionCopies(const QString& folder) {
+    const QDir dir(folder);
+    QStringList kept;
+    const QStringList names = dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*.mdb"),
+                                             MissingDatabaseCopyStem() + QStringLiteral("-*.mdb")},
+                                            QDir::Files, QDir::Time);
+    for (const QString& name : names)
+        kept << dir.filePath(name);
+    return kept;
+}
+
+// The kept copies in `folder` and how to start with one, or empty.
+QString keptCopiesNote(const QString& folder) {
+    const QStringList kept = keptCompactionCopies(folder);
+    if (kept.isEmpty())
+        return {};
+    QStringList quoted;
+    for (const QString& path : kept)
+        quoted << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path));
+    if (kept.size() == 1)
+        return QStringLiteral("\r\nA copy of the database that an interrupted compaction kept lies "
+                              "beside it, as %1: it may hold work newer than the latest backup. "
+                              "To start with it, move main.mdb out of the program's folder and "
+                              "name the copy main.mdb; the program checks it as it checks "
+                              "main.mdb.")
+            .arg(quoted.first());
+    return QStringLiteral("\r\nCopies of the database that interrupted compactions kept lie "
+                          "beside it, the newest first, as %1: they may hold work newer than the "
+                          "latest backup. To start with one, move main.mdb out of the program's "
+                          "folder and name the copy main.mdb; the program checks it as it checks "
+                          "main.mdb.")
+        .arg(quoted.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -173,38 +204,11 @@ QStringList KeepCompactionCopiesForGood(const QString& folder) {
     return kept;
 }
 
-QStringList KeptCompactionCopies(const QString& folder) {
-    const QDir dir(folder);
-    QStringList kept;
-    // Named by the time they were kept: the newest last by name.
-    const QStringList names = dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*.mdb"),
-                                             MissingDatabaseCopyStem() + QStringLiteral("-*.mdb")},
-                                            QDir::Files, QDir::Time);
-    for (const QString& name : names)
-        kept << dir.filePath(name);
-    return kept;
-}
-
-QString KeptCopiesNote(const QString& folder) {
-    const QStringList kept = KeptCompactionCopies(folder);
+QString RestoreAdvice(const QString& folder, const QString& lead, const QString& how) {
+    const QString kept = keptCopiesNote(folder);
     if (kept.isEmpty())
-        return {};
-    QStringList quoted;
-    for (const QString& path : kept)
-        quoted << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path));
-    if (kept.size() == 1)
-        return QStringLiteral("\r\nA copy of the database that an interrupted compaction kept lies "
-                              "beside it, as %1: it may hold work newer than the latest backup. "
-                              "To start with it, move main.mdb out of the program's folder and "
-                              "name the copy main.mdb; the program checks it as it checks "
-                              "main.mdb.")
-            .arg(quoted.first());
-    return QStringLiteral("\r\nCopies of the database that interrupted compactions kept lie "
-                          "beside it, the newest first, as %1: they may hold work newer than the "
-                          "latest backup. To start with one, move main.mdb out of the program's "
-                          "folder and name the copy main.mdb; the program checks it as it checks "
-                          "main.mdb.")
-        .arg(quoted.join(QStringLiteral(", ")));
+        return lead + QStringLiteral("Restore the latest backup: ") + how;
+    return kept + QStringLiteral("\r\nOtherwise, restore the latest backup: ") + how;
 }
 
 void RemoveKeptCompactionCopies(const QString& folder, const QString& except) {

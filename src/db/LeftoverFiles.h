@@ -36,15 +36,13 @@ const QString& KeptCompactionCopyStem();
 // the school, so nothing removes it.
 const QString& MissingDatabaseCopyStem();
 
-// The copies of the database that interrupted compactions kept in `folder`
-// (under KeptCompactionCopyStem or MissingDatabaseCopyStem), newest first:
-// what may hold work newer than any backup.
-QStringList KeptCompactionCopies(const QString& folder);
-
-// Said of a database found damaged before the advice to restore a backup:
-// the kept copies beside it, by their paths, and how to start with one;
-// empty where there is none.
-QString KeptCopiesNote(const QString& folder);
+// What to do about a damaged database in `folder`: first the copies that
+// interrupted compactions kept there (under KeptCompactionCopyStem or
+// MissingDatabaseCopyStem), which may hold work newer than any backup, by
+// their paths, newest first, and how to start with one; then "Restore the
+// latest backup: <how>", after `lead` where no copy is kept, or on a line of
+// its own as "Otherwise, restore ..." where one is.
+QString RestoreAdvice(const QString& folder, const QString& lead, const QString& how);
 
 // Removes the copies kept aside under KeptCompactionCopyStem in `folder`, with
 // their journals, but for `except` (and its journals); logs the names it

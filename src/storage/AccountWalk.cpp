@@ -43,11 +43,10 @@ constexpr std::size_t kBatchesAhead = 32;
 // walk.
 struct WalkFile {
     WalkFile(const QString& path, const FileCipher& key, const WrittenPages* notes)
-        : cipher(key), written(notes), file(path), fd(file.fd()) {}
+        : cipher(key), written(notes), file(path) {}
     FileCipher cipher;
     const WrittenPages* written; // what the program has just written, or null
     ReadOnlyFile file;
-    int fd;
     std::atomic<bool> stopped{false};
 };
 
@@ -70,7 +69,7 @@ void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
             return;
         unsigned char* data = batch.data.data() + i * size_t(pageSize);
         const std::uint32_t number = batch.pages[i].page;
-        const qint64 got = ReadFully(file.fd, data, pageSize, qint64(number - 1) * pageSize);
+        const qint64 got = ReadFully(file.file.fd(), data, pageSize, qint64(number - 1) * pageSize);
         if (got < 0)
             batch.error = errno;
         if (got != pageSize) {
@@ -78,14 +77,10 @@ void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
             batch.state[i] = got < 0 ? Batch::Unread : Batch::Unproved;
             continue;
         }
-        // A file just written: each page only as it was last written there.
-        const bool proved = file.written ? file.written->matches(number, data, pageSize)
-                                         : file.cipher.proves(data, number);
-        if (!proved) {
+        if (!OpenAsWritten(file.cipher, file.written, data, number)) {
             batch.state[i] = Batch::Unproved;
             continue;
         }
-        file.cipher.openProvedInPlace(data, number);
         account.read(batch.pages[i], data, batch.readings[i]);
         batch.state[i] = Batch::Proved;
     }
@@ -197,7 +192,7 @@ private:
 void walk(PageAccount& account, const QString& path, const FileCipher& cipher, WorkerPool& workers,
           const WrittenPages* written) {
     auto file = std::make_shared<WalkFile>(path, cipher, written);
-    if (file->fd < 0)
+    if (!file->file.isOpen())
         ThrowUnreadable(path, file->file.error());
     const int pageSize = cipher.pageSize();
     Batches batches(workers, file, account);

@@ -126,15 +126,10 @@ public:
             std::memset(m_page, 0, size_t(m_pageSize));
             return SQLITE_IOERR_SHORT_READ;
         }
-        // Only what was last written there: a page of another file with the
-        // same key (the source's own, say) proves by its HMAC just as well.
-        const bool proved =
-            m_notes ? m_notes->matches(page, m_page, m_pageSize) : m_cipher.proves(m_page, page);
-        if (!proved) {
+        if (!OpenAsWritten(m_cipher, m_notes, m_page, page)) {
             m_failure.note(FileSystemFailure::copyPageWords(page));
             return SQLITE_IOERR_DATA;
         }
-        m_cipher.openProvedInPlace(m_page, page);
         return SQLITE_OK;
     }
 

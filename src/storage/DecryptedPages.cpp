@@ -10,22 +10,6 @@
 
 namespace qm {
 
-namespace {
-
-// Proves and decrypts `data` (page `number`, laid out as the file holds it)
-// in place; false, the page as it was, when it does not prove.
-bool openPage(const FileCipher& cipher, const WrittenPages* written, unsigned char* data,
-              std::uint32_t number) {
-    if (!written)
-        return cipher.openInPlace(data, number);
-    if (!written->matches(number, data, cipher.pageSize()))
-        return false;
-    cipher.openProvedInPlace(data, number);
-    return true;
-}
-
-} // namespace
-
 DecryptedPages::DecryptedPages(const QString& path, const FileCipher& cipher,
                                const WrittenPages* written)
     : m_path(path), m_file(path), m_cipher(cipher), m_written(written) {
@@ -39,7 +23,7 @@ DecryptedPages::DecryptedPages(const QString& path, const FileCipher& cipher,
     if (got < 0 || fileSize < 0)
         ThrowUnreadable(path, m_file.error());
     auto* first = reinterpret_cast<unsigned char*>(m_first.data());
-    if (got < pageSize || !openPage(cipher, written, first, 1))
+    if (got < pageSize || !OpenAsWritten(cipher, written, first, 1))
         ThrowNotADatabase(path);
     m_layout.pages = DatabasePages(first, fileSize, pageSize);
     if (m_layout.pages < 0)
@@ -61,7 +45,7 @@ const unsigned char* DecryptedPages::page(std::uint32_t number) {
         m_error = m_file.error();
     if (got != pageSize)
         return nullptr;
-    if (!openPage(m_cipher, m_written, data, number)) {
+    if (!OpenAsWritten(m_cipher, m_written, data, number)) {
         if (m_unproved == 0)
             m_unproved = number;
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/SystemErrors.h"
 
 #include <cerrno>
 
@@ -64,11 +65,11 @@ void ThrowUnreadable(const QString& path, int error) {
     case ELOOP:
     case ENAMETOOLONG:
         throw DbError(DbError::ReadRefused, QStringLiteral("\"%1\" could not be read: %2.")
-                                                .arg(path, AsClause(qt_error_string(error))));
+                                                .arg(path, AsClause(SystemReason(error))));
     default:
         throw DbError(DbError::ReadFailed,
                       QStringLiteral("\"%1\" could not be read from the disk: %2.")
-                          .arg(path, AsClause(qt_error_string(error))));
+                          .arg(path, AsClause(SystemReason(error))));
     }
 }
 

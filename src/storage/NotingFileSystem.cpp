@@ -179,8 +179,11 @@ bool readBack(NotingFileSystem::Impl& noting, std::uint32_t page, const unsigned
 int notedRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
     NotingFileSystem::Impl& noting = *notingOf(file);
     const int rc = passRead(file, buffer, amount, offset);
-    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) {
+        // The copy's own failure, not the source's the engine would name.
+        noting.failure.note(QStringLiteral("the copy could not be read back"));
         return rc;
+    }
     const int size = noting.pageSize;
     const auto* out = static_cast<const unsigned char*>(buffer);
     const sqlite3_int64 end = offset + amount;

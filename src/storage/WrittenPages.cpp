@@ -1,5 +1,7 @@
 #include "storage/WrittenPages.h"
 
+#include "storage/FileCipher.h"
+
 #include <cstring>
 #include <immintrin.h>
 
@@ -74,6 +76,16 @@ bool WrittenPages::noted(std::uint32_t page) const {
 
 bool WrittenPages::matches(std::uint32_t page, const unsigned char* data, int size) const {
     return noted(page) && checkOf(data, size) == m_checks[page - 1];
+}
+
+bool OpenAsWritten(const FileCipher& cipher, const WrittenPages* written, unsigned char* data,
+                   std::uint32_t page) {
+    if (!written)
+        return cipher.openInPlace(data, page);
+    if (!written->matches(page, data, cipher.pageSize()))
+        return false;
+    cipher.openProvedInPlace(data, page);
+    return true;
 }
 
 } // namespace qm

@@ -7,6 +7,8 @@
 
 namespace qm {
 
+class FileCipher;
+
 // What each page of a file was written as: the CRC-32C of each quarter of
 // its bytes (on the processor's own instruction where it has one).  A page
 // read back that matches is the page last written there, byte for byte,
@@ -35,5 +37,13 @@ private:
     std::vector<Check> m_checks; // by page number - 1
     std::vector<bool> m_noted;
 };
+
+// Proves `data` (page `page` laid out as the file holds it) and decrypts it
+// where it lies, as FileCipher::openInPlace does, but by what `written` last
+// noted there where it is given (a file the program has just written, on
+// which a page of another file of the same key would prove by its HMAC just
+// as well); false, the page left as it was, when it does not prove.
+bool OpenAsWritten(const FileCipher& cipher, const WrittenPages* written, unsigned char* data,
+                   std::uint32_t page);
 
 } // namespace qm
