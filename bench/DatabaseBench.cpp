@@ -26,6 +26,7 @@
 #include "db/Compaction.h"
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "db/LeftoverFiles.h"
 #include "db/RowSet.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"

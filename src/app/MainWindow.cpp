@@ -216,7 +216,7 @@ void MainWindow::compactAndRepair() {
             // on without a word would hide the damage until a query fails.
             Messages::show(report.damage->message() +
                            QStringLiteral("\r\nThe database was not compacted.") +
-                           RestoreAdvice(ProgramFolder::path(), QStringLiteral(" "),
+                           RestoreAdvice(ProgramFolder::databaseFile(), QStringLiteral(" "),
                                          QStringLiteral("Restore Database in the Tools menu.")));
             return;
         }

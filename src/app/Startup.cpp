@@ -14,6 +14,7 @@
 #include "db/Compaction.h"
 #include "db/CopyInPlace.h"
 #include "db/Database.h"
+#include "db/DatabaseLink.h"
 #include "db/FreshDatabase.h"
 #include "db/JudgedFile.h"
 #include "db/LeftoverFiles.h"
@@ -149,9 +150,9 @@ QString LoadDatabase(const StartupDisplay& display) {
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("Start-up failed."), error);
         CloseDatabase();
-        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
+        if (error.isDamage())
             return error.message() +
-                   RestoreAdvice(ProgramFolder::path(), QStringLiteral("\r\n"),
+                   RestoreAdvice(ProgramFolder::databaseFile(), QStringLiteral("\r\n"),
                                  QStringLiteral("move main.mdb out of the program's folder "
                                                 "(\"%1\") and start the program again; it then "
                                                 "offers to restore a backup.")
@@ -183,7 +184,11 @@ const QString& NotEnoughMemoryToStart() {
 }
 
 QString PrepareDatabaseFiles() {
-    const QString database = ProgramFolder::database();
+    // A main.mdb that links to a file elsewhere is worked on where that file
+    // is; a link that leads nowhere is no missing database to replace.
+    RequireDatabaseLinkLeadsToAFile(ProgramFolder::database());
+    const QString database = ProgramFolder::databaseFile();
+    const QString folder = ProgramFolder::databaseFolder();
     const ForeignJournal journal = SetAsideForeignJournals(database, DatabaseKey());
     if (!journal.keptAs.isEmpty()) {
         QStringList kept;
@@ -194,14 +199,16 @@ QString PrepareDatabaseFiles() {
                                       "goes on with main.mdb as it is.")
                            .arg(journal.problem, kept.join(QStringLiteral(", "))));
     }
+    // A start stopped right after it linked main.mdb aside left a second name
+    // of main.mdb itself, not a copy.
+    RemoveOtherNamesOf(database);
     const CompactionCopyOutcome copy =
         SettleCompactionCopy(database, ProgramFolder::compactionTarget(), DatabaseKey());
     // A new database is about to take the place of a missing main.mdb: what
     // interrupted compactions kept beside the old one may be all that is left
     // of the school.
-    const QStringList keptBefore = QFile::exists(database)
-                                       ? QStringList()
-                                       : KeepCompactionCopiesForGood(ProgramFolder::path());
+    const QStringList keptBefore =
+        QFile::exists(database) ? QStringList() : KeepCompactionCopiesForGood(folder);
     if (copy.kind == CompactionCopyOutcome::Kind::KeptAside && !copy.databaseMissing) {
         Messages::show(QStringLiteral("A copy of the database (ComTemp.mdb) left by an interrupted "
                                       "compaction was kept as \"%1\"; the program goes on with "
@@ -217,8 +224,12 @@ QString PrepareDatabaseFiles() {
         QStringList restoreCopies;
         for (const char* name : kRestoreCopies)
             restoreCopies << QLatin1String(name);
-        const QStringList left =
+        QStringList left =
             RemoveCrashLeftovers(ProgramFolder::path(), restoreCopies, ProgramFileNames());
+        // Beside a file main.mdb links to, only what the program writes there.
+        if (QDir(folder) != QDir(ProgramFolder::path()))
+            left += RemoveCrashLeftovers(
+                folder, restoreCopies, restoreCopies + QStringList{QStringLiteral("ComTemp.mdb")});
         if (!left.isEmpty())
             Log::write(QStringLiteral("Start-up could not remove leftover files from the program "
                                       "folder: %1")
@@ -302,7 +313,7 @@ FirstPage JudgeAtStart(const QString& file, const FirstPage& proved) {
 void GoOnUncompacted(const DbError& failure, const CompactionSpace& space, const FirstPage& first,
                      FirstPage* proved) {
     LogFailure(QStringLiteral("Start-up did not compact the database."), failure);
-    const FirstPage judged = JudgeAtStart(ProgramFolder::database(), first);
+    const FirstPage judged = JudgeAtStart(ProgramFolder::databaseFile(), first);
     if (proved)
         *proved = judged;
     if (failure.code() == SQLITE_FULL) {
@@ -319,7 +330,7 @@ void GoOnUncompacted(const DbError& failure, const CompactionSpace& space, const
 
 bool CompactAtStartup(const std::function<void(int)>& progress, const QString& keptNow,
                       FirstPage* proved) {
-    const QString database = ProgramFolder::database();
+    const QString database = ProgramFolder::databaseFile();
     if (!QFile::exists(database))
         throw DbError(DbError::FileError, QStringLiteral("File not found: \"%1\".").arg(database));
     makeWritable(database);
@@ -352,7 +363,7 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
         copied = CompactDatabase(database, copy, DatabaseKey(), first, progress);
     } catch (const CompactionFailed& error) {
         // Damage that main.mdb's own account found: it is not started on.
-        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
+        if (error.isDamage())
             throw;
         GoOnUncompacted(error, space, first, proved);
         return false;
@@ -368,7 +379,7 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
         } catch (const DbError& error) {
             LogFailure(QStringLiteral("The compacted copy was refused."), error);
             RemoveCompactedCopy(copy);
-            throw CouldNotCompact(DbError::NotADatabase,
+            throw CouldNotCompact(DbError::CopyRefused,
                                   QStringLiteral("its copy did not pass the start's check"));
         }
         PutCompactedCopyInPlace(copy, database);
@@ -382,7 +393,7 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
         *proved = copied;
     // main.mdb is a checked copy now: a copy kept by an earlier start holds
     // nothing it lacks.  The one this start kept and named stays until then.
-    RemoveKeptCompactionCopies(ProgramFolder::path(), keptNow);
+    RemoveKeptCompactionCopies(ProgramFolder::databaseFolder(), keptNow);
     return true;
 }
 
@@ -437,7 +448,7 @@ void ForgetDatabaseBeforeRestore() {
 }
 
 bool PutBackDatabaseBeforeRestore() {
-    const QString database = ProgramFolder::database();
+    const QString database = ProgramFolder::databaseFile();
     try {
         QString kept;
         if (QFile::exists(database))

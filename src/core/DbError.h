@@ -24,7 +24,8 @@ public:
         Damaged = 10010,           // a part of the file the database uses does not read back whole
         Unfit = 10011,             // holds more than the program ever writes (texts, sessions)
         ReadFailed = 10012,        // the disk failed a read of a file (the file is named)
-        ReadRefused = 10013        // a file may not be read by this user, or is no file
+        ReadRefused = 10013,       // a file may not be read by this user, or is no file
+        CopyRefused = 10014 // a compacted copy is not what was written or what its source holds
     };
 
     DbError(int code, const QString& message, const QString& statement = {})
@@ -32,6 +33,12 @@ public:
           m_statement(statement) {}
 
     int code() const { return m_code; }
+    // The file the error is about may not be run on: a part of it the
+    // database uses does not read back whole, or it holds more than the
+    // program ever writes.  Only an account of that file's own pages says so;
+    // a copy's failure never does (CopyRefused).
+    bool isDamage() const { return isDamage(m_code); }
+    static bool isDamage(int code) { return code == Damaged || code == Unfit; }
     const QString& message() const { return m_message; }
     // Empty when the failure was no statement's.
     const QString& statement() const { return m_statement; }

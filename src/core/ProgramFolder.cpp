@@ -1,6 +1,9 @@
 #include "core/ProgramFolder.h"
 
+#include "core/LinkedFile.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -27,6 +30,18 @@ void ProgramFolder::setPath(const QString& folder) {
 
 QString ProgramFolder::file(const QString& name) {
     return QDir(path()).filePath(name);
+}
+
+QString ProgramFolder::databaseFile() {
+    return FollowLinks(database()).file;
+}
+
+QString ProgramFolder::databaseFolder() {
+    return QFileInfo(databaseFile()).absolutePath();
+}
+
+QString ProgramFolder::compactionTarget() {
+    return QDir(databaseFolder()).filePath(QStringLiteral("ComTemp.mdb"));
 }
 
 QString DatabaseKey() {

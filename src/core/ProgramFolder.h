@@ -13,7 +13,14 @@ public:
     static void setPath(const QString& folder);
     static QString file(const QString& name);
     static QString database() { return file(QStringLiteral("main.mdb")); }
-    static QString compactionTarget() { return file(QStringLiteral("ComTemp.mdb")); }
+    // The file main.mdb leads to: main.mdb, or where it is a symbolic link,
+    // the file the link names.  The program works on that file where it is,
+    // so that the link stays a link.
+    static QString databaseFile();
+    // The folder of databaseFile(): a compaction's copy and the copies kept
+    // aside lie beside the file they are copies of.
+    static QString databaseFolder();
+    static QString compactionTarget();
 };
 
 // The key on main.mdb.  A setting (database/key) whose default is the key the

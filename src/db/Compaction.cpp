@@ -431,7 +431,7 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
             // The account took the source before the engine read a page of
             // it: what the engine then finds amiss is not the database's
             // damage.  Its words name the source, so they are left to the log.
-            if (error.code() == DbError::Damaged || error.code() == DbError::Unfit) {
+            if (error.isDamage()) {
                 Log::write(QStringLiteral("The encrypted engine's export stopped: %1")
                                .arg(error.message()));
                 throw CouldNotCompact(SQLITE_CORRUPT,
@@ -482,7 +482,7 @@ Why whyItFailed() {
         break;
     case CaughtFailure::Kind::Database:
         // The export would meet the same damaged page; the message says it whole.
-        why.told = why.code == DbError::Damaged || why.code == DbError::Unfit;
+        why.told = DbError::isDamage(why.code);
         why.final = why.told || why.code == SQLITE_FULL;
         if (!caught.statement.isEmpty())
             Log::write(QStringLiteral("The statement that failed: %1").arg(caught.statement));
@@ -609,7 +609,7 @@ FirstPage compactOrForget(const QString& source, const QString& target, const QS
     try {
         return compact(source, target, key, proved, progress);
     } catch (const DbError& error) {
-        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
+        if (error.isDamage())
             ForgetContentChecked(source);
         throw;
     }
@@ -654,21 +654,6 @@ CompactionFault SetCompactionFault(CompactionFault fault) {
 
 CopyPageFault SetCopyPageFault(CopyPageFault fault) {
     return std::exchange(pageFaultHook(), std::move(fault));
-}
-
-bool IsCompleteDatabase(const QString& path, const QString& key) {
-    if (!QFile::exists(path))
-        return false;
-    try {
-        Connection connection;
-        connection.open(path, key);
-        if (connection.scalar(QStringLiteral("PRAGMA integrity_check")).toString() !=
-            QLatin1String("ok"))
-            return false;
-        return connection.tableExists(QStringLiteral("basic"));
-    } catch (const DbError&) {
-        return false;
-    }
 }
 
 FreeSpaceProbe SetFreeSpaceProbe(FreeSpaceProbe probe) {

@@ -98,10 +98,6 @@ CompactionFault SetCompactionFault(CompactionFault fault);
 using CopyPageFault = std::function<void(std::uint32_t page, unsigned char* data, int size)>;
 CopyPageFault SetCopyPageFault(CopyPageFault fault);
 
-// True when the file opens with the key, passes the engine's integrity check
-// and holds the settings table.
-bool IsCompleteDatabase(const QString& path, const QString& key);
-
 // The free bytes on the disk that holds `folder`, or -1 when unknown.
 using FreeSpaceProbe = std::function<qint64(const QString& folder)>;
 // Replaces how free space is found (tests); an empty probe restores the

@@ -7,57 +7,100 @@
 #include "db/LeftoverFiles.h"
 #include "storage/StoredContent.h"
 
+#include <QDir>
 #include <QFile>
+#include <fcntl.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 namespace qm {
+
+namespace {
+
+// Removes the name under which the database as it was is kept.  Its blocks,
+// a whole database's, are freed by the last close of the file, which a
+// thread of its own makes: the start does not wait for the disk to free them.
+void forgetKept(const QString& kept) {
+    const int fd = ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (!QFile::remove(kept)) {
+        Log::write(QStringLiteral("\"%1\", the database as it was before it was compacted, could "
+                                  "not be removed; a later start removes it.")
+                       .arg(kept));
+    }
+    if (fd < 0)
+        return;
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd); // no thread to spare: freed now
+    }
+}
+
+// The database as it was could not take its name back: the start must not go
+// on as if it were compacted, and the school is told where the file is.
+[[noreturn]] void throwNotPutBack(const QString& kept, const DbError& why) {
+    Log::write(why.message());
+    throw DbError(DbError::FileError,
+                  QStringLiteral("The compacted copy of the database could not take the place of "
+                                 "main.mdb, and main.mdb as it was could not be put back: it is "
+                                 "kept as \"%1\".\r\nMove main.mdb, if there is one, out of the "
+                                 "program's folder, name the kept file main.mdb and start the "
+                                 "program again.")
+                      .arg(QDir::toNativeSeparators(kept)));
+}
+
+} // namespace
 
 void RequireCopyAsProved(const QString& copy) {
     if (IsContentChecked(copy))
         return;
     RemoveCompactedCopy(copy);
-    throw CouldNotCompact(DbError::NotADatabase, CopyRefusal(QStringLiteral("it changed after its "
-                                                                            "check")));
+    throw CouldNotCompact(DbError::CopyRefused,
+                          CopyRefusal(QStringLiteral("it changed after its check")));
 }
 
 void PutCompactedCopyInPlace(const QString& copy, const QString& database) {
     RequireCopyAsProved(copy);
-    QString kept;
+    KeptAside kept;
     try {
-        kept = LinkDatabaseAside(database, KeptCompactionCopyStem());
+        kept = KeepDatabaseAside(database, KeptCompactionCopyStem());
     } catch (const DbError& error) {
-        // Only a guard against what should not happen: the compaction goes on.
-        Log::write(QStringLiteral("The database was not kept aside while its compacted copy took "
-                                  "its place: %1")
-                       .arg(error.message()));
+        Log::write(error.message());
+        RemoveCompactedCopy(copy);
+        throw CouldNotCompact(DbError::FileError,
+                              QStringLiteral("main.mdb could not be kept aside while its copy "
+                                             "took its place"));
     }
-    const auto forgetKept = [&] {
-        if (!kept.isEmpty() && !QFile::remove(kept))
-            Log::write(QStringLiteral("\"%1\", the database as it was before it was compacted, "
-                                      "could not be removed; a later start removes it.")
-                           .arg(kept));
+    // Where main.mdb was renamed aside, its name is free until the copy
+    // takes it: a start stopped meanwhile finds the checked copy and no
+    // main.mdb, and the copy becomes main.mdb.
+    const auto putBack = [&] {
+        try {
+            replaceFile(kept.path, database);
+        } catch (const DbError& error) {
+            throwNotPutBack(kept.path, error);
+        }
     };
     try {
         replaceFile(copy, database);
     } catch (const DbError& error) {
-        // A rename fails whole: main.mdb is as it was.
+        // A rename fails whole: main.mdb is as it was, or back in its name.
         Log::write(error.message());
-        forgetKept();
+        if (kept.moved)
+            putBack();
+        else
+            forgetKept(kept.path);
         RemoveCompactedCopy(copy);
         throw CouldNotCompact(DbError::FileError,
                               QStringLiteral("its checked copy could not take the place of "
                                              "main.mdb"));
     }
     if (IsContentChecked(database)) {
-        forgetKept();
+        forgetKept(kept.path);
         return;
     }
-    if (kept.isEmpty()) {
-        Log::write(QStringLiteral("The compacted copy changed as it took the place of \"%1\", and "
-                                  "the database as it was could not be put back.")
-                       .arg(database));
-        return;
-    }
-    replaceFile(kept, database);
+    putBack();
     throw CouldNotCompact(DbError::FileError,
                           QStringLiteral("its copy changed as it took the place of main.mdb"));
 }

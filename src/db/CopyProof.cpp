@@ -18,7 +18,7 @@ QString CopyRefusal(const QString& why) {
 }
 
 void RefuseCopy(const QString& why) {
-    throw CopyRefused(DbError::NotADatabase, CopyRefusal(why));
+    throw CopyRefused(DbError::CopyRefused, CopyRefusal(why));
 }
 
 namespace {

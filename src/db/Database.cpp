@@ -99,7 +99,7 @@ void CloseDatabase() {
 CompactionReport CompactAndRepair() {
     PauseDashboard pause;
     CloseDatabase();
-    const QString database = ProgramFolder::database();
+    const QString database = ProgramFolder::databaseFile();
     const QString target = ProgramFolder::compactionTarget();
     const QString key = DatabaseKey();
     if (!QFile::exists(database)) {
@@ -120,7 +120,7 @@ CompactionReport CompactAndRepair() {
         LogFailure(QStringLiteral("The database was not compacted."), error);
         // Damage main.mdb's own account found is the caller's to tell; any
         // other failure is the compaction's and leaves the database as it was.
-        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
+        if (error.isDamage())
             report.damage = error;
         else
             report.failure = error;

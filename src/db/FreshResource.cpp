@@ -1,6 +1,7 @@
 #include "core/DbError.h"
 #include "core/FileReplace.h"
 #include "core/ProgramFolder.h"
+#include "db/DatabaseLink.h"
 #include "db/FreshDatabase.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@ bool InstallFreshDatabaseIfMissing() {
     const QString database = ProgramFolder::database();
     if (QFile::exists(database))
         return false;
+    RequireDatabaseLinkLeadsToAFile(database);
     initFreshResource();
     QFile fresh(QStringLiteral(":/fresh/main.mdb"));
     if (!fresh.open(QIODevice::ReadOnly))

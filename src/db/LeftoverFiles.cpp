@@ -2,9 +2,10 @@
 
 #include "core/DbError.h"
 #include "core/FileReplace.h"
+#include "core/FileStamp.h"
 #include "core/Log.h"
 #include "core/SystemErrors.h"
-#include "db/Compaction.h"
+#include "db/Connection.h"
 #include "storage/FirstPage.h"
 #include "storage/ForeignJournal.h"
 
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <optional>
 #include <unistd.h>
 
 namespace qm {
@@ -64,21 +66,31 @@ QString asideName(const QString& path, const QString& stem) {
     return aside;
 }
 
-// The kept copies in `folder`, the newest content first.
-QStringList keptCompactionCopies(const QString& folder) {
-    const QDir dir(folder);
+// Whether `path` is another name of the file `database` (a start stopped
+// right after it kept main.mdb aside by a link leaves one): no copy of it.
+bool isNameOf(const QString& path, const std::optional<FileStamp>& database) {
+    const std::optional<FileStamp> file = StampOf(path);
+    return file && database && file->device == database->device && file->inode == database->inode;
+}
+
+// The kept copies beside `database`, the newest content first.
+QStringList keptCompactionCopies(const QString& database) {
+    const QDir dir = QFileInfo(database).absoluteDir();
+    const std::optional<FileStamp> itself = StampOf(database);
     QStringList kept;
     const QStringList names = dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*.mdb"),
                                              MissingDatabaseCopyStem() + QStringLiteral("-*.mdb")},
                                             QDir::Files, QDir::Time);
-    for (const QString& name : names)
-        kept << dir.filePath(name);
+    for (const QString& name : names) {
+        if (!isNameOf(dir.filePath(name), itself))
+            kept << dir.filePath(name);
+    }
     return kept;
 }
 
-// The kept copies in `folder` and how to start with one, or empty.
-QString keptCopiesNote(const QString& folder) {
-    const QStringList kept = keptCompactionCopies(folder);
+// The kept copies beside `database` and how to start with one, or empty.
+QString keptCopiesNote(const QString& database) {
+    const QStringList kept = keptCompactionCopies(database);
     if (kept.isEmpty())
         return {};
     QStringList quoted;
@@ -101,13 +113,31 @@ QString keptCopiesNote(const QString& folder) {
 
 } // namespace
 
-QString LinkDatabaseAside(const QString& path, const QString& stem) {
-    const QString aside = asideName(path, stem);
-    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
-        throw DbError(DbError::FileError,
-                      QStringLiteral("\"%1\" could not be linked as \"%2\": %3.")
-                          .arg(path, aside, SystemReason(errno)));
-    return aside;
+bool IsCompleteDatabase(const QString& path, const QString& key) {
+    if (!QFile::exists(path))
+        return false;
+    try {
+        Connection connection;
+        connection.open(path, key);
+        if (connection.scalar(QStringLiteral("PRAGMA integrity_check")).toString() !=
+            QLatin1String("ok"))
+            return false;
+        return connection.tableExists(QStringLiteral("basic"));
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+KeptAside KeepDatabaseAside(const QString& path, const QString& stem) {
+    KeptAside kept{asideName(path, stem), false};
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(kept.path).constData()) == 0)
+        return kept;
+    // A stick formatted for other systems links no file; a rename keeps it as well.
+    Log::write(QStringLiteral("\"%1\" could not be linked as \"%2\" (%3); it is renamed instead.")
+                   .arg(path, kept.path, SystemReason(errno)));
+    replaceFile(path, kept.path);
+    kept.moved = true;
+    return kept;
 }
 
 QString SetDatabaseAside(const QString& path, const QString& stem) {
@@ -204,8 +234,8 @@ QStringList KeepCompactionCopiesForGood(const QString& folder) {
     return kept;
 }
 
-QString RestoreAdvice(const QString& folder, const QString& lead, const QString& how) {
-    const QString kept = keptCopiesNote(folder);
+QString RestoreAdvice(const QString& database, const QString& lead, const QString& how) {
+    const QString kept = keptCopiesNote(database);
     if (kept.isEmpty())
         return lead + QStringLiteral("Restore the latest backup: ") + how;
     return kept + QStringLiteral("\r\nOtherwise, restore the latest backup: ") + how;
@@ -227,6 +257,23 @@ void RemoveKeptCompactionCopies(const QString& folder, const QString& except) {
         Log::write(QStringLiteral("Copies kept from interrupted compactions could not be "
                                   "removed: %1")
                        .arg(failed.join(QStringLiteral(", "))));
+}
+
+void RemoveOtherNamesOf(const QString& database) {
+    const QDir dir = QFileInfo(database).absoluteDir();
+    const std::optional<FileStamp> itself = StampOf(database);
+    if (!itself)
+        return;
+    const QStringList names = dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*.mdb"),
+                                             MissingDatabaseCopyStem() + QStringLiteral("-*.mdb")},
+                                            QDir::Files);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        if (isNameOf(path, itself) && !QFile::remove(path))
+            Log::write(QStringLiteral("\"%1\", a second name of the database, could not be "
+                                      "removed.")
+                           .arg(path));
+    }
 }
 
 bool IsTemporaryFileOf(const QString& fileName, const QStringList& ownNames) {

@@ -18,6 +18,10 @@ struct CompactionCopyOutcome {
     bool databaseMissing = false; // main.mdb was not there
 };
 
+// True when the file opens with the key, passes the engine's integrity check
+// and holds the settings table.
+bool IsCompleteDatabase(const QString& path, const QString& key);
+
 // Settles a `compacted` copy beside `database` (both closed) so that nothing
 // that may hold the school's data is deleted unchecked.  Afterwards the copy
 // no longer exists under its name.  A copy kept aside beside main.mdb goes
@@ -36,13 +40,14 @@ const QString& KeptCompactionCopyStem();
 // the school, so nothing removes it.
 const QString& MissingDatabaseCopyStem();
 
-// What to do about a damaged database in `folder`: first the copies that
-// interrupted compactions kept there (under KeptCompactionCopyStem or
-// MissingDatabaseCopyStem), which may hold work newer than any backup, by
-// their paths, newest first, and how to start with one; then "Restore the
-// latest backup: <how>", after `lead` where no copy is kept, or on a line of
-// its own as "Otherwise, restore ..." where one is.
-QString RestoreAdvice(const QString& folder, const QString& lead, const QString& how);
+// What to do about a damaged `database`: first the copies that interrupted
+// compactions kept beside it (under KeptCompactionCopyStem or
+// MissingDatabaseCopyStem; a second name of the database itself is none),
+// which may hold work newer than any backup, by their paths, newest first,
+// and how to start with one; then "Restore the latest backup: <how>", after
+// `lead` where no copy is kept, or on a line of its own as "Otherwise,
+// restore ..." where one is.
+QString RestoreAdvice(const QString& database, const QString& lead, const QString& how);
 
 // Removes the copies kept aside under KeptCompactionCopyStem in `folder`, with
 // their journals, but for `except` (and its journals); logs the names it
@@ -55,11 +60,17 @@ void RemoveKeptCompactionCopies(const QString& folder, const QString& except = {
 // DbError when one cannot be renamed.
 QStringList KeepCompactionCopiesForGood(const QString& folder);
 
-// Gives a file (not its journals) a second name, "<stem>-<date>-<time>.mdb"
-// in its folder (a number added while that name is taken), and returns it:
-// the file as it now is, kept whatever becomes of its first name.  Throws
-// DbError(FileError) when the system cannot link it.
-QString LinkDatabaseAside(const QString& path, const QString& stem);
+// A file kept under a second name, "<stem>-<date>-<time>.mdb" in its folder
+// (a number added while that name is taken).
+struct KeptAside {
+    QString path;
+    // Renamed there: its first name is free (the file system links no file).
+    bool moved = false;
+};
+// Keeps a file (not its journals) as it now is under a second name, whatever
+// becomes of its first: a hard link, or where the file system refuses one, a
+// rename.  Throws DbError(FileError) when neither can be had.
+KeptAside KeepDatabaseAside(const QString& path, const QString& stem);
 
 // Renames a file, with any journal beside it, to "<stem>-<date>-<time>.mdb"
 // in its folder (a number is added while that name is taken) and returns the
@@ -79,6 +90,12 @@ struct ForeignJournal {
 // A database whose first page is not proved is left alone: opening it says
 // why.  Throws DbError when a journal cannot be moved.
 ForeignJournal SetAsideForeignJournals(const QString& database, const QString& key);
+
+// Removes the names under the stems of kept copies beside `database` that
+// are names of the database itself (a start stopped right after it linked
+// main.mdb aside leaves one): they keep nothing main.mdb does not hold, and
+// would follow its every write.
+void RemoveOtherNamesOf(const QString& database);
 
 // True for a temporary file the program makes beside one of `ownNames`: the
 // name, a dot and six letters or digits.

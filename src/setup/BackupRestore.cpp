@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/JudgedFile.h"
+#include "db/LeftoverFiles.h"
 #include "setup/DatabaseJudge.h"
 #include "setup/Huffman.h"
 
@@ -221,7 +222,8 @@ void keepDatabaseBeforeRestore(const QString& database, const QString& before) {
 void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QString& tempName) {
     if (!QFile::exists(backupFile))
         throw RestoreFailure{QStringLiteral("The backup file does not exist.")};
-    const QString temp = ProgramFolder::file(tempName);
+    // Decoded beside the file main.mdb is (or links to), which it replaces by a rename.
+    const QString temp = QDir(ProgramFolder::databaseFolder()).filePath(tempName);
     try {
         // A journal left beside the decoded copy would be played back into it.
         removeJournalsOf(temp);
@@ -237,7 +239,7 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QStr
         throw RestoreFailure{files.isEmpty() ? error.message() : files};
     }
 
-    const QString database = ProgramFolder::database();
+    const QString database = ProgramFolder::databaseFile();
     try {
         const QString problem = RestoredDatabaseProblem(temp, DatabaseKey());
         if (!problem.isEmpty())
@@ -259,6 +261,38 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QStr
         removeIfPresent(temp);
         throw RestoreFailure{notEnoughMemory(QStringLiteral("check the restored database"))};
     }
+}
+
+// Copies interrupted compactions kept beside main.mdb held work the restored
+// file lacks: no start may take them for copies of it and remove them.
+// Returns their new paths; one that cannot be moved is logged and stays.
+QStringList keepCompactionCopiesForGood() {
+    try {
+        return KeepCompactionCopiesForGood(ProgramFolder::databaseFolder());
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("A copy kept by an interrupted compaction could not be set "
+                                  "aside for good after a restore."),
+                   error);
+        return {};
+    }
+}
+
+void tellCopiesKeptForGood(const QStringList& kept) {
+    if (kept.isEmpty())
+        return;
+    QStringList quoted;
+    for (const QString& path : kept)
+        quoted << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path));
+    Messages::show(
+        kept.size() == 1
+            ? QStringLiteral("A copy of the database that an interrupted compaction kept lies "
+                             "beside it, now as %1: it may hold work newer than the backup just "
+                             "restored. The program never removes it.")
+                  .arg(quoted.first())
+            : QStringLiteral("Copies of the database that interrupted compactions kept lie beside "
+                             "it, now as %1: they may hold work newer than the backup just "
+                             "restored. The program never removes them.")
+                  .arg(quoted.join(QStringLiteral(", "))));
 }
 
 // Opens main.mdb again; running out of memory fails it as the engine's own
@@ -356,7 +390,8 @@ RestoreFault SetRestoreFault(RestoreFault fault) {
 }
 
 QString DatabaseBeforeRestore() {
-    return ProgramFolder::file(QStringLiteral("main_before_restore.mdb"));
+    return QDir(ProgramFolder::databaseFolder())
+        .filePath(QStringLiteral("main_before_restore.mdb"));
 }
 
 QString StartedAfterRestoreMarker() {
@@ -367,8 +402,10 @@ bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString
     PauseDashboard pause;
     CloseDatabase();
     QString failure;
+    QStringList keptForGood;
     try {
         replaceWithDecoded(coder, backupFile, tempName);
+        keptForGood = keepCompactionCopiesForGood();
     } catch (const RestoreFailure& error) {
         failure = error.reason;
     }
@@ -380,7 +417,8 @@ bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString
             // The restored file passed its checks yet does not open: go back.
             failure = reopenFailed(error);
             try {
-                writeFileAtomically(ProgramFolder::database(), readFile(DatabaseBeforeRestore()));
+                writeFileAtomically(ProgramFolder::databaseFile(),
+                                    readFile(DatabaseBeforeRestore()));
                 reopenDatabase();
             } catch (const DbError& again) {
                 failure += QStringLiteral("\r\n") + reopenFailed(again);
@@ -399,6 +437,7 @@ bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString
         showFailure(failure);
         return false;
     }
+    tellCopiesKeptForGood(keptForGood);
     return true;
 }
 

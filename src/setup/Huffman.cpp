@@ -209,7 +209,7 @@ void clsHuffman::DecodeToFile(const QString& SourceFile, const QString& DestFile
 
 void clsHuffman::DecodeFile(const QString& SourceFile, const QString& DestFile) {
     DecodeToFile(SourceFile, DestFile);
-    const QString database = ProgramFolder::database();
+    const QString database = ProgramFolder::databaseFile();
     try {
         // A journal left beside the database would be played back into the
         // restored file on the next open.

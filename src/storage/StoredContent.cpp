@@ -54,7 +54,7 @@ QString StoredContentProblem(const QString& path, const FileCipher& cipher) {
         }
     } catch (const DbError& error) {
         // Not taken as checked again by any stamp, one it had before included.
-        if (error.code() == DbError::Damaged || error.code() == DbError::Unfit)
+        if (error.isDamage())
             ForgetContentChecked(path);
         throw;
     }

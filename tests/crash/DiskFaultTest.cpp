@@ -508,6 +508,90 @@ TEST(CopyRenameFaults, ACopyChangedAsItIsRenamedLeavesMainAsItWas) {
     }
 }
 
+// A file system that links no file (a stick formatted for other systems):
+// main.mdb is renamed aside while its copy takes its place, and is never
+// lost.  A copy that changes or fails as it is renamed leaves main.mdb as it
+// was, put back; where it cannot be put back either, the start ends and says
+// where main.mdb is kept, and never goes on as compacted.
+TEST(CopyRenameFaults, WithoutHardLinksMainIsRenamedAsideAndNeverLost) {
+    enum class Fault { None, CopyChanged, CopyNotRenamed, NotPutBack };
+    struct Case {
+        const char* name;
+        Fault fault;
+        const char* told; // empty for none; %1 where main.mdb is kept
+    };
+    const Case cases[] = {
+        {"nothing goes wrong", Fault::None, ""},
+        {"the copy changed as it takes main.mdb's place", Fault::CopyChanged,
+         "The database could not be compacted: its copy changed as it took the place of main.mdb."
+         "\r\nThe program starts with the database as it was."},
+        {"the copy's rename failed", Fault::CopyNotRenamed,
+         "The database could not be compacted: its checked copy could not take the place of "
+         "main.mdb.\r\nThe program starts with the database as it was."},
+        {"the copy changed and main.mdb could not be put back", Fault::NotPutBack,
+         "The compacted copy of the database could not take the place of main.mdb, and main.mdb "
+         "as it was could not be put back: it is kept as \"%1\".\r\nMove main.mdb, if there is "
+         "one, out of the program's folder, name the kept file main.mdb and start the program "
+         "again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempProgramFolder folder;
+        schoolToCompact();
+        const QString database = ProgramFolder::database();
+        const QByteArray before = readFile(database);
+        const ino_t inode = inodeOf(database);
+        QString keptAs;
+        crash::refuseLinks(EPERM);
+        crash::watchRenames([&](const char* from, const char* to) {
+            if (endsWith(from, "/main.mdb"))
+                keptAs = QFile::decodeName(to);
+            if ((c.fault == Fault::CopyChanged || c.fault == Fault::NotPutBack) &&
+                endsWith(from, "/ComTemp.mdb") && endsWith(to, "/main.mdb")) {
+                QFile file(QFile::decodeName(from));
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                file.resize(file.size() - Connection::kPageSize);
+            }
+        });
+        crash::failRenames([&](const char* from, const char* to) {
+            if (c.fault == Fault::CopyNotRenamed)
+                return endsWith(from, "/ComTemp.mdb") && endsWith(to, "/main.mdb");
+            return c.fault == Fault::NotPutBack && !keptAs.isEmpty() &&
+                   QFile::decodeName(from) == keptAs && endsWith(to, "/main.mdb");
+        });
+        test::messages().clear();
+        const bool started = RunStartupSteps([](const QString&) {});
+        crash::watchRenames({});
+        crash::failRenames({});
+        crash::refuseLinks(0);
+        CloseDatabase();
+        ASSERT_FALSE(keptAs.isEmpty()) << "main.mdb was renamed aside";
+        EXPECT_TRUE(keptAs.contains(QStringLiteral("/ComTemp-kept-"))) << keptAs.toStdString();
+        QString told = QString::fromUtf8(c.told);
+        if (c.fault == Fault::NotPutBack)
+            told = told.arg(QDir::toNativeSeparators(keptAs));
+        EXPECT_EQ(test::messages().texts(), told.isEmpty() ? QStringList() : QStringList{told});
+        EXPECT_EQ(started, c.fault != Fault::NotPutBack);
+        switch (c.fault) {
+        case Fault::None:
+            EXPECT_NE(inodeOf(database), inode) << "compacted";
+            EXPECT_FALSE(QFile::exists(keptAs));
+            break;
+        case Fault::CopyChanged:
+        case Fault::CopyNotRenamed:
+            EXPECT_EQ(readFile(database), before);
+            EXPECT_EQ(inodeOf(database), inode);
+            EXPECT_FALSE(QFile::exists(keptAs));
+            break;
+        case Fault::NotPutBack:
+            EXPECT_EQ(readFile(keptAs), before) << "main.mdb as it was, where the message says";
+            break;
+        }
+        EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("ComTemp.mdb*")}).isEmpty());
+        test::messages().clear();
+    }
+}
+
 // A disk that fails to read main.mdb in the middle of a compaction: the
 // start names the file and says what to do, never the engine's bare words;
 // one that fails once, as the second engine copies it, is only logged, and

@@ -24,7 +24,9 @@ namespace {
 std::atomic<bool> g_armed{false};
 std::function<void(const char*, const char*)> g_renameWatch;
 std::function<bool(const char*, off_t)> g_readFaults;
+std::function<bool(const char*, const char*)> g_renameFaults;
 std::atomic<long> g_steps{0};
+std::atomic<int> g_linkRefusal{0};
 long g_faultAt = 0;
 Fault g_fault = Fault::Kill;
 
@@ -72,15 +74,28 @@ void watchRenames(std::function<void(const char* from, const char* to)> watch) {
     g_renameWatch = std::move(watch);
 }
 
+void failRenames(std::function<bool(const char* from, const char* to)> fails) {
+    g_renameFaults = std::move(fails);
+}
+
+void refuseLinks(int error) {
+    g_linkRefusal = error;
+}
+
 void failReads(std::function<bool(const char* path, off_t offset)> fails) {
     g_readFaults = std::move(fails);
 }
 
 namespace {
 
-void watchRename(const char* from, const char* to) {
+// Watches the rename; true when it is to fail.
+bool watchRename(const char* from, const char* to) {
     if (g_renameWatch)
         g_renameWatch(from, to);
+    if (!g_renameFaults || !g_renameFaults(from, to))
+        return false;
+    errno = EIO;
+    return true;
 }
 
 // True when the read of `fd` at `offset` is to fail.
@@ -184,14 +199,16 @@ ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
 
 int rename(const char* from, const char* to) noexcept {
     static const auto next = real<int (*)(const char*, const char*)>("rename");
-    watchRename(from, to);
+    if (watchRename(from, to))
+        return -1;
     QM_STEP(-1);
     return next(from, to);
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
     static const auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
-    watchRename(from, to);
+    if (watchRename(from, to))
+        return -1;
     QM_STEP(-1);
     return next(fromDir, from, toDir, to);
 }
@@ -199,7 +216,8 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept {
     static const auto next =
         real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-    watchRename(from, to);
+    if (watchRename(from, to))
+        return -1;
     QM_STEP(-1);
     return next(fromDir, from, toDir, to, flags);
 }
@@ -207,12 +225,20 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
 int link(const char* from, const char* to) noexcept {
     static const auto next = real<int (*)(const char*, const char*)>("link");
     QM_STEP(-1);
+    if (const int refused = qm::crash::g_linkRefusal.load()) {
+        errno = refused;
+        return -1;
+    }
     return next(from, to);
 }
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
     static const auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
     QM_STEP(-1);
+    if (const int refused = qm::crash::g_linkRefusal.load()) {
+        errno = refused;
+        return -1;
+    }
     return next(fromDir, from, toDir, to, flags);
 }
 

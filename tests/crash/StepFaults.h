@@ -28,4 +28,12 @@ void watchRenames(std::function<void(const char* from, const char* to)> watch);
 // An empty one stops asking.
 void failReads(std::function<bool(const char* path, off_t offset)> fails);
 
+// Asked after the watch before each rename; true fails it (EIO) and leaves
+// both names as they are.  An empty one stops asking.
+void failRenames(std::function<bool(const char* from, const char* to)> fails);
+
+// From now on, every hard link is refused with `error` (EPERM: a file system
+// that has none, as a stick formatted for other systems); 0 allows them again.
+void refuseLinks(int error);
+
 } // namespace qm::crash

@@ -519,7 +519,8 @@ TEST_F(CompactionTest, ACopyThatFailsItsCheckIsRemovedAndTheExportMakesItOnce) {
                     CompactDatabase(source, target, DatabaseKey());
                     ADD_FAILURE() << "a copy that fails its check must not be kept";
                 } catch (const CompactionFailed& error) {
-                    EXPECT_NE(error.code(), DbError::Damaged);
+                    EXPECT_EQ(error.code(), DbError::CopyRefused);
+                    EXPECT_FALSE(error.isDamage());
                     EXPECT_TRUE(error.message().startsWith(
                         QStringLiteral("The database could not be compacted: the copy did not "
                                        "pass its check")))

@@ -7,6 +7,7 @@
 #include "db/Compaction.h"
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "db/LeftoverFiles.h"
 #include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
 

@@ -1,0 +1,29 @@
+#include "db/DatabaseLink.h"
+
+#include "core/DbError.h"
+#include "core/LinkedFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qm {
+
+void RequireDatabaseLinkLeadsToAFile(const QString& database) {
+    const LinkedFile linked = FollowLinks(database);
+    if (!linked.link || (!linked.missing && !linked.loop))
+        return;
+    const QString name = QFileInfo(database).fileName();
+    const QString where = QDir::toNativeSeparators(linked.loop ? linked.firstTarget : linked.file);
+    throw DbError(
+        DbError::FileError,
+        (linked.loop ? QStringLiteral("The database %1 is a link that leads round in a circle of "
+                                      "links, through \"%2\".")
+                     : QStringLiteral("The database %1 is a link to \"%2\", which does not "
+                                      "exist."))
+                .arg(name, where) +
+            QStringLiteral("\r\nIf the school's database is on a disk or a shared folder that is "
+                           "not connected now, connect it and start the program again. The "
+                           "program makes no new database in the place of a link."));
+}
+
+} // namespace qm
