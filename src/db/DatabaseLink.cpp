@@ -15,7 +15,7 @@ void RequireDatabaseLinkLeadsToAFile(const QString& database) {
     const QString name = QFileInfo(database).fileName();
     const QString where = QDir::toNativeSeparators(linked.loop ? linked.firstTarget : linked.file);
     throw DbError(
-        DbError::FileError,
+        DbError::Unreachable,
         (linked.loop ? QStringLiteral("The database %1 is a link that leads round in a circle of "
                                       "links, through \"%2\".")
                      : QStringLiteral("The database %1 is a link to \"%2\", which does not "
