@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/FileKind.h"
 #include "core/FileReplace.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
@@ -219,8 +220,13 @@ void keepDatabaseBeforeRestore(const QString& database, const QString& before) {
 }
 
 void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QString& tempName) {
-    if (!QFile::exists(backupFile))
+    const FileKind kind = FileKindAt(backupFile);
+    if (kind == FileKind::None)
         throw RestoreFailure{QStringLiteral("The backup file does not exist.")};
+    // A folder or a named pipe chosen as the backup, told as what it is.
+    if (kind != FileKind::File)
+        throw RestoreFailure{NotAFileMessage(QDir::toNativeSeparators(backupFile), kind) +
+                             QStringLiteral(" Choose a backup file, then try again.")};
     const QString temp = ProgramFolder::file(tempName);
     try {
         // A journal left beside the decoded copy would be played back into it.
