@@ -1,11 +1,14 @@
 #include "core/FileReplace.h"
 
 #include "core/DbError.h"
+#include "core/FileKind.h"
 #include "core/Log.h"
+#include "core/ReadFully.h"
 #include "core/SystemErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -53,6 +56,34 @@ void syncFile(const QString& path) {
                           .arg(path, SystemReason(error)));
 }
 
+// The name by which the system links the open file `fd` in.
+QByteArray linkableName(int fd) {
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// A file of no name in the folder that is to hold `path`, open for writing;
+// -1 where the file system makes none, or it could not be linked in.
+int openUnnamed(const QString& path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (::access(linkableName(fd).constData(), F_OK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Six letters or digits, as mkostemp gives a temporary name.
+QByteArray temporarySuffix() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray suffix(6, Qt::Uninitialized);
+    for (char& letter : suffix)
+        letter = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    return suffix;
+}
+
 void logUnsyncedFolder(const QString& from, const QString& to, int error) {
     Log::write(QStringLiteral("\"%1\" replaced \"%2\", but its folder could not be synced: %3.")
                    .arg(from, to, SystemReason(error)));
@@ -74,20 +105,28 @@ void replaceFile(const QString& from, const QString& to) {
 }
 
 // The temporary name is one start-up clears should it be left.
-ReplacingFile::ReplacingFile(const QString& path)
+ReplacingFile::ReplacingFile(const QString& path, Temporary temporary)
     : m_path(path), m_temp(QFile::encodeName(path) + ".XXXXXX") {
-    open(path, false);
+    open(path, false, temporary);
 }
 
 ReplacingFile::ReplacingFile(const QString& path, const QString& model)
     : m_path(path), m_temp(QFile::encodeName(path) + ".XXXXXX") {
-    open(model, true);
+    open(model, true, Temporary::Named);
 }
 
-void ReplacingFile::open(const QString& model, bool keepOwner) {
-    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
-    if (m_fd < 0)
-        throw notWritten(m_path, errno);
+void ReplacingFile::open(const QString& model, bool keepOwner, Temporary temporary) {
+    if (temporary == Temporary::Unnamed)
+        m_fd = openUnnamed(m_path);
+    if (m_fd >= 0) {
+        m_temp.clear();
+    } else {
+        // Where the file system has no unnamed files, a named one, removed
+        // on any failure: only a process stopped on the way leaves it.
+        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            throw notWritten(m_path, errno);
+    }
     struct stat old {};
     const bool known = ::stat(QFile::encodeName(model).constData(), &old) == 0;
     const mode_t mode = known ? (old.st_mode & 07777) : 0644;
@@ -101,7 +140,8 @@ void ReplacingFile::open(const QString& model, bool keepOwner) {
     if (error != 0) {
         // Thrown from here, no destructor runs.
         ::close(m_fd);
-        ::unlink(m_temp.constData());
+        if (!m_temp.isEmpty())
+            ::unlink(m_temp.constData());
         throw notWritten(m_path, error);
     }
 }
@@ -118,7 +158,7 @@ void ReplacingFile::sync() {
 ReplacingFile::~ReplacingFile() {
     if (m_fd >= 0)
         ::close(m_fd);
-    if (!m_committed)
+    if (!m_committed && !m_temp.isEmpty())
         ::unlink(m_temp.constData());
 }
 
@@ -149,16 +189,40 @@ void ReplacingFile::startWriteback() {
     m_writebackStarted = m_written;
 }
 
+bool ReplacingFile::linkUnnamed() {
+    const QByteArray file = linkableName(m_fd);
+    const QByteArray target = QFile::encodeName(m_path);
+    if (::linkat(AT_FDCWD, file.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != EEXIST)
+        fail(errno);
+    // A link replaces nothing: the file there now is replaced by a rename.
+    for (int tries = 1;; ++tries) {
+        const QByteArray name = target + '.' + temporarySuffix();
+        if (::linkat(AT_FDCWD, file.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) ==
+            0) {
+            m_temp = name;
+            return false;
+        }
+        if (errno != EEXIST || tries == 100)
+            fail(errno);
+    }
+}
+
 void ReplacingFile::commit(UnsyncedFolder unsynced) {
     // Renamed unsynced, a power cut could leave the new name on an empty file.
     if (::fsync(m_fd) != 0)
         fail(errno);
+    // An unnamed file is linked in while it is open; from here on a failure
+    // removes the temporary name it may be given.
+    const bool inPlace = m_temp.isEmpty() && linkUnnamed();
+    m_committed = inPlace;
     const int closed = ::close(m_fd);
     m_fd = -1;
     // On Linux the descriptor is released even when close is interrupted.
     if (closed != 0 && errno != EINTR)
         fail(errno);
-    if (::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0)
+    if (!inPlace && ::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0)
         fail(errno);
     m_committed = true;
     const int error = syncFolderOf(m_path);
@@ -183,11 +247,17 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
 }
 
 bool writeFileIfChanged(const QString& path, const QByteArray& bytes) {
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() &&
-        current.readAll() == bytes)
-        return false;
-    current.close();
+    {
+        ReadOnlyFile current(path);
+        // Someone else's: a pipe or a device put there on purpose.
+        if (IsSpecialFile(current.kind()))
+            throw DbError(DbError::ReadRefused, NotAFileMessage(path, current.kind()));
+        if (current.isOpen() && current.size() == bytes.size()) {
+            QByteArray held(bytes.size(), Qt::Uninitialized);
+            if (current.read(held.data(), held.size(), 0) == held.size() && held == bytes)
+                return false;
+        }
+    }
     writeFileAtomically(path, bytes);
     return true;
 }

@@ -38,8 +38,15 @@ public:
     // What commit() does when only the folder's sync fails: the new file is
     // in place then, but the disk has not confirmed it.
     enum class UnsyncedFolder { Throw, Log };
+    // The temporary file: named beside `path` (a name start-up clears in the
+    // program's folder), or, where the file system allows, of no name until
+    // commit() links it in as `path`, so that a process stopped on the way
+    // leaves nothing at all (for a folder no start clears).  An unnamed file
+    // put in the place of an existing one is given a temporary name only for
+    // as long as the rename over it takes.
+    enum class Temporary { Named, Unnamed };
 
-    explicit ReplacingFile(const QString& path);
+    explicit ReplacingFile(const QString& path, Temporary temporary = Temporary::Named);
     // The same, given the owner and mode of `model` instead (a file the new
     // one is to take the place of); throws FileWriteError(EPERM) when the
     // owner cannot be given.
@@ -50,6 +57,7 @@ public:
 
     // The temporary file, open for writing where its writer chooses.
     int handle() const { return m_fd; }
+    // Empty while the temporary file has no name.
     QString temporaryPath() const;
 
     void write(const char* data, qsizetype size);
@@ -63,7 +71,10 @@ public:
     void commit(UnsyncedFolder unsynced = UnsyncedFolder::Throw);
 
 private:
-    void open(const QString& model, bool keepOwner);
+    void open(const QString& model, bool keepOwner, Temporary temporary);
+    // Names the unnamed temporary file: `path` where nothing is there, and
+    // true; else a temporary name beside it, to be renamed over it.
+    bool linkUnnamed();
     [[noreturn]] void fail(int error);
 
     QString m_path;
@@ -83,7 +94,9 @@ private:
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // As writeFileAtomically, but only when the file does not already hold exactly
-// these bytes.  Returns whether it wrote.
+// these bytes.  Returns whether it wrote.  What is no file at `path` (a named
+// pipe, a socket, a device) is neither opened nor written over: it throws
+// DbError(ReadRefused) naming its kind (NotAFileMessage).
 bool writeFileIfChanged(const QString& path, const QByteArray& bytes);
 
 // Clears the read-only, hidden-style protection: the owner may read and write.

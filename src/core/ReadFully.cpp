@@ -25,18 +25,38 @@ qint64 ReadFully(int fd, void* into, qint64 size, qint64 offset) {
 }
 
 ReadOnlyFile::ReadOnlyFile(const QString& path) {
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(path);
+    // Told by its kind before any open: a named pipe's open waits for a
+    // writer, a socket's fails as if no device were there, and a device's
+    // has effects of its own.
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0 && refused(info.st_mode))
+        return;
+    // Nor does the open wait should a pipe take the file's place meanwhile.
+    m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) {
         m_error = errno;
         return;
     }
-    // A folder opens for reading too, but reads as no file.
-    struct stat info {};
-    if (::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(m_fd, &info) != 0 || refused(info.st_mode)) {
+        if (m_error == 0)
+            m_error = errno;
         ::close(m_fd);
         m_fd = -1;
-        m_error = EISDIR;
+        return;
     }
+    // A regular file's reads never wait; the flag goes all the same.
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+bool ReadOnlyFile::refused(mode_t mode) {
+    m_kind = FileKindOf(mode);
+    if (m_kind == FileKind::File)
+        return false;
+    m_error = m_kind == FileKind::Folder ? EISDIR : EINVAL;
+    return true;
 }
 
 ReadOnlyFile::~ReadOnlyFile() {

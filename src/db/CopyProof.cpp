@@ -95,6 +95,11 @@ CopyProof::CopyProof(const QString& copy, const QString& key, WorkerPool& worker
     }
     if (m_first.pageSize != Connection::kPageSize || !m_first.cipher)
         RefuseCopy(QStringLiteral("its first page names another page size"));
+    // A copy written just now whose time stays as it is could change after
+    // its check unseen: it is not held to a check it cannot keep.
+    if (!m_stamp)
+        RefuseCopy(QStringLiteral("its time could not be set, by which a change after its check "
+                                  "is seen"));
     m_opening.emplace(workers,
                       workers.submit([this] { m_facts = openCopy(m_copy, m_key, m_first); }));
 }

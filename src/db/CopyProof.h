@@ -53,7 +53,8 @@ QString CopyRefusal(const QString& why);
 // Throws CopyRefused when the copy is not so: the copy's own failure.
 class CopyProof {
 public:
-    // The copy's stamp is taken before anything of it is read.
+    // The copy's stamp is taken before anything of it is read; a copy whose
+    // time cannot be set, so that no stamp holds it, is refused.
     CopyProof(const QString& copy, const QString& key, WorkerPool& workers,
               const WrittenPages& written);
     CopyProof(const CopyProof&) = delete;

@@ -1,6 +1,8 @@
 #include "db/LeftoverFiles.h"
 
 #include "core/DbError.h"
+#include "core/Failures.h"
+#include "core/FileKind.h"
 #include "core/FileReplace.h"
 #include "core/FileStamp.h"
 #include "core/Log.h"
@@ -49,6 +51,29 @@ bool isJournalOfTemporaryFile(const QString& name, const QStringList& ownNames) 
             return true;
     }
     return false;
+}
+
+// Removes what stands at `path` where it is no file (a named pipe, a socket,
+// a device): none holds anything of the school's, and an engine that opened
+// one could wait on it for good.  The log says what it was.  Throws
+// DbError(FileError) when it cannot be removed.
+void removeIfNoFile(const QString& path) {
+    const FileKind kind = FileKindAt(path);
+    if (!IsSpecialFile(kind))
+        return;
+    const QString what = AsClause(NotAFileMessage(path, kind));
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
+        throw DbError(DbError::FileError, QStringLiteral("%1, and could not be removed: %2.")
+                                              .arg(what, AsClause(SystemReason(errno))));
+    Log::write(what + QStringLiteral(": it holds nothing of the database and was removed."));
+}
+
+// The same for a database file and the journals beside it.
+void removeIfNoFiles(const QString& database, bool withDatabase) {
+    if (withDatabase)
+        removeIfNoFile(database);
+    for (const char* suffix : kJournalSuffixes)
+        removeIfNoFile(database + QLatin1String(suffix));
 }
 
 bool removeIfThere(const QString& path) {
@@ -154,6 +179,7 @@ QString SetDatabaseAside(const QString& path, const QString& stem) {
 
 ForeignJournal SetAsideForeignJournals(const QString& database, const QString& key) {
     ForeignJournal foreign;
+    removeIfNoFiles(database, false);
     // A file without a journal beside it is proved once, by whoever opens it.
     if (!QFile::exists(database) || (!QFile::exists(database + QLatin1String("-wal")) &&
                                      !QFile::exists(database + QLatin1String("-journal"))))
@@ -190,6 +216,8 @@ CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QStrin
                                            const QString& key) {
     CompactionCopyOutcome outcome;
     outcome.databaseMissing = !QFile::exists(database);
+    // A copy that is no file holds none of the school's data.
+    removeIfNoFiles(compacted, true);
     if (!QFile::exists(compacted))
         return outcome;
     // Checking opens the copy, which settles a journal of its own.

@@ -24,7 +24,9 @@ bool IsCompleteDatabase(const QString& path, const QString& key);
 
 // Settles a `compacted` copy beside `database` (both closed) so that nothing
 // that may hold the school's data is deleted unchecked.  Afterwards the copy
-// no longer exists under its name.  A copy kept aside beside main.mdb goes
+// no longer exists under its name.  A copy or journal of it that is no file
+// (a named pipe, a socket, a device) holds nothing: it is removed, and the
+// log says so.  A copy kept aside beside main.mdb goes
 // under KeptCompactionCopyStem, one kept while main.mdb is missing under
 // MissingDatabaseCopyStem; copies kept before stay where they are.  Throws
 // DbError when a file cannot be renamed or removed.
@@ -88,7 +90,9 @@ struct ForeignJournal {
 // (ForeignJournalProblem), to "<stem>-foreign-journal-<date>-<time>.mdb-wal"
 // (or -journal, -shm) in its folder, so that the database opens as it is.
 // A database whose first page is not proved is left alone: opening it says
-// why.  Throws DbError when a journal cannot be moved.
+// why.  A journal that is no file (a named pipe, a socket, a device) holds
+// nothing and is removed first, whatever the database, and the log says so.
+// Throws DbError when a journal cannot be moved or removed.
 ForeignJournal SetAsideForeignJournals(const QString& database, const QString& key);
 
 // Removes the names under the stems of kept copies beside `database` that

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/FileKind.h"
 #include "core/FileReplace.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
@@ -220,8 +221,13 @@ void keepDatabaseBeforeRestore(const QString& database, const QString& before) {
 }
 
 void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QString& tempName) {
-    if (!QFile::exists(backupFile))
+    const FileKind kind = FileKindAt(backupFile);
+    if (kind == FileKind::None)
         throw RestoreFailure{QStringLiteral("The backup file does not exist.")};
+    // A folder or a named pipe chosen as the backup, told as what it is.
+    if (kind != FileKind::File)
+        throw RestoreFailure{NotAFileMessage(QDir::toNativeSeparators(backupFile), kind) +
+                             QStringLiteral(" Choose a backup file, then try again.")};
     // Decoded beside the file main.mdb is (or links to), which it replaces by a rename.
     const QString temp = QDir(ProgramFolder::databaseFolder()).filePath(tempName);
     try {

@@ -5,6 +5,7 @@
 #include "core/FileReplace.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
+#include "core/ReadFully.h"
 #include "ui/FileExists.h"
 
 #include <QFile>
@@ -55,24 +56,19 @@ HuffmanError fileError(int error, const QString& source) {
 // whole file is ever made.
 class FileSource : public huffman::ByteSource {
 public:
-    FileSource(const QString& path, const QString& source) : m_source(source) {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0)
-            throw fileError(errno, source);
-        struct stat info {};
-        if (::fstat(m_fd, &info) != 0) {
-            const int error = errno;
-            ::close(m_fd);
-            throw fileError(error, source);
-        }
-        if (info.st_size > INT_MAX) {
-            ::close(m_fd);
+    // What is no file (a named pipe, a device) is refused, never waited on.
+    FileSource(const QString& path, const QString& source)
+        : m_source(source), m_file(path), m_fd(m_file.fd()) {
+        if (!m_file.isOpen())
+            throw fileError(m_file.error(), source);
+        const qint64 size = m_file.size();
+        if (size < 0)
+            throw fileError(m_file.error(), source);
+        if (size > INT_MAX)
             throw HuffmanError::tooLarge(source);
-        }
-        m_size = info.st_size;
+        m_size = size;
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-    ~FileSource() override { ::close(m_fd); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
@@ -95,6 +91,7 @@ public:
 
 private:
     QString m_source;
+    ReadOnlyFile m_file;
     int m_fd = -1;
     qint64 m_size = 0;
 };
@@ -104,8 +101,10 @@ private:
 // told in the coder's terms.
 class ReplacingSink : public huffman::ByteSink {
 public:
+    // Unnamed until it is whole, where the file system allows: a backup
+    // stopped on the way leaves nothing in a folder no start clears.
     ReplacingSink(const QString& path, const QString& source) : m_source(source) {
-        told([&] { m_file.emplace(path); });
+        told([&] { m_file.emplace(path, ReplacingFile::Temporary::Unnamed); });
     }
 
     void write(const char* data, qsizetype size) override {

@@ -193,7 +193,7 @@ void walk(PageAccount& account, const QString& path, const FileCipher& cipher, W
           const WrittenPages* written) {
     auto file = std::make_shared<WalkFile>(path, cipher, written);
     if (!file->file.isOpen())
-        ThrowUnreadable(path, file->file.error());
+        ThrowUnreadable(path, file->file);
     const int pageSize = cipher.pageSize();
     Batches batches(workers, file, account);
     while (!account.failed()) {

@@ -14,7 +14,7 @@ DecryptedPages::DecryptedPages(const QString& path, const FileCipher& cipher,
                                const WrittenPages* written)
     : m_path(path), m_file(path), m_cipher(cipher), m_written(written) {
     if (!m_file.isOpen())
-        ThrowUnreadable(path, m_file.error());
+        ThrowUnreadable(path, m_file);
     const int pageSize = cipher.pageSize();
     m_buffer.resize(pageSize);
     m_first.resize(pageSize);

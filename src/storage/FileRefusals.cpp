@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/ReadFully.h"
 #include "core/SystemErrors.h"
 
 #include <cerrno>
@@ -71,6 +72,16 @@ void ThrowUnreadable(const QString& path, int error) {
                       QStringLiteral("\"%1\" could not be read from the disk: %2.")
                           .arg(path, AsClause(SystemReason(error))));
     }
+}
+
+void ThrowUnreadable(const QString& path, const ReadOnlyFile& file) {
+    if (IsSpecialFile(file.kind()))
+        ThrowNotAFile(path, file.kind());
+    ThrowUnreadable(path, file.error());
+}
+
+void ThrowNotAFile(const QString& path, FileKind kind) {
+    throw DbError(DbError::ReadRefused, NotAFileMessage(path, kind));
 }
 
 void ThrowCutShort(const QString& path) {

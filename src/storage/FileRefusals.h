@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/FileKind.h"
+
 #include <QString>
 #include <QtGlobal>
 
 namespace qm {
+
+class ReadOnlyFile;
 
 // "The database "<path>" is damaged: <what>.", the words for a file found
 // damaged, `what` saying where.
@@ -30,6 +34,11 @@ QString UnfitDatabaseMessage(const QString& path, const QString& problem);
 [[noreturn]] void ThrowNotADatabase(const QString& path);
 [[noreturn]] void ThrowNotOurs(const QString& path);
 [[noreturn]] void ThrowUnreadable(const QString& path, int error);
+// The same for what `file` could not open at `path`: what is no file (a named
+// pipe, a socket, a device) told by its kind, as ThrowNotAFile does.
+[[noreturn]] void ThrowUnreadable(const QString& path, const ReadOnlyFile& file);
+// DbError(ReadRefused) with NotAFileMessage: what is at `path` is no file.
+[[noreturn]] void ThrowNotAFile(const QString& path, FileKind kind);
 [[noreturn]] void ThrowCutShort(const QString& path);
 [[noreturn]] void ThrowDamagedPage(const QString& path, qint64 page);
 

@@ -21,7 +21,7 @@ FirstPageWatch& firstPageWatch() {
 QByteArray readFirstPage(const QString& path, std::optional<FileStamp>& stamp) {
     ReadOnlyFile file(path);
     if (!file.isOpen())
-        ThrowUnreadable(path, file.error());
+        ThrowUnreadable(path, file);
     const std::optional<FileStamp> before = StampBeforeReading(file.fd());
     QByteArray head(kDatabasePageSize, Qt::Uninitialized);
     const qint64 got = file.read(head.data(), head.size(), 0);

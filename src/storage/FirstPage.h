@@ -18,7 +18,10 @@ struct FirstPage {
     bool writeAheadLog = false;   // the header names the write-ahead log
     bool rollbackJournal = false; // the header names the rollback journal alone
     std::optional<FileCipher> cipher;
-    // The file when page 1 was read; none when it changed while it was read.
+    // The file when page 1 was read (StampBeforeReading); none when it
+    // changed while it was read, or when its time could not be set: nothing
+    // then proves it stays as it was, and whoever reads it next proves it
+    // again, once.
     std::optional<FileStamp> stamp;
     // The header's bytes from its byte 16 on, decrypted, as page 1 then held
     // them; empty for an empty file.

@@ -118,7 +118,9 @@ QByteArray readJournal(const QString& path) {
     if (!QFile::exists(path))
         return {};
     ReadOnlyFile file(path);
-    const qint64 size = file.isOpen() ? file.size() : -1;
+    if (!file.isOpen())
+        ThrowUnreadable(path, file);
+    const qint64 size = file.size();
     if (size < 0)
         ThrowUnreadable(path, file.error());
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);

@@ -64,7 +64,7 @@ class FileLoader {
 public:
     explicit FileLoader(const QString& path) : m_path(path), m_file(path) {
         if (!m_file.isOpen())
-            ThrowUnreadable(path, m_file.error());
+            ThrowUnreadable(path, m_file);
     }
     bool operator()(qsizetype offset, qsizetype size, unsigned char* into) {
         const qint64 got = m_file.read(into, size, offset);
@@ -92,20 +92,34 @@ private:
     bool m_shorter = false;
 };
 
+// The file's size as `first` found it, or as it now stands where no stamp
+// says.
+qint64 sizeOf(const QString& path, const FirstPage& first) {
+    if (first.stamp)
+        return first.stamp->size;
+    const std::optional<FileStamp> now = StampOf(path);
+    if (!now)
+        ThrowUnreadable(path, errno);
+    return now->size;
+}
+
 } // namespace
 
 UnusedParts NoteUnusedParts(const QString& path, const FileCipher& cipher) {
     return NoteUnusedParts(path, CheckFirstPage(path, cipher));
 }
 
-UnusedParts NoteUnusedParts(const QString& path, const FirstPage& first) {
-    if (!first.cipher)
+UnusedParts NoteUnusedParts(const QString& path, const FirstPage& known) {
+    if (!known.cipher)
         return {};
-    if (!StillProved(first, path))
-        return NoteUnusedParts(path, *first.cipher);
+    // A file changed since `known` was proved is proved again, once.  One
+    // with no stamp (its time could not be set, or it changed while page 1
+    // was read) is read as it now stands: no second proof would hold more.
+    const FirstPage first =
+        known.stamp && !StillProved(known, path) ? CheckFirstPage(path, *known.cipher) : known;
     const FileCipher& cipher = *first.cipher;
     const int pageSize = cipher.pageSize();
-    const Layout layout = layoutOf(first.header, first.stamp->size, pageSize, path);
+    const Layout layout = layoutOf(first.header, sizeOf(path, first), pageSize, path);
     UnusedParts parts;
     parts.pages = layout.pages;
     parts.trailingBytes = layout.trailingBytes;

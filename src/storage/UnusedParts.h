@@ -25,10 +25,11 @@ struct UnusedParts {
 // to the log when there are any.  Reads page 1 first; throws as
 // CheckFirstPage.
 UnusedParts NoteUnusedParts(const QString& path, const FileCipher& cipher);
-// The same from page 1 as `first` proved it: a file whose header counts no
-// free page is not read at all.  Throws DbError(Damaged) when the header
+// The same from page 1 as `known` proved it (proved again, once, where the
+// file changed since): a file whose header counts no free page is not read
+// at all.  Throws DbError(Damaged) when the header
 // counts pages past the file's end, DbError(FileError) when a free page
 // cannot be read.
-UnusedParts NoteUnusedParts(const QString& path, const FirstPage& first);
+UnusedParts NoteUnusedParts(const QString& path, const FirstPage& known);
 
 } // namespace qm

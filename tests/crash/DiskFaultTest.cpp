@@ -19,9 +19,11 @@
 #include "db/Compaction.h"
 #include "db/Connection.h"
 #include "db/Database.h"
+#include "db/LeftoverFiles.h"
 #include "db/TableCopy.h"
 #include "fees/AccountCorrectionWindow.h"
 #include "fees/MonthGrid.h"
+#include "setup/Huffman.h"
 #include "ui/StudentPicker.h"
 
 #include <QComboBox>
@@ -643,5 +645,90 @@ TEST(ReadFaults, AReadErrorInTheMiddleOfACompactionNamesTheFile) {
         }
         EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("ComTemp*")}).isEmpty());
         test::messages().clear();
+    }
+}
+
+// A backup stopped at any step, by a kill or a step that fails, leaves the
+// backup folder as it was (the day's earlier backup whole, if there was one)
+// or holding the whole new backup: never a partial file of its own, which no
+// start clears from a folder the user chose.  Only a kill between the last
+// two steps that put it over the day's earlier backup (named, then renamed
+// over it) leaves the whole new backup under a temporary name beside it.
+TEST(BackupFaults, ABackupStoppedAtAnyStepLeavesNoPartOfItInTheBackupFolder) {
+    test::TempProgramFolder program(false);
+    const QString database = ProgramFolder::database();
+    const QByteArray whole = readFile(database);
+    const QByteArray earlier = QByteArrayLiteral("the backup made earlier that day");
+    const QString name = QStringLiteral("Backup5-1-2010.qbk");
+    // What a backup file holds, empty for what is no whole backup.
+    const auto decoded = [](const QString& path) -> QByteArray {
+        QByteArray bytes = readFile(path);
+        try {
+            clsHuffman().DecodeByte(bytes, qint32(bytes.size()));
+        } catch (const HuffmanError&) {
+            return {};
+        }
+        return bytes;
+    };
+    for (const bool hadOne : {false, true}) {
+        // The steps of a whole backup into a folder in this state.
+        long total = 0;
+        {
+            QTemporaryDir folder;
+            if (hadOne)
+                writeFile(folder.filePath(name), earlier);
+            crash::armFault(0, crash::Fault::Fail);
+            clsHuffman().EncodeFile(database, folder.filePath(name));
+            total = crash::disarmFault();
+            ASSERT_EQ(decoded(folder.filePath(name)), whole);
+            ASSERT_EQ(filesIn(folder.path()), QStringList{name});
+        }
+        ASSERT_GE(total, 3) << "the writes, the sync and the step that names the file";
+        for (const crash::Fault fault : {crash::Fault::Kill, crash::Fault::Fail}) {
+            for (long step = 1; step <= total; ++step) {
+                SCOPED_TRACE(testing::Message()
+                             << (hadOne ? "an earlier backup that day, " : "the day's first, ")
+                             << (fault == crash::Fault::Kill ? "killed" : "failed") << " at step "
+                             << step << " of " << total);
+                QTemporaryDir folder;
+                const QString backup = folder.filePath(name);
+                if (hadOne)
+                    writeFile(backup, earlier);
+                const QStringList before = filesIn(folder.path());
+                if (fault == crash::Fault::Kill) {
+                    const pid_t child = ::fork();
+                    ASSERT_GE(child, 0);
+                    if (child == 0) {
+                        crash::armFault(step, fault);
+                        clsHuffman().EncodeFile(database, backup);
+                        ::_exit(0);
+                    }
+                    int status = 0;
+                    ASSERT_EQ(::waitpid(child, &status, 0), child);
+                    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+                } else {
+                    crash::armFault(step, fault);
+                    clsHuffman().EncodeFile(database, backup);
+                    crash::disarmFault();
+                    test::messages().clear();
+                }
+                const QStringList after = filesIn(folder.path());
+                if (after == QStringList{name} && decoded(backup) == whole)
+                    continue; // the whole new backup
+                const bool renameKilled =
+                    hadOne && fault == crash::Fault::Kill && step == total - 1;
+                if (renameKilled && after.size() == 2 && after.contains(name)) {
+                    QStringList others = after;
+                    others.removeOne(name);
+                    EXPECT_TRUE(IsTemporaryFileOf(others.first(), {name}));
+                    EXPECT_EQ(decoded(folder.filePath(others.first())), whole);
+                } else {
+                    EXPECT_EQ(after, before);
+                }
+                if (hadOne) {
+                    EXPECT_EQ(readFile(backup), earlier);
+                }
+            }
+        }
     }
 }

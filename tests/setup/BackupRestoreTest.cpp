@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 #include <new>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qm {
 namespace {
@@ -162,6 +164,8 @@ TEST_F(BackupRestoreTest, ARestoreTheFilesFailSaysWhatFailedAndWhatToDo) {
     MakeBackup(coder, backups.path());
     const QString folder = backups.filePath(QStringLiteral("folder.qbk"));
     ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pipe = backups.filePath(QStringLiteral("pipe.qbk"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
     const QString unreadable =
         QStringLiteral("The backup file could not be read, or decoded into the program's folder. "
                        "Check that the backup file is there and that you may read it, and that "
@@ -176,7 +180,12 @@ TEST_F(BackupRestoreTest, ARestoreTheFilesFailSaysWhatFailedAndWhatToDo) {
     const Case cases[] = {
         {"the decoded copy cannot be written whole", backupFile(), 64 * 1024, unreadable},
         {"the backup file is a folder", folder, 0,
-         QStringLiteral("The backup file does not exist.")},
+         QStringLiteral("\"%1\" is a folder, not a file. Choose a backup file, then try again.")
+             .arg(folder)},
+        {"the backup file is a named pipe", pipe, 0,
+         QStringLiteral("\"%1\" is a named pipe (FIFO), not a file. Choose a backup file, then "
+                        "try again.")
+             .arg(pipe)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +195,10 @@ TEST_F(BackupRestoreTest, ARestoreTheFilesFailSaysWhatFailedAndWhatToDo) {
             std::optional<test::FileSizeLimit> limit;
             if (c.limit)
                 limit.emplace(c.limit);
+            // A restore that waits on the pipe for good ends the run instead.
+            ::alarm(60);
             EXPECT_FALSE(RestoreDatabase(coder, c.file));
+            ::alarm(0);
         }
         EXPECT_EQ(test::messages().texts(),
                   QStringList{QStringLiteral("The database was not restored.\r\n") + c.reason +
