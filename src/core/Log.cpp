@@ -1,5 +1,6 @@
 #include "core/Log.h"
 
+#include "core/FileKind.h"
 #include "core/ProgramFolder.h"
 
 #include <QDateTime>
@@ -48,6 +49,13 @@ QString Log::olderPath() {
 
 void Log::write(const QString& entry) {
     const QByteArray line = lineOf(entry).toUtf8();
+    // A named pipe or a device in the log's place would hold the program up
+    // for good on its open: the entry goes only to the terminal then.
+    if (const FileKind kind = FileKindAt(path());
+        kind != FileKind::None && kind != FileKind::File) {
+        qWarning("quillmere.log is not a file: %s", qPrintable(line));
+        return;
+    }
     rotateFor(line.size());
     QFile file(path());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size()) {

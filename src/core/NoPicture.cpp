@@ -1,5 +1,6 @@
 #include "core/NoPicture.h"
 
+#include "core/FileKind.h"
 #include "core/FileReplace.h"
 #include "core/ProgramFolder.h"
 
@@ -37,8 +38,10 @@ QByteArray NoPicturePng() {
 }
 
 QByteArray MissingPictureBytes() {
-    QFile file(ProgramFolder::file(QStringLiteral("np")));
-    if (file.open(QIODevice::ReadOnly)) {
+    const QString path = ProgramFolder::file(QStringLiteral("np"));
+    QFile file(path);
+    // Only a file is read: the open of a named pipe would wait for good.
+    if (FileKindAt(path) == FileKind::File && file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
         if (!QImage::fromData(bytes).isNull())
             return bytes;

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/FileKind.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
 #include "db/Database.h"
@@ -100,6 +101,12 @@ bool ReportControl::produce() {
         return false;
     }
     const QString fileName = QFileInfo(*path).fileName();
+    if (const FileKind kind = FileKindAt(*path); kind != FileKind::None && kind != FileKind::File) {
+        // Never opened: a named pipe's open waits for good.
+        complain(QStringLiteral("%1 cannot be printed. %2")
+                     .arg(fileName, NotAFileMessage(QDir::toNativeSeparators(*path), kind)));
+        return false;
+    }
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) {
         complain(

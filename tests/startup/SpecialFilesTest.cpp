@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 #include "app/Startup.h"
 #include "core/Log.h"
+#include "core/NoPicture.h"
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Database.h"
@@ -212,7 +213,8 @@ TEST(SpecialFiles, MainThatIsNoFileIsToldByItsKind) {
                 const QStringList expected{
                     QStringLiteral("\"%1\" is %2, not a file. Check that it is a file and that "
                                    "your user account may read it, then try again.")
-                        .arg(database, QLatin1String(c.kind))};
+                        .arg(c.type == S_IFCHR ? QStringLiteral("/dev/null") : database,
+                             QLatin1String(c.kind))};
                 if (started || test::messages().texts() != expected)
                     folder.exitProcess(1);
                 folder.exitProcess(typeOf(database) == c.type ? 0 : 2);
@@ -291,6 +293,44 @@ TEST(SpecialFiles, APipeWhereATemplateBelongsIsSkippedByItsKind) {
             if (!started || test::messages().texts() != expected)
                 folder.exitProcess(1);
             folder.exitProcess(typeOf(file) == S_IFIFO ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Named pipes where the log, the missing-picture file and a template to
+// print belong: the start goes on, the log's entries go elsewhere, the
+// picture is the program's own, and printing says what the template is.
+TEST(SpecialFiles, PipesWhereTheLogThePictureOrAPrintedTemplateBelongHoldNothingUp) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(kSecondsAtMost);
+            test::TempProgramFolder folder(false);
+            schoolWithClasses();
+            if (!makeFifo(Log::path()) || !makeFifo(ProgramFolder::file(QStringLiteral("np"))))
+                folder.exitProcess(10);
+            test::messages().clear();
+            const bool started = RunStartupSteps([](const QString&) {});
+            showMessages();
+            if (!started || !test::messages().texts().isEmpty())
+                folder.exitProcess(1);
+            Log::write(QStringLiteral("an entry with nowhere to go"));
+            if (MissingPictureBytes() != NoPicturePng())
+                folder.exitProcess(2);
+            const QString receipt = ProgramFolder::file(QStringLiteral("receipt.rpt"));
+            if (!QFile::remove(receipt) || !makeFifo(receipt))
+                folder.exitProcess(11);
+            ReportControl control(QStringLiteral("CR1"));
+            control.setReportFile(receipt);
+            test::messages().clear();
+            const bool printed = control.run();
+            CloseDatabase();
+            showMessages();
+            const QStringList expected{
+                QStringLiteral("receipt.rpt cannot be printed. \"%1\" is a named pipe (FIFO), not "
+                               "a file.")
+                    .arg(receipt)};
+            folder.exitProcess(!printed && test::messages().texts() == expected ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }
