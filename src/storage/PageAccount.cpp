@@ -10,6 +10,7 @@
 #include "storage/FileRefusals.h"
 #include "storage/IndexEntries.h"
 #include "storage/KeyOrder.h"
+#include "storage/NumericText.h"
 #include "storage/PageLayout.h"
 #include "storage/PageSizes.h"
 #include "storage/RecordFormat.h"
@@ -52,6 +53,28 @@ qint64 boundOf(ColumnType type) {
     }
 }
 
+// What the engine's full check lets a table's column hold by the column's
+// affinity, which the engine applies to every value it stores there: no
+// number in a TEXT column, no text that reads as a number in a column of a
+// number affinity.  The row id's own column holds nothing of its own.
+enum class TypeRule : unsigned char { Any, NoNumber, NoNumericText };
+
+TypeRule ruleOf(ColumnType type) {
+    if (type == ColumnType::AutoNumber)
+        return TypeRule::Any;
+    switch (affinityOf(type)) {
+    case ColumnAffinity::Text:
+        return TypeRule::NoNumber;
+    case ColumnAffinity::Numeric:
+    case ColumnAffinity::Integer:
+    case ColumnAffinity::Real:
+        return TypeRule::NoNumericText;
+    case ColumnAffinity::Blob:
+        break;
+    }
+    return TypeRule::Any;
+}
+
 QString tooManySessions() {
     return QStringLiteral("holds more than %1 sessions, more than a school can have")
         .arg(QLocale(QLocale::English).toString(StoredLimits::kSessions));
@@ -69,9 +92,10 @@ struct Tree {
     bool counted = false;  // a table, whose rows are told
     bool sessions = false; // the table of sessions, at most kSessions rows
     const TableDef* definition = nullptr;
-    qsizetype columns = -1;     // the most values a row may hold, -1 for any
-    std::vector<qint64> bounds; // characters by field, -1 for none
-    qint64 smallest = -1;       // the smallest bound
+    qsizetype columns = -1;      // the most values a row may hold, -1 for any
+    std::vector<qint64> bounds;  // characters by field, -1 for none
+    qint64 smallest = -1;        // the smallest bound
+    std::vector<TypeRule> rules; // a table's, by column; empty when none applies
     // A table: the indexes its rows give entries to, and the columns they
     // read (sorted, each once).
     std::vector<IndexShape> indexes;
@@ -87,12 +111,23 @@ struct Tree {
 
 // Why a page or a record fails, as found without the account's state.
 struct Fault {
-    enum class Kind : unsigned char { None, Page, Layout, Row, Values, Number, Text, Order };
+    enum class Kind : unsigned char {
+        None,
+        Page,
+        Layout,
+        Row,
+        Values,
+        Number,
+        Text,
+        Order,
+        NumberInText, // a number in a column of TEXT affinity
+        NumericText,  // a text that reads as a number, in a column of a number affinity
+    };
     Kind kind = Kind::None;
     std::uint32_t page = 0;
     QString layout; // Layout: what PageLayoutProblem found
     std::uint32_t tree = 0;
-    qsizetype column = 0; // Text: the column and its bound
+    qsizetype column = 0; // Text: the column and its bound; the type's faults: the column
     qint64 bound = 0;
 };
 
@@ -104,6 +139,15 @@ struct TextCount {
     qsizetype column = 0;
     QStringDecoder decoder{QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom};
     qint64 characters = 0;
+};
+
+// A text in a column of a number affinity whose bytes have not all arrived,
+// read as far as they have.
+struct PendingText {
+    qint64 begin = 0;
+    qint64 end = 0;
+    qsizetype column = 0;
+    NumericText reading;
 };
 
 // A real field whose eight bytes have not all arrived, and those that have.
@@ -125,6 +169,7 @@ struct Record {
     std::vector<RecordField> fields;
     std::vector<PendingReal> reals; // in the order of their bytes
     std::vector<TextCount> texts;
+    std::vector<PendingText> numericTexts; // in the order of their bytes
 
     void start(std::uint32_t ofTree, std::uint32_t onPage, qint64 payloadSize, qint64 key = 0) {
         tree = ofTree;
@@ -136,6 +181,7 @@ struct Record {
         parsed = false;
         reals.clear();
         texts.clear();
+        numericTexts.clear();
     }
 };
 
@@ -144,6 +190,44 @@ bool fail(Fault& fault, Fault::Kind kind, const Record& record) {
     fault.page = record.page;
     fault.tree = record.tree;
     return false;
+}
+
+bool ruledOut(Fault& fault, Fault::Kind kind, const Record& record, qsizetype column) {
+    fault.column = column;
+    return fail(fault, kind, record);
+}
+
+// Each value of a table's row against its column's rule, those whose bytes
+// lie in [begin, end) at once, the texts that run on past it as they arrive.
+bool checkTypes(const Tree& tree, Record& record, const unsigned char* begin,
+                const unsigned char* end, Fault& fault) {
+    const size_t count = std::min(record.fields.size(), tree.rules.size());
+    for (size_t i = 0; i < count; ++i) {
+        const RecordField& field = record.fields[i];
+        switch (tree.rules[i]) {
+        case TypeRule::Any:
+            break;
+        case TypeRule::NoNumber:
+            if (field.kind == RecordField::Kind::Integer || field.kind == RecordField::Kind::Real)
+                return ruledOut(fault, Fault::Kind::NumberInText, record, qsizetype(i));
+            break;
+        case TypeRule::NoNumericText:
+            // A text longer than its column's bound is refused as such, or
+            // is no number: a number's characters are its bytes.
+            if (field.kind != RecordField::Kind::Text ||
+                (i < tree.bounds.size() && tree.bounds[i] >= 0 && field.size > tree.bounds[i]))
+                break;
+            if (field.offset + field.size <= end - begin) {
+                if (ReadsAsNumber(begin + field.offset, field.size))
+                    return ruledOut(fault, Fault::Kind::NumericText, record, qsizetype(i));
+            } else {
+                record.numericTexts.push_back(
+                    {field.offset, field.offset + field.size, qsizetype(i), NumericText()});
+            }
+            break;
+        }
+    }
+    return true;
 }
 
 bool tooLong(Fault& fault, const Record& record, qsizetype column, qint64 bound) {
@@ -175,6 +259,8 @@ bool parse(const Tree& tree, Record& record, const unsigned char* begin, const u
         else if (IsNaNReal(begin + field.offset))
             return fail(fault, Fault::Kind::Number, record);
     }
+    if (!tree.rules.empty() && !checkTypes(tree, record, begin, end, fault))
+        return false;
     // No value of a row this short can pass any bound.
     if (tree.smallest < 0 || record.payload <= tree.smallest)
         return true;
@@ -246,6 +332,19 @@ bool feed(const Tree& tree, Record& record, const unsigned char* bytes, qint64 a
     }
     if (!record.reals.empty() && !takeReals(record, bytes, at, size, fault))
         return false;
+    for (auto text = record.numericTexts.begin(); text != record.numericTexts.end();) {
+        const qint64 begin = std::max(at, text->begin);
+        const qint64 end = std::min(at + size, text->end);
+        if (begin < end)
+            text->reading.feed(bytes + (begin - at), end - begin);
+        if (at + size < text->end && !text->reading.settled()) {
+            ++text;
+            continue;
+        }
+        if (at + size >= text->end && text->reading.number())
+            return ruledOut(fault, Fault::Kind::NumericText, record, text->column);
+        text = record.numericTexts.erase(text);
+    }
     for (auto text = record.texts.begin(); text != record.texts.end();) {
         const qint64 begin = std::max(at, text->begin);
         const qint64 end = std::min(at + size, text->end);
@@ -266,7 +365,8 @@ bool feed(const Tree& tree, Record& record, const unsigned char* bytes, qint64 a
 
 // The record's payload has all arrived.
 bool settle(const Record& record, Fault& fault) {
-    if (!record.parsed || !record.reals.empty() || !record.texts.empty())
+    if (!record.parsed || !record.reals.empty() || !record.texts.empty() ||
+        !record.numericTexts.empty())
         return fail(fault, Fault::Kind::Row, record);
     return true;
 }
@@ -462,6 +562,20 @@ struct PageAccount::State {
         }
         case Fault::Kind::Order:
             return outOfOrder(fault.page);
+        case Fault::Kind::NumberInText:
+        case Fault::Kind::NumericText: {
+            const Tree& tree = trees[fault.tree];
+            const QLatin1String column(tree.definition->columns[size_t(fault.column)].name);
+            const QString page = QString::number(fault.page);
+            return damaged(fault.kind == Fault::Kind::NumberInText
+                               ? QStringLiteral("a row of the table \"%1\" on its page %2 holds "
+                                                "a number in the text column \"%3\"")
+                                     .arg(tree.name, page, column)
+                               : QStringLiteral("a row of the table \"%1\" on its page %2 holds "
+                                                "a text in the column \"%3\" that the database "
+                                                "engine would keep as a number")
+                                     .arg(tree.name, page, column));
+        }
         }
         return false;
     }
@@ -913,8 +1027,13 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
             // The engine's sequence table: a name and a number.
             tree.columns = tree.definition ? qsizetype(tree.definition->columns.size()) : 2;
             if (tree.definition && limits == Limits::Checked) {
-                for (const ColumnDef& column : tree.definition->columns)
+                for (const ColumnDef& column : tree.definition->columns) {
                     tree.bounds.push_back(boundOf(column.type));
+                    tree.rules.push_back(ruleOf(column.type));
+                }
+                if (std::all_of(tree.rules.begin(), tree.rules.end(),
+                                [](TypeRule rule) { return rule == TypeRule::Any; }))
+                    tree.rules.clear();
             }
             if (isValidSessionName(row.name))
                 ++sessionTables;
