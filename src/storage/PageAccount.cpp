@@ -59,6 +59,21 @@ qint64 boundOf(ColumnType type) {
 // number affinity.  The row id's own column holds nothing of its own.
 enum class TypeRule : unsigned char { Any, NoNumber, NoNumericText };
 
+// The kinds of value a column of a rule may refuse, a bit for each kind
+// (RecordField::Kind): whole numbers and reals, or texts that read as numbers.
+unsigned char kindsRuledOut(TypeRule rule) {
+    const auto bit = [](RecordField::Kind kind) { return (1u << unsigned(kind)); };
+    switch (rule) {
+    case TypeRule::NoNumber:
+        return bit(RecordField::Kind::Integer) | bit(RecordField::Kind::Real);
+    case TypeRule::NoNumericText:
+        return bit(RecordField::Kind::Text);
+    case TypeRule::Any:
+        break;
+    }
+    return 0;
+}
+
 TypeRule ruleOf(ColumnType type) {
     if (type == ColumnType::AutoNumber)
         return TypeRule::Any;
@@ -92,10 +107,11 @@ struct Tree {
     bool counted = false;  // a table, whose rows are told
     bool sessions = false; // the table of sessions, at most kSessions rows
     const TableDef* definition = nullptr;
-    qsizetype columns = -1;      // the most values a row may hold, -1 for any
-    std::vector<qint64> bounds;  // characters by field, -1 for none
-    qint64 smallest = -1;        // the smallest bound
-    std::vector<TypeRule> rules; // a table's, by column; empty when none applies
+    qsizetype columns = -1;                // the most values a row may hold, -1 for any
+    std::vector<qint64> bounds;            // characters by field, -1 for none
+    qint64 smallest = -1;                  // the smallest bound
+    std::vector<TypeRule> rules;           // a table's, by column; empty when none applies
+    std::vector<unsigned char> ruledKinds; // by column: kindsRuledOut of its rule
     // A table: the indexes its rows give entries to, and the columns they
     // read (sorted, each once).
     std::vector<IndexShape> indexes;
@@ -197,36 +213,23 @@ bool ruledOut(Fault& fault, Fault::Kind kind, const Record& record, qsizetype co
     return fail(fault, kind, record);
 }
 
-// Each value of a table's row against its column's rule, those whose bytes
-// lie in [begin, end) at once, the texts that run on past it as they arrive.
-bool checkTypes(const Tree& tree, Record& record, const unsigned char* begin,
-                const unsigned char* end, Fault& fault) {
-    const size_t count = std::min(record.fields.size(), tree.rules.size());
-    for (size_t i = 0; i < count; ++i) {
-        const RecordField& field = record.fields[i];
-        switch (tree.rules[i]) {
-        case TypeRule::Any:
-            break;
-        case TypeRule::NoNumber:
-            if (field.kind == RecordField::Kind::Integer || field.kind == RecordField::Kind::Real)
-                return ruledOut(fault, Fault::Kind::NumberInText, record, qsizetype(i));
-            break;
-        case TypeRule::NoNumericText:
-            // A text longer than its column's bound is refused as such, or
-            // is no number: a number's characters are its bytes.
-            if (field.kind != RecordField::Kind::Text ||
-                (i < tree.bounds.size() && tree.bounds[i] >= 0 && field.size > tree.bounds[i]))
-                break;
-            if (field.offset + field.size <= end - begin) {
-                if (ReadsAsNumber(begin + field.offset, field.size))
-                    return ruledOut(fault, Fault::Kind::NumericText, record, qsizetype(i));
-            } else {
-                record.numericTexts.push_back(
-                    {field.offset, field.offset + field.size, qsizetype(i), NumericText()});
-            }
-            break;
-        }
-    }
+// Value `i` of a table's row against its column's rule, which is not Any:
+// at once where its bytes lie in [begin, end), a text that runs on past it as
+// its bytes arrive.
+bool checkType(const Tree& tree, Record& record, size_t i, const unsigned char* begin,
+               const unsigned char* end, Fault& fault) {
+    const RecordField& field = record.fields[i];
+    if (tree.rules[i] == TypeRule::NoNumber)
+        return ruledOut(fault, Fault::Kind::NumberInText, record, qsizetype(i));
+    // A text longer than its column's bound is refused as such, or is no
+    // number: a number's characters are its bytes.
+    if (i < tree.bounds.size() && tree.bounds[i] >= 0 && field.size > tree.bounds[i])
+        return true;
+    if (field.offset + field.size > end - begin)
+        record.numericTexts.push_back(
+            {field.offset, field.offset + field.size, qsizetype(i), NumericText()});
+    else if (ReadsAsNumber(begin + field.offset, field.size))
+        return ruledOut(fault, Fault::Kind::NumericText, record, qsizetype(i));
     return true;
 }
 
@@ -250,17 +253,24 @@ bool parse(const Tree& tree, Record& record, const unsigned char* begin, const u
     record.parsed = true;
     if (tree.columns >= 0 && qsizetype(record.fields.size()) > tree.columns)
         return fail(fault, Fault::Kind::Values, record);
-    // Reals judged here where their bytes are, the others as they arrive.
-    for (const RecordField& field : record.fields) {
-        if (field.kind != RecordField::Kind::Real)
-            continue;
-        if (field.offset + 8 > end - begin)
-            record.reals.push_back({field.offset, {}});
-        else if (IsNaNReal(begin + field.offset))
-            return fail(fault, Fault::Kind::Number, record);
+    // Reals judged here where their bytes are, the others as they arrive;
+    // each value of a table's row against its column's type.
+    const RecordField* fields = record.fields.data();
+    const size_t values = record.fields.size();
+    const unsigned char* ruledKinds = tree.ruledKinds.data();
+    const size_t ruled = tree.ruledKinds.size();
+    for (size_t i = 0; i < values; ++i) {
+        const RecordField& field = fields[i];
+        if (field.kind == RecordField::Kind::Real) {
+            if (field.offset + 8 > end - begin)
+                record.reals.push_back({field.offset, {}});
+            else if (IsNaNReal(begin + field.offset))
+                return fail(fault, Fault::Kind::Number, record);
+        }
+        if (i < ruled && (ruledKinds[i] >> unsigned(field.kind) & 1) != 0 &&
+            !checkType(tree, record, i, begin, end, fault))
+            return false;
     }
-    if (!tree.rules.empty() && !checkTypes(tree, record, begin, end, fault))
-        return false;
     // No value of a row this short can pass any bound.
     if (tree.smallest < 0 || record.payload <= tree.smallest)
         return true;
@@ -1034,6 +1044,8 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
                 if (std::all_of(tree.rules.begin(), tree.rules.end(),
                                 [](TypeRule rule) { return rule == TypeRule::Any; }))
                     tree.rules.clear();
+                for (const TypeRule rule : tree.rules)
+                    tree.ruledKinds.push_back(kindsRuledOut(rule));
             }
             if (isValidSessionName(row.name))
                 ++sessionTables;

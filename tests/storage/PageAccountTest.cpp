@@ -332,21 +332,24 @@ leafHolding(std::uint32_t number, int usable, qint64 rowid, const QByteArray& pa
     return pages;
 }
 
-// A record of a text, the real of `bits` and a text, then `tail`:
-// `payload` bytes in all, the real's first byte at `realAt`.
+// A record of `head` (values without bytes), a text, the real of `bits` and
+// a text, then `tail`: `payload` bytes in all, the real's first byte at
+// `realAt`.
 QByteArray aroundReal(quint64 bits, qint64 realAt, qint64 payload,
-                      const std::vector<test::Value>& tail = {}) {
+                      const std::vector<test::Value>& tail = {},
+                      const std::vector<test::Value>& head = {}) {
     qint64 tailBytes = 0;
     for (const test::Value& value : tail)
         tailBytes += value.bytes.size();
     // The header's size depends on the texts' lengths: tried until it fits.
     for (qint64 header = 2; header < 16; ++header) {
-        std::vector<test::Value> values = {
-            test::text(QByteArray(realAt - header, 'a')), test::realBits(bits),
-            test::text(QByteArray(payload - realAt - 8 - tailBytes, 'b'))};
+        std::vector<test::Value> values = head;
+        values.insert(values.end(),
+                      {test::text(QByteArray(realAt - header, 'a')), test::realBits(bits),
+                       test::text(QByteArray(payload - realAt - 8 - tailBytes, 'b'))});
         values.insert(values.end(), tail.begin(), tail.end());
         const test::Record made = test::record(values);
-        if (made.fields[1].offset == realAt && made.payload.size() == payload)
+        if (made.fields[head.size() + 1].offset == realAt && made.payload.size() == payload)
             return made.payload;
     }
     ADD_FAILURE() << "no record puts its real at " << realAt;
@@ -934,18 +937,20 @@ TEST(PageAccount, ANaNAnywhereInARecordIsDamageAndEveryNumberTheEngineWritesIsTa
             pages.emplace_back(number, tablePage(number, kUsable, 0));
         };
         switch (layout) {
+        // A pupil's marks: no number, a text (ecode), the real (Marks), a
+        // text (Subject).
         case Layout::RowOnLeaf:
-            schema = {schemaRow("table", "basic", "basic", 2)};
-            add(2, 1, test::record({test::text("Hill School"), test::realBits(bits)}).payload);
+            schema = {schemaRow("table", "marks", "marks", 2)};
+            add(2, 1, test::record({test::null(), test::text("E1"), test::realBits(bits)}).payload);
             break;
         case Layout::RowOverLeafAndOverflow:
         case Layout::RowOverTwoOverflowPages:
-            schema = {schemaRow("table", "basic", "basic", 2)};
+            schema = {schemaRow("table", "marks", "marks", 2)};
             add(2, 1,
                 aroundReal(
                     bits,
                     (layout == Layout::RowOverLeafAndOverflow ? kLeafEnd : kFirstOverflowEnd) - 3,
-                    kRow));
+                    kRow, {}, {test::null()}));
             break;
         case Layout::EntryOnLeaf:
             schema = {schemaRow("table", "Accounts", "Accounts", 2),
