@@ -147,6 +147,15 @@ FROM n;
 INSERT INTO Accounts (AccountNumber, AccountName, AccountTypeID)
 VALUES (1234.5, 'Sundries', 1), (12, 'Cash', 1), (-3.25, 'Bank', 2), (NULL, 'None', 2),
        (9007199254740993, 'Large', 1), (9007199254740992.0, 'Large real', 1), ('A-1', 'Text', 3);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)
+INSERT INTO Ledger (TransactionNumber, AccountID, TransactionDate, DepositAmount)
+SELECT CASE i % 4 WHEN 0 THEN i WHEN 1 THEN i + 0.5 WHEN 2 THEN -i * 0.25
+                  ELSE i * 10000000000.0 + 0.5 END,
+       CASE i % 3 WHEN 0 THEN i % 7 WHEN 1 THEN (i % 7) + 0.25 ELSE NULL END,
+       '2024-01-' || (10 + i % 19),
+       CASE i % 6 WHEN 0 THEN ' 12x' WHEN 1 THEN '1.5e' WHEN 2 THEN '-.5e+' WHEN 3 THEN '+1e5 x'
+                  WHEN 4 THEN '12 3' ELSE i * 0.75 END
+FROM n;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
 INSERT INTO marks (vno, ecode, Marks, Subject, Level)
 SELECT i, CASE i % 2 WHEN 0 THEN 'E1' ELSE 'e1' END, i * 0.5, 'Maths',
