@@ -26,6 +26,26 @@ QString declaredType(ColumnType type) {
     return {};
 }
 
+ColumnAffinity affinityOf(ColumnType type) {
+    switch (type) {
+    case ColumnType::Whole:
+    case ColumnType::AutoNumber:
+        return ColumnAffinity::Integer;
+    case ColumnType::Number:
+        return ColumnAffinity::Real;
+    case ColumnType::Text:
+    case ColumnType::LongText:
+        return ColumnAffinity::Text;
+    case ColumnType::Date:
+    case ColumnType::YesNo:
+        return ColumnAffinity::Numeric;
+    case ColumnType::Bytes:
+    case ColumnType::Unknown:
+        break;
+    }
+    return ColumnAffinity::Blob;
+}
+
 ColumnType typeFromDeclared(const QString& declared) {
     const QString d = declared.trimmed().toUpper();
     if (d.isEmpty())

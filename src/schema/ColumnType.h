@@ -21,4 +21,14 @@ enum class ColumnType {
 QString declaredType(ColumnType type);
 ColumnType typeFromDeclared(const QString& declared);
 
+// How the engine takes a value stored in a column, by its rules for the
+// column's declared type: a type naming INT is INTEGER, then CHAR, CLOB or
+// TEXT is TEXT, BLOB or none is BLOB (values kept as given), REAL, FLOA or
+// DOUB is REAL, anything else NUMERIC.  The three number affinities turn a
+// text that reads as a number into that number; TEXT turns a number into
+// its text.
+enum class ColumnAffinity { Blob, Text, Numeric, Integer, Real };
+
+ColumnAffinity affinityOf(ColumnType type);
+
 } // namespace qm

@@ -10,6 +10,7 @@
 #include "storage/FileRefusals.h"
 #include "storage/IndexEntries.h"
 #include "storage/KeyOrder.h"
+#include "storage/NumericText.h"
 #include "storage/PageLayout.h"
 #include "storage/PageSizes.h"
 #include "storage/RecordFormat.h"
@@ -52,6 +53,43 @@ qint64 boundOf(ColumnType type) {
     }
 }
 
+// What the engine's full check lets a table's column hold by the column's
+// affinity, which the engine applies to every value it stores there: no
+// number in a TEXT column, no text that reads as a number in a column of a
+// number affinity.  The row id's own column holds nothing of its own.
+enum class TypeRule : unsigned char { Any, NoNumber, NoNumericText };
+
+// The kinds of value a column of a rule may refuse, a bit for each kind
+// (RecordField::Kind): whole numbers and reals, or texts that read as numbers.
+unsigned char kindsRuledOut(TypeRule rule) {
+    const auto bit = [](RecordField::Kind kind) { return (1u << unsigned(kind)); };
+    switch (rule) {
+    case TypeRule::NoNumber:
+        return bit(RecordField::Kind::Integer) | bit(RecordField::Kind::Real);
+    case TypeRule::NoNumericText:
+        return bit(RecordField::Kind::Text);
+    case TypeRule::Any:
+        break;
+    }
+    return 0;
+}
+
+TypeRule ruleOf(ColumnType type) {
+    if (type == ColumnType::AutoNumber)
+        return TypeRule::Any;
+    switch (affinityOf(type)) {
+    case ColumnAffinity::Text:
+        return TypeRule::NoNumber;
+    case ColumnAffinity::Numeric:
+    case ColumnAffinity::Integer:
+    case ColumnAffinity::Real:
+        return TypeRule::NoNumericText;
+    case ColumnAffinity::Blob:
+        break;
+    }
+    return TypeRule::Any;
+}
+
 QString tooManySessions() {
     return QStringLiteral("holds more than %1 sessions, more than a school can have")
         .arg(QLocale(QLocale::English).toString(StoredLimits::kSessions));
@@ -69,9 +107,11 @@ struct Tree {
     bool counted = false;  // a table, whose rows are told
     bool sessions = false; // the table of sessions, at most kSessions rows
     const TableDef* definition = nullptr;
-    qsizetype columns = -1;     // the most values a row may hold, -1 for any
-    std::vector<qint64> bounds; // characters by field, -1 for none
-    qint64 smallest = -1;       // the smallest bound
+    qsizetype columns = -1;                // the most values a row may hold, -1 for any
+    std::vector<qint64> bounds;            // characters by field, -1 for none
+    qint64 smallest = -1;                  // the smallest bound
+    std::vector<TypeRule> rules;           // a table's, by column; empty when none applies
+    std::vector<unsigned char> ruledKinds; // by column: kindsRuledOut of its rule
     // A table: the indexes its rows give entries to, and the columns they
     // read (sorted, each once).
     std::vector<IndexShape> indexes;
@@ -87,12 +127,23 @@ struct Tree {
 
 // Why a page or a record fails, as found without the account's state.
 struct Fault {
-    enum class Kind : unsigned char { None, Page, Layout, Row, Values, Number, Text, Order };
+    enum class Kind : unsigned char {
+        None,
+        Page,
+        Layout,
+        Row,
+        Values,
+        Number,
+        Text,
+        Order,
+        NumberInText, // a number in a column of TEXT affinity
+        NumericText,  // a text that reads as a number, in a column of a number affinity
+    };
     Kind kind = Kind::None;
     std::uint32_t page = 0;
     QString layout; // Layout: what PageLayoutProblem found
     std::uint32_t tree = 0;
-    qsizetype column = 0; // Text: the column and its bound
+    qsizetype column = 0; // Text: the column and its bound; the type's faults: the column
     qint64 bound = 0;
 };
 
@@ -104,6 +155,15 @@ struct TextCount {
     qsizetype column = 0;
     QStringDecoder decoder{QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom};
     qint64 characters = 0;
+};
+
+// A text in a column of a number affinity whose bytes have not all arrived,
+// read as far as they have.
+struct PendingText {
+    qint64 begin = 0;
+    qint64 end = 0;
+    qsizetype column = 0;
+    NumericText reading;
 };
 
 // A real field whose eight bytes have not all arrived, and those that have.
@@ -125,6 +185,7 @@ struct Record {
     std::vector<RecordField> fields;
     std::vector<PendingReal> reals; // in the order of their bytes
     std::vector<TextCount> texts;
+    std::vector<PendingText> numericTexts; // in the order of their bytes
 
     void start(std::uint32_t ofTree, std::uint32_t onPage, qint64 payloadSize, qint64 key = 0) {
         tree = ofTree;
@@ -136,6 +197,7 @@ struct Record {
         parsed = false;
         reals.clear();
         texts.clear();
+        numericTexts.clear();
     }
 };
 
@@ -144,6 +206,31 @@ bool fail(Fault& fault, Fault::Kind kind, const Record& record) {
     fault.page = record.page;
     fault.tree = record.tree;
     return false;
+}
+
+bool ruledOut(Fault& fault, Fault::Kind kind, const Record& record, qsizetype column) {
+    fault.column = column;
+    return fail(fault, kind, record);
+}
+
+// Value `i` of a table's row against its column's rule, which is not Any:
+// at once where its bytes lie in [begin, end), a text that runs on past it as
+// its bytes arrive.
+bool checkType(const Tree& tree, Record& record, size_t i, const unsigned char* begin,
+               const unsigned char* end, Fault& fault) {
+    const RecordField& field = record.fields[i];
+    if (tree.rules[i] == TypeRule::NoNumber)
+        return ruledOut(fault, Fault::Kind::NumberInText, record, qsizetype(i));
+    // A text longer than its column's bound is refused as such, or is no
+    // number: a number's characters are its bytes.
+    if (i < tree.bounds.size() && tree.bounds[i] >= 0 && field.size > tree.bounds[i])
+        return true;
+    if (field.offset + field.size > end - begin)
+        record.numericTexts.push_back(
+            {field.offset, field.offset + field.size, qsizetype(i), NumericText()});
+    else if (ReadsAsNumber(begin + field.offset, field.size))
+        return ruledOut(fault, Fault::Kind::NumericText, record, qsizetype(i));
+    return true;
 }
 
 bool tooLong(Fault& fault, const Record& record, qsizetype column, qint64 bound) {
@@ -166,14 +253,23 @@ bool parse(const Tree& tree, Record& record, const unsigned char* begin, const u
     record.parsed = true;
     if (tree.columns >= 0 && qsizetype(record.fields.size()) > tree.columns)
         return fail(fault, Fault::Kind::Values, record);
-    // Reals judged here where their bytes are, the others as they arrive.
-    for (const RecordField& field : record.fields) {
-        if (field.kind != RecordField::Kind::Real)
-            continue;
-        if (field.offset + 8 > end - begin)
-            record.reals.push_back({field.offset, {}});
-        else if (IsNaNReal(begin + field.offset))
-            return fail(fault, Fault::Kind::Number, record);
+    // Reals judged here where their bytes are, the others as they arrive;
+    // each value of a table's row against its column's type.
+    const RecordField* fields = record.fields.data();
+    const size_t values = record.fields.size();
+    const unsigned char* ruledKinds = tree.ruledKinds.data();
+    const size_t ruled = tree.ruledKinds.size();
+    for (size_t i = 0; i < values; ++i) {
+        const RecordField& field = fields[i];
+        if (field.kind == RecordField::Kind::Real) {
+            if (field.offset + 8 > end - begin)
+                record.reals.push_back({field.offset, {}});
+            else if (IsNaNReal(begin + field.offset))
+                return fail(fault, Fault::Kind::Number, record);
+        }
+        if (i < ruled && (ruledKinds[i] >> unsigned(field.kind) & 1) != 0 &&
+            !checkType(tree, record, i, begin, end, fault))
+            return false;
     }
     // No value of a row this short can pass any bound.
     if (tree.smallest < 0 || record.payload <= tree.smallest)
@@ -246,6 +342,19 @@ bool feed(const Tree& tree, Record& record, const unsigned char* bytes, qint64 a
     }
     if (!record.reals.empty() && !takeReals(record, bytes, at, size, fault))
         return false;
+    for (auto text = record.numericTexts.begin(); text != record.numericTexts.end();) {
+        const qint64 begin = std::max(at, text->begin);
+        const qint64 end = std::min(at + size, text->end);
+        if (begin < end)
+            text->reading.feed(bytes + (begin - at), end - begin);
+        if (at + size < text->end && !text->reading.settled()) {
+            ++text;
+            continue;
+        }
+        if (at + size >= text->end && text->reading.number())
+            return ruledOut(fault, Fault::Kind::NumericText, record, text->column);
+        text = record.numericTexts.erase(text);
+    }
     for (auto text = record.texts.begin(); text != record.texts.end();) {
         const qint64 begin = std::max(at, text->begin);
         const qint64 end = std::min(at + size, text->end);
@@ -266,7 +375,8 @@ bool feed(const Tree& tree, Record& record, const unsigned char* bytes, qint64 a
 
 // The record's payload has all arrived.
 bool settle(const Record& record, Fault& fault) {
-    if (!record.parsed || !record.reals.empty() || !record.texts.empty())
+    if (!record.parsed || !record.reals.empty() || !record.texts.empty() ||
+        !record.numericTexts.empty())
         return fail(fault, Fault::Kind::Row, record);
     return true;
 }
@@ -462,6 +572,20 @@ struct PageAccount::State {
         }
         case Fault::Kind::Order:
             return outOfOrder(fault.page);
+        case Fault::Kind::NumberInText:
+        case Fault::Kind::NumericText: {
+            const Tree& tree = trees[fault.tree];
+            const QLatin1String column(tree.definition->columns[size_t(fault.column)].name);
+            const QString page = QString::number(fault.page);
+            return damaged(fault.kind == Fault::Kind::NumberInText
+                               ? QStringLiteral("a row of the table \"%1\" on its page %2 holds "
+                                                "a number in the text column \"%3\"")
+                                     .arg(tree.name, page, column)
+                               : QStringLiteral("a row of the table \"%1\" on its page %2 holds "
+                                                "a text in the column \"%3\" that the database "
+                                                "engine would keep as a number")
+                                     .arg(tree.name, page, column));
+        }
         }
         return false;
     }
@@ -913,8 +1037,15 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
             // The engine's sequence table: a name and a number.
             tree.columns = tree.definition ? qsizetype(tree.definition->columns.size()) : 2;
             if (tree.definition && limits == Limits::Checked) {
-                for (const ColumnDef& column : tree.definition->columns)
+                for (const ColumnDef& column : tree.definition->columns) {
                     tree.bounds.push_back(boundOf(column.type));
+                    tree.rules.push_back(ruleOf(column.type));
+                }
+                if (std::all_of(tree.rules.begin(), tree.rules.end(),
+                                [](TypeRule rule) { return rule == TypeRule::Any; }))
+                    tree.rules.clear();
+                for (const TypeRule rule : tree.rules)
+                    tree.ruledKinds.push_back(kindsRuledOut(rule));
             }
             if (isValidSessionName(row.name))
                 ++sessionTables;

@@ -49,7 +49,10 @@ private:
 // record's header agrees with its payload (serial types 10 and 11 refused,
 // header and fields filling the payload exactly), no record holds a NaN
 // (which the engine never writes), no table row holds more values than its
-// table has columns, and on a file from outside
+// table has columns or a value its column's affinity rules out (a number in
+// a TEXT column, a text that reads as a number in a column of a number
+// affinity: the engine converts either as it stores it, and an index then
+// finds the row otherwise than the row holds it), and on a file from outside
 // (Limits::Checked) the bounds of StoredLimits (texts by column type,
 // sessions).  Each table's rows are counted.
 //
@@ -63,8 +66,9 @@ public:
     // as the engine lays them out, its overflow chains as long as their rows
     // and its rows counted; but what the account of its source judged of the
     // same records, which the engine copies as it finds them (each record's
-    // header against its payload, texts and sessions within bounds, each
-    // index against its table, keys in order), not judged again.
+    // header against its payload, each value against its column's type,
+    // texts and sessions within bounds, each index against its table, keys
+    // in order), not judged again.
     enum class Limits { Checked, Unchecked };
 
     // `schema`: the rows of the schema table (page 1's tree, taken as

@@ -4,6 +4,7 @@
 #include "CraftedFiles.h"
 #include "CraftedPages.h"
 #include "EveryRow.h"
+#include "PlainEngine.h"
 #include "QtPrinting.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
@@ -14,6 +15,7 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/TableCopy.h"
+#include "schema/Schema.h"
 #include "storage/AccountWalk.h"
 #include "storage/BTreePage.h"
 #include "storage/FileCipher.h"
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <set>
 #include <utility>
@@ -156,7 +159,25 @@ public:
              trunk != 0 && m_free.insert(trunk).second;
              trunk = qFromBigEndian<quint32>(test::plainPage(path, trunk).constData()))
             ;
+        // The leaves of the program's tables, each with its table.
+        Connection db;
+        db.open(path, DatabaseKey());
+        Statement tables = db.prepare(
+            QStringLiteral("SELECT name, rootpage FROM sqlite_master WHERE type = 'table'"));
+        std::vector<std::pair<QString, std::uint32_t>> roots;
+        while (tables.step())
+            roots.emplace_back(tables.value(0).toString(), tables.value(1).toUInt());
+        for (const auto& [name, root] : roots) {
+            if (const TableDef* table = StoredTableDefinition(name))
+                addLeaves(root, {name, table});
+        }
     }
+
+    // The refusal the last change calls for, a value its column's type rules
+    // out, and what the plain engine's check says of it: empty when it made
+    // none.
+    const QString& ruledOut() const { return m_ruledOut; }
+    const QString& engineSays() const { return m_engineSays; }
 
     // The page of a row or entry the last change gave a NaN, which the
     // engine never writes: 0 when it gave none.
@@ -166,7 +187,9 @@ public:
     // it; what it changed, for a failure's message.
     QString mutateOnce() {
         m_nanPage = 0;
-        const int kind = int(m_random() % 14);
+        m_ruledOut.clear();
+        m_engineSays.clear();
+        const int kind = int(m_random() % 16);
         switch (kind) {
         case 0:
             return onTreePage([&](PageBytes& p, const BTreePage& tree, int header) {
@@ -323,6 +346,53 @@ public:
                 std::swap(p.plain[base + 2 * a + 1], p.plain[base + 2 * b + 1]);
                 return QStringLiteral("entries %1 and %2, holding NULs, swapped").arg(a).arg(b);
             });
+        case 14:
+            return onTreePage([&](PageBytes& p, const BTreePage&, int) {
+                // A short text of a row in a text column made a whole
+                // number of its width: its serial type alone changed.
+                const auto fields = typedFields(p.page, RecordField::Kind::Text, [](ColumnType t) {
+                    return affinityOf(t) == ColumnAffinity::Text;
+                });
+                static const std::map<qint64, char> widths = {{1, 1}, {2, 2}, {3, 3},
+                                                              {4, 4}, {6, 5}, {8, 6}};
+                std::vector<size_t> fitting;
+                for (size_t i = 0; i < fields.size(); ++i) {
+                    if (widths.count(fields[i].field.size) != 0)
+                        fitting.push_back(i);
+                }
+                if (fitting.empty())
+                    return QString();
+                const TypedField& typed = fields[fitting[m_random() % fitting.size()]];
+                const qsizetype at = offsetOf(p, typed.cell->local) + typed.serialAt;
+                p.plain[at] = widths.at(typed.field.size);
+                ruled(test::NumberInTextSaid, "NUMERIC", p.page, typed);
+                return QStringLiteral("a text of %1 made a number at %2").arg(typed.column).arg(at);
+            });
+        case 15:
+            return onTreePage([&](PageBytes& p, const BTreePage&, int) {
+                // A text of a row in a column of numbers made one that reads
+                // as a number: digits, a space before, a point among them.
+                const auto fields = typedFields(p.page, RecordField::Kind::Text, [](ColumnType t) {
+                    return t != ColumnType::AutoNumber && affinityOf(t) != ColumnAffinity::Text &&
+                           affinityOf(t) != ColumnAffinity::Blob;
+                });
+                if (fields.empty())
+                    return QString();
+                const TypedField& typed = fields[m_random() % fields.size()];
+                const qint64 size = typed.field.size;
+                QByteArray number(size, '0');
+                for (char& digit : number)
+                    digit = char('0' + m_random() % 10);
+                if (size > 1 && m_random() % 2 == 0)
+                    number[0] = ' ';
+                if (size > 2 && m_random() % 3 == 0)
+                    number[size / 2] = '.';
+                const qsizetype at = offsetOf(p, typed.cell->local) + typed.field.offset;
+                p.plain.replace(at, size, number);
+                ruled(test::NumericTextSaid, "TEXT", p.page, typed);
+                return QStringLiteral("a text of %1 made '%2'")
+                    .arg(typed.column, QString::fromLatin1(number));
+            });
         default: {
             // Any byte of any page.
             const auto page = std::uint32_t(1 + m_random() % m_pages);
@@ -372,6 +442,71 @@ private:
         return found;
     }
 
+    struct Table {
+        QString name;
+        const TableDef* definition = nullptr;
+    };
+    // A field of a row lying whole on the current page, with its column and
+    // where its serial type lies in the record.
+    struct TypedField {
+        const BTreeCell* cell = nullptr;
+        RecordField field;
+        QString column;
+        qint64 serialAt = 0;
+    };
+
+    void addLeaves(std::uint32_t page, const Table& table) {
+        QByteArray plain;
+        const BTreePage tree = test::treePage(m_path, page, plain);
+        if (tree.leaf()) {
+            m_leaves[page] = table;
+            return;
+        }
+        for (const BTreeCell& cell : tree.cells)
+            addLeaves(cell.child, table);
+        addLeaves(tree.rightmost, table);
+    }
+
+    // The fields of `kind` in columns whose type `wanted` takes, on the
+    // current page when it is a leaf of a table of the program.
+    template <typename Wanted>
+    std::vector<TypedField> typedFields(std::uint32_t page, RecordField::Kind kind,
+                                        const Wanted& wanted) const {
+        std::vector<TypedField> found;
+        const auto table = m_leaves.find(page);
+        if (table == m_leaves.end() || !m_tree->leaf())
+            return found;
+        const std::vector<ColumnDef>& columns = table->second.definition->columns;
+        std::vector<RecordField> fields;
+        for (const BTreeCell& cell : m_tree->cells) {
+            if (!cell.local || !ReadRecordHeader(cell.local, cell.local + cell.localSize,
+                                                 cell.payloadSize, fields))
+                continue;
+            quint64 value = 0;
+            qint64 at = ReadVarint(cell.local, cell.local + cell.localSize, value);
+            for (size_t i = 0; i < fields.size() && i < columns.size(); ++i) {
+                const qint64 serialAt = at;
+                at += ReadVarint(cell.local + at, cell.local + cell.localSize, value);
+                const RecordField& field = fields[i];
+                if (field.kind == kind && field.size > 0 &&
+                    field.offset + field.size <= cell.localSize && wanted(columns[i].type))
+                    found.push_back({&cell, field, QLatin1String(columns[i].name), serialAt});
+            }
+        }
+        return found;
+    }
+
+    template <typename Said>
+    void ruled(const Said& said, const char* engineKind, std::uint32_t page,
+               const TypedField& typed) {
+        const Table& table = m_leaves.at(page);
+        const QByteArray name = table.name.toUtf8();
+        const QByteArray column = typed.column.toLatin1();
+        m_ruledOut = said(m_path, name.constData(), page, column.constData());
+        m_engineSays = QStringLiteral("%1 value in %2.%3")
+                           .arg(QLatin1String(engineKind), table.name, typed.column);
+    }
+
     // A change to a random B-tree page that holds cells; page 1 as the
     // engine reads it (its header begins 16 bytes before the plain bytes).
     QString onTreePage(const std::function<QString(PageBytes&, const BTreePage&, int)>& change) {
@@ -406,13 +541,17 @@ private:
     std::set<std::uint32_t> m_free;    // the free list's pages, which no tree reads
     const BTreePage* m_tree = nullptr; // the page onTreePage changes
     std::uint32_t m_nanPage = 0;
+    std::map<std::uint32_t, Table> m_leaves; // the program's tables' leaves
+    QString m_ruledOut;
+    QString m_engineSays;
 };
 
 } // namespace
 
 // A few hundred files, each the small school with one change to its
 // structure: whatever the account takes, the engine's full check calls sound
-// and the compaction copies with every row the same.
+// (the encrypted engine's and the plain engine's, which knows the columns'
+// types) and the compaction copies with every row the same.
 TEST(JudgeAgainstEngine, EveryFileTheAccountTakesTheEngineCallsSoundAndCompactsWhole) {
     for (const int pageSize : {Connection::kPageSize, Connection::kLegacyPageSize}) {
         SCOPED_TRACE(pageSize);
@@ -441,10 +580,17 @@ TEST(JudgeAgainstEngine, EveryFileTheAccountTakesTheEngineCallsSoundAndCompactsW
                     verdict.startsWith(test::NeverWrittenNumberSaid(path, mutator.nanPage())))
                     << verdict.toStdString();
             }
+            // As is a value its column's type rules out, named by its row's
+            // table, page and column, as the plain engine's check names it.
+            if (!mutator.ruledOut().isEmpty()) {
+                EXPECT_EQ(verdict, mutator.ruledOut() + u'.');
+                EXPECT_TRUE(test::PlainIntegrityOf(path).contains(mutator.engineSays()));
+            }
             if (!verdict.isEmpty())
                 continue;
             ++taken;
             EXPECT_EQ(integrityOf(path), QStringLiteral("ok"));
+            EXPECT_EQ(test::PlainIntegrityOf(path), QStringLiteral("ok"));
             const QStringList rows = test::EveryRow(path);
             // Every fourth by the encrypted engine's export.
             const bool before = SetFastCompaction(i % 4 != 0);
@@ -528,6 +674,14 @@ TEST(JudgeAgainstEngine, EveryFileTheEngineWritesIsTaken) {
                            "TransactionNumber + 1, AccountID FROM transactions"),
             QStringLiteral("DELETE FROM school WHERE vno > 1000 AND vno % 2 = 1"),
             QStringLiteral("DELETE FROM transactions"),
+            // Numbers for texts and texts for numbers, each stored as its
+            // column's affinity has it.
+            QStringLiteral("INSERT INTO school (vno, name, class, birth_date, inschool, "
+                           "admission_fee, annual_fee) VALUES (2001, 12, 5.5, ' 12 ', '1e999', "
+                           "'0x1A', '9223372036854775808'), (2002, -0.0, 1e308, '1.e5', ' +7 ', "
+                           "'Inf', CAST(X'3500' AS TEXT))"),
+            QStringLiteral("INSERT INTO Accounts (AccountNumber, AccountName, AccountTypeID) "
+                           "VALUES (' 42 ', 7.5, '1'), ('5.5e0', X'00', ' 2 '), ('NaN', '', '')"),
         };
         for (const QString& sql : work) {
             SCOPED_TRACE(sql.toStdString());
@@ -535,11 +689,76 @@ TEST(JudgeAgainstEngine, EveryFileTheEngineWritesIsTaken) {
             CloseDatabase();
             EXPECT_EQ(judged(path, workers), QString());
             EXPECT_EQ(integrityOf(path), QStringLiteral("ok"));
+            EXPECT_EQ(test::PlainIntegrityOf(path), QStringLiteral("ok"));
             const QString copy = folder.file(QStringLiteral("copy.mdb"));
             CompactDatabase(path, copy, DatabaseKey());
             EXPECT_EQ(judged(copy, workers), QString());
             QFile::remove(copy);
             OpenDatabase();
+        }
+    }
+}
+
+// A value its column's type rules out, the same in its row and in its index
+// entry: a real in the text column school.class, the text '5.5' in the
+// number column Accounts.AccountNumber.  The plain engine's full check calls
+// the file damaged, and finds the row through the index otherwise than
+// without it; the account refuses it, naming the row's table, page and
+// column, and neither way of the compaction copies it.
+TEST(JudgeAgainstEngine, AValueItsColumnsTypeRulesOutIsRefusedAndNeverCopied) {
+    struct Case {
+        const char* name;
+        std::function<QString(const QString&)> craft; // the refusal
+        QString engineSays;
+        QString lookup; // the row as found through `index` and without it
+        const char* index;
+    };
+    const Case cases[] = {
+        {"a real in school.class",
+         [](const QString& path) {
+             return test::NumberInTextSaid(path, "school", test::PutRealInAClass(path), "class");
+         },
+         QStringLiteral("NUMERIC value in school.class"),
+         QStringLiteral("SELECT count(*) FROM school %1 WHERE class = '5.5';"), "idx_school_class"},
+        {"the text '5.5' in Accounts.AccountNumber",
+         [](const QString& path) {
+             return test::NumericTextSaid(path, "Accounts", test::PutNumericTextInAnAccount(path),
+                                          "AccountNumber");
+         },
+         QStringLiteral("TEXT value in Accounts.AccountNumber"),
+         QStringLiteral("SELECT count(*) FROM Accounts %1 WHERE AccountNumber = 5.5;"),
+         "idx_Accounts_AccountNumber"},
+    };
+    WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempProgramFolder folder;
+        CloseDatabase();
+        const QString path = ProgramFolder::database();
+        const QString refusal = c.craft(path) + u'.';
+        EXPECT_EQ(judged(path, workers), refusal);
+        EXPECT_EQ(test::PlainIntegrityOf(path), c.engineSays);
+        EXPECT_EQ(
+            test::PlainEngineOn(
+                path, c.lookup.arg(QStringLiteral("INDEXED BY %1").arg(QLatin1String(c.index))) +
+                          c.lookup.arg(QStringLiteral("NOT INDEXED"))),
+            (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+        const QByteArray crafted = test::readFile(path);
+        const QString copy = folder.file(QStringLiteral("copy.mdb"));
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(fast ? "through the second engine" : "by the encrypted engine's export");
+            const bool before = SetFastCompaction(fast);
+            try {
+                CompactDatabase(path, copy, DatabaseKey());
+                ADD_FAILURE() << "the compaction copied it";
+            } catch (const DbError& error) {
+                EXPECT_EQ(error.code(), DbError::Damaged);
+                EXPECT_TRUE(error.message().contains(refusal.mid(refusal.indexOf(u':'))))
+                    << error.message().toStdString();
+            }
+            SetFastCompaction(before);
+            EXPECT_FALSE(QFile::exists(copy));
+            EXPECT_EQ(test::readFile(path), crafted);
         }
     }
 }

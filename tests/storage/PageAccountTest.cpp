@@ -332,21 +332,24 @@ leafHolding(std::uint32_t number, int usable, qint64 rowid, const QByteArray& pa
     return pages;
 }
 
-// A record of a text, the real of `bits` and a text, then `tail`:
-// `payload` bytes in all, the real's first byte at `realAt`.
+// A record of `head` (values without bytes), a text, the real of `bits` and
+// a text, then `tail`: `payload` bytes in all, the real's first byte at
+// `realAt`.
 QByteArray aroundReal(quint64 bits, qint64 realAt, qint64 payload,
-                      const std::vector<test::Value>& tail = {}) {
+                      const std::vector<test::Value>& tail = {},
+                      const std::vector<test::Value>& head = {}) {
     qint64 tailBytes = 0;
     for (const test::Value& value : tail)
         tailBytes += value.bytes.size();
     // The header's size depends on the texts' lengths: tried until it fits.
     for (qint64 header = 2; header < 16; ++header) {
-        std::vector<test::Value> values = {
-            test::text(QByteArray(realAt - header, 'a')), test::realBits(bits),
-            test::text(QByteArray(payload - realAt - 8 - tailBytes, 'b'))};
+        std::vector<test::Value> values = head;
+        values.insert(values.end(),
+                      {test::text(QByteArray(realAt - header, 'a')), test::realBits(bits),
+                       test::text(QByteArray(payload - realAt - 8 - tailBytes, 'b'))});
         values.insert(values.end(), tail.begin(), tail.end());
         const test::Record made = test::record(values);
-        if (made.fields[1].offset == realAt && made.payload.size() == payload)
+        if (made.fields[head.size() + 1].offset == realAt && made.payload.size() == payload)
             return made.payload;
     }
     ADD_FAILURE() << "no record puts its real at " << realAt;
@@ -934,18 +937,20 @@ TEST(PageAccount, ANaNAnywhereInARecordIsDamageAndEveryNumberTheEngineWritesIsTa
             pages.emplace_back(number, tablePage(number, kUsable, 0));
         };
         switch (layout) {
+        // A pupil's marks: no number, a text (ecode), the real (Marks), a
+        // text (Subject).
         case Layout::RowOnLeaf:
-            schema = {schemaRow("table", "basic", "basic", 2)};
-            add(2, 1, test::record({test::text("Hill School"), test::realBits(bits)}).payload);
+            schema = {schemaRow("table", "marks", "marks", 2)};
+            add(2, 1, test::record({test::null(), test::text("E1"), test::realBits(bits)}).payload);
             break;
         case Layout::RowOverLeafAndOverflow:
         case Layout::RowOverTwoOverflowPages:
-            schema = {schemaRow("table", "basic", "basic", 2)};
+            schema = {schemaRow("table", "marks", "marks", 2)};
             add(2, 1,
                 aroundReal(
                     bits,
                     (layout == Layout::RowOverLeafAndOverflow ? kLeafEnd : kFirstOverflowEnd) - 3,
-                    kRow));
+                    kRow, {}, {test::null()}));
             break;
         case Layout::EntryOnLeaf:
             schema = {schemaRow("table", "Accounts", "Accounts", 2),
@@ -1043,5 +1048,99 @@ TEST(PageAccount, ANaNAnywhereInARecordIsDamageAndEveryNumberTheEngineWritesIsTa
             EXPECT_EQ(error.code(), DbError::Damaged);
             EXPECT_EQ(error.message(), c.layout == Layout::SchemaRow ? problem : QString());
         }
+    }
+}
+
+// A text that reads as a number in a column of whole numbers (school's
+// inschool), which the engine would have stored as that number, is refused
+// wherever its bytes lie: on the row's leaf, over the leaf and its overflow
+// page, over two overflow pages; named by the row's page.  A text that stops
+// reading as a number on a later page, or a number in a text column, is
+// judged the same.
+TEST(PageAccount, ATextThatReadsAsANumberIsRefusedWhereverItsBytesLie) {
+    // 1 KB pages: a row of 2,041 bytes keeps 97 on its leaf and fills two
+    // overflow pages of 972.
+    constexpr int kPageSize = 1024;
+    constexpr int kUsable = kPageSize - FileCipher::kReserve;
+    constexpr qint64 kRow = 2041;
+    constexpr qint64 kLeafEnd = 97;
+    constexpr qint64 kFirstOverflowEnd = kLeafEnd + kUsable - 4;
+    ASSERT_EQ(LocalPayloadBytes(kRow, kUsable, false), kLeafEnd);
+
+    // A pupil's row: a name, inschool holding `value` from payload byte `at`
+    // on, a location filling the row to `payload` bytes.
+    const auto row = [](const test::Value& value, qint64 at, qint64 payload) {
+        for (qint64 header = 2; header < 16; ++header) {
+            const qint64 tail = payload - at - value.bytes.size();
+            const test::Record made = test::record(
+                {test::null(), test::text(QByteArray(at - header, 'a')), test::null(), test::null(),
+                 test::null(), value, test::text(QByteArray(tail, 'b'))});
+            if (made.fields[5].offset == at && made.payload.size() == payload)
+                return made.payload;
+        }
+        ADD_FAILURE() << "no row puts its value at " << at;
+        return QByteArray();
+    };
+    struct Case {
+        const char* name;
+        test::Value value;
+        qint64 at;
+        bool refused;
+    };
+    const QByteArray wide = QByteArray(240, ' ') + " -12.5e+3 ";
+    const Case cases[] = {
+        {"on the leaf", test::text(" 12 "), 40, true},
+        {"over the leaf and its overflow page", test::text(" -12.5e+3 "), kLeafEnd - 4, true},
+        {"over two overflow pages", test::text(" -12.5e+3 "), kFirstOverflowEnd - 4, true},
+        {"spaces on the leaf, the number on the overflow page", test::text(wide), 20, true},
+        {"a letter on the overflow page", test::text("12.5x"), kLeafEnd - 3, false},
+        {"an exponent without digits on the second overflow page", test::text("12.5e"),
+         kFirstOverflowEnd - 4, false},
+        {"a letter on the leaf, digits after it", test::text("x12345678"), kLeafEnd - 2, false},
+        {"a number, as the engine stores it", test::whole(12, 1), kLeafEnd - 1, false},
+        {"a real over the leaf and its overflow page", test::real(-12500), kLeafEnd - 4, false},
+    };
+    const QString path = QStringLiteral("typed.mdb");
+    const QList<SchemaRow> schema = {schemaRow("table", "school", "school", 2)};
+    WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto made = leafHolding(2, kUsable, 1, row(c.value, c.at, kRow));
+        ASSERT_EQ(made.size(), 3u);
+        const QString problem =
+            c.refused ? damageSaid(path, QStringLiteral("a row of the table \"school\" on its "
+                                                        "page 2 holds a text in the column "
+                                                        "\"inschool\" that the database engine "
+                                                        "would keep as a number"))
+                      : QString();
+        for (const bool handed : {false, true}) {
+            SCOPED_TRACE(handed);
+            MemoryPages pages(4, kPageSize);
+            for (const auto& [number, bytes] : made)
+                pages.put(number, bytes);
+            PageAccount account(pages.layout, schema, path, PageAccount::Limits::Checked);
+            if (handed)
+                feedParentsFirst(account, pages, workers);
+            const bool taken = account.finish(pages);
+            EXPECT_EQ(taken ? QString() : account.problem().message(), problem);
+        }
+    }
+
+    // A number in a text column (the name): refused, its bytes anywhere.
+    for (const qint64 at : {qint64(20), kLeafEnd - 4, kFirstOverflowEnd - 4}) {
+        SCOPED_TRACE(at);
+        test::Record made;
+        for (qint64 header = 2; header < 16 && made.payload.size() != kRow; ++header)
+            made = test::record({test::null(), test::text(QByteArray(at - header, 'a')),
+                                 test::real(5.5), test::text(QByteArray(kRow - at - 8, 'b'))});
+        ASSERT_EQ(made.fields[2].offset, at);
+        MemoryPages pages(4, kPageSize);
+        for (const auto& [number, bytes] : leafHolding(2, kUsable, 1, made.payload))
+            pages.put(number, bytes);
+        PageAccount account(pages.layout, schema, path, PageAccount::Limits::Checked);
+        EXPECT_FALSE(account.finish(pages));
+        EXPECT_EQ(account.problem().message(),
+                  damageSaid(path, QStringLiteral("a row of the table \"school\" on its page 2 "
+                                                  "holds a number in the text column \"fname\"")));
     }
 }

@@ -11,11 +11,13 @@
 #include "db/Database.h"
 #include "db/TableCopy.h"
 #include "schema/ProgramSchema.h"
+#include "storage/RecordFormat.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QtEndian>
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -150,6 +152,136 @@ inline std::uint32_t PutNaNInAnAccount(const QString& path) {
     if (!RewriteReal(path, table, kNumber, kNaN) || !RewriteReal(path, index, kNumber, kNaN))
         return 0;
     return table;
+}
+
+// Rewrites, in the tree of `tree` (a table or an index) of the closed file
+// at `path`, every value of serial type `serial` and bytes `bytes` that lies
+// whole on its page as the value of serial type `becomes` and bytes
+// `becomesBytes` (of the same widths): the count rewritten.
+inline int RetypeValue(const QString& path, const QString& tree, quint64 serial,
+                       const QByteArray& bytes, quint64 becomes, const QByteArray& becomesBytes) {
+    int rewritten = 0;
+    std::vector<std::uint32_t> pages{RootOf(path, tree)};
+    while (!pages.empty()) {
+        const std::uint32_t page = pages.back();
+        pages.pop_back();
+        QByteArray plain;
+        const BTreePage read = treePage(path, page, plain);
+        if (!read.leaf()) {
+            for (const BTreeCell& cell : read.cells)
+                pages.push_back(cell.child);
+            pages.push_back(read.rightmost);
+        }
+        std::vector<std::pair<qsizetype, qsizetype>> at; // each value's serial type and bytes
+        for (const BTreeCell& cell : read.cells) {
+            std::vector<RecordField> fields;
+            if (!cell.local || !ReadRecordHeader(cell.local, cell.local + cell.localSize,
+                                                 cell.payloadSize, fields))
+                continue;
+            quint64 value = 0;
+            qint64 serialAt = ReadVarint(cell.local, cell.local + cell.localSize, value);
+            for (const RecordField& field : fields) {
+                const qint64 here = serialAt;
+                serialAt += ReadVarint(cell.local + serialAt, cell.local + cell.localSize, value);
+                if (field.serialType == serial && field.offset + field.size <= cell.localSize &&
+                    QByteArray(reinterpret_cast<const char*>(cell.local + field.offset),
+                               field.size) == bytes)
+                    at.emplace_back(offsetIn(plain, cell.local) + here,
+                                    offsetIn(plain, cell.local) + field.offset);
+            }
+        }
+        if (at.empty())
+            continue;
+        rewritePage(path, page, [&](QByteArray& writing) {
+            for (const auto& [type, value] : at) {
+                writing[type] = char(becomes);
+                writing.replace(value, becomesBytes.size(), becomesBytes);
+            }
+        });
+        rewritten += int(at.size());
+    }
+    return rewritten;
+}
+
+// The leaf of a table's tree that holds the row `rowid`.
+inline std::uint32_t LeafOfRow(const QString& path, const QString& table, qint64 rowid) {
+    std::uint32_t page = RootOf(path, table);
+    for (int depth = 0; depth < 20; ++depth) {
+        QByteArray plain;
+        const BTreePage tree = treePage(path, page, plain);
+        if (tree.leaf())
+            return page;
+        const auto below =
+            std::find_if(tree.cells.begin(), tree.cells.end(),
+                         [rowid](const BTreeCell& cell) { return rowid <= cell.rowid; });
+        page = below == tree.cells.end() ? tree.rightmost : below->child;
+    }
+    return 0;
+}
+
+// A pupil (vno 301, Dina) of class 5.5 the real, as the engine never
+// stores it in a text column, the same in the row and in its entry of
+// idx_school_class: the engine finds her class = '5.5' without the index
+// and not through it.  Her class is first the text 'AAAAAAAA', of the real's
+// width and before every other class, so that her entry stays in its place
+// as a number (after nothing, before every text).  The leaf of her row, or
+// 0 when the file is not as expected.
+inline std::uint32_t PutRealInAClass(const QString& path) {
+    OnFile(path, QStringLiteral("INSERT INTO school (vno, name, class, inschool) VALUES (301, "
+                                "'Dina', 'AAAAAAAA', 1)"));
+    QByteArray real(8, '\0');
+    qToBigEndian<quint64>(0x4016000000000000, real.data()); // 5.5
+    for (const char* tree : {"school", "idx_school_class"}) {
+        if (RetypeValue(path, QLatin1String(tree), 13 + 2 * 8, "AAAAAAAA", 7, real) != 1)
+            return 0;
+    }
+    Connection db;
+    db.open(path, DatabaseKey());
+    const qint64 rowid =
+        db.scalar(QStringLiteral("SELECT rowid FROM school WHERE vno = 301")).toLongLong();
+    db.close();
+    return LeafOfRow(path, QStringLiteral("school"), rowid);
+}
+
+// An account numbered with the text '5.5', which the engine never stores in
+// a column of whole numbers, the same in the row and in its entry of
+// idx_Accounts_AccountNumber: the engine finds AccountNumber = 5.5 without
+// the index and not through it.  Its number is first 8,388,607, the largest
+// of three bytes and of all, so that its entry stays in its place as a text
+// (after every number).  The leaf of its row, or 0 when the file is not as
+// expected.
+inline std::uint32_t PutNumericTextInAnAccount(const QString& path) {
+    OnFile(path, QStringLiteral("INSERT INTO Accounts (AccountNumber, AccountName, "
+                                "AccountTypeID) VALUES (8388607, 'Sundries', 1)"));
+    for (const char* tree : {"Accounts", "idx_Accounts_AccountNumber"}) {
+        if (RetypeValue(path, QLatin1String(tree), 3, QByteArray("\x7f\xff\xff", 3), 13 + 2 * 3,
+                        "5.5") != 1)
+            return 0;
+    }
+    Connection db;
+    db.open(path, DatabaseKey());
+    const qint64 rowid =
+        db.scalar(QStringLiteral("SELECT rowid FROM Accounts WHERE AccountName = 'Sundries'"))
+            .toLongLong();
+    db.close();
+    return LeafOfRow(path, QStringLiteral("Accounts"), rowid);
+}
+
+inline QString NumberInTextSaid(const QString& path, const char* table, std::uint32_t page,
+                                const char* column) {
+    return DamageSaid(path,
+                      QStringLiteral("a row of the table \"%1\" on its page %2 holds a "
+                                     "number in the text column \"%3\"")
+                          .arg(QLatin1String(table), QString::number(page), QLatin1String(column)));
+}
+
+inline QString NumericTextSaid(const QString& path, const char* table, std::uint32_t page,
+                               const char* column) {
+    return DamageSaid(path,
+                      QStringLiteral("a row of the table \"%1\" on its page %2 holds a "
+                                     "text in the column \"%3\" that the database engine "
+                                     "would keep as a number")
+                          .arg(QLatin1String(table), QString::number(page), QLatin1String(column)));
 }
 
 inline QString NeverWrittenNumberSaid(const QString& path, std::uint32_t page) {
@@ -430,6 +562,18 @@ inline std::vector<CraftedFile> CraftedFiles() {
          DamagedBackup()},
         {"a NaN in an indexed number column, the same in the row and in its entry",
          [](const QString& path) { return NeverWrittenNumberSaid(path, PutNaNInAnAccount(path)); },
+         DamagedBackup()},
+        {"a real in the text column class, the same in the row and in its index entry",
+         [](const QString& path) {
+             return NumberInTextSaid(path, "school", PutRealInAClass(path), "class");
+         },
+         DamagedBackup()},
+        {"the text '5.5' in the number column AccountNumber, the same in the row and in its "
+         "index entry",
+         [](const QString& path) {
+             return NumericTextSaid(path, "Accounts", PutNumericTextInAnAccount(path),
+                                    "AccountNumber");
+         },
          DamagedBackup()},
         {"a leaf below a table's root that holds nothing",
          [](const QString& path) {

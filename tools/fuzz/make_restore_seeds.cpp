@@ -3,7 +3,8 @@
 // older files, encrypted as the program writes it (with the images' salt) and
 // as its image, that image with a header naming 512-byte pages, and the image
 // of a file holding only the settings table with 8 KB pages.  Fails unless
-// the restore check accepts the whole database.
+// the restore check accepts the whole database and the file of keys of every
+// kind.
 #include "DatabaseImage.h"
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
@@ -108,7 +109,9 @@ int main(int argc, char** argv) {
 
         // What the reader of the pages meets in crafted files: a schema text
         // the engine's parser crashes on, a text spread over overflow pages,
-        // and a table deep enough for interior pages.
+        // a table deep enough for interior pages, and indexes whose keys are
+        // texts compared without case, reals and whole numbers, and values
+        // of every kind side by side.
         const auto crafted = [&](const char* name, const QString& sql) {
             const QString path = work.filePath(QLatin1String(name) + QStringLiteral(".mdb"));
             writeAll(path, file);
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
                 db.exec(sql);
             }
             writeAll(seeds.filePath(QLatin1String(name) + QStringLiteral(".image")), imageOf(path));
+            return path;
         };
         crafted("parser-crash", QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master "
                                                "SET sql = 'CREATE TABLE teacher AS SELECT 1 AS "
@@ -127,6 +131,40 @@ int main(int argc, char** argv) {
         crafted("sessions",
                 QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                "WHERE i < 300) INSERT INTO tblsession SELECT 2000 + i FROM n"));
+        const QString keys = crafted("keys", QStringLiteral(R"(
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120)
+INSERT INTO school (vno, name, class, Transport_Code, inschool, admission_fee, annual_fee,
+                    tuition_fee, transport_fee)
+SELECT i, CASE i % 4 WHEN 0 THEN 'ali' WHEN 1 THEN 'Ali' WHEN 2 THEN 'BINA' ELSE 'bina' END,
+       CASE i % 5 WHEN 0 THEN 'five' WHEN 1 THEN 'Five' WHEN 2 THEN 'FIVE'
+                  WHEN 3 THEN CAST(X'466976650079' AS TEXT) END,
+       CASE i % 3 WHEN 0 THEN 'r1' WHEN 1 THEN 'R1' ELSE 'R' || i END, i % 2,
+       CASE i % 5 WHEN 0 THEN i * 1.5 WHEN 1 THEN i WHEN 2 THEN NULL WHEN 3 THEN 'free'
+                  ELSE X'00' END,
+       CASE i % 3 WHEN 0 THEN -i * 0.25 WHEN 1 THEN i * 100 ELSE 'none' END,
+       i * 2.5, CASE WHEN i % 2 = 1 THEN i ELSE i + 0.5 END
+FROM n;
+INSERT INTO Accounts (AccountNumber, AccountName, AccountTypeID)
+VALUES (1234.5, 'Sundries', 1), (12, 'Cash', 1), (-3.25, 'Bank', 2), (NULL, 'None', 2),
+       (9007199254740993, 'Large', 1), (9007199254740992.0, 'Large real', 1), ('A-1', 'Text', 3);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)
+INSERT INTO Ledger (TransactionNumber, AccountID, TransactionDate, DepositAmount)
+SELECT CASE i % 4 WHEN 0 THEN i WHEN 1 THEN i + 0.5 WHEN 2 THEN -i * 0.25
+                  ELSE i * 10000000000.0 + 0.5 END,
+       CASE i % 3 WHEN 0 THEN i % 7 WHEN 1 THEN (i % 7) + 0.25 ELSE NULL END,
+       '2024-01-' || (10 + i % 19),
+       CASE i % 6 WHEN 0 THEN ' 12x' WHEN 1 THEN '1.5e' WHEN 2 THEN '-.5e+' WHEN 3 THEN '+1e5 x'
+                  WHEN 4 THEN '12 3' ELSE i * 0.75 END
+FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+INSERT INTO marks (vno, ecode, Marks, Subject, Level)
+SELECT i, CASE i % 2 WHEN 0 THEN 'E1' ELSE 'e1' END, i * 0.5, 'Maths',
+       CASE i % 3 WHEN 0 THEN 'one' WHEN 1 THEN 'One' ELSE 'ONE' END
+FROM n;)"));
+        // Its indexes ordered as the engine orders them, so that every key is compared.
+        if (const QString problem = qm::RestoredDatabaseProblem(keys, key); !problem.isEmpty())
+            throw std::runtime_error("the restore check refuses the keys' seed: " +
+                                     problem.toStdString());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_restore_seeds: %s\n", error.what());
         return 1;
