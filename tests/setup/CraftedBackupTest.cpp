@@ -559,10 +559,11 @@ TEST_F(CraftedBackupTest, ClassesEqualUpToANulAreRestoredInTheEnginesOrderAndNoO
     test::messages().clear();
 }
 
-// Each crafted file as a backup: refused in about the time a sound backup of
-// its size takes to be restored, the database in use kept byte for byte.
+// Each crafted file as a backup: refused having read little more than the
+// restore of a sound backup of its size reads, the database in use kept
+// byte for byte.
 // Each restore runs in a process of its own.
-TEST_F(CraftedBackupTest, EveryCraftedFileIsRefusedFastAndTheDatabaseInUseKept) {
+TEST_F(CraftedBackupTest, EveryCraftedFileIsRefusedAndTheDatabaseInUseKept) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const test::CraftedFile& crafted : test::CraftedFiles()) {
         SCOPED_TRACE(crafted.name);
@@ -582,8 +583,7 @@ TEST_F(CraftedBackupTest, EveryCraftedFileIsRefusedFastAndTheDatabaseInUseKept) 
                 const QString craftedBackup = backupOf(school);
                 const QByteArray before = readFile(ProgramFolder::database());
                 test::messages().clear();
-                const qint64 time =
-                    test::MillisecondsOf([&] { restoreThroughWindow(craftedBackup); });
+                const qint64 read = test::BytesReadBy([&] { restoreThroughWindow(craftedBackup); });
                 const QStringList shown = test::messages().texts();
                 const bool refused = shown == QStringList{refusal(crafted.restoreReason)};
                 const bool kept = readFile(ProgramFolder::database()) == before;
@@ -594,16 +594,16 @@ TEST_F(CraftedBackupTest, EveryCraftedFileIsRefusedFastAndTheDatabaseInUseKept) 
                     log.contains(told.mid(told.indexOf(QLatin1String(" is damaged: "))));
                 const QString soundBackup = backupOf(sound);
                 test::messages().clear();
-                const qint64 soundTime =
-                    test::MillisecondsOf([&] { restoreThroughWindow(soundBackup); });
+                const qint64 soundRead =
+                    test::BytesReadBy([&] { restoreThroughWindow(soundBackup); });
                 const bool soundTaken =
                     test::messages().texts().isEmpty() &&
                     count(QStringLiteral("SELECT COUNT(*) FROM \"2030\"")) == 30000;
-                const bool fast = test::WithinSoundTime(time, soundTime);
-                std::fprintf(stderr, "sound %d in %lld ms, crafted in %lld ms (named %d): %s\n",
-                             int(soundTaken), qint64(soundTime), qint64(time), int(named),
+                const bool bounded = test::WithinSoundReading(read, soundRead);
+                std::fprintf(stderr, "sound %d read %lld bytes, crafted %lld (named %d): %s\n",
+                             int(soundTaken), qint64(soundRead), qint64(read), int(named),
                              qPrintable(shown.join(QLatin1Char('|'))));
-                leave(refused && kept && named && soundTaken && fast);
+                leave(refused && kept && named && soundTaken && bounded);
             },
             ::testing::ExitedWithCode(0), "");
     }

@@ -355,10 +355,11 @@ TEST(CraftedStart, ClassesEqualUpToANulStandInTheEnginesOrderAndNoOther) {
     test::messages().clear();
 }
 
-// Each crafted file as main.mdb: the start ends saying what is wrong, in
-// about the time a sound file of its size takes, and main.mdb is as it was.
+// Each crafted file as main.mdb: the start ends saying what is wrong, having
+// read little more than a sound file of its size makes it read, and main.mdb
+// is as it was.
 // Each start runs in a process of its own.
-TEST(CraftedStart, EveryCraftedFileIsRefusedFastAndLeftAsItWas) {
+TEST(CraftedStart, EveryCraftedFileIsRefusedAndLeftAsItWas) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const test::CraftedFile& crafted : test::CraftedFiles()) {
         SCOPED_TRACE(crafted.name);
@@ -372,7 +373,7 @@ TEST(CraftedStart, EveryCraftedFileIsRefusedFastAndLeftAsItWas) {
                     const QString database = ProgramFolder::database();
                     const QByteArray sound = readFile(database);
                     bool soundStarted = false;
-                    const qint64 soundTime = test::MillisecondsOf(
+                    const qint64 soundRead = test::BytesReadBy(
                         [&] { soundStarted = RunStartupSteps([](const QString&) {}); });
                     CloseDatabase();
                     writeFile(database, sound);
@@ -380,16 +381,16 @@ TEST(CraftedStart, EveryCraftedFileIsRefusedFastAndLeftAsItWas) {
                     const QByteArray bytes = readFile(database);
                     test::messages().clear();
                     bool started = true;
-                    const qint64 time = test::MillisecondsOf(
+                    const qint64 read = test::BytesReadBy(
                         [&] { started = RunStartupSteps([](const QString&) {}); });
                     const QStringList shown = test::messages().texts();
                     const bool said = shown.size() == 1 && shown[0].startsWith(told);
                     const bool untouched = readFile(database) == bytes;
-                    const bool fast = test::WithinSoundTime(time, soundTime);
-                    std::fprintf(stderr, "sound %d in %lld ms, crafted in %lld ms: %s\n",
-                                 int(soundStarted), qint64(soundTime), qint64(time),
+                    const bool bounded = test::WithinSoundReading(read, soundRead);
+                    std::fprintf(stderr, "sound %d read %lld bytes, crafted %lld: %s\n",
+                                 int(soundStarted), qint64(soundRead), qint64(read),
                                  qPrintable(shown.join(QLatin1Char('|'))));
-                    passed = soundStarted && !started && said && untouched && fast;
+                    passed = soundStarted && !started && said && untouched && bounded;
                     CloseDatabase();
                 }
                 test::ExitChildProcess(passed ? 0 : 1);

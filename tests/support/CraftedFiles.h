@@ -13,7 +13,6 @@
 #include "schema/ProgramSchema.h"
 #include "storage/RecordFormat.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QtEndian>
@@ -618,18 +617,17 @@ inline std::vector<CraftedFile> CraftedFiles() {
     };
 }
 
-// Milliseconds `work` takes.
-inline qint64 MillisecondsOf(const std::function<void()>& work) {
-    QElapsedTimer clock;
-    clock.start();
+// The bytes this process reads while `work` runs (every thread of it).
+inline qint64 BytesReadBy(const std::function<void()>& work) {
+    const qint64 before = bytesReadSoFar();
     work();
-    return clock.elapsed();
+    return bytesReadSoFar() - before;
 }
 
-// A refusal of a crafted file may take five times a sound file's time, and
-// two seconds more for a loaded machine.
-inline bool WithinSoundTime(qint64 crafted, qint64 sound) {
-    return crafted <= 5 * sound + 2000;
+// A refusal of a crafted file may read twice what a sound file's run
+// reads, and 4 MiB more: no crafted file makes the judge read on and on.
+inline bool WithinSoundReading(qint64 crafted, qint64 sound) {
+    return crafted <= 2 * sound + (qint64(4) << 20);
 }
 
 } // namespace qm::test
