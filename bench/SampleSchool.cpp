@@ -12,6 +12,7 @@
 #include "schema/Identifiers.h"
 #include "schema/Indexes.h"
 #include "schema/Schema.h"
+#include "students/StudentRecords.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -154,8 +155,10 @@ std::vector<Pupil> planPupils(std::mt19937_64& random, const SampleSchoolSize& s
     return pupils;
 }
 
-void addStudents(Connection& db, std::mt19937_64& random, const SampleSchoolSize& size,
-                 const std::vector<Pupil>& pupils) {
+// Admits every pupil with an account of its own; returns the account numbers
+// by student number.
+std::vector<qint64> addStudents(Connection& db, std::mt19937_64& random,
+                                const SampleSchoolSize& size, const std::vector<Pupil>& pupils) {
     Statement student = db.prepare(QStringLiteral(
         "INSERT INTO school (vno, name, fname, inschool, location, permanent_address, phone, "
         "mobile, birth_date, gender, admission_date, leaving_date, class, admission_fee, "
@@ -165,8 +168,16 @@ void addStudents(Connection& db, std::mt19937_64& random, const SampleSchoolSize
     Statement account = db.prepare(QStringLiteral(
         "INSERT INTO Accounts (AccountNumber, AccountName, AccountTypeID) VALUES (?, ?, 1)"));
     const int year = firstYear(size);
+    std::vector<qint64> accounts(pupils.size(), 0);
     for (int vno = 1; vno < int(pupils.size()); ++vno) {
         const Pupil& p = pupils[size_t(vno)];
+        // Numbered as an admission numbers it, so an account the program adds
+        // later never takes a number a pupil holds.
+        const qint64 accountNo = NextAccountNumber(db);
+        accounts[size_t(vno)] = accountNo;
+        account.bindAll({accountNo, QStringLiteral("%1").arg(vno)});
+        account.run();
+        account.reset();
         const QString name = QStringLiteral("%1 %2").arg(pick(random, kFirst), pick(random, kLast));
         const QString father =
             QStringLiteral("%1 %2").arg(pick(random, kFirst), pick(random, kLast));
@@ -193,7 +204,7 @@ void addStudents(Connection& db, std::mt19937_64& random, const SampleSchoolSize
                          double(kRegistrationFee),
                          hostelAdmission,
                          hostelFee,
-                         1000 + vno,
+                         accountNo,
                          father,
                          photograph(random, size.photoBytes),
                          double(p.tuition),
@@ -201,10 +212,8 @@ void addStudents(Connection& db, std::mt19937_64& random, const SampleSchoolSize
                          QStringLiteral("Islam")});
         student.run();
         student.reset();
-        account.bindAll({1000 + vno, QStringLiteral("%1").arg(vno)});
-        account.run();
-        account.reset();
     }
+    return accounts;
 }
 
 // What was paid of `charge`: in full as a rule, now and then part or nothing;
@@ -303,7 +312,8 @@ void addSessions(Connection& db, std::mt19937_64& random, const SampleSchoolSize
             {QString::number(firstYear(size) + current)});
 }
 
-void addCashBook(Connection& db, std::mt19937_64& random, const SampleSchoolSize& size) {
+void addCashBook(Connection& db, std::mt19937_64& random, const SampleSchoolSize& size,
+                 const std::vector<qint64>& accounts) {
     const int pupils = size.students + size.leaverCount();
     for (const char* table : {"transactions", "Ledger"}) {
         Statement entry = db.prepare(
@@ -316,7 +326,7 @@ void addCashBook(Connection& db, std::mt19937_64& random, const SampleSchoolSize
             const int vno = 1 + int(random() % quint64(pupils));
             entry.bindAll({i / 3 + 1, date(random, firstYear(size), size.sessions),
                            QStringLiteral("Fee received from %1").arg(vno),
-                           i % 3 ? 1 + int(random() % 8) : 1000 + vno, 0.0,
+                           i % 3 ? qint64(1 + random() % 8) : accounts[size_t(vno)], 0.0,
                            double(500 * (1 + random() % 8))});
             entry.run();
             entry.reset();
@@ -367,9 +377,9 @@ void WriteSampleSchool(const QString& path, const QString& key, const SampleScho
     std::mt19937_64 random(20241214);
     const std::vector<Pupil> pupils = planPupils(random, size);
     Transaction work(db);
-    addStudents(db, random, size, pupils);
+    const std::vector<qint64> accounts = addStudents(db, random, size, pupils);
     addSessions(db, random, size, pupils);
-    addCashBook(db, random, size);
+    addCashBook(db, random, size, accounts);
     CreateMissingIndexes(db); // as the program's next open would
     work.commit();
     db.close();

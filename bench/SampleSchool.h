@@ -26,7 +26,9 @@ SampleSchoolSize SampleSchoolOfBytes(qint64 bytes = 0);
 // charges and payments, and the cash book and ledger.  It keeps the rules the
 // program keeps: one row in each session's fee table for every pupil on roll
 // then (the current one holds the pupils on roll and no one else), no
-// payment above its charge, every photograph a picture that decodes.  Random
+// payment above its charge, every photograph a picture that decodes, every
+// pupil's account numbered as an admission numbers it (so the accounts the
+// program adds later take numbers of their own).  Random
 // but from a fixed seed, so every run writes the same rows.  Replaces
 // nothing: `path` must not exist.
 void WriteSampleSchool(const QString& path, const QString& key,

@@ -3,6 +3,7 @@
 #include "app/LoginWindow.h"
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
+#include "app/Startup.h"
 #include "core/Messages.h"
 #include "core/ProgramFolder.h"
 #include "db/Database.h"
@@ -58,6 +59,9 @@ bool Shell::start() {
                            .arg(QDir::toNativeSeparators(ProgramFolder::path()), m_lock.error()));
         return false;
     }
+    // Before the first window: one short of its threads freezes for ever.
+    if (!EnsureMemoryToStart())
+        return false;
     m_splash = new SplashWindow;
     connect(m_splash, &SplashWindow::handOver, this, &Shell::handOver);
     // Esc before the hand-over closes the start-up window and ends the program.

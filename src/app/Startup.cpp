@@ -26,7 +26,9 @@
 #include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
 #include "storage/UnusedParts.h"
+#include "ui/PainterThreads.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -181,6 +183,67 @@ const QString& NotEnoughMemoryToStart() {
     static const QString message =
         QStringLiteral("There is not enough memory to start the program.");
     return message;
+}
+
+namespace {
+
+// What the start-up window and the database's first steps need beyond their
+// threads: the window's picture, a fresh database when one is installed, the
+// first pages read.
+constexpr qint64 kStartRoomBytes = qint64(8) << 20;
+
+AddressSpaceReserve& messageRoom() {
+    static AddressSpaceReserve room;
+    return room;
+}
+
+bool prepareWindows() {
+    // First the memory message's room: whatever the rest lacks, it is told.
+    if (!messageRoom().hold(std::size_t(kMemoryMessageBytes)))
+        return false;
+    // Qt's D-Bus thread takes the default stack; it is tried here, where a
+    // refusal can be told, and made right after.
+    if (!CanStartThreads(1, DefaultThreadStackBytes()))
+        return false;
+    // The accessibility bridge starts, and with it the D-Bus thread, when
+    // first asked whether it is active.
+    QAccessible::isActive();
+    return KeepPainterThreads();
+}
+
+void refuseStart(const QString& why) {
+    // Telling it takes memory too, the log's as much as the message's.
+    messageRoom().release();
+    Log::write(QStringLiteral("Start-up refused: %1.").arg(why));
+    Messages::show(NotEnoughMemoryToStart());
+}
+
+} // namespace
+
+bool PrepareWindows() {
+    static const bool prepared = prepareWindows();
+    return prepared;
+}
+
+bool EnsureMemoryToStart() {
+    // A thread the system refuses later can stop the start for ever; short
+    // of memory for them, the start ends now, in so many words.
+    if (!PrepareWindows()) {
+        refuseStart(QStringLiteral("the windows' threads could not be made"));
+        return false;
+    }
+    if (!CanStartThreads(int(CompactionThreads()), WorkerPool::kThreadStackBytes)) {
+        refuseStart(QStringLiteral("the system gives no threads"));
+        return false;
+    }
+    const qint64 left = AddressSpaceLeft();
+    if (left >= 0 && left < kStartRoomBytes) {
+        refuseStart(QStringLiteral("%1 bytes of address space are left, %2 needed")
+                        .arg(left)
+                        .arg(kStartRoomBytes));
+        return false;
+    }
+    return true;
 }
 
 QString PrepareDatabaseFiles() {
@@ -479,13 +542,6 @@ bool RunStartupSteps(const std::function<void(const QString&)>& status) {
 }
 
 bool RunStartupSteps(const StartupDisplay& display) {
-    // A thread the system refuses later can stop the start for ever; short of
-    // memory for them, the start ends now, in so many words.
-    if (!CanStartThreads(int(CompactionThreads()), WorkerPool::kThreadStackBytes)) {
-        Log::write(QStringLiteral("Start-up refused: the system gives no threads."));
-        Messages::show(NotEnoughMemoryToStart());
-        return false;
-    }
     if (!EnsureScreenResolution())
         return false;
     if (display.show)
@@ -495,6 +551,9 @@ bool RunStartupSteps(const StartupDisplay& display) {
         display.status(QStringLiteral("Opening Database."));
     }
     QString failure = LoadDatabase(display);
+    // The room set aside for the memory message is the program's again, or
+    // the message's that follows.
+    messageRoom().release();
     if (failure.isEmpty())
         return true;
     if (!QFile::exists(DatabaseBeforeRestore())) {

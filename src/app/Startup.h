@@ -16,6 +16,25 @@ bool EnsureScreenResolution();
 // What a start that cannot have the memory it needs says before it ends.
 const QString& NotEnoughMemoryToStart();
 
+// Makes every window possible, for the program's life: the threads each
+// needs (the D-Bus connection that Qt's accessibility bridge opens with the
+// first widget's text, which Qt waits on for ever when the system refuses
+// it, and the painter's), made and kept, and kMemoryMessageBytes set aside
+// for the message that the start lacks memory.  False when the system
+// refuses them: no window, a message box included, can be shown then.  Done
+// on the first call; later calls only tell.
+bool PrepareWindows();
+
+// The address space the memory message's box needs, set aside until the
+// start's first steps are done.
+inline constexpr qint64 kMemoryMessageBytes = qint64(4) << 20;
+
+// Before the first window: the windows are possible, the start's own threads
+// can run and the start-up window and the database's first steps have room;
+// or the start refuses with NotEnoughMemoryToStart(), shown in the room set
+// aside for it, and the result is false.
+bool EnsureMemoryToStart();
+
 // Start-up's file step, before anything opens main.mdb: settles a copy left
 // by an interrupted compaction (recovered when main.mdb is gone, kept aside
 // under another name when it may hold data, and said so), removes the
@@ -58,11 +77,9 @@ bool PutBackDatabaseBeforeRestore();
 bool IsSchoolSetUp();
 
 // The load steps of start-up, in order; `status` receives the text of each
-// step.  The threads the start needs are had first, or it refuses with
-// NotEnoughMemoryToStart().  Every failure shows a message naming it and
-// returns false, so the program ends; a failure after a restore first offers
-// to put back the database from before it, and the steps run once more when
-// it was.
+// step.  Every failure shows a message naming it and returns false, so the
+// program ends; a failure after a restore first offers to put back the
+// database from before it, and the steps run once more when it was.
 bool RunStartupSteps(const std::function<void(const QString&)>& status);
 
 // What the start-up window shows while the load steps work.

@@ -8,6 +8,7 @@
 #include <new>
 #include <pthread.h>
 #include <semaphore>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -141,6 +142,47 @@ bool CanStartThreads(int count, std::size_t stackBytes) {
     for (const pthread_t thread : threads)
         pthread_join(thread, nullptr);
     return made;
+}
+
+std::size_t DefaultThreadStackBytes() {
+    pthread_attr_t attributes;
+    std::size_t bytes = 0;
+    if (pthread_getattr_default_np(&attributes) == 0) {
+        if (pthread_attr_getstacksize(&attributes, &bytes) != 0)
+            bytes = 0;
+        pthread_attr_destroy(&attributes);
+    }
+    // The C library's own default where it cannot be told.
+    return bytes > 0 ? bytes : std::size_t(8) << 20;
+}
+
+bool AddressSpaceReserve::hold(std::size_t bytes) {
+    release();
+    void* start =
+        ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (start == MAP_FAILED)
+        return false;
+    m_start = start;
+    m_bytes = bytes;
+    return true;
+}
+
+void AddressSpaceReserve::release() {
+    // Unmapping a mapping of its own cannot fail.
+    if (m_start)
+        ::munmap(m_start, m_bytes);
+    m_start = nullptr;
+    m_bytes = 0;
+}
+
+bool SetDefaultThreadStackBytes(std::size_t bytes) {
+    pthread_attr_t attributes;
+    if (pthread_getattr_default_np(&attributes) != 0)
+        return false;
+    const bool set = pthread_attr_setstacksize(&attributes, bytes) == 0 &&
+                     pthread_setattr_default_np(&attributes) == 0;
+    pthread_attr_destroy(&attributes);
+    return set;
 }
 
 } // namespace qm

@@ -4,12 +4,22 @@
 #include "SampleSchool.h"
 
 #include "SampleMarks.h"
+#include "app/MainReports.h"
+#include "app/Startup.h"
 #include "app/UserAccounts.h"
+#include "cashbook/ChartOfAccounts.h"
+#include "cashbook/Posting.h"
+#include "core/Clock.h"
+#include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/SessionMonths.h"
+#include "reports/PrintLog.h"
+#include "reports/ReportControl.h"
 #include "schema/Identifiers.h"
+#include "students/StudentRecords.h"
 
+#include <QFile>
 #include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
@@ -246,6 +256,119 @@ TEST_F(SampleSchoolRules, MarksOfEveryClassSubjectWithinTheirPapers) {
     EXPECT_EQ(count(db, QStringLiteral("SELECT count(*) FROM marks WHERE Subject NOT IN (SELECT "
                                        "subject FROM subject)")),
               0);
+}
+
+// A school of a thousand pupils: under a numbering of its own (1000 plus the
+// student number) the program's next account would be pupil 9's.
+class SampleSchoolAccounts : public ::testing::Test {
+protected:
+    static constexpr int kPupils = 1000;
+
+    static void SetUpTestSuite() {
+        folder = new QTemporaryDir;
+        SampleSchoolSize size;
+        size.students = kPupils;
+        size.leavers = 0;
+        size.photoBytes = 64;
+        size.sessions = 1;
+        size.cashBookRows = 30;
+        WriteSampleSchool(folder->filePath(QStringLiteral("school.mdb")), DatabaseKey(), size);
+    }
+    static void TearDownTestSuite() { delete folder; }
+
+    // A program folder of this test's own holding the school as main.mdb,
+    // opened as the program's database.
+    void openAsProgram() {
+        ProgramFolder::setPath(program.path());
+        ASSERT_TRUE(
+            QFile::copy(folder->filePath(QStringLiteral("school.mdb")), ProgramFolder::database()));
+        OpenDatabase();
+    }
+    void TearDown() override {
+        CloseDatabase();
+        ProgramFolder::setPath({});
+        Clock::setToday(QDate());
+        PrintLog::clear();
+    }
+
+    static qint64 count(const QString& sql, const QVariantList& params = {}) {
+        return DbConnection().scalar(sql, params).toLongLong();
+    }
+
+    static inline QTemporaryDir* folder = nullptr;
+    QTemporaryDir program;
+};
+
+TEST_F(SampleSchoolAccounts, EachPupilsAccountIsNumberedAsAnAdmissionNumbersIt) {
+    openAsProgram();
+    // After the eight fee heads, pupil by pupil: the highest account key plus one.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM school AS s JOIN Accounts AS a ON "
+                                   "a.AccountNumber = s.account_no AND a.AccountID = "
+                                   "a.AccountNumber AND a.AccountName = CAST(s.vno AS TEXT) AND "
+                                   "a.AccountTypeID = 1 WHERE s.account_no = s.vno + 8")),
+              kPupils);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Accounts")), kPupils + 8);
+    EXPECT_EQ(count(QStringLiteral("SELECT max(AccountNumber) FROM Accounts")), kPupils + 8);
+    // The cash book names only accounts there are, and the pupils' by their numbers.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM transactions WHERE AccountID NOT IN "
+                                   "(SELECT AccountNumber FROM Accounts)")),
+              0);
+    EXPECT_GT(count(QStringLiteral("SELECT count(*) FROM transactions WHERE AccountID > 8")), 0);
+}
+
+// The day an admission and a new teacher's salary are posted: each account
+// the program adds takes a number no pupil holds, and the day's report lists
+// each entry once, with its totals.
+TEST_F(SampleSchoolAccounts, AccountsAddedLaterAreTheirOwnInTheDaysTransactions) {
+    openAsProgram();
+    Connection& db = DbConnection();
+    const QDate day(2025, 6, 14);
+    Clock::setToday(day);
+    StudentDetails pupil;
+    pupil.name = QStringLiteral("Saima Rauf");
+    pupil.fname = QStringLiteral("Abdul Rauf");
+    pupil.className = QStringLiteral("One");
+    pupil.admissionDate = day;
+    AdmittedNumbers admitted;
+    {
+        Transaction unit(db);
+        admitted = AdmitStudent(db, QStringLiteral("2024"), pupil, 0);
+        PostToBook(db, Book::CashBook,
+                   {day, QStringLiteral("Admission of Saima Rauf"), admitted.account,
+                    Money::fromMinorUnits(477505000), MoneyWay::Deposit});
+        unit.commit();
+    }
+    const qint64 teacher = AddAccount(db, QStringLiteral("Tariq Mehmood"), 2);
+    {
+        Transaction unit(db);
+        PostToBook(db, Book::CashBook,
+                   {day, QStringLiteral("Salary of Tariq Mehmood"), teacher,
+                    Money::fromMinorUnits(123452500), MoneyWay::Withdrawal});
+        unit.commit();
+    }
+    EXPECT_EQ(admitted.vno, kPupils + 1);
+    EXPECT_EQ(admitted.account, kPupils + 9);
+    EXPECT_EQ(teacher, kPupils + 10);
+    for (const qint64 number : {admitted.account, teacher}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Accounts WHERE AccountNumber = ?"),
+                        {number}),
+                  1);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM school WHERE account_no IN (?, ?)"),
+                    {admitted.account, teacher}),
+              1);
+
+    WriteDefaultTemplates();
+    ReportControl cr1{QStringLiteral("cr1")};
+    PrintTodaysTransactions(cr1);
+    const QStringList texts = PrintLog::last().texts;
+    EXPECT_EQ(texts.count(QStringLiteral("Admission of Saima Rauf")), 1);
+    EXPECT_EQ(texts.count(QStringLiteral("Salary of Tariq Mehmood")), 1);
+    const qsizetype total = texts.indexOf(QStringLiteral("Total"));
+    ASSERT_GE(total, 0) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts.mid(total + 1, 2).join(QLatin1Char('|')).toStdString(), "47,750.50|12,345.25")
+        << texts.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

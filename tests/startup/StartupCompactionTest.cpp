@@ -5,6 +5,7 @@
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
+#include "app/Shell.h"
 #include "app/SplashWindow.h"
 #include "app/Startup.h"
 #include "core/AddressSpace.h"
@@ -19,6 +20,7 @@
 #include "storage/FileRefusals.h"
 #include "storage/FirstPage.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -438,20 +440,44 @@ TEST(StartupCompaction, TheDatabaseKeepsItsOwnerAndMode) {
     }
 }
 
-// The start-up window paints with Qt's thread pool; a thread the system
-// refuses there once stopped the start for ever.  Now a start that cannot
-// have its threads refuses in so many words, and one that can goes on.
-TEST(StartupCompaction, AStartShortOfThreadsRefusesOrGoesOnNeverHangs) {
+// Records each message with the top-level windows there were, and the
+// address space left, as it came.
+class WindowsAtMessages final : public MessageSink {
+public:
+    MessageAnswer show(const MessageRequest& request) override {
+        windows << QApplication::topLevelWidgets().size();
+        left << AddressSpaceLeft();
+        return test::messages().show(request);
+    }
+    QList<qsizetype> windows;
+    QList<qint64> left;
+};
+
+// A window needs threads the system may refuse: the painter's (Qt's thread
+// pool), and on a real display the D-Bus connection that Qt's accessibility
+// bridge opens with the first widget's text, which Qt waits on for ever.  So
+// the shell's start has them and the start's own threads before any window,
+// a message box included: short of them, or of room for the start, it
+// refuses in so many words, in the room set aside for the message, with
+// main.mdb untouched; with them it goes on.
+TEST(StartupCompaction, AStartShortOfMemoryRefusesBeforeAnyWindowNeverHangs) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         const char* name;
-        rlim_t spareKiB;
+        rlim_t spareBytes;
+        bool windowsPrepared;
         bool starts;
     };
+    // The message's room, the D-Bus thread's default stack and the
+    // painter's two of half a megabyte.
+    const rlim_t windows =
+        rlim_t(kMemoryMessageBytes) + DefaultThreadStackBytes() + (rlim_t(1536) << 10);
     const Case cases[] = {
-        {"no thread at all", 256, false},
-        {"the painter's threads but not the compaction's", 2048, false},
-        {"threads of small stacks only", 24 * 1024, true},
+        {"not even the message's room", rlim_t(256) << 10, false, false},
+        {"the message's room alone", rlim_t(kMemoryMessageBytes) + (rlim_t(256) << 10), false,
+         false},
+        {"the windows but no room for the start", windows + (rlim_t(2) << 20), true, false},
+        {"every thread and room", windows + (rlim_t(40) << 20), true, true},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -459,18 +485,38 @@ TEST(StartupCompaction, AStartShortOfThreadsRefusesOrGoesOnNeverHangs) {
             {
                 alarm(kChildSeconds);
                 ShareOneMallocArena(); // as the program does
-                test::TempProgramFolder folder;
-                CloseDatabase();
-                SplashWindow splash;
+                test::TempProgramFolder folder(false);
+                const QByteArray before = test::readFile(ProgramFolder::database());
+                WindowsAtMessages sink;
+                Messages::setSink(&sink);
                 test::messages().clear();
-                limitAddressSpace(row.spareKiB << 10);
-                const bool started = splash.start();
-                liftAddressSpaceLimit();
+                bool started = false;
+                bool splashShown = false;
+                {
+                    Shell shell;
+                    limitAddressSpace(row.spareBytes);
+                    started = shell.start();
+                    liftAddressSpaceLimit();
+                    splashShown = shell.splash() != nullptr && shell.splash()->isVisible();
+                }
+                if (PrepareWindows() != row.windowsPrepared)
+                    folder.exitProcess(1);
                 const QStringList shown = test::messages().texts();
+                // Whether the compaction had its memory is the compaction's to say.
                 if (row.starts)
-                    folder.exitProcess(started ? 0 : 1);
-                folder.exitProcess(!started && shown == QStringList{NotEnoughMemoryToStart()} ? 0
-                                                                                              : 2);
+                    folder.exitProcess(
+                        started && splashShown && !shown.contains(NotEnoughMemoryToStart()) ? 0
+                                                                                            : 2);
+                if (started || splashShown || shown != QStringList{NotEnoughMemoryToStart()})
+                    folder.exitProcess(3);
+                if (sink.windows != QList<qsizetype>{0} ||
+                    !QApplication::topLevelWidgets().isEmpty())
+                    folder.exitProcess(4);
+                // The room set aside for it, less the log line's buffer.
+                if (row.windowsPrepared &&
+                    sink.left.first() < kMemoryMessageBytes - (qint64(256) << 10))
+                    folder.exitProcess(5);
+                folder.exitProcess(test::readFile(ProgramFolder::database()) == before ? 0 : 6);
             },
             ::testing::ExitedWithCode(0), "");
     }
