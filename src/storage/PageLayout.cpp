@@ -61,6 +61,54 @@ int cellBytes(const BTreePage& read, const BTreeCell& cell, const unsigned char*
     return std::max(bytes, 4);
 }
 
+// Whether the spans, in the order of their cells' pointers, each end at
+// or before the one before begins (the engine fills a page from its end
+// down), or each begin at or after the one before ends; their bytes added
+// into `used` when they do.
+bool apartInOrder(const std::vector<std::pair<int, int>>& spans, int& used) {
+    bool down = true;
+    bool up = true;
+    int total = 0;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        total += spans[i].second - spans[i].first;
+        if (i > 0) {
+            down = down && spans[i].second <= spans[i - 1].first;
+            up = up && spans[i].first >= spans[i - 1].second;
+        }
+    }
+    if (!down && !up)
+        return false;
+    used = total;
+    return true;
+}
+
+// What is left once no byte of the page is used twice: the fragments
+// counted, the rows in order.
+QString fragmentsAndOrder(const BTreePage& read, const unsigned char* data, std::uint32_t page,
+                          int usableSize, int contentStart, int used) {
+    const int header = page == 1 ? 100 : 0;
+    const int cells = int(read.cells.size());
+    // Every byte of the cell area is a cell's, a free block's or a fragment.
+    const int fragments = usableSize - contentStart - used;
+    if (fragments != data[header + 7])
+        return QStringLiteral("its page %1 counts %2 unused bytes in its cells where there are %3")
+            .arg(page)
+            .arg(data[header + 7])
+            .arg(fragments);
+
+    if (read.kind == BTreePage::Kind::TableLeaf || read.kind == BTreePage::Kind::TableInterior) {
+        const bool leaf = read.leaf();
+        for (int i = 1; i < cells; ++i) {
+            const qint64 before = read.cells[size_t(i - 1)].rowid;
+            const qint64 key = read.cells[size_t(i)].rowid;
+            if (leaf ? key <= before : key < before)
+                return QStringLiteral("the rows of its page %1 are not in the order of their keys")
+                    .arg(page);
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 QString PageLayoutProblem(const unsigned char* data, std::uint32_t page, int usableSize) {
@@ -93,11 +141,18 @@ QString PageLayoutProblem(const BTreePage& read, const unsigned char* data, std:
             return QStringLiteral("a cell of its page %1 lies outside the page's cells").arg(page);
         cellSpans.emplace_back(offset, offset + bytes);
     }
+    int used = 0;
+    const int firstBlock = twoBytes(data + header + 1);
+    // Cells that lie one after another in the order of their pointers, as
+    // the engine lays out a page it fills, with no free block between them,
+    // are apart without marking their bytes.
+    if (firstBlock == 0 && apartInOrder(cellSpans, used))
+        return fragmentsAndOrder(read, data, page, usableSize, contentStart, used);
     // Each block names the next and its own size; the chain ascends, so it
     // ends.
     usedBytes.reset(contentStart, usableSize);
-    int used = 0;
-    for (int block = twoBytes(data + header + 1); block != 0;) {
+    used = 0;
+    for (int block = firstBlock; block != 0;) {
         if (block < contentStart || block + 4 > usableSize)
             return QStringLiteral("a free block of its page %1 lies outside the page's cells")
                 .arg(page);
@@ -119,25 +174,7 @@ QString PageLayoutProblem(const BTreePage& read, const unsigned char* data, std:
             return QStringLiteral("bytes of its page %1 are used twice").arg(page);
         used += finish - begin;
     }
-    // Every byte of the cell area is a cell's, a free block's or a fragment.
-    const int fragments = usableSize - contentStart - used;
-    if (fragments != data[header + 7])
-        return QStringLiteral("its page %1 counts %2 unused bytes in its cells where there are %3")
-            .arg(page)
-            .arg(data[header + 7])
-            .arg(fragments);
-
-    if (read.kind == BTreePage::Kind::TableLeaf || read.kind == BTreePage::Kind::TableInterior) {
-        const bool leaf = read.leaf();
-        for (int i = 1; i < cells; ++i) {
-            const qint64 before = read.cells[size_t(i - 1)].rowid;
-            const qint64 key = read.cells[size_t(i)].rowid;
-            if (leaf ? key <= before : key < before)
-                return QStringLiteral("the rows of its page %1 are not in the order of their keys")
-                    .arg(page);
-        }
-    }
-    return {};
+    return fragmentsAndOrder(read, data, page, usableSize, contentStart, used);
 }
 
 } // namespace qm
