@@ -35,7 +35,7 @@ public:
     void drain();
 
     // The bytes held for pages in the queue at most.
-    static constexpr qsizetype kQueueBytes = qsizetype(4) << 20;
+    static constexpr qsizetype kQueueBytes = qsizetype(1) << 20;
 
 private:
     void submitOnce(); // with m_mutex held
