@@ -437,14 +437,12 @@ private:
 struct ExportSteps {
     ExportWatch watch;
     const AccountBeside* account = nullptr;
-    bool accountFailed = false;
 
     static int onSteps(void* self) {
         auto* steps = static_cast<ExportSteps*>(self);
-        if (steps->account->failed()) {
-            steps->accountFailed = true;
+        // Its problem is told once the export stopped.
+        if (steps->account->failed())
             return 1;
-        }
         return ExportWatch::onSteps(&steps->watch);
     }
 };

@@ -1,7 +1,6 @@
 #include "db/CopyProof.h"
 
 #include "core/Failures.h"
-#include "core/Log.h"
 #include "db/Connection.h"
 #include "schema/Identifiers.h"
 #include "storage/AccountWalk.h"
