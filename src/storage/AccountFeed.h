@@ -34,8 +34,10 @@ public:
     // then in it.  Throws what stopped the feed (std::bad_alloc).
     void drain();
 
-    // The bytes held for pages in the queue at most.
-    static constexpr qsizetype kQueueBytes = qsizetype(1) << 20;
+    // The bytes held for pages in the queue at most: on a large file the
+    // account takes longer than the engine, and the engine reads on ahead
+    // of it here meanwhile rather than wait a turn at a time.
+    static constexpr qsizetype kQueueBytes = qsizetype(4) << 20;
 
 private:
     void submitOnce(); // with m_mutex held

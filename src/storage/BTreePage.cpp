@@ -16,15 +16,6 @@ constexpr unsigned char kLeafTable = 0x0d;
 
 } // namespace
 
-qint64 LocalPayloadBytes(qint64 size, int usable, bool index) {
-    const qint64 maxLocal = index ? (qint64(usable) - 12) * 64 / 255 - 23 : usable - 35;
-    const qint64 minLocal = (qint64(usable) - 12) * 32 / 255 - 23;
-    if (size <= maxLocal)
-        return size;
-    const qint64 surplus = minLocal + (size - minLocal) % (usable - 4);
-    return surplus <= maxLocal ? surplus : minLocal;
-}
-
 bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSize,
                    BTreePage& out) {
     // On a failure, what is left of the cells means nothing.

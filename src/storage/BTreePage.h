@@ -15,8 +15,9 @@ inline constexpr int kMinUsableBytes = 480;
 struct BTreeCell {
     const unsigned char* local = nullptr; // the part of the payload on the page
     qint64 rowid = 0;                     // a table's cells
-    qint32 payloadSize = 0; // a table's leaves and every cell of an index (kMaxPayloadBytes at most)
-    qint32 localSize = 0;   // within the page
+    qint32 payloadSize =
+        0;                // a table's leaves and every cell of an index (kMaxPayloadBytes at most)
+    qint32 localSize = 0; // within the page
     std::uint32_t child = 0;    // interior pages: the page left of the cell's key
     std::uint32_t overflow = 0; // the payload's first overflow page, 0 for none
 };
@@ -35,8 +36,16 @@ struct BTreePage {
 
 // How many bytes of a payload of `size` its page keeps (the rest spilling to
 // overflow pages), as the engine works it out for a table's leaf or an
-// index's cell, on pages of `usable` bytes.
-qint64 LocalPayloadBytes(qint64 size, int usable, bool index);
+// index's cell, on pages of `usable` bytes.  Inline: it is asked for every
+// cell read.
+inline qint64 LocalPayloadBytes(qint64 size, int usable, bool index) {
+    const qint64 maxLocal = index ? (qint64(usable) - 12) * 64 / 255 - 23 : usable - 35;
+    if (size <= maxLocal)
+        return size;
+    const qint64 minLocal = (qint64(usable) - 12) * 32 / 255 - 23;
+    const qint64 surplus = minLocal + (size - minLocal) % (usable - 4);
+    return surplus <= maxLocal ? surplus : minLocal;
+}
 
 // The one reader of B-tree cells: false for a page that is no B-tree page,
 // or whose cells do not lie whole on it (more cell pointers than the page
