@@ -2,11 +2,14 @@
 
 #include "core/WakeWord.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
+#include <thread>
 #include <utility>
 
 namespace qm {
@@ -95,6 +98,14 @@ WorkerPool::~WorkerPool() {
     m_shared->queued.give(std::uint32_t(m_threads.size()));
     for (const unsigned long thread : m_threads)
         pthread_join(static_cast<pthread_t>(thread), nullptr);
+}
+
+unsigned WorkerPool::processors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return unsigned(CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 WorkerPool::Ticket WorkerPool::submit(std::function<void()> work) {

@@ -37,7 +37,6 @@
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -67,7 +66,7 @@ constexpr qint64 kAddressMarginBytes = qint64(64) << 20;
 constexpr qint64 kExportHeapBytes = qint64(32) << 20;
 
 unsigned compactionWorkers() {
-    return std::min(std::max(1u, std::thread::hardware_concurrency()), kCryptoWorkers) + 1;
+    return std::min(WorkerPool::processors(), kCryptoWorkers) + 1;
 }
 
 qint64 addressSpaceNeeded(unsigned threads, qint64 heap) {

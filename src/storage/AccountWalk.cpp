@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace qm {
@@ -252,7 +251,7 @@ void WalkEveryPage(PageAccount& account, const QString& path, const FileCipher& 
 }
 
 int AccountWorkers() {
-    return int(std::min(4u, std::max(2u, std::thread::hardware_concurrency()) - 1));
+    return int(std::min(4u, std::max(2u, WorkerPool::processors()) - 1));
 }
 
 PageAccount AccountEveryPage(const QString& path, const FileCipher& cipher, WorkerPool& workers,

@@ -33,6 +33,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -414,6 +415,30 @@ TEST_F(CompactionTest, AFullDiskIsToldAlikeEitherWay) {
         EXPECT_EQ(test::readFile(source), before);
         EXPECT_TRUE(leftovers(folder.path()).isEmpty())
             << leftovers(folder.path()).join(u' ').toStdString();
+    }
+}
+
+// Pinned to one core, as to two, the compaction runs a worker for each and
+// one to sync its copy: more would only take turns on them.
+TEST(CompactionWorkers, AreAsManyAsTheCoresTheProcessMayRunOnAndOneMore) {
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    for (const int cores : {1, 2}) {
+        SCOPED_TRACE(cores);
+        if (CPU_COUNT(&before) < cores)
+            continue;
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+            if (CPU_ISSET(cpu, &before)) {
+                CPU_SET(cpu, &pinned);
+                ++taken;
+            }
+        }
+        ASSERT_EQ(::sched_setaffinity(0, sizeof pinned, &pinned), 0);
+        const unsigned threads = CompactionThreads();
+        ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+        EXPECT_EQ(threads, unsigned(cores) + 1);
     }
 }
 
