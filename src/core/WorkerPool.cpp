@@ -1,18 +1,22 @@
 #include "core/WorkerPool.h"
 
+#include "core/WakeWord.h"
+
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <pthread.h>
-#include <semaphore>
+#include <sched.h>
+#include <thread>
 #include <utility>
 
 namespace qm {
 
-// Waiting and waking go through the atomics' own waits (the system's futex):
-// a condition variable's signal may itself wait for woken threads that a busy
-// machine has not run yet.
+// Waiting and waking go through the system's futex (WakeWord): a condition
+// variable's signal may itself wait for woken threads that a busy machine has
+// not run yet.
 class WorkerPool::Task {
 public:
     explicit Task(std::function<void()> work) : m_work(std::move(work)) {}
@@ -26,27 +30,23 @@ public:
             m_failure = std::current_exception();
         }
         m_work = nullptr;
-        m_done.store(true);
-        m_done.notify_all();
+        m_done.store(1);
     }
-    void waitDone() {
-        while (!m_done.load())
-            m_done.wait(false);
-    }
-    bool finished() const { return m_done.load(); }
+    void waitDone() { m_done.waitWhile(0); }
+    bool finished() const { return m_done.load() != 0; }
     const std::exception_ptr& failure() const { return m_failure; }
 
 private:
     std::function<void()> m_work;
     std::atomic<bool> m_taken{false};
-    std::atomic<bool> m_done{false};
+    WakeWord m_done{0};
     std::exception_ptr m_failure;
 };
 
 struct WorkerPool::Shared {
     std::mutex mutex;
     std::deque<Ticket> queue;
-    std::counting_semaphore<> queued{0}; // one for each task queued, and for each worker at the end
+    WakeWord queued{0}; // one for each task queued, and for each worker at the end
     bool stopping = false;
     std::function<void()> atThreadEnd;
 };
@@ -54,7 +54,7 @@ struct WorkerPool::Shared {
 void* WorkerPool::workerMain(void* argument) {
     auto* shared = static_cast<Shared*>(argument);
     for (;;) {
-        shared->queued.acquire();
+        shared->queued.takeOne();
         Ticket task;
         {
             const std::lock_guard lock(shared->mutex);
@@ -95,9 +95,17 @@ WorkerPool::~WorkerPool() {
         const std::lock_guard lock(m_shared->mutex);
         m_shared->stopping = true;
     }
-    m_shared->queued.release(std::ptrdiff_t(m_threads.size()));
+    m_shared->queued.give(std::uint32_t(m_threads.size()));
     for (const unsigned long thread : m_threads)
         pthread_join(static_cast<pthread_t>(thread), nullptr);
+}
+
+unsigned WorkerPool::processors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return unsigned(CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 WorkerPool::Ticket WorkerPool::submit(std::function<void()> work) {
@@ -108,7 +116,7 @@ WorkerPool::Ticket WorkerPool::submit(std::function<void()> work) {
         const std::lock_guard lock(m_shared->mutex);
         m_shared->queue.push_back(task);
     }
-    m_shared->queued.release();
+    m_shared->queued.give(1);
     return task;
 }
 

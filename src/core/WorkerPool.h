@@ -35,6 +35,11 @@ public:
     // The workers that were started.
     int threads() const { return int(m_threads.size()); }
 
+    // The processors this process may run on (its affinity, which a
+    // process pinned to a few cores has fewer of than the machine), at least
+    // 1: more workers than those only take turns on them.
+    static unsigned processors();
+
     // Queues `work`.  Throws std::bad_alloc.
     Ticket submit(std::function<void()> work);
     // Returns once the task is done, doing it on this thread when no worker

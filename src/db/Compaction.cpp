@@ -37,7 +37,6 @@
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -67,7 +66,7 @@ constexpr qint64 kAddressMarginBytes = qint64(64) << 20;
 constexpr qint64 kExportHeapBytes = qint64(32) << 20;
 
 unsigned compactionWorkers() {
-    return std::min(std::max(1u, std::thread::hardware_concurrency()), kCryptoWorkers) + 1;
+    return std::min(WorkerPool::processors(), kCryptoWorkers) + 1;
 }
 
 qint64 addressSpaceNeeded(unsigned threads, qint64 heap) {
@@ -190,29 +189,40 @@ QString accountName(uid_t uid) {
     return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(uid);
 }
 
-// Whether this process may give a file `info`'s owner and group.
-bool mayKeepOwner(const struct stat& info) {
-    if (::geteuid() == 0)
-        return true;
-    if (info.st_uid != ::geteuid())
-        return false;
-    if (info.st_gid == ::getegid())
-        return true;
-    std::vector<gid_t> groups(size_t(std::max(0, ::getgroups(0, nullptr))));
-    const int count = ::getgroups(int(groups.size()), groups.data());
-    return std::find(groups.begin(), groups.begin() + std::max(0, count), info.st_gid) !=
-           groups.begin() + std::max(0, count);
+QString groupName(gid_t gid) {
+    const group* named = ::getgrgid(gid);
+    return named ? QString::fromLocal8Bit(named->gr_name) : QString::number(gid);
 }
 
+// Whether this process may give a file the group `gid`: one of its own.
+bool inGroup(gid_t gid) {
+    if (gid == ::getegid())
+        return true;
+    std::vector<gid_t> groups(size_t(std::max(0, ::getgroups(0, nullptr))));
+    const int count = std::max(0, ::getgroups(int(groups.size()), groups.data()));
+    return std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
+}
+
+// Throws, naming what the copy could not be given, when this process may
+// not give a file `source`'s owner and group.  Not the folder's fault, nor
+// the disk's: the words carry no advice about either.
 void requireOwnerKept(const QString& source) {
     struct stat info {};
     if (::stat(QFile::encodeName(source).constData(), &info) != 0)
         ThrowUnreadable(source, errno);
-    if (!mayKeepOwner(info))
-        throw CouldNotCompact(DbError::FileError,
-                              QStringLiteral("it belongs to the user account %1, which its "
-                                             "compacted copy could not keep")
-                                  .arg(accountName(info.st_uid)));
+    if (::geteuid() == 0)
+        return;
+    QString kept;
+    if (info.st_uid != ::geteuid())
+        kept = QStringLiteral("the user account %1").arg(accountName(info.st_uid));
+    else if (!inGroup(info.st_gid))
+        kept = QStringLiteral("its group %1").arg(groupName(info.st_gid));
+    else
+        return;
+    // (Refused as the system refuses it; SQLITE_AUTH carries no advice.)
+    throw CouldNotCompact(
+        SQLITE_AUTH,
+        QStringLiteral("it belongs to %1, which its compacted copy could not keep").arg(kept));
 }
 
 // ---- the second engine's way ----
@@ -369,20 +379,114 @@ FirstPage copyThroughSecondEngine(const SecondEngine& engine, Connection& connec
 
 // ---- the encrypted engine's export ----
 
-// Returns page 1 of the copy as it was proved.  `rows`: each table's, as the
-// account of the source's pages counted them.  The copy is written under a
+// The account of every page of the source, on the workers beside the
+// export: the engine's export would copy a tree two tables share twice, an
+// index as it finds it, and take a looping chain, so the copy is used only
+// once the account took the file and the copy holds the rows it counts.
+class AccountBeside {
+public:
+    // Reads the schema (which may refuse the file at once), then walks the
+    // pages on the workers.
+    AccountBeside(const QString& source, const FirstPage& first, WorkerPool& workers) {
+        if (!first.cipher)
+            return; // an empty database: nothing to account for
+        m_account.emplace(StartAccount(source, *first.cipher, PageAccount::Limits::Checked));
+        if (m_account->failed())
+            m_account->throwProblem();
+        m_walk.emplace(workers, workers.submit([this, source, cipher = *first.cipher, &workers] {
+            WalkEveryPage(*m_account, source, cipher, workers, &m_failed);
+        }));
+    }
+
+    // The account found the file damaged or unfit, or could not read it: the
+    // export need not go on.
+    bool failed() const { return m_failed.load(); }
+
+    // Waits for the walk; throws what it found (the source's own damage, or
+    // its own failure to read it).
+    void settle() {
+        if (m_walk) {
+            // Waited for once, however it ended.
+            try {
+                m_walk->wait();
+            } catch (...) {
+                m_walk.reset();
+                throw;
+            }
+            m_walk.reset();
+        }
+        if (m_account && m_account->failed())
+            m_account->throwProblem();
+    }
+
+    // Each table's rows as the account counted them, once it settled.
+    std::vector<std::pair<QString, qint64>> rows() {
+        settle();
+        return m_account ? m_account->rows() : std::vector<std::pair<QString, qint64>>{};
+    }
+
+private:
+    std::optional<PageAccount> m_account;
+    std::atomic<bool> m_failed{false};
+    std::optional<AwaitedTask> m_walk; // last: waited for before the account goes
+};
+
+// Tells the caller how far the export has grown, and stops it once the
+// source's account failed; the engine calls it every few thousand steps.
+struct ExportSteps {
+    ExportWatch watch;
+    const AccountBeside* account = nullptr;
+
+    static int onSteps(void* self) {
+        auto* steps = static_cast<ExportSteps*>(self);
+        // Its problem is told once the export stopped.
+        if (steps->account->failed())
+            return 1;
+        return ExportWatch::onSteps(&steps->watch);
+    }
+};
+
+// What stopped the export, once the source's account took the file: the
+// copy's own failure where its file system met one, told as the copy's (the
+// engine's words name main.mdb, the file of its connection, for a failure of
+// any file attached), else what the engine met.
+[[noreturn]] void throwCopyFailure(const NotingFileSystem& files, const DbError& error) {
+    const QString failure = files.failure();
+    if (!failure.isEmpty())
+        Log::write(QStringLiteral("The encrypted engine's export met its copy's failure: %1 (%2)")
+                       .arg(failure, error.message()));
+    // Told as the second engine's way tells it: a full disk alike on both.
+    if (const int written = files.writeError(); written != 0)
+        throw FileWriteError(written, failure);
+    if (files.readError() != 0)
+        RefuseCopy(CopyUnreadable());
+    // A page of the copy the engine read back otherwise than it wrote it.
+    if (!failure.isEmpty())
+        RefuseCopy(failure);
+    // The account took the source: what the engine then finds amiss is not
+    // the database's damage.  Its words name the source, so they are left
+    // to the log.
+    if (error.isDamage()) {
+        Log::write(
+            QStringLiteral("The encrypted engine's export stopped: %1").arg(error.message()));
+        throw CouldNotCompact(SQLITE_CORRUPT,
+                              QStringLiteral("the database engine stopped as it copied it"));
+    }
+    throw; // called where `error` is caught
+}
+
+// Returns page 1 of the copy as it was proved.  The copy is written under a
 // temporary name beside `target` (with the source's owner and mode) and
 // renamed to it once proved: a start stopped meanwhile leaves only a
 // temporary file, which the next start removes, never a `target` to take
 // for a copy.
 FirstPage exportThroughEngine(const QString& source, const FirstPage& first, const QString& target,
-                              const QString& key, Progress& shown, WorkerPool& workers,
-                              const std::vector<std::pair<QString, qint64>>& rows) {
+                              const QString& key, Progress& shown, WorkerPool& workers) {
     step(CompactionStep::Export);
     ReplacingFile file(target, source);
     const QString copy = file.temporaryPath();
+    AccountBeside account(source, first, workers);
     CopyFacts facts;
-    facts.rows = rows;
     // What each page of the copy was written as: the engine's reading back
     // and the proof of the copy hold it against that.
     WrittenPages written;
@@ -393,60 +497,59 @@ FirstPage exportThroughEngine(const QString& source, const FirstPage& first, con
         // system, and the copy is a new file.
         connection.open(source, key, first, true, files.name());
         connection.exec(QStringLiteral("PRAGMA main.cache_size = -%1").arg(kCompactionCacheKiB));
-        // Attached without a key of its own, the copy takes the source's derived
-        // key and salt: it opens with the same key, which is not derived twice.
-        connection.exec(QStringLiteral("ATTACH DATABASE ? AS compacted"), {copy});
-        // The copy is written at the current page size whatever the source's.
-        // Nothing relies on it until it is proved, synced and renamed, so it is
-        // written without a journal and without syncs.
-        connection.exec(
-            QStringLiteral("PRAGMA compacted.cipher_page_size = %1").arg(Connection::kPageSize));
-        connection.exec(QStringLiteral("PRAGMA compacted.journal_mode = OFF"));
-        connection.exec(QStringLiteral("PRAGMA compacted.synchronous = OFF"));
-        connection.exec(
-            QStringLiteral("PRAGMA compacted.cache_size = -%1").arg(kCompactionCacheKiB));
-        ExportWatch watch;
-        watch.shown = &shown;
-        watch.target = QFile::encodeName(copy);
-        watch.sourceBytes = std::max<qint64>(1, QFileInfo(source).size());
-        watch.clock.start();
-        sqlite3_progress_handler(connection.handle(), 4000, &ExportWatch::onSteps, &watch);
+        ExportSteps steps;
+        steps.account = &account;
+        steps.watch.shown = &shown;
+        steps.watch.target = QFile::encodeName(copy);
+        steps.watch.sourceBytes = std::max<qint64>(1, QFileInfo(source).size());
+        steps.watch.clock.start();
+        // Whatever touches the copy is within: the engine names the file of
+        // the connection (main.mdb) in what it says of any file attached.
         try {
-            Transaction unit(connection);
-            ReadVersions(connection, facts);
-            connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));
-            // The engine's export copies neither; the program's files carry them.
+            // Attached without a key of its own, the copy takes the source's
+            // derived key and salt: it opens with the same key, which is not
+            // derived twice.
+            connection.exec(QStringLiteral("ATTACH DATABASE ? AS compacted"), {copy});
+            // The copy is written at the current page size whatever the
+            // source's.  Nothing relies on it until it is proved, synced and
+            // renamed, so it is written without a journal and without syncs.
+            connection.exec(QStringLiteral("PRAGMA compacted.cipher_page_size = %1")
+                                .arg(Connection::kPageSize));
+            connection.exec(QStringLiteral("PRAGMA compacted.journal_mode = OFF"));
+            connection.exec(QStringLiteral("PRAGMA compacted.synchronous = OFF"));
             connection.exec(
-                QStringLiteral("PRAGMA compacted.user_version = %1").arg(facts.userVersion));
-            connection.exec(
-                QStringLiteral("PRAGMA compacted.application_id = %1").arg(facts.applicationId));
-            unit.commit();
+                QStringLiteral("PRAGMA compacted.cache_size = -%1").arg(kCompactionCacheKiB));
+            sqlite3_progress_handler(connection.handle(), 4000, &ExportSteps::onSteps, &steps);
+            {
+                Transaction unit(connection);
+                ReadVersions(connection, facts);
+                connection.scalar(QStringLiteral("SELECT sqlcipher_export('compacted')"));
+                // The engine's export copies neither; the program's files carry them.
+                connection.exec(
+                    QStringLiteral("PRAGMA compacted.user_version = %1").arg(facts.userVersion));
+                connection.exec(QStringLiteral("PRAGMA compacted.application_id = %1")
+                                    .arg(facts.applicationId));
+                unit.commit();
+            }
+            sqlite3_progress_handler(connection.handle(), 0, nullptr, nullptr);
+            connection.exec(QStringLiteral("DETACH DATABASE compacted"));
         } catch (const DbError& error) {
             sqlite3_progress_handler(connection.handle(), 0, nullptr, nullptr);
-            if (watch.failed)
+            // The source's own damage first: what the engine met may be it.
+            account.settle();
+            if (steps.watch.failed)
                 throw CompactionFailed(SQLITE_INTERRUPT, stoppedByDisplay());
-            // A page of the copy the engine read back otherwise than it wrote it.
-            if (const QString failure = files.failure(); !failure.isEmpty())
-                RefuseCopy(failure);
-            // The account took the source before the engine read a page of
-            // it: what the engine then finds amiss is not the database's
-            // damage.  Its words name the source, so they are left to the log.
-            if (error.isDamage()) {
-                Log::write(QStringLiteral("The encrypted engine's export stopped: %1")
-                               .arg(error.message()));
-                throw CouldNotCompact(SQLITE_CORRUPT,
-                                      QStringLiteral("the database engine stopped as it copied "
-                                                     "it"));
-            }
-            throw;
+            throwCopyFailure(files, error);
         }
-        sqlite3_progress_handler(connection.handle(), 0, nullptr, nullptr);
-        connection.exec(QStringLiteral("DETACH DATABASE compacted"));
     }
     shown.report(kCopiedShare);
     step(CompactionStep::CheckCopy, copy);
+    // On its way to the disk while it is proved.
+    AwaitedTask syncing(workers, workers.submit([&file] { file.sync(); }));
     CopyProof proof(copy, key, workers, written);
+    facts.rows = account.rows();
     proof.finish(facts);
+    syncing.wait();
     step(CompactionStep::PutInPlace, copy);
     // Renamed into place by the caller, which syncs it again; the folder's
     // sync is the caller's to insist on.
@@ -477,8 +580,10 @@ Why whyItFailed() {
     case CaughtFailure::Kind::FileWrite:
         why.final = IsFullDisk(caught.error);
         why.code = why.final ? SQLITE_FULL : DbError::FileError;
-        why.reason = QStringLiteral("its copy could not be written to the disk (%1)")
-                         .arg(SystemReason(caught.error));
+        // A full disk in the system's words, said whole by compactionFailed.
+        why.reason = why.final ? SystemReason(caught.error)
+                               : QStringLiteral("its copy could not be written to the disk (%1)")
+                                     .arg(SystemReason(caught.error));
         break;
     case CaughtFailure::Kind::Database:
         // The export would meet the same damaged page; the message says it whole.
@@ -486,6 +591,11 @@ Why whyItFailed() {
         why.final = why.told || why.code == SQLITE_FULL;
         if (!caught.statement.isEmpty())
             Log::write(QStringLiteral("The statement that failed: %1").arg(caught.statement));
+        if (why.code == SQLITE_FULL) {
+            // The engine's words, which name the file of its connection, for the log.
+            Log::write(QStringLiteral("The compaction's copy filled the disk: %1").arg(why.reason));
+            why.reason.clear();
+        }
         break;
     case CaughtFailure::Kind::Memory:
     case CaughtFailure::Kind::System: // not the files' fault: no advice about the folder
@@ -498,10 +608,13 @@ Why whyItFailed() {
 [[noreturn]] void compactionFailed(const Why& why) {
     if (why.told)
         throw CompactionFailed(why.code, why.reason);
+    // Alike on either way, with the system's words where it gave them.
     if (why.code == SQLITE_FULL)
-        throw CouldNotCompact(
-            SQLITE_FULL,
-            QStringLiteral("the disk has no space for its copy (%1)").arg(AsClause(why.reason)));
+        throw CouldNotCompact(SQLITE_FULL,
+                              why.reason.isEmpty()
+                                  ? QStringLiteral("the disk has no space for its copy")
+                                  : QStringLiteral("the disk has no space for its copy (%1)")
+                                        .arg(AsClause(why.reason)));
     throw CouldNotCompact(why.code, why.reason);
 }
 
@@ -575,9 +688,6 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
             {SQLITE_NOMEM, QStringLiteral("there was not enough memory"), true, false});
     }
     try {
-        // The engine's export would copy a tree two tables share twice, an
-        // index as it finds it, and take a looping chain: the file's pages
-        // are accounted for first, and the copy holds the rows they count.
         // The accounts of the source and of the copy run on as many workers
         // as the second engine's way has, where the address space allows them.
         const bool roomForWorkers =
@@ -585,17 +695,12 @@ FirstPage compact(const QString& source, const QString& target, const QString& k
                 .isEmpty();
         WorkerPool workers(roomForWorkers ? int(compactionWorkers()) : 0,
                            &FileCipher::releaseThreadContexts);
-        std::vector<std::pair<QString, qint64>> rows;
-        if (first.cipher)
-            rows = AccountEveryPage(source, *first.cipher, workers, PageAccount::Limits::Checked)
-                       .rows();
-        const FirstPage copied =
-            exportThroughEngine(source, first, target, key, shown, workers, rows);
+        const FirstPage copied = exportThroughEngine(source, first, target, key, shown, workers);
         shown.report(100);
         return copied;
     } catch (...) {
-        // A used page that does not read back was told by the account as
-        // damage before the export began.
+        // A used page that does not read back is told by the account as
+        // damage, whatever the export met of it.
         const Why why = whyItFailed();
         RemoveCompactedCopy(target);
         compactionFailed(why);

@@ -1,7 +1,6 @@
 #include "db/CopyProof.h"
 
 #include "core/Failures.h"
-#include "core/Log.h"
 #include "db/Connection.h"
 #include "schema/Identifiers.h"
 #include "storage/AccountWalk.h"
@@ -21,7 +20,31 @@ void RefuseCopy(const QString& why) {
     throw CopyRefused(DbError::CopyRefused, CopyRefusal(why));
 }
 
+QString CopyUnreadable() {
+    return QStringLiteral("it could not be read back from the disk");
+}
+
 namespace {
+
+// Whether the error is the disk's failure to read a file (or this user's
+// right to read it), by its code.
+bool isUnreadable(const DbError& error) {
+    switch (FileFaultOf(error)) {
+    case FileFault::Read:
+    case FileFault::ReadRefused:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Refuses the copy for `error`: its words, which name the copy's temporary
+// file, go to the log; the refusal says that it could not be read back
+// where the disk failed a read, else `otherwise`.
+[[noreturn]] void refuseFor(const DbError& error, const QString& otherwise) {
+    LogFailure(QStringLiteral("The compacted copy's check failed."), error);
+    RefuseCopy(isUnreadable(error) ? CopyUnreadable() : otherwise);
+}
 
 // The copy read back from its file on the workers and accounted for; each
 // table's rows as its own tree counts them.
@@ -33,11 +56,9 @@ std::vector<std::pair<QString, qint64>> proveEveryPage(const QString& copy,
         return AccountEveryPage(copy, cipher, workers, PageAccount::Limits::Unchecked, &written)
             .rows();
     } catch (const DbError& error) {
-        // Its words name the copy's temporary file: the log keeps them.
-        Log::write(QStringLiteral("The compacted copy's check: %1").arg(error.message()));
-        if (error.code() == DbError::Damaged)
-            RefuseCopy(QStringLiteral("it does not read back as it was written"));
-        RefuseCopy(QStringLiteral("it could not be read back (%1)").arg(AsClause(error.message())));
+        refuseFor(error, error.code() == DbError::Damaged
+                             ? QStringLiteral("it does not read back as it was written")
+                             : QStringLiteral("it could not be read back"));
     }
 }
 
@@ -91,7 +112,7 @@ CopyProof::CopyProof(const QString& copy, const QString& key, WorkerPool& worker
     try {
         m_first = CheckFirstPage(copy, key);
     } catch (const DbError& error) {
-        RefuseCopy(QStringLiteral("its first page is not sound (%1)").arg(error.message()));
+        refuseFor(error, QStringLiteral("its first page is not sound"));
     }
     if (m_first.pageSize != Connection::kPageSize || !m_first.cipher)
         RefuseCopy(QStringLiteral("its first page names another page size"));
@@ -110,7 +131,7 @@ void CopyProof::finish(const CopyFacts& source) {
     try {
         m_opening->wait();
     } catch (const DbError& error) {
-        RefuseCopy(QStringLiteral("the engine could not read it (%1)").arg(error.message()));
+        refuseFor(error, QStringLiteral("the engine could not read it"));
     }
     m_facts.rows = std::move(rows);
     // With every index held against its table in the source's account, a

@@ -40,6 +40,10 @@ QString CopyRefusal(const QString& why);
 // Throws CopyRefused with CopyRefusal(why): the copy is not what was
 // written, or not what its source holds.
 [[noreturn]] void RefuseCopy(const QString& why);
+// "it could not be read back from the disk": why a copy the disk failed to
+// read is refused.  The copy is named as such, never by its temporary file,
+// which is gone by the time anyone reads the words.
+QString CopyUnreadable();
 
 // The proof of a compacted copy before it takes the place of main.mdb, as
 // the program and the encrypted engine read it: page 1 as the program

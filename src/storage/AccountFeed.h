@@ -34,8 +34,11 @@ public:
     // then in it.  Throws what stopped the feed (std::bad_alloc).
     void drain();
 
-    // The bytes held for pages in the queue at most.
-    static constexpr qsizetype kQueueBytes = qsizetype(4) << 20;
+    // The bytes held for pages in the queue at most: of 8 KB pages, two
+    // turns, one taken while the next is handed.  A longer queue only leaves
+    // more of the account to be done once the engine has finished (measured
+    // slower on two cores), in memory first written as it is used.
+    static constexpr qsizetype kQueueBytes = qsizetype(1) << 20;
 
 private:
     void submitOnce(); // with m_mutex held

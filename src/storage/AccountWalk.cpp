@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace qm {
@@ -35,9 +34,11 @@ PageAccount StartAccount(const QString& path, const FileCipher& cipher, PageAcco
 namespace {
 
 // Pages read per task, and tasks under way or ready at most: with 8 KB
-// pages, 4 MB of plaintext.
+// pages, 1 MB of plaintext, a batch for each worker and one more waiting.
+// Each page read keeps its cells until it is taken: more ahead would only
+// take memory the walk never waits on.
 constexpr int kBatchPages = 16;
-constexpr std::size_t kBatchesAhead = 32;
+constexpr std::size_t kBatchesAhead = 8;
 
 // What the workers read from; shared with the tasks, which may outlive the
 // walk.
@@ -61,28 +62,38 @@ struct Batch {
 };
 
 // Reads, proves and decrypts the batch's pages, and reads each as far as
-// its bytes alone allow.
+// its bytes alone allow.  Neighbouring pages (a tree the engine wrote in
+// order) come in one read.
 void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
     const int pageSize = file.cipher.pageSize();
-    for (size_t i = 0; i < batch.pages.size(); ++i) {
+    const size_t count = batch.pages.size();
+    for (size_t begin = 0; begin < count;) {
         if (file.stopped.load())
             return;
-        unsigned char* data = batch.data.data() + i * size_t(pageSize);
-        const std::uint32_t number = batch.pages[i].page;
-        const qint64 got = ReadFully(file.file.fd(), data, pageSize, qint64(number - 1) * pageSize);
+        size_t end = begin + 1;
+        while (end < count && batch.pages[end].page == batch.pages[end - 1].page + 1)
+            ++end;
+        unsigned char* run = batch.data.data() + begin * size_t(pageSize);
+        const qint64 got = ReadFully(file.file.fd(), run, qint64(end - begin) * pageSize,
+                                     qint64(batch.pages[begin].page - 1) * pageSize);
         if (got < 0)
             batch.error = errno;
-        if (got != pageSize) {
-            // A file cut short under the walk is told as damage.
-            batch.state[i] = got < 0 ? Batch::Unread : Batch::Unproved;
-            continue;
+        for (size_t i = begin; i < end; ++i) {
+            unsigned char* data = batch.data.data() + i * size_t(pageSize);
+            const std::uint32_t number = batch.pages[i].page;
+            if (got < qint64(i - begin + 1) * pageSize) {
+                // A file cut short under the walk is told as damage.
+                batch.state[i] = got < 0 ? Batch::Unread : Batch::Unproved;
+                continue;
+            }
+            if (!OpenAsWritten(file.cipher, file.written, data, number)) {
+                batch.state[i] = Batch::Unproved;
+                continue;
+            }
+            account.read(batch.pages[i], data, batch.readings[i]);
+            batch.state[i] = Batch::Proved;
         }
-        if (!OpenAsWritten(file.cipher, file.written, data, number)) {
-            batch.state[i] = Batch::Unproved;
-            continue;
-        }
-        account.read(batch.pages[i], data, batch.readings[i]);
-        batch.state[i] = Batch::Proved;
+        begin = end;
     }
 }
 
@@ -240,7 +251,7 @@ void WalkEveryPage(PageAccount& account, const QString& path, const FileCipher& 
 }
 
 int AccountWorkers() {
-    return int(std::min(4u, std::max(2u, std::thread::hardware_concurrency()) - 1));
+    return int(std::min(4u, std::max(2u, WorkerPool::processors()) - 1));
 }
 
 PageAccount AccountEveryPage(const QString& path, const FileCipher& cipher, WorkerPool& workers,

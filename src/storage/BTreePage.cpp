@@ -16,19 +16,9 @@ constexpr unsigned char kLeafTable = 0x0d;
 
 } // namespace
 
-qint64 LocalPayloadBytes(qint64 size, int usable, bool index) {
-    const qint64 maxLocal = index ? (qint64(usable) - 12) * 64 / 255 - 23 : usable - 35;
-    const qint64 minLocal = (qint64(usable) - 12) * 32 / 255 - 23;
-    if (size <= maxLocal)
-        return size;
-    const qint64 surplus = minLocal + (size - minLocal) % (usable - 4);
-    return surplus <= maxLocal ? surplus : minLocal;
-}
-
 bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSize,
                    BTreePage& out) {
-    // The cells of the page read before are written over, not made anew:
-    // on a failure, what is left of them means nothing.
+    // On a failure, what is left of the cells means nothing.
     // The smallest page the engine allows leaves room for the reckonings of
     // a payload's local part.
     if (usableSize < kMinUsableBytes)
@@ -59,14 +49,15 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
     if (firstCell > usableSize)
         return false;
     out.rightmost = leaf ? 0 : qFromBigEndian<quint32>(data + header + 8);
-    out.cells.resize(size_t(cells));
+    // Each cell made once, where it is read, in the room the page read
+    // before left (a resize would clear every cell first).
+    out.cells.clear();
     for (int i = 0; i < cells; ++i) {
         const int offset = qFromBigEndian<quint16>(data + pointers + 2 * i);
         if (offset < firstCell || offset >= usableSize)
             return false;
         const unsigned char* at = data + offset;
-        BTreeCell& cell = out.cells[size_t(i)];
-        cell = BTreeCell{};
+        BTreeCell& cell = out.cells.emplace_back();
         if (!leaf) {
             if (at + 4 > end)
                 return false;
@@ -81,7 +72,7 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
                 const int sizeBytes = ReadVarint(at, end, value);
                 if (sizeBytes == 0 || value > quint64(kMaxPayloadBytes))
                     return false;
-                cell.payloadSize = qint64(value);
+                cell.payloadSize = qint32(value);
                 at += sizeBytes;
             }
             const int rowidBytes = ReadVarint(at, end, value);
@@ -95,7 +86,7 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
             const int sizeBytes = ReadVarint(at, end, value);
             if (sizeBytes == 0 || value > quint64(kMaxPayloadBytes))
                 return false;
-            cell.payloadSize = qint64(value);
+            cell.payloadSize = qint32(value);
             at += sizeBytes;
         }
         const qint64 local = LocalPayloadBytes(cell.payloadSize, usableSize, index);
@@ -103,7 +94,7 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
         if (at + local + (spills ? 4 : 0) > end)
             return false;
         cell.local = at;
-        cell.localSize = local;
+        cell.localSize = qint32(local);
         if (spills) {
             cell.overflow = qFromBigEndian<quint32>(at + local);
             if (cell.overflow == 0)

@@ -10,15 +10,18 @@ namespace qm {
 inline constexpr int kMinUsableBytes = 480;
 
 // One cell of a B-tree page as the engine lays it out; what a kind of page
-// does not hold is left at 0.
+// does not hold is left at 0.  Small: an account keeps the cells of every
+// page it has read and not yet taken.
 struct BTreeCell {
-    std::uint32_t child = 0;              // interior pages: the page left of the cell's key
-    qint64 rowid = 0;                     // a table's cells
-    qint64 payloadSize = 0;               // a table's leaves and every cell of an index
     const unsigned char* local = nullptr; // the part of the payload on the page
-    qint64 localSize = 0;
+    qint64 rowid = 0;                     // a table's cells
+    qint32 payloadSize =
+        0;                // a table's leaves and every cell of an index (kMaxPayloadBytes at most)
+    qint32 localSize = 0; // within the page
+    std::uint32_t child = 0;    // interior pages: the page left of the cell's key
     std::uint32_t overflow = 0; // the payload's first overflow page, 0 for none
 };
+static_assert(sizeof(BTreeCell) == 32);
 
 // A B-tree page read: its kind, its cells and, for an interior page, its
 // rightmost child.
@@ -33,8 +36,16 @@ struct BTreePage {
 
 // How many bytes of a payload of `size` its page keeps (the rest spilling to
 // overflow pages), as the engine works it out for a table's leaf or an
-// index's cell, on pages of `usable` bytes.
-qint64 LocalPayloadBytes(qint64 size, int usable, bool index);
+// index's cell, on pages of `usable` bytes.  Inline: it is asked for every
+// cell read.
+inline qint64 LocalPayloadBytes(qint64 size, int usable, bool index) {
+    const qint64 maxLocal = index ? (qint64(usable) - 12) * 64 / 255 - 23 : usable - 35;
+    if (size <= maxLocal)
+        return size;
+    const qint64 minLocal = (qint64(usable) - 12) * 32 / 255 - 23;
+    const qint64 surplus = minLocal + (size - minLocal) % (usable - 4);
+    return surplus <= maxLocal ? surplus : minLocal;
+}
 
 // The one reader of B-tree cells: false for a page that is no B-tree page,
 // or whose cells do not lie whole on it (more cell pointers than the page

@@ -4,6 +4,7 @@
 #include "core/WorkerPool.h"
 #include "storage/CopyWriter.h"
 #include "storage/FileSystemFailure.h"
+#include "storage/PassingFileSystem.h"
 #include "storage/PlainBuffer.h"
 #include "storage/SourceReader.h"
 #include "storage/UnsharedFile.h"
@@ -32,17 +33,15 @@ struct MemoryFile {
 } // namespace
 
 struct CipherFileSystem::Impl {
-    Impl(WorkerPool& pool, sqlite3_vfs* baseVfs, Fault faultHook)
-        : workers(pool), base(baseVfs), fault(std::move(faultHook)) {}
+    Impl(WorkerPool& pool, Fault faultHook) : workers(pool), fault(std::move(faultHook)) {}
 
     WorkerPool& workers;
-    sqlite3_vfs* base;
+    PassingFileSystem files;
     Fault fault;
     PageFault pageFault;
     SourceWatch watch;
     FileSystemFailure failure;
     QByteArray vfsName;
-    sqlite3_vfs vfs{};
     QByteArray sourceName;
     std::unique_ptr<SourceReader> reader;
     QByteArray copyName;
@@ -372,43 +371,19 @@ void (*vfsDlSym(sqlite3_vfs*, void*, const char*))(void) {
 }
 void vfsDlClose(sqlite3_vfs*, void*) {}
 
-int vfsRandomness(sqlite3_vfs* vfs, int size, char* out) {
-    sqlite3_vfs* base = implOf(vfs)->base;
-    return base->xRandomness(base, size, out);
-}
-int vfsSleep(sqlite3_vfs* vfs, int microseconds) {
-    sqlite3_vfs* base = implOf(vfs)->base;
-    return base->xSleep(base, microseconds);
-}
-int vfsCurrentTime(sqlite3_vfs* vfs, double* now) {
-    sqlite3_vfs* base = implOf(vfs)->base;
-    return base->xCurrentTime(base, now);
-}
 int vfsGetLastError(sqlite3_vfs*, int, char*) {
     return 0;
-}
-int vfsCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* now) {
-    sqlite3_vfs* base = implOf(vfs)->base;
-    if (base->iVersion >= 2 && base->xCurrentTimeInt64)
-        return base->xCurrentTimeInt64(base, now);
-    double days = 0;
-    const int rc = base->xCurrentTime(base, &days);
-    *now = sqlite3_int64(days * 86400000.0);
-    return rc;
 }
 
 } // namespace
 
 CipherFileSystem::CipherFileSystem(WorkerPool& workers, sqlite3_vfs* base, Fault fault)
-    : m(std::make_unique<Impl>(workers, base, std::move(fault))) {
+    : m(std::make_unique<Impl>(workers, std::move(fault))) {
     static std::atomic<int> made{0};
     m->vfsName = "quillmere-cipher-" + QByteArray::number(made.fetch_add(1));
-    sqlite3_vfs& vfs = m->vfs;
-    vfs.iVersion = 2;
-    vfs.szOsFile = int(sizeof(OpenFile));
-    vfs.mxPathname = 512;
-    vfs.zName = m->vfsName.constData();
-    vfs.pAppData = m.get();
+    // Time and randomness are the base's; every file is this one's own.
+    PassToBase(m->files, base, m->vfsName.constData(), int(sizeof(OpenFile)), m.get());
+    sqlite3_vfs& vfs = m->files.vfs;
     vfs.xOpen = vfsOpen;
     vfs.xDelete = vfsDelete;
     vfs.xAccess = vfsAccess;
@@ -417,11 +392,7 @@ CipherFileSystem::CipherFileSystem(WorkerPool& workers, sqlite3_vfs* base, Fault
     vfs.xDlError = vfsDlError;
     vfs.xDlSym = vfsDlSym;
     vfs.xDlClose = vfsDlClose;
-    vfs.xRandomness = vfsRandomness;
-    vfs.xSleep = vfsSleep;
-    vfs.xCurrentTime = vfsCurrentTime;
     vfs.xGetLastError = vfsGetLastError;
-    vfs.xCurrentTimeInt64 = vfsCurrentTimeInt64;
 }
 
 CipherFileSystem::~CipherFileSystem() {
@@ -431,7 +402,7 @@ CipherFileSystem::~CipherFileSystem() {
 }
 
 sqlite3_vfs* CipherFileSystem::vfs() {
-    return &m->vfs;
+    return &m->files.vfs;
 }
 
 void CipherFileSystem::serveSource(const QByteArray& name, int fd, const FileCipher& cipher) {

@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/ReadFully.h"
+#include "core/WakeWord.h"
 #include "core/WorkerPool.h"
 #include "storage/FileCipher.h"
 #include "storage/FileSystemFailure.h"
@@ -22,9 +23,10 @@ namespace qm {
 namespace {
 
 // The copy is encrypted and written in batches of this size, this many at
-// once on their way.
-constexpr qsizetype kWriteBatchBytes = qsizetype(2) << 20;
-constexpr int kBatches = 6;
+// once on their way: a batch is encrypted in a fraction of the time the
+// engine takes to fill one, and each is memory first written as it is used.
+constexpr qsizetype kWriteBatchBytes = qsizetype(1) << 20;
+constexpr int kBatches = 4;
 
 int writeFully(int fd, const unsigned char* data, qsizetype size, qint64 offset) {
     while (size > 0) {
@@ -199,14 +201,13 @@ private:
         Batch& batch = m_batches[size_t(m_current)];
         if (batch.pages.empty() || batch.ticket)
             return;
-        const qint64 sequence = m_sequence++;
+        const std::uint32_t sequence = m_sequence++;
         try {
             batch.ticket = m_workers.submit([this, &batch, sequence] { process(batch, sequence); });
         } catch (...) {
             m_failure.noteCurrentException();
             // The batches after it must not wait for its turn.
             m_nextToWrite.store(kAbandoned);
-            m_nextToWrite.notify_all();
             return;
         }
         m_current = (m_current + 1) % int(m_batches.size());
@@ -214,7 +215,7 @@ private:
     }
 
     // On a worker: encrypted, then written once the batches before it are.
-    void process(Batch& batch, qint64 sequence) noexcept {
+    void process(Batch& batch, std::uint32_t sequence) noexcept {
         const qsizetype count = qsizetype(batch.pages.size());
         try {
             if (!m_failure.failed()) {
@@ -241,9 +242,9 @@ private:
         } catch (...) {
             m_failure.noteCurrentException();
         }
-        for (qint64 turn = m_nextToWrite.load(); turn != sequence && turn < kAbandoned;
+        for (std::uint32_t turn = m_nextToWrite.load(); turn != sequence && turn < kAbandoned;
              turn = m_nextToWrite.load())
-            m_nextToWrite.wait(turn);
+            m_nextToWrite.waitWhile(turn);
         try {
             if (!m_failure.failed()) {
                 if (m_fault)
@@ -253,8 +254,7 @@ private:
         } catch (...) {
             m_failure.noteCurrentException();
         }
-        m_nextToWrite.fetch_add(1);
-        m_nextToWrite.notify_all();
+        m_nextToWrite.add(1);
     }
 
     // Runs of pages that follow each other go to the file in one write.
@@ -299,12 +299,13 @@ private:
     std::vector<Batch> m_batches;
     unsigned char* m_page = nullptr;
     int m_current = 0;
-    qint64 m_sequence = 0;
+    std::uint32_t m_sequence = 0;
     qint64 m_size = 0;
     // The batch whose turn it is to be written; kAbandoned and above once a
     // batch could not be sent, so that none waits for its turn.
-    static constexpr qint64 kAbandoned = qint64(1) << 62;
-    std::atomic<qint64> m_nextToWrite{0};
+    // (Batches of megabytes: the count never comes near it.)
+    static constexpr std::uint32_t kAbandoned = std::uint32_t(1) << 31;
+    WakeWord m_nextToWrite{0};
 };
 
 CopyWriter::CopyWriter(int fd, const FileCipher& cipher, WorkerPool& workers,

@@ -2,6 +2,7 @@
 
 #include "core/ReadFully.h"
 #include "storage/PageSpans.h"
+#include "storage/PassingFileSystem.h"
 #include "storage/UnsharedFile.h"
 
 #include <QFile>
@@ -180,11 +181,13 @@ int openView(const char* name, sqlite3_file* file, int flags, int* outFlags) {
     return SQLITE_OK;
 }
 
-int viewOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+int viewOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     // The engine's own temporary files (sorting, for one) go where they
     // always go.
-    if (!name || (flags & SQLITE_OPEN_DELETEONCLOSE))
-        return plainVfs()->xOpen(plainVfs(), name, file, flags, outFlags);
+    if (!name || (flags & SQLITE_OPEN_DELETEONCLOSE)) {
+        sqlite3_vfs* base = BaseOf(vfs);
+        return base->xOpen(base, name, file, flags, outFlags);
+    }
     file->pMethods = nullptr;
     if (!(flags & SQLITE_OPEN_MAIN_DB))
         return SQLITE_CANTOPEN;
@@ -210,63 +213,22 @@ int viewFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
     return SQLITE_OK;
 }
 
-void* viewDlOpen(sqlite3_vfs*, const char* name) {
-    return plainVfs()->xDlOpen(plainVfs(), name);
-}
-
-void viewDlError(sqlite3_vfs*, int size, char* message) {
-    plainVfs()->xDlError(plainVfs(), size, message);
-}
-
-void (*viewDlSym(sqlite3_vfs*, void* library, const char* symbol))(void) {
-    return plainVfs()->xDlSym(plainVfs(), library, symbol);
-}
-
-void viewDlClose(sqlite3_vfs*, void* library) {
-    plainVfs()->xDlClose(plainVfs(), library);
-}
-
-int viewRandomness(sqlite3_vfs*, int size, char* out) {
-    return plainVfs()->xRandomness(plainVfs(), size, out);
-}
-
-int viewSleep(sqlite3_vfs*, int microseconds) {
-    return plainVfs()->xSleep(plainVfs(), microseconds);
-}
-
-int viewCurrentTime(sqlite3_vfs*, double* now) {
-    return plainVfs()->xCurrentTime(plainVfs(), now);
-}
-
 int viewGetLastError(sqlite3_vfs*, int, char*) {
     return lastReadError;
-}
-
-int viewCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) {
-    return plainVfs()->xCurrentTimeInt64(plainVfs(), now);
 }
 
 // Registered once, never as the default.
 const char* registeredVfs() {
     static const bool registered = [] {
-        static sqlite3_vfs vfs = {};
-        vfs.iVersion = 2;
-        vfs.szOsFile = std::max<int>(int(sizeof(ViewFile)), plainVfs()->szOsFile);
-        vfs.mxPathname = plainVfs()->mxPathname;
-        vfs.zName = kVfsName;
+        static PassingFileSystem files;
+        PassToBase(files, plainVfs(), kVfsName,
+                   std::max<int>(int(sizeof(ViewFile)), plainVfs()->szOsFile), nullptr);
+        sqlite3_vfs& vfs = files.vfs;
         vfs.xOpen = viewOpen;
         vfs.xDelete = viewDelete;
         vfs.xAccess = viewAccess;
         vfs.xFullPathname = viewFullPathname;
-        vfs.xDlOpen = viewDlOpen;
-        vfs.xDlError = viewDlError;
-        vfs.xDlSym = viewDlSym;
-        vfs.xDlClose = viewDlClose;
-        vfs.xRandomness = viewRandomness;
-        vfs.xSleep = viewSleep;
-        vfs.xCurrentTime = viewCurrentTime;
         vfs.xGetLastError = viewGetLastError;
-        vfs.xCurrentTimeInt64 = viewCurrentTimeInt64;
         return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
     }();
     return registered ? kVfsName : nullptr;

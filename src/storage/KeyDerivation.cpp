@@ -2,6 +2,7 @@
 
 #include "core/DbError.h"
 #include "core/WorkerPool.h"
+#include "storage/Sha1Block.h"
 
 #include <algorithm>
 #include <array>
@@ -38,21 +39,34 @@ Context newContext() {
     return context;
 }
 
+using Block = std::array<unsigned char, kBlockBytes>;
+
+// HMAC's key as a block: a key longer than a block is its hash.
+Block paddedKey(const unsigned char* key, size_t keySize) {
+    Block padded{};
+    unsigned int hashed = 0;
+    if (keySize > kBlockBytes) {
+        if (EVP_Digest(key, keySize, padded.data(), &hashed, EVP_sha1(), nullptr) != 1)
+            outOfMemory();
+    } else if (keySize > 0) {
+        std::memcpy(padded.data(), key, keySize);
+    }
+    return padded;
+}
+
+Block xorred(const Block& key, unsigned char pad) {
+    Block block{};
+    for (size_t i = 0; i < kBlockBytes; ++i)
+        block[i] = key[i] ^ pad;
+    return block;
+}
+
 // HMAC-SHA1 under one key, its padded key hashed once and kept: each of
 // the many rounds then hashes only its own message.
 class Hmac {
 public:
-    Hmac(const unsigned char* key, size_t keySize)
+    explicit Hmac(const Block& padded)
         : m_inner(newContext()), m_outer(newContext()), m_work(newContext()) {
-        std::array<unsigned char, kBlockBytes> padded{};
-        unsigned int hashed = 0;
-        // A key longer than a block is its hash.
-        if (keySize > kBlockBytes) {
-            if (EVP_Digest(key, keySize, padded.data(), &hashed, EVP_sha1(), nullptr) != 1)
-                outOfMemory();
-        } else if (keySize > 0) {
-            std::memcpy(padded.data(), key, keySize);
-        }
         start(m_inner.get(), padded, 0x36);
         start(m_outer.get(), padded, 0x5c);
     }
@@ -72,11 +86,8 @@ public:
     }
 
 private:
-    static void start(EVP_MD_CTX* context, const std::array<unsigned char, kBlockBytes>& key,
-                      unsigned char pad) {
-        std::array<unsigned char, kBlockBytes> block{};
-        for (size_t i = 0; i < kBlockBytes; ++i)
-            block[i] = key[i] ^ pad;
+    static void start(EVP_MD_CTX* context, const Block& key, unsigned char pad) {
+        const Block block = xorred(key, pad);
         if (EVP_DigestInit_ex(context, EVP_sha1(), nullptr) != 1 ||
             EVP_DigestUpdate(context, block.data(), block.size()) != 1)
             outOfMemory();
@@ -87,21 +98,77 @@ private:
     Context m_work;
 };
 
+// The rounds after the first on the processor's SHA instructions: each
+// round's message is the round before (a digest), one block with its
+// padding once the key's block is hashed, so each round is two blocks
+// hashed and no digest call.  The same values as Hmac::sign gives.
+class RoundsByInstruction {
+public:
+    explicit RoundsByInstruction(const Block& padded)
+        : m_inner(stateAfter(xorred(padded, 0x36))), m_outer(stateAfter(xorred(padded, 0x5c))) {
+        // A digest, then the padding of a message of a block and a digest.
+        m_block[kDigestBytes] = 0x80;
+        const std::uint64_t bits = (kBlockBytes + kDigestBytes) * 8;
+        for (int i = 0; i < 8; ++i)
+            m_block[kBlockBytes - 1 - size_t(i)] = static_cast<unsigned char>(bits >> (8 * i));
+    }
+
+    // The HMAC of the digest `round`, into `round`.
+    void next(std::array<unsigned char, kDigestBytes>& round) {
+        std::memcpy(m_block.data(), round.data(), kDigestBytes);
+        std::array<std::uint32_t, 5> state = m_inner;
+        sha1block::compress(state, m_block.data());
+        digestOf(state, m_block.data());
+        state = m_outer;
+        sha1block::compress(state, m_block.data());
+        digestOf(state, round.data());
+    }
+
+private:
+    static std::array<std::uint32_t, 5> stateAfter(const Block& block) {
+        std::array<std::uint32_t, 5> state = sha1block::kInitial;
+        sha1block::compress(state, block.data());
+        return state;
+    }
+    static void digestOf(const std::array<std::uint32_t, 5>& state, unsigned char* out) {
+        for (size_t w = 0; w < state.size(); ++w) {
+            for (int b = 0; b < 4; ++b)
+                out[4 * w + size_t(b)] = static_cast<unsigned char>(state[w] >> (24 - 8 * b));
+        }
+    }
+
+    std::array<std::uint32_t, 5> m_inner;
+    std::array<std::uint32_t, 5> m_outer;
+    Block m_block{};
+};
+
 // Output block `index` (from 1) of the derivation: the exclusive or of its
 // rounds' HMACs, the first over the salt and the block's index.
 void deriveBlock(const unsigned char* secret, size_t secretSize, const unsigned char* salt,
                  size_t saltSize, int rounds, std::uint32_t index, unsigned char* out) {
-    Hmac hmac(secret, secretSize);
+    const Block padded = paddedKey(secret, secretSize);
+    Hmac hmac(padded);
     const unsigned char counter[4] = {
         static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
         static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
     std::array<unsigned char, kDigestBytes> round{};
     hmac.sign(salt, saltSize, counter, sizeof counter, round.data());
     std::array<unsigned char, kDigestBytes> sum = round;
-    for (int i = 1; i < rounds; ++i) {
-        hmac.sign(round.data(), round.size(), nullptr, 0, round.data());
+    const auto add = [&] {
         for (size_t k = 0; k < kDigestBytes; ++k)
             sum[k] ^= round[k];
+    };
+    if (sha1block::available()) {
+        RoundsByInstruction byInstruction(padded);
+        for (int i = 1; i < rounds; ++i) {
+            byInstruction.next(round);
+            add();
+        }
+    } else {
+        for (int i = 1; i < rounds; ++i) {
+            hmac.sign(round.data(), round.size(), nullptr, 0, round.data());
+            add();
+        }
     }
     std::memcpy(out, sum.data(), sum.size());
 }

@@ -2,10 +2,12 @@
 
 #include "core/DbError.h"
 #include "storage/FileSystemFailure.h"
+#include "storage/PassingFileSystem.h"
 #include "storage/WrittenPages.h"
 
 #include <QAtomicInteger>
 #include <QFile>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <sqlite3.h>
@@ -18,8 +20,7 @@ struct NotingFileSystem::Impl {
     Impl(int size, WrittenPages& written, CipherPageFault fault)
         : pageSize(size), notes(written), pageFault(std::move(fault)), scratch(size_t(size)) {}
 
-    sqlite3_vfs vfs{};
-    sqlite3_vfs* base = nullptr;
+    PassingFileSystem files;
     QByteArray name;
     dev_t device = 0;
     ino_t inode = 0;
@@ -28,6 +29,8 @@ struct NotingFileSystem::Impl {
     CipherPageFault pageFault;
     FileSystemFailure failure;
     std::vector<unsigned char> scratch; // a page, on the engine's one thread
+    int readError = 0;                  // the first failed read's and write's errno
+    int writeError = 0;
 
     bool isCopy(const char* path) const {
         struct stat info {};
@@ -167,6 +170,13 @@ const sqlite3_io_methods kPassedMethods = {
 
 // ---- the copy's pages noted and checked ----
 
+// The system's error number of the base's call that just failed, cleared
+// before it (the system's file system leaves it as its system call left
+// it), or `otherwise` where the call set none.
+int systemError(int otherwise) {
+    return errno != 0 ? errno : otherwise;
+}
+
 // Whether `page`, as read into `data` (the whole page), is what was last
 // written there; a page never written is not asked about.
 bool readBack(NotingFileSystem::Impl& noting, std::uint32_t page, const unsigned char* data) {
@@ -178,10 +188,15 @@ bool readBack(NotingFileSystem::Impl& noting, std::uint32_t page, const unsigned
 
 int notedRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
     NotingFileSystem::Impl& noting = *notingOf(file);
+    errno = 0;
     const int rc = passRead(file, buffer, amount, offset);
     if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) {
         // The copy's own failure, not the source's the engine would name.
-        noting.failure.note(QStringLiteral("the copy could not be read back"));
+        const int error = systemError(EIO);
+        if (noting.readError == 0)
+            noting.readError = error;
+        noting.failure.note(
+            QStringLiteral("the copy could not be read back: %1").arg(SystemReason(error)), error);
         return rc;
     }
     const int size = noting.pageSize;
@@ -230,7 +245,17 @@ int notedWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 o
         noting.failure.noteCurrentException();
         return SQLITE_IOERR_WRITE;
     }
-    return passWrite(file, bytes, amount, offset);
+    errno = 0;
+    const int rc = passWrite(file, bytes, amount, offset);
+    if (rc != SQLITE_OK) {
+        // The engine's code for a full disk carries no error number of its own.
+        const int error = systemError(rc == SQLITE_FULL ? ENOSPC : EIO);
+        if (noting.writeError == 0)
+            noting.writeError = error;
+        noting.failure.note(
+            QStringLiteral("the copy could not be written: %1").arg(SystemReason(error)), error);
+    }
+    return rc;
 }
 
 // The copy is read only through notedRead: never mapped.
@@ -265,7 +290,8 @@ int notingOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags
     own->noting = nullptr;
     sqlite3_file* real = realOf(file);
     real->pMethods = nullptr;
-    const int rc = noting.base->xOpen(noting.base, name, real, flags, outFlags);
+    sqlite3_vfs* base = noting.files.base;
+    const int rc = base->xOpen(base, name, real, flags, outFlags);
     if (!real->pMethods) {
         file->pMethods = nullptr;
         return rc;
@@ -276,108 +302,33 @@ int notingOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags
     return rc;
 }
 
-int notingDelete(sqlite3_vfs* vfs, const char* name, int syncFolder) {
-    sqlite3_vfs* base = implOf(vfs).base;
-    return base->xDelete(base, name, syncFolder);
-}
-
-int notingAccess(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
-    sqlite3_vfs* base = implOf(vfs).base;
-    return base->xAccess(base, name, flags, result);
-}
-
-int notingFullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out) {
-    sqlite3_vfs* base = implOf(vfs).base;
-    return base->xFullPathname(base, name, size, out);
-}
-
-void* notingDlOpen(sqlite3_vfs* vfs, const char* name) {
-    sqlite3_vfs* base = implOf(vfs).base;
-    return base->xDlOpen(base, name);
-}
-
-void notingDlError(sqlite3_vfs* vfs, int size, char* message) {
-    sqlite3_vfs* base = implOf(vfs).base;
-    base->xDlError(base, size, message);
-}
-
-void (*notingDlSym(sqlite3_vfs* vfs, void* library, const char* symbol))(void) {
-    sqlite3_vfs* base = implOf(vfs).base;
-    return base->xDlSym(base, library, symbol);
-}
-
-void notingDlClose(sqlite3_vfs* vfs, void* library) {
-    sqlite3_vfs* base = implOf(vfs).base;
-    base->xDlClose(base, library);
-}
-
-int notingRandomness(sqlite3_vfs* vfs, int size, char* out) {
-    sqlite3_vfs* base = implOf(vfs).base;
-    return base->xRandomness(base, size, out);
-}
-
-int notingSleep(sqlite3_vfs* vfs, int microseconds) {
-    sqlite3_vfs* base = implOf(vfs).base;
-    return base->xSleep(base, microseconds);
-}
-
-int notingCurrentTime(sqlite3_vfs* vfs, double* now) {
-    sqlite3_vfs* base = implOf(vfs).base;
-    return base->xCurrentTime(base, now);
-}
-
-int notingGetLastError(sqlite3_vfs* vfs, int size, char* message) {
-    sqlite3_vfs* base = implOf(vfs).base;
-    return base->xGetLastError ? base->xGetLastError(base, size, message) : 0;
-}
-
-int notingCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* now) {
-    sqlite3_vfs* base = implOf(vfs).base;
-    return base->xCurrentTimeInt64(base, now);
-}
-
 } // namespace
 
 NotingFileSystem::NotingFileSystem(const QString& copy, int pageSize, WrittenPages& notes,
                                    CipherPageFault pageFault)
     : m(std::make_unique<Impl>(pageSize, notes, std::move(pageFault))) {
     static QAtomicInteger<quint64> counter;
-    m->base = sqlite3_vfs_find(nullptr);
+    sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
     struct stat info {};
-    if (!m->base || ::stat(QFile::encodeName(copy).constData(), &info) != 0)
+    if (!base || ::stat(QFile::encodeName(copy).constData(), &info) != 0)
         throw DbError(SQLITE_CANTOPEN,
                       QStringLiteral("The file system that notes the copy's pages could not be "
                                      "made."));
     m->device = info.st_dev;
     m->inode = info.st_ino;
     m->name = QByteArrayLiteral("quillmere-noting-") + QByteArray::number(++counter);
-    sqlite3_vfs& vfs = m->vfs;
-    vfs.iVersion = 2;
-    vfs.szOsFile = int(sizeof(NotingFile)) + m->base->szOsFile;
-    vfs.mxPathname = m->base->mxPathname;
-    vfs.zName = m->name.constData();
-    vfs.pAppData = m.get();
-    vfs.xOpen = notingOpen;
-    vfs.xDelete = notingDelete;
-    vfs.xAccess = notingAccess;
-    vfs.xFullPathname = notingFullPathname;
-    vfs.xDlOpen = notingDlOpen;
-    vfs.xDlError = notingDlError;
-    vfs.xDlSym = notingDlSym;
-    vfs.xDlClose = notingDlClose;
-    vfs.xRandomness = notingRandomness;
-    vfs.xSleep = notingSleep;
-    vfs.xCurrentTime = notingCurrentTime;
-    vfs.xGetLastError = notingGetLastError;
-    vfs.xCurrentTimeInt64 = notingCurrentTimeInt64;
-    if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK)
+    // Each open file is the base's own after this file system's part.
+    PassToBase(m->files, base, m->name.constData(), int(sizeof(NotingFile)) + base->szOsFile,
+               m.get());
+    m->files.vfs.xOpen = notingOpen;
+    if (sqlite3_vfs_register(&m->files.vfs, 0) != SQLITE_OK)
         throw DbError(SQLITE_CANTOPEN,
                       QStringLiteral("The file system that notes the copy's pages could not be "
                                      "registered."));
 }
 
 NotingFileSystem::~NotingFileSystem() {
-    sqlite3_vfs_unregister(&m->vfs);
+    sqlite3_vfs_unregister(&m->files.vfs);
 }
 
 const char* NotingFileSystem::name() const {
@@ -386,6 +337,14 @@ const char* NotingFileSystem::name() const {
 
 QString NotingFileSystem::failure() const {
     return m->failure.failed() ? m->failure.what() : QString();
+}
+
+int NotingFileSystem::readError() const {
+    return m->readError;
+}
+
+int NotingFileSystem::writeError() const {
+    return m->writeError;
 }
 
 } // namespace qm

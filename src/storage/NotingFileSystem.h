@@ -34,6 +34,10 @@ public:
     const char* name() const;
     // The copy's first failure in plain words, or empty.
     QString failure() const;
+    // The system's error number of the first read of the copy the disk
+    // failed, and of the first write (a full disk's among them); 0 for none.
+    int readError() const;
+    int writeError() const;
 
     struct Impl;
 

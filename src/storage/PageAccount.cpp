@@ -193,7 +193,8 @@ struct Record {
         rowid = key;
         payload = payloadSize;
         headerSize = 0;
-        header.clear();
+        if (!header.isEmpty()) // nearly always: a call saved on every record
+            header.clear();
         parsed = false;
         reals.clear();
         texts.clear();

@@ -61,6 +61,84 @@ int cellBytes(const BTreePage& read, const BTreeCell& cell, const unsigned char*
     return std::max(bytes, 4);
 }
 
+// Puts the cells' spans, in the order of their pointers, in the order of
+// their offsets where they lie in either order (the engine lays out a page
+// it fills from its end down); false where they do not.
+bool inOrder(std::vector<std::pair<int, int>>& spans) {
+    bool down = true;
+    bool up = true;
+    for (size_t i = 1; i < spans.size() && (down || up); ++i) {
+        down = down && spans[i].first < spans[i - 1].first;
+        up = up && spans[i].first > spans[i - 1].first;
+    }
+    if (down && !up)
+        std::reverse(spans.begin(), spans.end());
+    return down || up;
+}
+
+// Whether any two of the spans, each list in the order of its offsets, share
+// a byte: cells with cells, and cells with free blocks.
+bool shareAByte(const std::vector<std::pair<int, int>>& cells,
+                const std::vector<std::pair<int, int>>& blocks) {
+    for (size_t i = 1; i < cells.size(); ++i) {
+        if (cells[i].first < cells[i - 1].second)
+            return true;
+    }
+    size_t b = 0;
+    for (const auto& [begin, end] : cells) {
+        while (b < blocks.size() && blocks[b].second <= begin)
+            ++b;
+        if (b < blocks.size() && blocks[b].first < end)
+            return true;
+    }
+    return false;
+}
+
+// Whether any two of the spans share a byte, each byte marked as it is
+// claimed.
+bool claimedTwice(const std::vector<std::pair<int, int>>& cells,
+                  const std::vector<std::pair<int, int>>& blocks, int contentStart,
+                  int usableSize) {
+    // Kept by the thread: a page is judged without taking memory.
+    thread_local UsedBytes usedBytes;
+    usedBytes.reset(contentStart, usableSize);
+    // In order and apart, blocks cannot overlap one another.
+    for (const auto& [begin, end] : blocks)
+        usedBytes.claim(begin, end);
+    for (const auto& [begin, end] : cells) {
+        if (!usedBytes.claim(begin, end))
+            return true;
+    }
+    return false;
+}
+
+// What is left once no byte of the page is used twice: the fragments
+// counted, the rows in order.
+QString fragmentsAndOrder(const BTreePage& read, const unsigned char* data, std::uint32_t page,
+                          int usableSize, int contentStart, int used) {
+    const int header = page == 1 ? 100 : 0;
+    const int cells = int(read.cells.size());
+    // Every byte of the cell area is a cell's, a free block's or a fragment.
+    const int fragments = usableSize - contentStart - used;
+    if (fragments != data[header + 7])
+        return QStringLiteral("its page %1 counts %2 unused bytes in its cells where there are %3")
+            .arg(page)
+            .arg(data[header + 7])
+            .arg(fragments);
+
+    if (read.kind == BTreePage::Kind::TableLeaf || read.kind == BTreePage::Kind::TableInterior) {
+        const bool leaf = read.leaf();
+        for (int i = 1; i < cells; ++i) {
+            const qint64 before = read.cells[size_t(i - 1)].rowid;
+            const qint64 key = read.cells[size_t(i)].rowid;
+            if (leaf ? key <= before : key < before)
+                return QStringLiteral("the rows of its page %1 are not in the order of their keys")
+                    .arg(page);
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 QString PageLayoutProblem(const unsigned char* data, std::uint32_t page, int usableSize) {
@@ -83,20 +161,21 @@ QString PageLayoutProblem(const BTreePage& read, const unsigned char* data, std:
     const unsigned char* end = data + usableSize;
 
     // Kept by the thread: a page is judged without taking memory.
-    thread_local UsedBytes usedBytes;
     thread_local std::vector<std::pair<int, int>> cellSpans;
+    thread_local std::vector<std::pair<int, int>> blockSpans;
     cellSpans.clear();
+    blockSpans.clear();
+    int used = 0;
     for (int i = 0; i < cells; ++i) {
         const int offset = twoBytes(data + pointers + 2 * i);
         const int bytes = cellBytes(read, read.cells[size_t(i)], data + offset, end);
         if (offset < contentStart || offset + bytes > usableSize)
             return QStringLiteral("a cell of its page %1 lies outside the page's cells").arg(page);
         cellSpans.emplace_back(offset, offset + bytes);
+        used += bytes;
     }
     // Each block names the next and its own size; the chain ascends, so it
     // ends.
-    usedBytes.reset(contentStart, usableSize);
-    int used = 0;
     for (int block = twoBytes(data + header + 1); block != 0;) {
         if (block < contentStart || block + 4 > usableSize)
             return QStringLiteral("a free block of its page %1 lies outside the page's cells")
@@ -110,34 +189,16 @@ QString PageLayoutProblem(const BTreePage& read, const unsigned char* data, std:
         if (next != 0 && next <= block + size + 3)
             return QStringLiteral("the free blocks of its page %1 are not in order").arg(page);
         // In order and apart, blocks cannot overlap one another.
-        usedBytes.claim(block, block + size);
+        blockSpans.emplace_back(block, block + size);
         used += size;
         block = next;
     }
-    for (const auto& [begin, finish] : cellSpans) {
-        if (!usedBytes.claim(begin, finish))
-            return QStringLiteral("bytes of its page %1 are used twice").arg(page);
-        used += finish - begin;
-    }
-    // Every byte of the cell area is a cell's, a free block's or a fragment.
-    const int fragments = usableSize - contentStart - used;
-    if (fragments != data[header + 7])
-        return QStringLiteral("its page %1 counts %2 unused bytes in its cells where there are %3")
-            .arg(page)
-            .arg(data[header + 7])
-            .arg(fragments);
-
-    if (read.kind == BTreePage::Kind::TableLeaf || read.kind == BTreePage::Kind::TableInterior) {
-        const bool leaf = read.leaf();
-        for (int i = 1; i < cells; ++i) {
-            const qint64 before = read.cells[size_t(i - 1)].rowid;
-            const qint64 key = read.cells[size_t(i)].rowid;
-            if (leaf ? key <= before : key < before)
-                return QStringLiteral("the rows of its page %1 are not in the order of their keys")
-                    .arg(page);
-        }
-    }
-    return {};
+    // Cells in order are held against each other and the blocks in one
+    // pass; any others byte by byte.
+    if (inOrder(cellSpans) ? shareAByte(cellSpans, blockSpans)
+                           : claimedTwice(cellSpans, blockSpans, contentStart, usableSize))
+        return QStringLiteral("bytes of its page %1 are used twice").arg(page);
+    return fragmentsAndOrder(read, data, page, usableSize, contentStart, used);
 }
 
 } // namespace qm

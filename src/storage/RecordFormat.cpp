@@ -5,7 +5,7 @@
 
 namespace qm {
 
-int ReadVarint(const unsigned char* at, const unsigned char* end, quint64& value) {
+int ReadLongVarint(const unsigned char* at, const unsigned char* end, quint64& value) {
     value = 0;
     for (int i = 0; i < 9; ++i) {
         if (at + i >= end)

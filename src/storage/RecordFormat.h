@@ -24,9 +24,24 @@ struct RecordField {
     qint64 size = 0;
 };
 
+// ReadVarint for a varint of more than one byte.
+int ReadLongVarint(const unsigned char* at, const unsigned char* end, quint64& value);
+
 // A varint of the record format at `at` (at most nine bytes, none at or past
-// `end`): its length in bytes, 0 when it runs past `end`.
-int ReadVarint(const unsigned char* at, const unsigned char* end, quint64& value);
+// `end`): its length in bytes, 0 when it runs past `end`.  Inline for the
+// one or two bytes nearly every varint of a page takes (sizes and keys below
+// 16,384).
+inline int ReadVarint(const unsigned char* at, const unsigned char* end, quint64& value) {
+    if (at < end && *at < 0x80) {
+        value = *at;
+        return 1;
+    }
+    if (end - at >= 2 && at[1] < 0x80) {
+        value = (quint64(at[0] & 0x7f) << 7) | at[1];
+        return 2;
+    }
+    return ReadLongVarint(at, end, value);
+}
 
 // The size of a record's header, read from the record's first bytes [at,
 // end) into `headerSize`: the length of its varint, or 0 unless the varint

@@ -20,8 +20,10 @@ namespace qm {
 
 namespace {
 
-// The source is read ahead in pieces of this size, this many ahead.
-constexpr qsizetype kReadPieceBytes = qsizetype(1) << 20;
+// The source is read ahead in pieces of this size, this many ahead.  Most
+// pages come by the interior pages' plans; a run of small trees read in
+// order starts a read ahead that a large piece would mostly waste.
+constexpr qsizetype kReadPieceBytes = qsizetype(256) << 10;
 constexpr int kPiecesAhead = 4;
 // Pieces kept: those read ahead of one tree the engine walks stay while it
 // walks another for a while, and are there when it comes back.

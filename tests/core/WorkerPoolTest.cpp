@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -78,6 +79,32 @@ TEST(WorkerPoolTest, ATaskNotBegunIsDoneOnceByWhoeverAsksFirst) {
     EXPECT_FALSE(workers.runIfWaiting(task));
     EXPECT_THROW(workers.wait(task), std::runtime_error);
     EXPECT_EQ(runs, 1);
+}
+
+// The processors counted are those the process may run on: pinned to a few
+// cores (as an office PC has), it is given no more workers than those.
+TEST(WorkerPoolTest, TheProcessorsAreThoseTheProcessMayRunOn) {
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    for (const int cores : {1, 2}) {
+        SCOPED_TRACE(cores);
+        if (CPU_COUNT(&before) < cores)
+            continue;
+        // The first `cores` of those allowed, for this thread alone.
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+            if (CPU_ISSET(cpu, &before)) {
+                CPU_SET(cpu, &pinned);
+                ++taken;
+            }
+        }
+        ASSERT_EQ(::sched_setaffinity(0, sizeof pinned, &pinned), 0);
+        const unsigned counted = WorkerPool::processors();
+        ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+        EXPECT_EQ(counted, unsigned(cores));
+    }
+    EXPECT_EQ(WorkerPool::processors(), unsigned(CPU_COUNT(&before)));
 }
 
 } // namespace

@@ -732,3 +732,91 @@ TEST(BackupFaults, ABackupStoppedAtAnyStepLeavesNoPartOfItInTheBackupFolder) {
         }
     }
 }
+
+namespace {
+
+class WayScope {
+public:
+    explicit WayScope(bool fast) : m_before(SetFastCompaction(fast)) {}
+    ~WayScope() { SetFastCompaction(m_before); }
+
+private:
+    bool m_before;
+};
+
+// The compaction's copy of main.mdb, under its temporary name.
+bool isTheCopy(const char* path) {
+    return QFile::decodeName(path).contains(QStringLiteral("/ComTemp.mdb."));
+}
+
+} // namespace
+
+// A compaction's copy that the disk fails to read, or that is found cut
+// short, as it is written or as it is checked: told as the copy's failure,
+// either way, never as main.mdb's nor by the copy's temporary name (gone by
+// the time the words are read); main.mdb is as it was and no copy is left.
+TEST(CopyReadFaults, ACopyTheDiskFailsIsToldAsTheCopys) {
+    enum class Fault { Read, Cut };
+    struct Case {
+        const char* name;
+        bool fast; // the second engine's way tried first
+        CompactionStep from;
+        Fault fault;
+        const char* told;
+    };
+    const char* const unreadable = "The database could not be compacted: the copy did not pass its "
+                                   "check: it could not be read back from the disk.";
+    const char* const unsound = "The database could not be compacted: the copy did not pass its "
+                                "check: its first page is not sound.";
+    const Case cases[] = {
+        {"its reads failing as the export writes it", false, CompactionStep::Export, Fault::Read,
+         unreadable},
+        {"its reads failing as the export's copy is checked", false, CompactionStep::CheckCopy,
+         Fault::Read, unreadable},
+        {"its reads failing as either way's copy is checked", true, CompactionStep::CheckCopy,
+         Fault::Read, unreadable},
+        {"cut short as the export's copy is checked", false, CompactionStep::CheckCopy, Fault::Cut,
+         unsound},
+        {"cut short as either way's copy is checked", true, CompactionStep::CheckCopy, Fault::Cut,
+         unsound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempProgramFolder folder;
+        schoolToCompact();
+        const QString database = ProgramFolder::database();
+        const QByteArray before = readFile(database);
+        const WayScope way(c.fast);
+        bool failing = false;
+        int failed = 0;
+        crash::failReads([&](const char* path, off_t) {
+            if (!failing || !isTheCopy(path))
+                return false;
+            ++failed;
+            return true;
+        });
+        SetCompactionFault([&](CompactionStep step, const QString& copy) {
+            if (step != c.from)
+                return;
+            if (c.fault == Fault::Read) {
+                failing = true;
+            } else if (!copy.isEmpty()) {
+                ASSERT_TRUE(QFile::resize(copy, 100));
+            }
+        });
+        QString told;
+        try {
+            CompactDatabase(database, ProgramFolder::compactionTarget(), DatabaseKey());
+        } catch (const CompactionFailed& error) {
+            told = error.message();
+        }
+        crash::failReads({});
+        SetCompactionFault({});
+        if (c.fault == Fault::Read) {
+            EXPECT_GE(failed, 1);
+        }
+        EXPECT_EQ(told.toStdString(), c.told);
+        EXPECT_EQ(readFile(database), before);
+        EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("ComTemp*")}).isEmpty());
+    }
+}

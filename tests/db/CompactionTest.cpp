@@ -27,12 +27,18 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <cstdio>
 #include <dlfcn.h>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sched.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 using namespace qm;
 
@@ -380,6 +386,127 @@ TEST_F(CompactionTest, AFailureEitherWayLeavesTheSourceAndNoCopy) {
             EXPECT_TRUE(leftovers(folder.path()).isEmpty())
                 << leftovers(folder.path()).join(u' ').toStdString();
         }
+    }
+}
+
+// A disk that fills as the copy is written is told alike on either way, in
+// the system's words; the source is as it was and no copy is left.
+TEST_F(CompactionTest, AFullDiskIsToldAlikeEitherWay) {
+    fillAndThin();
+    CloseDatabase();
+    const QString source = ProgramFolder::database();
+    const QString target = folder.file(QStringLiteral("copy.mdb"));
+    const QByteArray before = test::readFile(source);
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        const WaySetting setting(way.fast);
+        QString told;
+        int code = 0;
+        try {
+            const test::FileSizeLimit full(rlim_t(QFile(source).size() / 4));
+            CompactDatabase(source, target, DatabaseKey());
+        } catch (const CompactionFailed& error) {
+            told = error.message();
+            code = error.code();
+        }
+        EXPECT_EQ(code, SQLITE_FULL);
+        EXPECT_EQ(told.toStdString(), "The database could not be compacted: the disk has no space "
+                                      "for its copy (file too large).");
+        EXPECT_EQ(test::readFile(source), before);
+        EXPECT_TRUE(leftovers(folder.path()).isEmpty())
+            << leftovers(folder.path()).join(u' ').toStdString();
+    }
+}
+
+// Pinned to one core, as to two, the compaction runs a worker for each and
+// one to sync its copy: more would only take turns on them.
+TEST(CompactionWorkers, AreAsManyAsTheCoresTheProcessMayRunOnAndOneMore) {
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    for (const int cores : {1, 2}) {
+        SCOPED_TRACE(cores);
+        if (CPU_COUNT(&before) < cores)
+            continue;
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+            if (CPU_ISSET(cpu, &before)) {
+                CPU_SET(cpu, &pinned);
+                ++taken;
+            }
+        }
+        ASSERT_EQ(::sched_setaffinity(0, sizeof pinned, &pinned), 0);
+        const unsigned threads = CompactionThreads();
+        ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+        EXPECT_EQ(threads, unsigned(cores) + 1);
+    }
+}
+
+// A database whose owner, or whose group, its copy could not be given is
+// not compacted: the words name which, and carry no advice about the folder
+// or the disk (neither is at fault).  Only root may make such a file and
+// take another user's account to compact it, in a process of its own.
+TEST(CompactionOwner, AnOwnerOrGroupTheCopyCouldNotKeepIsNamed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file an owner and a group of its choosing";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        uid_t owner; // the group is root's
+        const char* told;
+    };
+    const Case cases[] = {
+        {"another user's database", 0,
+         "The database could not be compacted: it belongs to the user account root, which its "
+         "compacted copy could not keep."},
+        {"the user's own database in a group the user is not in", nobody->pw_uid,
+         "The database could not be compacted: it belongs to its group root, which its "
+         "compacted copy could not keep."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                test::TempProgramFolder folder(false);
+                const QString source = ProgramFolder::database();
+                const QByteArray path = QFile::encodeName(source);
+                const QByteArray folderPath = QFile::encodeName(folder.path());
+                if (::chmod(folderPath.constData(), 0777) != 0)
+                    folder.exitProcess(3);
+                // Its files (the log among them) open to the user taken.
+                for (const QString& name : QDir(folder.path()).entryList(QDir::Files)) {
+                    if (::chmod(QFile::encodeName(folder.file(name)).constData(), 0666) != 0)
+                        folder.exitProcess(3);
+                }
+                if (::chown(path.constData(), c.owner, 0) != 0)
+                    folder.exitProcess(3);
+                // Taken back before the folder is removed.
+                if (::setgroups(0, nullptr) != 0 || ::setegid(nobody->pw_gid) != 0 ||
+                    ::seteuid(nobody->pw_uid) != 0)
+                    folder.exitProcess(4);
+                QString told;
+                QString logged;
+                try {
+                    CompactDatabase(source, folder.file(QStringLiteral("copy.mdb")), DatabaseKey());
+                } catch (const CompactionFailed& error) {
+                    told = error.message();
+                    logged = FailureText(QStringLiteral("Start-up did not compact it."), error);
+                }
+                if (::seteuid(0) != 0 || ::setegid(0) != 0)
+                    folder.exitProcess(5);
+                std::fprintf(stderr, "%s\n", qPrintable(logged));
+                const bool copyLeft = QFile::exists(folder.file(QStringLiteral("copy.mdb")));
+                folder.exitProcess(
+                    told == QLatin1String(c.told) &&
+                            logged == QStringLiteral("Start-up did not compact it. Reason: %1")
+                                          .arg(QLatin1String(c.told)) &&
+                            !copyLeft
+                        ? 0
+                        : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 }
 

@@ -52,5 +52,42 @@ TEST_F(AccountWalkTest, EveryPageIsProved) {
     EXPECT_EQ(left.unprovedFreePages, 0);
 }
 
+// A file cut short under the walk, once its account began: the first page
+// the walk comes to that is no longer whole (read with its neighbours in one
+// read, or alone past the end) is named as damaged.
+TEST_F(AccountWalkTest, AFileCutShortUnderTheWalkNamesThePageItComesTo) {
+    const QString path = copyOfDatabase(QStringLiteral("pages.mdb"));
+    const FirstPage first = CheckFirstPage(path, DatabaseKey());
+    const QByteArray good = readFile(path);
+    WorkerPool workers(3, &FileCipher::releaseThreadContexts);
+    for (const int kept : {2, 4}) {
+        SCOPED_TRACE(kept);
+        writeFile(path, good);
+        PageAccount account = StartAccount(path, *first.cipher, PageAccount::Limits::Checked);
+        // The walk's first batch is what a fresh account wants first.
+        PageAccount peek = StartAccount(path, *first.cipher, PageAccount::Limits::Checked);
+        std::uint32_t comesTo = 0;
+        for (const PageRole& role : peek.wantedRoles(16)) {
+            if (role.page > std::uint32_t(kept)) {
+                comesTo = role.page;
+                break;
+            }
+        }
+        ASSERT_NE(comesTo, 0u);
+        writeFile(path, good.left(kept * 8192 + 4096));
+        try {
+            WalkEveryPage(account, path, *first.cipher, workers);
+            ADD_FAILURE() << "a page cut short was taken";
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.code(), DbError::Damaged);
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("The database \"%1\" is damaged: its page %2 does not read "
+                                     "back as it was written.")
+                          .arg(path)
+                          .arg(comesTo));
+        }
+    }
+}
+
 } // namespace
 } // namespace qm

@@ -86,6 +86,8 @@ TEST(PageLayout, PagesAsTheEngineLaysThemOutAreTaken) {
     };
     const Case cases[] = {
         {"three cells packed at the end", packed()},
+        {"three cells packed upwards in the order of their keys",
+         {0x0d, kPage, {{476, 1}, {488, 2}, {500, 3}}, {}, 476, 0}},
         {"cells in another order than their keys",
          {0x0d, kPage, {{476, 1}, {500, 2}, {488, 3}}, {}, 476, 0}},
         {"a free block of eight bytes and two fragment bytes",

@@ -1,0 +1,105 @@
+#include "storage/Sha1Block.h"
+
+#include <cpuid.h>
+#include <immintrin.h>
+
+namespace qm::sha1block {
+
+namespace {
+
+#define QM_SHA_TARGET __attribute__((target("sha,ssse3,sse4.1")))
+
+// Four rounds after the first sixteen, with function `F` (0 to 3, twenty
+// rounds each): the round words `e` taken with the next four message words
+// `m0`, the four after them made ready (`m1` completed, `m3` begun, `m2`
+// taking `m0` in); `next` keeps the state for the four rounds after these.
+// Past the eightieth round what it makes ready is never used.
+template <int F>
+QM_SHA_TARGET inline void rounds(__m128i& abcd, __m128i& e, __m128i& next, const __m128i& m0,
+                                 __m128i& m1, __m128i& m2, __m128i& m3) {
+    e = _mm_sha1nexte_epu32(e, m0);
+    next = abcd;
+    m1 = _mm_sha1msg2_epu32(m1, m0);
+    abcd = _mm_sha1rnds4_epu32(abcd, e, F);
+    m3 = _mm_sha1msg1_epu32(m3, m0);
+    m2 = _mm_xor_si128(m2, m0);
+}
+
+// Four of the block's words, in the order the rounds take them.
+QM_SHA_TARGET inline __m128i wordsAt(const unsigned char* at, __m128i order) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), order);
+}
+
+QM_SHA_TARGET void compressByInstruction(std::array<std::uint32_t, 5>& state,
+                                         const unsigned char* block) {
+    // The block's words are big-endian; the state's first four in one register, high to low.
+    const __m128i order = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+    __m128i abcd =
+        _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data())), 0x1b);
+    __m128i e0 = _mm_set_epi32(int(state[4]), 0, 0, 0);
+    const __m128i abcdBefore = abcd;
+    const __m128i eBefore = e0;
+    __m128i e1;
+    // Rounds 0 to 15, as the message's words come.
+    __m128i m0 = wordsAt(block + 0, order);
+    e0 = _mm_add_epi32(e0, m0);
+    e1 = abcd;
+    abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
+    __m128i m1 = wordsAt(block + 16, order);
+    e1 = _mm_sha1nexte_epu32(e1, m1);
+    e0 = abcd;
+    abcd = _mm_sha1rnds4_epu32(abcd, e1, 0);
+    m0 = _mm_sha1msg1_epu32(m0, m1);
+    __m128i m2 = wordsAt(block + 32, order);
+    e0 = _mm_sha1nexte_epu32(e0, m2);
+    e1 = abcd;
+    abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
+    m1 = _mm_sha1msg1_epu32(m1, m2);
+    m0 = _mm_xor_si128(m0, m2);
+    __m128i m3 = wordsAt(block + 48, order);
+    rounds<0>(abcd, e1, e0, m3, m0, m1, m2);
+    // Rounds 16 to 79, the message words made four at a time.
+    rounds<0>(abcd, e0, e1, m0, m1, m2, m3);
+    rounds<1>(abcd, e1, e0, m1, m2, m3, m0);
+    rounds<1>(abcd, e0, e1, m2, m3, m0, m1);
+    rounds<1>(abcd, e1, e0, m3, m0, m1, m2);
+    rounds<1>(abcd, e0, e1, m0, m1, m2, m3);
+    rounds<1>(abcd, e1, e0, m1, m2, m3, m0);
+    rounds<2>(abcd, e0, e1, m2, m3, m0, m1);
+    rounds<2>(abcd, e1, e0, m3, m0, m1, m2);
+    rounds<2>(abcd, e0, e1, m0, m1, m2, m3);
+    rounds<2>(abcd, e1, e0, m1, m2, m3, m0);
+    rounds<2>(abcd, e0, e1, m2, m3, m0, m1);
+    rounds<3>(abcd, e1, e0, m3, m0, m1, m2);
+    rounds<3>(abcd, e0, e1, m0, m1, m2, m3);
+    rounds<3>(abcd, e1, e0, m1, m2, m3, m0);
+    rounds<3>(abcd, e0, e1, m2, m3, m0, m1);
+    rounds<3>(abcd, e1, e0, m3, m0, m1, m2);
+    // The state before the block added in.
+    e0 = _mm_sha1nexte_epu32(e0, eBefore);
+    abcd = _mm_add_epi32(abcd, abcdBefore);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data()), _mm_shuffle_epi32(abcd, 0x1b));
+    state[4] = std::uint32_t(_mm_extract_epi32(e0, 3));
+}
+
+} // namespace
+
+bool available() {
+    static const bool has = [] {
+        unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+        if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+            return false;
+        const bool ssse3 = (ecx & bit_SSSE3) != 0;
+        const bool sse41 = (ecx & bit_SSE4_1) != 0;
+        if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
+            return false;
+        return ssse3 && sse41 && (ebx & bit_SHA) != 0;
+    }();
+    return has;
+}
+
+void compress(std::array<std::uint32_t, 5>& state, const unsigned char* block) {
+    compressByInstruction(state, block);
+}
+
+} // namespace qm::sha1block
