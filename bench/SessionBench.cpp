@@ -8,8 +8,8 @@
 #include "core/SharedValues.h"
 #include "db/Connection.h"
 #include "db/TableCopy.h"
-#include "setup/Sessions.h"
 #include "schema/Identifiers.h"
+#include "setup/Sessions.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

@@ -58,8 +58,8 @@ FileWorkParts layOutFileWork(QWidget* window, const QString& heading, const QStr
     pictureStrip(window, QStringLiteral("Picture1"));
 
     const QFont bold = designFont(QStringLiteral("Verdana"), 8.25, true);
-    parts::placeAt(parts::label(window, heading, bold, detail::bgr(0x00800000)), 1440, 240,
-                   5535, 375);
+    parts::placeAt(parts::label(window, heading, bold, detail::bgr(0x00800000)), 1440, 240, 5535,
+                   375);
     parts::placeAt(parts::label(window, prompt, bold), 1440, 840, 5535, 255);
     path->setFont(bold);
     parts::placeAt(path, 1440, 1140, 4935, 315);

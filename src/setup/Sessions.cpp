@@ -7,9 +7,9 @@
 #include "db/Connection.h"
 #include "db/SessionMonths.h"
 #include "db/TableCopy.h"
-#include "setup/SchoolSettings.h"
 #include "schema/Identifiers.h"
 #include "schema/Schema.h"
+#include "setup/SchoolSettings.h"
 
 #include <cstring>
 

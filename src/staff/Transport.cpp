@@ -5,8 +5,8 @@
 #include "db/ColumnValues.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
-#include "staff/StaffRecords.h"
 #include "schema/ColumnType.h"
+#include "staff/StaffRecords.h"
 
 #include <utility>
 
