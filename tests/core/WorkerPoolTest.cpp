@@ -1,9 +1,10 @@
 #include "core/WorkerPool.h"
 
+#include "PinnedCores.h"
+
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -84,27 +85,19 @@ TEST(WorkerPoolTest, ATaskNotBegunIsDoneOnceByWhoeverAsksFirst) {
 // The processors counted are those the process may run on: pinned to a few
 // cores (as an office PC has), it is given no more workers than those.
 TEST(WorkerPoolTest, TheProcessorsAreThoseTheProcessMayRunOn) {
-    cpu_set_t before;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    const unsigned allowed = WorkerPool::processors();
     for (const int cores : {1, 2}) {
         SCOPED_TRACE(cores);
-        if (CPU_COUNT(&before) < cores)
-            continue;
-        // The first `cores` of those allowed, for this thread alone.
-        cpu_set_t pinned;
-        CPU_ZERO(&pinned);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
-            if (CPU_ISSET(cpu, &before)) {
-                CPU_SET(cpu, &pinned);
-                ++taken;
-            }
+        unsigned counted = 0;
+        {
+            const test::PinnedCores pinned(cores);
+            if (!pinned.pinned())
+                continue;
+            counted = WorkerPool::processors();
         }
-        ASSERT_EQ(::sched_setaffinity(0, sizeof pinned, &pinned), 0);
-        const unsigned counted = WorkerPool::processors();
-        ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
         EXPECT_EQ(counted, unsigned(cores));
     }
-    EXPECT_EQ(WorkerPool::processors(), unsigned(CPU_COUNT(&before)));
+    EXPECT_EQ(WorkerPool::processors(), allowed);
 }
 
 } // namespace

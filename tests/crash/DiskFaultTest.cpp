@@ -426,11 +426,6 @@ bool endsWith(const char* path, const char* name) {
     return QFile::decodeName(path).endsWith(QLatin1String(name));
 }
 
-ino_t inodeOf(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
-
 const QString kGoesOn = QStringLiteral("\r\nThe program starts with the database as it was.");
 
 } // namespace
@@ -500,11 +495,11 @@ TEST(CopyRenameFaults, ACopyChangedAsItIsRenamedLeavesMainAsItWas) {
         EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("ComTemp*")}).isEmpty())
             << QDir(folder.path()).entryList().join(u' ').toStdString();
 
-        const ino_t inode = inodeOf(database);
+        const ino_t inode = test::inodeOf(database);
         test::messages().clear();
         EXPECT_TRUE(RunStartupSteps([](const QString&) {}));
         EXPECT_TRUE(test::messages().texts().isEmpty());
-        EXPECT_NE(inodeOf(database), inode) << "the next start compacts it";
+        EXPECT_NE(test::inodeOf(database), inode) << "the next start compacts it";
         CloseDatabase();
         test::messages().clear();
     }
@@ -542,7 +537,7 @@ TEST(CopyRenameFaults, WithoutHardLinksMainIsRenamedAsideAndNeverLost) {
         schoolToCompact();
         const QString database = ProgramFolder::database();
         const QByteArray before = readFile(database);
-        const ino_t inode = inodeOf(database);
+        const ino_t inode = test::inodeOf(database);
         QString keptAs;
         crash::refuseLinks(EPERM);
         crash::watchRenames([&](const char* from, const char* to) {
@@ -576,13 +571,13 @@ TEST(CopyRenameFaults, WithoutHardLinksMainIsRenamedAsideAndNeverLost) {
         EXPECT_EQ(started, c.fault != Fault::NotPutBack);
         switch (c.fault) {
         case Fault::None:
-            EXPECT_NE(inodeOf(database), inode) << "compacted";
+            EXPECT_NE(test::inodeOf(database), inode) << "compacted";
             EXPECT_FALSE(QFile::exists(keptAs));
             break;
         case Fault::CopyChanged:
         case Fault::CopyNotRenamed:
             EXPECT_EQ(readFile(database), before);
-            EXPECT_EQ(inodeOf(database), inode);
+            EXPECT_EQ(test::inodeOf(database), inode);
             EXPECT_FALSE(QFile::exists(keptAs));
             break;
         case Fault::NotPutBack:

@@ -2,6 +2,7 @@
 
 #include "EveryRow.h"
 #include "FileSizeLimit.h"
+#include "PinnedCores.h"
 #include "ProvedPages.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
@@ -33,7 +34,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sched.h>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -421,23 +421,15 @@ TEST_F(CompactionTest, AFullDiskIsToldAlikeEitherWay) {
 // Pinned to one core, as to two, the compaction runs a worker for each and
 // one to sync its copy: more would only take turns on them.
 TEST(CompactionWorkers, AreAsManyAsTheCoresTheProcessMayRunOnAndOneMore) {
-    cpu_set_t before;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
     for (const int cores : {1, 2}) {
         SCOPED_TRACE(cores);
-        if (CPU_COUNT(&before) < cores)
-            continue;
-        cpu_set_t pinned;
-        CPU_ZERO(&pinned);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
-            if (CPU_ISSET(cpu, &before)) {
-                CPU_SET(cpu, &pinned);
-                ++taken;
-            }
+        unsigned threads = 0;
+        {
+            const test::PinnedCores pinned(cores);
+            if (!pinned.pinned())
+                continue;
+            threads = CompactionThreads();
         }
-        ASSERT_EQ(::sched_setaffinity(0, sizeof pinned, &pinned), 0);
-        const unsigned threads = CompactionThreads();
-        ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
         EXPECT_EQ(threads, unsigned(cores) + 1);
     }
 }

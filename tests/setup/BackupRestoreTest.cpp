@@ -2,6 +2,7 @@
 
 #include "CraftedPages.h"
 #include "FileSizeLimit.h"
+#include "NotFiles.h"
 #include "ScriptedServices.h"
 #include "SmallDisk.h"
 #include "TempProgramFolder.h"
@@ -165,7 +166,7 @@ TEST_F(BackupRestoreTest, ARestoreTheFilesFailSaysWhatFailedAndWhatToDo) {
     const QString folder = backups.filePath(QStringLiteral("folder.qbk"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString pipe = backups.filePath(QStringLiteral("pipe.qbk"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    ASSERT_TRUE(test::MakeFifo(pipe));
     const QString unreadable =
         QStringLiteral("The backup file could not be read, or decoded into the program's folder. "
                        "Check that the backup file is there and that you may read it, and that "

@@ -143,11 +143,6 @@ void cutTheLastPage(const QString& copy) {
     file.resize(file.size() - kPage);
 }
 
-ino_t inodeOf(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
-
 enum class Fault { LostWrite, StalePage, FlippedAfterCheck, CutAfterCheck };
 
 } // namespace
@@ -227,11 +222,11 @@ TEST(CopyFault, IsTheCopysOwnAndMainStaysAsItWas) {
                     if (fast && !copyChangedLate && !fastFailed)
                         folder.exitProcess(4);
                     // The next start, on a disk that keeps what it is given.
-                    const ino_t inode = inodeOf(database);
+                    const ino_t inode = test::inodeOf(database);
                     test::messages().clear();
                     const bool next = RunStartupSteps([](const QString&) {});
                     const bool compacted = next && test::messages().texts().isEmpty() &&
-                                           inodeOf(database) != inode &&
+                                           test::inodeOf(database) != inode &&
                                            DbConnection()
                                                    .scalar(QStringLiteral("SELECT count(*) FROM "
                                                                           "Ledger"))

@@ -48,12 +48,6 @@ void addBanks(int count) {
     DbConnection().exec(QStringLiteral("DELETE FROM Bank WHERE id % 3 = 0"));
 }
 
-struct stat statOf(const QString& path) {
-    struct stat info {};
-    ::stat(QFile::encodeName(path).constData(), &info);
-    return info;
-}
-
 // The text of the link at `path`, empty when it is no link.
 QString linkText(const QString& path) {
     QByteArray text(4096, '\0');
@@ -101,14 +95,14 @@ TEST(DatabaseLink, ALinkedMainIsCompactedWhereItsFileIsAndStaysALink) {
                               QFile::encodeName(database).constData()) != 0)
                     folder.exitProcess(10);
                 for (int start = 1; start <= 2; ++start) {
-                    const ino_t inode = statOf(file).st_ino;
-                    const off_t size = statOf(file).st_size;
+                    const ino_t inode = test::statOf(file).st_ino;
+                    const off_t size = test::statOf(file).st_size;
                     if (!startsSilently())
                         folder.exitProcess(start);
                     if (linkText(database) != text)
                         folder.exitProcess(3); // still the same link
-                    if (statOf(file).st_ino == inode ||
-                        (start == 1 && statOf(file).st_size >= size))
+                    if (test::statOf(file).st_ino == inode ||
+                        (start == 1 && test::statOf(file).st_size >= size))
                         folder.exitProcess(4); // the file compacted where it is
                     if (test::EveryRow(file) != rows)
                         folder.exitProcess(5);

@@ -101,10 +101,6 @@ QStringList keptCopies(const test::TempProgramFolder& folder) {
 }
 
 // A file replaced by a rename is another file: another inode.
-ino_t inodeOf(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
 
 // A start in a child process, which `fault` is to kill part-way; true when
 // it did.
@@ -405,11 +401,11 @@ TEST(StartupCompaction, CopiesKeptWhileMainWasMissingOutliveEveryLaterStart) {
 
         for (int start = 0; start < 2; ++start) {
             SCOPED_TRACE(testing::Message() << "later start " << start + 1);
-            const ino_t inode = inodeOf(database);
+            const ino_t inode = test::inodeOf(database);
             test::messages().clear();
             ASSERT_TRUE(RunStartupSteps([](const QString&) {}));
             CloseDatabase();
-            EXPECT_NE(inodeOf(database), inode) << "the start compacted main.mdb";
+            EXPECT_NE(test::inodeOf(database), inode) << "the start compacted main.mdb";
             EXPECT_TRUE(test::messages().texts().isEmpty());
             EXPECT_EQ(test::readFile(unreadPath), unread);
             if (keptBefore) {

@@ -1,5 +1,6 @@
 #include "storage/FileRefusals.h"
 
+#include "NotFiles.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/ReadFully.h"
@@ -12,9 +13,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace qm;
@@ -63,26 +62,6 @@ TEST(FileRefusals, AnUnreadableFileIsToldByTheKindOfItsError) {
     }
 }
 
-namespace {
-
-// A socket bound to `path`; its file stays once the socket is closed.
-bool bindSocket(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (size_t(name.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound =
-        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound;
-}
-
-} // namespace
-
 // What a path names is read only where it is a file (a link to one
 // followed); anything else is refused by its kind, never opened so that the
 // open waits, and told as what it is with nothing of the disk or a backup.
@@ -106,17 +85,15 @@ TEST(FileRefusals, WhatIsNoFileIsRefusedByItsKindWithoutWaiting) {
          ""},
         {"a folder", [](const QString& p) { return QDir().mkdir(p); }, FileKind::Folder,
          "\"%1\" could not be read: it is a folder, not a file."},
-        {"a named pipe",
-         [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0644) == 0; },
-         FileKind::NamedPipe, "\"%1\" is a named pipe (FIFO), not a file."},
+        {"a named pipe", test::MakeFifo, FileKind::NamedPipe,
+         "\"%1\" is a named pipe (FIFO), not a file."},
         {"a link to a named pipe",
          [&](const QString& p) {
              const QString pipe = dir.filePath(QStringLiteral("pipe"));
-             return ::mkfifo(QFile::encodeName(pipe).constData(), 0644) == 0 &&
-                    QFile::link(pipe, p);
+             return test::MakeFifo(pipe) && QFile::link(pipe, p);
          },
          FileKind::NamedPipe, "\"%1\" is a named pipe (FIFO), not a file."},
-        {"a socket", bindSocket, FileKind::Socket, "\"%1\" is a socket, not a file."},
+        {"a socket", test::BindSocket, FileKind::Socket, "\"%1\" is a socket, not a file."},
         {"a link to a character device",
          [](const QString& p) { return QFile::link(QStringLiteral("/dev/null"), p); },
          FileKind::CharacterDevice, "\"%1\" is a character device, not a file."},

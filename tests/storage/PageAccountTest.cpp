@@ -332,6 +332,28 @@ leafHolding(std::uint32_t number, int usable, qint64 rowid, const QByteArray& pa
     return pages;
 }
 
+// The account of a file of `made` pages (and page 1) of `pageSize` bytes,
+// read by the account alone and handed over on workers: it finds `problem`
+// (empty for none) either way.
+void expectBothWays(const std::vector<std::pair<std::uint32_t, QByteArray>>& made, int pageSize,
+                    const QList<SchemaRow>& schema, const QString& path, WorkerPool& workers,
+                    const QString& problem) {
+    std::uint32_t last = 1;
+    for (const auto& page : made)
+        last = std::max(last, page.first);
+    for (const bool handed : {false, true}) {
+        SCOPED_TRACE(handed);
+        MemoryPages pages(last, pageSize);
+        for (const auto& [number, bytes] : made)
+            pages.put(number, bytes);
+        PageAccount account(pages.layout, schema, path, PageAccount::Limits::Checked);
+        if (handed)
+            feedParentsFirst(account, pages, workers);
+        const bool taken = account.finish(pages);
+        EXPECT_EQ(taken ? QString() : account.problem().message(), problem);
+    }
+}
+
 // A record of `head` (values without bytes), a text, the real of `bits` and
 // a text, then `tail`: `payload` bytes in all, the real's first byte at
 // `realAt`.
@@ -1020,20 +1042,7 @@ TEST(PageAccount, ANaNAnywhereInARecordIsDamageAndEveryNumberTheEngineWritesIsTa
                                                   "database engine never writes")
                                        .arg(c.named));
         // Read by the account alone, or handed over on workers.
-        for (const bool handed : {false, true}) {
-            SCOPED_TRACE(handed);
-            std::uint32_t last = 1;
-            for (const auto& page : made)
-                last = std::max(last, page.first);
-            MemoryPages pages(last, kPageSize);
-            for (const auto& [number, bytes] : made)
-                pages.put(number, bytes);
-            PageAccount account(pages.layout, schema, path, PageAccount::Limits::Checked);
-            if (handed)
-                feedParentsFirst(account, pages, workers);
-            const bool taken = account.finish(pages);
-            EXPECT_EQ(taken ? QString() : account.problem().message(), problem);
-        }
+        expectBothWays(made, kPageSize, schema, path, workers, problem);
         // The schema's own reader, which a start runs before the account,
         // says the same of the schema table's rows.
         MemoryPages pages(1, kPageSize);
@@ -1113,17 +1122,7 @@ TEST(PageAccount, ATextThatReadsAsANumberIsRefusedWhereverItsBytesLie) {
                                                         "\"inschool\" that the database engine "
                                                         "would keep as a number"))
                       : QString();
-        for (const bool handed : {false, true}) {
-            SCOPED_TRACE(handed);
-            MemoryPages pages(4, kPageSize);
-            for (const auto& [number, bytes] : made)
-                pages.put(number, bytes);
-            PageAccount account(pages.layout, schema, path, PageAccount::Limits::Checked);
-            if (handed)
-                feedParentsFirst(account, pages, workers);
-            const bool taken = account.finish(pages);
-            EXPECT_EQ(taken ? QString() : account.problem().message(), problem);
-        }
+        expectBothWays(made, kPageSize, schema, path, workers, problem);
     }
 
     // A number in a text column (the name): refused, its bytes anywhere.

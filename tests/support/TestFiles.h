@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace qm::test {
 
@@ -17,6 +18,19 @@ namespace qm::test {
 inline QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What `path` leads to, as stat() tells it; all zeros where nothing is there.
+inline struct stat statOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        info = {};
+    return info;
+}
+
+// The inode `path` leads to, 0 where nothing is there.
+inline ino_t inodeOf(const QString& path) {
+    return statOf(path).st_ino;
 }
 
 // Replaces the file with exactly these bytes; a failure fails the test.

@@ -3,6 +3,7 @@
 // named pipe, a socket or a device where a file belongs.  Each start runs in
 // a process of its own, which an alarm ends should it hang.
 #include "FileTimeRefusal.h"
+#include "NotFiles.h"
 #include "ScriptedServices.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
@@ -21,12 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace qm;
@@ -55,16 +53,6 @@ qint64 classesIn(const QString& path) {
     return connection.scalar(QStringLiteral("SELECT count(*) FROM lClass")).toLongLong();
 }
 
-ino_t inodeOf(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
-
-mode_t typeOf(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
-}
-
 // Sets the file's time of last change to `seconds` from now.
 bool changedIn(const QString& path, qint64 seconds) {
     timespec now{};
@@ -77,26 +65,6 @@ void showMessages() {
     std::fprintf(stderr, "messages: %s\n", qPrintable(test::messages().texts().join(u'|')));
 }
 
-bool makeFifo(const QString& path) {
-    return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
-}
-
-// A socket bound to the path; the file stays once the socket is closed.
-bool makeSocket(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (size_t(name.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound =
-        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound;
-}
-
 bool linkToNull(const QString& path) {
     return QFile::link(QStringLiteral("/dev/null"), path);
 }
@@ -107,7 +75,7 @@ bool linkToNull(const QString& path) {
 // reader as it stands, once: page 1 proved without a stamp, what a
 // compaction leaves out counted, every page accounted for, and the file
 // never remembered as checked, so that whoever reads it next proves it again.
-TEST(SpecialFiles, AFileWhoseTimeCannotBeSetIsJudgedAsItIsAndNotRemembered) {
+TEST(FolderStates, AFileWhoseTimeCannotBeSetIsJudgedAsItIsAndNotRemembered) {
     test::TempProgramFolder folder(false);
     schoolWithClasses();
     const QString database = ProgramFolder::database();
@@ -131,7 +99,7 @@ TEST(SpecialFiles, AFileWhoseTimeCannotBeSetIsJudgedAsItIsAndNotRemembered) {
 // its place; where every file refuses (the file system's doing) no copy can
 // be held to its check until it takes main.mdb's place, so the start says it
 // could not compact and goes on with main.mdb as it was.
-TEST(SpecialFiles, AStartGoesOnWhereMainsTimeCannotBeSet) {
+TEST(FolderStates, AStartGoesOnWhereMainsTimeCannotBeSet) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         const char* name;
@@ -150,7 +118,7 @@ TEST(SpecialFiles, AStartGoesOnWhereMainsTimeCannotBeSet) {
                     if (!changedIn(database, time.secondsAhead))
                         folder.exitProcess(10);
                     const QByteArray before = readFile(database);
-                    const ino_t inode = inodeOf(database);
+                    const ino_t inode = test::inodeOf(database);
                     test::RefuseFileTimes([everyFile](const char* path) {
                         return everyFile || QFileInfo(QFile::decodeName(path)).fileName() ==
                                                 QLatin1String("main.mdb");
@@ -170,7 +138,7 @@ TEST(SpecialFiles, AStartGoesOnWhereMainsTimeCannotBeSet) {
                             : QStringList{};
                     if (!started || test::messages().texts() != expected)
                         folder.exitProcess(1);
-                    const bool compacted = inodeOf(database) != inode;
+                    const bool compacted = test::inodeOf(database) != inode;
                     if (compacted == everyFile || (everyFile && readFile(database) != before))
                         folder.exitProcess(2);
                     if (classesIn(database) != kClasses ||
@@ -186,15 +154,15 @@ TEST(SpecialFiles, AStartGoesOnWhereMainsTimeCannotBeSet) {
 // What is no file where main.mdb belongs is told by its kind, with what to do
 // about it and nothing of the disk or of a backup; the start ends there and
 // leaves it as it is.
-TEST(SpecialFiles, MainThatIsNoFileIsToldByItsKind) {
+TEST(FolderStates, MainThatIsNoFileIsToldByItsKind) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         const char* kind;
         bool (*make)(const QString&);
         mode_t type;
     } cases[] = {
-        {"a named pipe (FIFO)", makeFifo, S_IFIFO},
-        {"a socket", makeSocket, S_IFSOCK},
+        {"a named pipe (FIFO)", test::MakeFifo, S_IFIFO},
+        {"a socket", test::BindSocket, S_IFSOCK},
         {"a character device", linkToNull, S_IFCHR},
     };
     for (const auto& c : cases) {
@@ -217,7 +185,7 @@ TEST(SpecialFiles, MainThatIsNoFileIsToldByItsKind) {
                              QLatin1String(c.kind))};
                 if (started || test::messages().texts() != expected)
                     folder.exitProcess(1);
-                folder.exitProcess(typeOf(database) == c.type ? 0 : 2);
+                folder.exitProcess((test::statOf(database).st_mode & S_IFMT) == c.type ? 0 : 2);
             },
             ::testing::ExitedWithCode(0), "");
     }
@@ -226,7 +194,7 @@ TEST(SpecialFiles, MainThatIsNoFileIsToldByItsKind) {
 // A named pipe beside a sound main.mdb where a journal of it or the
 // compaction's copy belongs holds nothing of the school's: it is removed, the
 // log says what it was, and the start goes on as it would without it.
-TEST(SpecialFiles, APipeWhereAJournalOrTheCopyBelongsIsRemoved) {
+TEST(FolderStates, APipeWhereAJournalOrTheCopyBelongsIsRemoved) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const char* name : {"main.mdb-journal", "main.mdb-wal", "ComTemp.mdb"}) {
         SCOPED_TRACE(name);
@@ -236,7 +204,7 @@ TEST(SpecialFiles, APipeWhereAJournalOrTheCopyBelongsIsRemoved) {
                 test::TempProgramFolder folder(false);
                 schoolWithClasses();
                 const QString pipe = folder.file(QLatin1String(name));
-                if (!makeFifo(pipe))
+                if (!test::MakeFifo(pipe))
                     folder.exitProcess(10);
                 test::messages().clear();
                 const bool started = RunStartupSteps([](const QString&) {});
@@ -244,7 +212,7 @@ TEST(SpecialFiles, APipeWhereAJournalOrTheCopyBelongsIsRemoved) {
                 showMessages();
                 if (!started || !test::messages().texts().isEmpty())
                     folder.exitProcess(1);
-                if (QFileInfo::exists(pipe) || typeOf(pipe) != 0)
+                if (QFileInfo::exists(pipe) || test::statOf(pipe).st_mode != 0)
                     folder.exitProcess(2);
                 const QString told =
                     QStringLiteral("\"%1\" is a named pipe (FIFO), not a file: it holds nothing "
@@ -260,7 +228,7 @@ TEST(SpecialFiles, APipeWhereAJournalOrTheCopyBelongsIsRemoved) {
 
 // A named pipe where a report template belongs is not written over: the start
 // lists it among the templates it skipped, by its kind, and goes on.
-TEST(SpecialFiles, APipeWhereATemplateBelongsIsSkippedByItsKind) {
+TEST(FolderStates, APipeWhereATemplateBelongsIsSkippedByItsKind) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -280,7 +248,7 @@ TEST(SpecialFiles, APipeWhereATemplateBelongsIsSkippedByItsKind) {
                 file =
                     ProgramFolder::file(ReportControl::knownReportFile(first.value(1).toString()));
             }
-            if (!makeFifo(file))
+            if (!test::MakeFifo(file))
                 folder.exitProcess(11);
             test::messages().clear();
             const bool started = RunStartupSteps([](const QString&) {});
@@ -292,7 +260,7 @@ TEST(SpecialFiles, APipeWhereATemplateBelongsIsSkippedByItsKind) {
                     .arg(name, file)};
             if (!started || test::messages().texts() != expected)
                 folder.exitProcess(1);
-            folder.exitProcess(typeOf(file) == S_IFIFO ? 0 : 2);
+            folder.exitProcess((test::statOf(file).st_mode & S_IFMT) == S_IFIFO ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -300,14 +268,15 @@ TEST(SpecialFiles, APipeWhereATemplateBelongsIsSkippedByItsKind) {
 // Named pipes where the log, the missing-picture file and a template to
 // print belong: the start goes on, the log's entries go elsewhere, the
 // picture is the program's own, and printing says what the template is.
-TEST(SpecialFiles, PipesWhereTheLogThePictureOrAPrintedTemplateBelongHoldNothingUp) {
+TEST(FolderStates, PipesWhereTheLogThePictureOrAPrintedTemplateBelongHoldNothingUp) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             ::alarm(kSecondsAtMost);
             test::TempProgramFolder folder(false);
             schoolWithClasses();
-            if (!makeFifo(Log::path()) || !makeFifo(ProgramFolder::file(QStringLiteral("np"))))
+            if (!test::MakeFifo(Log::path()) ||
+                !test::MakeFifo(ProgramFolder::file(QStringLiteral("np"))))
                 folder.exitProcess(10);
             test::messages().clear();
             const bool started = RunStartupSteps([](const QString&) {});
@@ -318,7 +287,7 @@ TEST(SpecialFiles, PipesWhereTheLogThePictureOrAPrintedTemplateBelongHoldNothing
             if (MissingPictureBytes() != NoPicturePng())
                 folder.exitProcess(2);
             const QString receipt = ProgramFolder::file(QStringLiteral("receipt.rpt"));
-            if (!QFile::remove(receipt) || !makeFifo(receipt))
+            if (!QFile::remove(receipt) || !test::MakeFifo(receipt))
                 folder.exitProcess(11);
             ReportControl control(QStringLiteral("CR1"));
             control.setReportFile(receipt);
