@@ -31,6 +31,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <optional>
 #include <sqlite3.h>
@@ -287,12 +288,18 @@ QString PrepareDatabaseFiles() {
         QStringList restoreCopies;
         for (const char* name : kRestoreCopies)
             restoreCopies << QLatin1String(name);
-        QStringList left =
-            RemoveCrashLeftovers(ProgramFolder::path(), restoreCopies, ProgramFileNames());
-        // Beside a file main.mdb links to, only what the program writes there.
+        // The file main.mdb links to is written by a temporary file beside it too.
+        const QString fileName = QFileInfo(ProgramFolder::databaseFile()).fileName();
+        QStringList left = RemoveCrashLeftovers(ProgramFolder::path(), restoreCopies,
+                                                ProgramFileNames() << fileName);
+        // Beside a file main.mdb links to, only what the program writes there:
+        // the file itself, its compacted copy, the restore's copies and the
+        // database kept from before a restore.
         if (QDir(folder) != QDir(ProgramFolder::path()))
             left += RemoveCrashLeftovers(
-                folder, restoreCopies, restoreCopies + QStringList{QStringLiteral("ComTemp.mdb")});
+                folder, restoreCopies,
+                restoreCopies + QStringList{fileName, QStringLiteral("ComTemp.mdb"),
+                                            QFileInfo(DatabaseBeforeRestore()).fileName()});
         if (!left.isEmpty())
             Log::write(QStringLiteral("Start-up could not remove leftover files from the program "
                                       "folder: %1")

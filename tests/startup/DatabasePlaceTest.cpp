@@ -94,6 +94,13 @@ TEST(DatabaseLink, ALinkedMainIsCompactedWhereItsFileIsAndStaysALink) {
                     ::symlink(QFile::encodeName(text).constData(),
                               QFile::encodeName(database).constData()) != 0)
                     folder.exitProcess(10);
+                // What a run stopped on its way left beside the file: the
+                // file's own temporary copy and those of the files written there.
+                const QString place = QFileInfo(file).absolutePath();
+                for (const QString& left : {QFileInfo(file).fileName() + QStringLiteral(".Ab12Cd"),
+                                            QStringLiteral("main_before_restore.mdb.Xy34Ef"),
+                                            QStringLiteral("ComTemp.mdb.Qw56Er")})
+                    test::writeFile(QDir(place).filePath(left), "left by a stopped run");
                 for (int start = 1; start <= 2; ++start) {
                     const ino_t inode = test::statOf(file).st_ino;
                     const off_t size = test::statOf(file).st_size;
