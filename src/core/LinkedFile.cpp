@@ -23,6 +23,7 @@ LinkedFile FollowLinks(const QString& path) {
         struct stat info {};
         if (::lstat(QFile::encodeName(at).constData(), &info) != 0) {
             found.missing = errno == ENOENT || errno == ENOTDIR;
+            found.loop = errno == ELOOP; // a folder on the way leads round in a circle
             break;
         }
         if (!S_ISLNK(info.st_mode))
@@ -34,8 +35,13 @@ LinkedFile FollowLinks(const QString& path) {
         QByteArray text(PATH_MAX, Qt::Uninitialized);
         const ssize_t size =
             ::readlink(QFile::encodeName(at).constData(), text.data(), size_t(text.size()));
-        if (size < 0 || size >= text.size())
+        // A link whose text cannot be read leads nowhere that can be known;
+        // `file` staying the link itself, nothing may be put in its place.
+        if (size < 0 || size >= text.size()) {
+            found.link = true;
+            found.missing = true;
             break;
+        }
         const QString target = QFile::decodeName(text.left(size));
         // Joined as the system joins it: a ".." after a link is the link's
         // target's parent, which no cleaning of the text can know.

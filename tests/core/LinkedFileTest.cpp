@@ -28,6 +28,8 @@ TEST(LinkedFile, FollowsLinksAsTheSystemDoes) {
     link("gone/school.mdb", "dangling.mdb");
     link("loop-b.mdb", "loop-a.mdb");
     link("loop-a.mdb", "loop-b.mdb");
+    link("loopdir", "loopdir"); // a folder on the way that leads round in a circle
+    link("loopdir/school.mdb", "throughloop.mdb");
     struct Case {
         const char* name;
         const char* file; // relative to the folder
@@ -43,6 +45,7 @@ TEST(LinkedFile, FollowsLinksAsTheSystemDoes) {
          false},
         {"dangling.mdb", "gone/school.mdb", "gone/school.mdb", true, true, false},
         {"loop-a.mdb", "loop-a.mdb", "loop-b.mdb", true, false, true},
+        {"throughloop.mdb", "loopdir/school.mdb", "loopdir/school.mdb", true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
