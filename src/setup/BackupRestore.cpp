@@ -408,10 +408,8 @@ bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString
     PauseDashboard pause;
     CloseDatabase();
     QString failure;
-    QStringList keptForGood;
     try {
         replaceWithDecoded(coder, backupFile, tempName);
-        keptForGood = keepCompactionCopiesForGood();
     } catch (const RestoreFailure& error) {
         failure = error.reason;
     }
@@ -438,6 +436,10 @@ bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString
             failure += QStringLiteral("\r\n") + reopenFailed(error);
         }
     }
+    // Only once the restored file is in use: a restore gone back leaves
+    // main.mdb as it was, and the copies as they were.
+    const QStringList keptForGood =
+        failure.isEmpty() ? keepCompactionCopiesForGood() : QStringList();
     pause.resume();
     if (!failure.isEmpty()) {
         showFailure(failure);

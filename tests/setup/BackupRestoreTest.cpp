@@ -298,6 +298,10 @@ TEST_F(BackupRestoreTest, AFaultAtAnyStepOfTheRestoreSaysWhatFailedAndWhatToDo) 
          reopenMemory},
         {"opening it runs out of memory", RestoreStep::Reopen, noMemory, reopenMemory},
     };
+    // A copy an interrupted compaction kept stays as it was when the
+    // restore does not take.
+    const QString kept = program.file(QStringLiteral("ComTemp-kept-20260101-0900.mdb"));
+    QFile::copy(ProgramFolder::database(), kept);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray before = readFile(ProgramFolder::database());
@@ -315,6 +319,7 @@ TEST_F(BackupRestoreTest, AFaultAtAnyStepOfTheRestoreSaysWhatFailedAndWhatToDo) 
         ASSERT_TRUE(DbConnection().isOpen());
         EXPECT_EQ(sessionCount(), 1);
         EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("Main_bk.mdb"))));
+        EXPECT_TRUE(QFile::exists(kept));
     }
     test::messages().clear();
 }
