@@ -220,8 +220,14 @@ void ReplacingFile::commit(UnsyncedFolder unsynced) {
     const int closed = ::close(m_fd);
     m_fd = -1;
     // On Linux the descriptor is released even when close is interrupted.
-    if (closed != 0 && errno != EINTR)
-        fail(errno);
+    // Once linked in, the synced file is in place: a failed close is no
+    // failed write.
+    if (closed != 0 && errno != EINTR) {
+        if (!inPlace)
+            fail(errno);
+        Log::write(QStringLiteral("\"%1\" was written, but closing it failed: %2.")
+                       .arg(m_path, SystemReason(errno)));
+    }
     if (!inPlace && ::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0)
         fail(errno);
     m_committed = true;
