@@ -2,6 +2,7 @@
 
 #include "core/FileReplace.h"
 #include "core/Log.h"
+#include "core/ProgramFolder.h"
 #include "db/Compaction.h"
 #include "db/CopyProof.h"
 #include "db/LeftoverFiles.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <fcntl.h>
 #include <system_error>
 #include <thread>
@@ -38,16 +40,23 @@ void forgetKept(const QString& kept) {
 }
 
 // The database as it was could not take its name back: the start must not go
-// on as if it were compacted, and the school is told where the file is.
-[[noreturn]] void throwNotPutBack(const QString& kept, const DbError& why) {
+// on as if it were compacted, and the school is told where the file is and
+// where it belongs (main.mdb's own place, or the file main.mdb links to).
+[[noreturn]] void throwNotPutBack(const QString& kept, const QString& database,
+                                  const DbError& why) {
     Log::write(why.message());
+    const QFileInfo place(database);
+    const bool own = QDir(place.absolutePath()) == QDir(ProgramFolder::path()) &&
+                     place.fileName() == QLatin1String("main.mdb");
+    const QString folder =
+        own ? QStringLiteral("the program's folder")
+            : QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(place.absolutePath()));
     throw DbError(DbError::FileError,
                   QStringLiteral("The compacted copy of the database could not take the place of "
                                  "main.mdb, and main.mdb as it was could not be put back: it is "
-                                 "kept as \"%1\".\r\nMove main.mdb, if there is one, out of the "
-                                 "program's folder, name the kept file main.mdb and start the "
-                                 "program again.")
-                      .arg(QDir::toNativeSeparators(kept)));
+                                 "kept as \"%1\".\r\nMove %2, if there is one, out of %3, name "
+                                 "the kept file %2 and start the program again.")
+                      .arg(QDir::toNativeSeparators(kept), place.fileName(), folder));
 }
 
 } // namespace
@@ -79,7 +88,7 @@ void PutCompactedCopyInPlace(const QString& copy, const QString& database) {
         try {
             replaceFile(kept.path, database);
         } catch (const DbError& error) {
-            throwNotPutBack(kept.path, error);
+            throwNotPutBack(kept.path, database, error);
         }
     };
     try {
