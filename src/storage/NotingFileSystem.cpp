@@ -186,17 +186,22 @@ bool readBack(NotingFileSystem::Impl& noting, std::uint32_t page, const unsigned
     return false;
 }
 
+// A read of the copy the disk failed: the copy's own failure, not the
+// source's the engine would name.
+void noteReadError(NotingFileSystem::Impl& noting) {
+    const int error = systemError(EIO);
+    if (noting.readError == 0)
+        noting.readError = error;
+    noting.failure.note(
+        QStringLiteral("the copy could not be read back: %1").arg(SystemReason(error)), error);
+}
+
 int notedRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
     NotingFileSystem::Impl& noting = *notingOf(file);
     errno = 0;
     const int rc = passRead(file, buffer, amount, offset);
     if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) {
-        // The copy's own failure, not the source's the engine would name.
-        const int error = systemError(EIO);
-        if (noting.readError == 0)
-            noting.readError = error;
-        noting.failure.note(
-            QStringLiteral("the copy could not be read back: %1").arg(SystemReason(error)), error);
+        noteReadError(noting);
         return rc;
     }
     const int size = noting.pageSize;
@@ -210,9 +215,15 @@ int notedRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset
         // A part of a page (the header, read on its own) is checked as the
         // whole page it belongs to.
         if (start < offset || start + size > end) {
-            if (passRead(file, noting.scratch.data(), size, start) != SQLITE_OK) {
-                noting.failure.note(FileSystemFailure::copyPageWords(page));
+            errno = 0;
+            const int whole = passRead(file, noting.scratch.data(), size, start);
+            if (whole == SQLITE_IOERR_SHORT_READ) {
+                noting.failure.note(FileSystemFailure::copyPageWords(page)); // cut short
                 return SQLITE_IOERR_READ;
+            }
+            if (whole != SQLITE_OK) {
+                noteReadError(noting);
+                return whole;
             }
             data = noting.scratch.data();
         }
