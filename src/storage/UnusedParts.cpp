@@ -112,11 +112,10 @@ UnusedParts NoteUnusedParts(const QString& path, const FileCipher& cipher) {
 UnusedParts NoteUnusedParts(const QString& path, const FirstPage& known) {
     if (!known.cipher)
         return {};
-    // A file changed since `known` was proved is proved again, once.  One
-    // with no stamp (its time could not be set, or it changed while page 1
-    // was read) is read as it now stands: no second proof would hold more.
-    const FirstPage first =
-        known.stamp && !StillProved(known, path) ? CheckFirstPage(path, *known.cipher) : known;
+    // A file changed since `known` was proved, or with no stamp to say it
+    // did not (its time could not be set, or it changed while page 1 was
+    // read), is proved again, once: what that proof finds is what is read.
+    const FirstPage first = StillProved(known, path) ? known : CheckFirstPage(path, *known.cipher);
     const FileCipher& cipher = *first.cipher;
     const int pageSize = cipher.pageSize();
     const Layout layout = layoutOf(first.header, sizeOf(path, first), pageSize, path);
