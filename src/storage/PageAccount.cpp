@@ -56,38 +56,23 @@ qint64 boundOf(ColumnType type) {
 // What the engine's full check lets a table's column hold by the column's
 // affinity, which the engine applies to every value it stores there: no
 // number in a TEXT column, no text that reads as a number in a column of a
-// number affinity.  The row id's own column holds nothing of its own.
-enum class TypeRule : unsigned char { Any, NoNumber, NoNumericText };
-
-// The kinds of value a column of a rule may refuse, a bit for each kind
-// (RecordField::Kind): whole numbers and reals, or texts that read as numbers.
-unsigned char kindsRuledOut(TypeRule rule) {
+// number affinity.  The kinds of value refused, a bit for each kind
+// (RecordField::Kind); the row id's own column holds nothing of its own.
+unsigned char kindsRuledOut(ColumnType type) {
     const auto bit = [](RecordField::Kind kind) { return (1u << unsigned(kind)); };
-    switch (rule) {
-    case TypeRule::NoNumber:
-        return bit(RecordField::Kind::Integer) | bit(RecordField::Kind::Real);
-    case TypeRule::NoNumericText:
-        return bit(RecordField::Kind::Text);
-    case TypeRule::Any:
-        break;
-    }
-    return 0;
-}
-
-TypeRule ruleOf(ColumnType type) {
     if (type == ColumnType::AutoNumber)
-        return TypeRule::Any;
+        return 0;
     switch (affinityOf(type)) {
     case ColumnAffinity::Text:
-        return TypeRule::NoNumber;
+        return bit(RecordField::Kind::Integer) | bit(RecordField::Kind::Real);
     case ColumnAffinity::Numeric:
     case ColumnAffinity::Integer:
     case ColumnAffinity::Real:
-        return TypeRule::NoNumericText;
+        return bit(RecordField::Kind::Text);
     case ColumnAffinity::Blob:
         break;
     }
-    return TypeRule::Any;
+    return 0;
 }
 
 QString tooManySessions() {
@@ -110,8 +95,7 @@ struct Tree {
     qsizetype columns = -1;                // the most values a row may hold, -1 for any
     std::vector<qint64> bounds;            // characters by field, -1 for none
     qint64 smallest = -1;                  // the smallest bound
-    std::vector<TypeRule> rules;           // a table's, by column; empty when none applies
-    std::vector<unsigned char> ruledKinds; // by column: kindsRuledOut of its rule
+    std::vector<unsigned char> ruledKinds; // a table's, by column; empty when none applies
     // A table: the indexes its rows give entries to, and the columns they
     // read (sorted, each once).
     std::vector<IndexShape> indexes;
@@ -214,13 +198,13 @@ bool ruledOut(Fault& fault, Fault::Kind kind, const Record& record, qsizetype co
     return fail(fault, kind, record);
 }
 
-// Value `i` of a table's row against its column's rule, which is not Any:
-// at once where its bytes lie in [begin, end), a text that runs on past it as
-// its bytes arrive.
+// Value `i` of a table's row, of a kind its column rules out unless it is a
+// text that does not read as a number: at once where its bytes lie in
+// [begin, end), a text that runs on past it as its bytes arrive.
 bool checkType(const Tree& tree, Record& record, size_t i, const unsigned char* begin,
                const unsigned char* end, Fault& fault) {
     const RecordField& field = record.fields[i];
-    if (tree.rules[i] == TypeRule::NoNumber)
+    if (field.kind != RecordField::Kind::Text)
         return ruledOut(fault, Fault::Kind::NumberInText, record, qsizetype(i));
     // A text longer than its column's bound is refused as such, or is no
     // number: a number's characters are its bytes.
@@ -1040,13 +1024,11 @@ PageAccount::PageAccount(const StoredFile& file, const QList<SchemaRow>& schema,
             if (tree.definition && limits == Limits::Checked) {
                 for (const ColumnDef& column : tree.definition->columns) {
                     tree.bounds.push_back(boundOf(column.type));
-                    tree.rules.push_back(ruleOf(column.type));
+                    tree.ruledKinds.push_back(kindsRuledOut(column.type));
                 }
-                if (std::all_of(tree.rules.begin(), tree.rules.end(),
-                                [](TypeRule rule) { return rule == TypeRule::Any; }))
-                    tree.rules.clear();
-                for (const TypeRule rule : tree.rules)
-                    tree.ruledKinds.push_back(kindsRuledOut(rule));
+                if (std::all_of(tree.ruledKinds.begin(), tree.ruledKinds.end(),
+                                [](unsigned char kinds) { return kinds == 0; }))
+                    tree.ruledKinds.clear();
             }
             if (isValidSessionName(row.name))
                 ++sessionTables;

@@ -49,12 +49,12 @@ private:
 // record's header agrees with its payload (serial types 10 and 11 refused,
 // header and fields filling the payload exactly), no record holds a NaN
 // (which the engine never writes), no table row holds more values than its
-// table has columns or a value its column's affinity rules out (a number in
-// a TEXT column, a text that reads as a number in a column of a number
-// affinity: the engine converts either as it stores it, and an index then
-// finds the row otherwise than the row holds it), and on a file from outside
-// (Limits::Checked) the bounds of StoredLimits (texts by column type,
-// sessions).  Each table's rows are counted.
+// table has columns, and on a file from outside (Limits::Checked) the bounds
+// of StoredLimits (texts by column type, sessions) and no value its column's
+// affinity rules out (a number in a TEXT column, a text that reads as a
+// number in a column of a number affinity: the engine converts either as it
+// stores it, and an index then finds the row otherwise than the row holds
+// it).  Each table's rows are counted.
 //
 // A page is taken only after the page that refers to it; what a page is
 // (a table's page, an index's, an overflow page, a free-list trunk) follows
