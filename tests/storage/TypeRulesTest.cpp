@@ -278,10 +278,11 @@ TEST(NumericText, ReadsATextInPiecesAsWhole) {
                 continue;
             NumericText reading;
             reading.feed(bytes, split);
+            // Settled part-way only once nothing that follows could make it a
+            // number: the account stops reading it there.
+            EXPECT_FALSE(reading.settled() && edge.number) << split;
             reading.feed(bytes + split, text.size() - split);
             EXPECT_EQ(reading.number(), edge.number) << split;
-            // Settled only once nothing could make it a number.
-            EXPECT_FALSE(reading.settled() && edge.number);
         }
     }
 }
