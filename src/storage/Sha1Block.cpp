@@ -1,5 +1,6 @@
 #include "storage/Sha1Block.h"
 
+#include <atomic>
 #include <cpuid.h>
 #include <immintrin.h>
 
@@ -82,6 +83,11 @@ QM_SHA_TARGET void compressByInstruction(std::array<std::uint32_t, 5>& state,
     state[4] = std::uint32_t(_mm_extract_epi32(e0, 3));
 }
 
+std::atomic<bool>& allowed() {
+    static std::atomic<bool> allowed{true};
+    return allowed;
+}
+
 } // namespace
 
 bool available() {
@@ -95,7 +101,11 @@ bool available() {
             return false;
         return ssse3 && sse41 && (ebx & bit_SHA) != 0;
     }();
-    return has;
+    return has && allowed().load(std::memory_order_relaxed);
+}
+
+bool allow(bool allowedNow) {
+    return allowed().exchange(allowedNow);
 }
 
 void compress(std::array<std::uint32_t, 5>& state, const unsigned char* block) {

@@ -15,9 +15,12 @@ namespace sha1block {
 inline constexpr std::array<std::uint32_t, 5> kInitial = {0x67452301u, 0xefcdab89u, 0x98badcfeu,
                                                           0x10325476u, 0xc3d2e1f0u};
 
-// True when the processor has the instructions; otherwise compress() may
-// not be called.
+// True when the processor has the instructions and they are allowed;
+// otherwise compress() may not be called.
 bool available();
+// Allows the instructions or not, where the processor has them (a test holds
+// the library's way to the same results); returns what was allowed before.
+bool allow(bool allowed);
 
 // The state after `block` (64 bytes), from the state before it.
 void compress(std::array<std::uint32_t, 5>& state, const unsigned char* block);

@@ -2,14 +2,27 @@
 // and against the library's own derivation on the edges of the HMAC key.
 #include "storage/KeyDerivation.h"
 
+#include "storage/Sha1Block.h"
+
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <string>
 
 namespace qm {
 namespace {
+
+// The processor's SHA instructions allowed or not for as long as it lives.
+class Sha1Instructions {
+public:
+    explicit Sha1Instructions(bool allowed) : m_before(sha1block::allow(allowed)) {}
+    ~Sha1Instructions() { sha1block::allow(m_before); }
+
+private:
+    bool m_before;
+};
 
 QByteArray derived(const QByteArray& secret, const QByteArray& salt, int rounds, int size) {
     QByteArray out(size, '\0');
@@ -35,9 +48,28 @@ TEST(KeyDerivationTest, GivesThePublishedVectors) {
         {QByteArray("pass\0word", 9), QByteArray("sa\0lt", 5), 4096, 16,
          "56fa6aa75548099dcc37d7f03425e0c3"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(derived(c.secret, c.salt, c.rounds, c.size).toHex(), QByteArray(c.hex))
-            << c.secret.toStdString() << " " << c.rounds;
+    // On the processor's instructions where it has them, and on the library's calls.
+    for (const bool instructions : {true, false}) {
+        SCOPED_TRACE(instructions ? "instructions" : "library");
+        const Sha1Instructions way(instructions);
+        for (const Case& c : cases)
+            EXPECT_EQ(derived(c.secret, c.salt, c.rounds, c.size).toHex(), QByteArray(c.hex))
+                << c.secret.toStdString() << " " << c.rounds;
+    }
+}
+
+// One block compressed on the instructions from SHA-1's first state: the
+// digest of "abc", padded to its single block.
+TEST(KeyDerivationTest, TheInstructionsCompressABlockAsSha1Does) {
+    if (!sha1block::available())
+        GTEST_SKIP() << "the processor has no SHA instructions";
+    unsigned char block[64] = {'a', 'b', 'c', 0x80};
+    block[63] = 24; // the message's length in bits
+    std::array<std::uint32_t, 5> state = sha1block::kInitial;
+    sha1block::compress(state, block);
+    const std::array<std::uint32_t, 5> abc = {0xa9993e36u, 0x4706816au, 0xba3e2571u, 0x7850c26cu,
+                                              0x9cd0d89du};
+    EXPECT_EQ(state, abc);
 }
 
 TEST(KeyDerivationTest, MatchesTheLibraryAtTheEdgesOfTheHmacKey) {
