@@ -2,11 +2,15 @@
 
 #include "core/FileKind.h"
 #include "core/ProgramFolder.h"
+#include "core/SystemErrors.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtGlobal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qm {
 
@@ -57,10 +61,25 @@ void Log::write(const QString& entry) {
         return;
     }
     rotateFor(line.size());
-    QFile file(path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size()) {
+    // Opened without waiting, and held to being a file once open: a pipe
+    // put there since is not written to.
+    const int fd = ::open(QFile::encodeName(path()).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        qWarning("quillmere.log is not a file: %s", qPrintable(line));
+        return;
+    }
+    QFile file;
+    if (fd < 0 ||
+        !file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFile::AutoCloseHandle) ||
+        file.write(line) != line.size()) {
         // Nowhere else to keep it: the failure itself was already handled.
-        qWarning("quillmere.log could not be written: %s", qPrintable(file.errorString()));
+        qWarning("quillmere.log could not be written: %s",
+                 qPrintable(fd < 0 ? SystemReason(errno) : file.errorString()));
+        if (fd >= 0 && !file.isOpen())
+            ::close(fd);
     }
 }
 

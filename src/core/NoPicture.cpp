@@ -1,8 +1,8 @@
 #include "core/NoPicture.h"
 
-#include "core/FileKind.h"
 #include "core/FileReplace.h"
 #include "core/ProgramFolder.h"
+#include "core/ReadFully.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -39,11 +39,12 @@ QByteArray NoPicturePng() {
 
 QByteArray MissingPictureBytes() {
     const QString path = ProgramFolder::file(QStringLiteral("np"));
-    QFile file(path);
     // Only a file is read: the open of a named pipe would wait for good.
-    if (FileKindAt(path) == FileKind::File && file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (!QImage::fromData(bytes).isNull())
+    ReadOnlyFile file(path);
+    const qint64 size = file.size();
+    if (size > 0) {
+        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+        if (file.read(bytes.data(), size, 0) == size && !QImage::fromData(bytes).isNull())
             return bytes;
     }
     return NoPicturePng();
