@@ -98,19 +98,30 @@ bool isNameOf(const QString& path, const std::optional<FileStamp>& database) {
     return file && database && file->device == database->device && file->inode == database->inode;
 }
 
-// The kept copies beside `database`, the newest content first.
-QStringList keptCompactionCopies(const QString& database) {
+// What lies beside `database` under the names of kept copies, the newest
+// content first: the copies, and apart from them, the database's own file
+// under another name.
+struct NamesOfCopies {
+    QStringList copies;
+    QStringList otherNames;
+};
+
+NamesOfCopies namesOfCopies(const QString& database) {
     const QDir dir = QFileInfo(database).absoluteDir();
     const std::optional<FileStamp> itself = StampOf(database);
-    QStringList kept;
+    NamesOfCopies found;
     const QStringList names = dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*.mdb"),
                                              MissingDatabaseCopyStem() + QStringLiteral("-*.mdb")},
                                             QDir::Files, QDir::Time);
-    for (const QString& name : names) {
-        if (!isNameOf(dir.filePath(name), itself))
-            kept << dir.filePath(name);
-    }
-    return kept;
+    for (const QString& name : names)
+        (isNameOf(dir.filePath(name), itself) ? found.otherNames : found.copies)
+            << dir.filePath(name);
+    return found;
+}
+
+// The kept copies beside `database`, the newest content first.
+QStringList keptCompactionCopies(const QString& database) {
+    return namesOfCopies(database).copies;
 }
 
 // The kept copies beside `database` and how to start with one, or empty.
@@ -288,16 +299,8 @@ void RemoveKeptCompactionCopies(const QString& folder, const QString& except) {
 }
 
 void RemoveOtherNamesOf(const QString& database) {
-    const QDir dir = QFileInfo(database).absoluteDir();
-    const std::optional<FileStamp> itself = StampOf(database);
-    if (!itself)
-        return;
-    const QStringList names = dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*.mdb"),
-                                             MissingDatabaseCopyStem() + QStringLiteral("-*.mdb")},
-                                            QDir::Files);
-    for (const QString& name : names) {
-        const QString path = dir.filePath(name);
-        if (isNameOf(path, itself) && !QFile::remove(path))
+    for (const QString& path : namesOfCopies(database).otherNames) {
+        if (!QFile::remove(path))
             Log::write(QStringLiteral("\"%1\", a second name of the database, could not be "
                                       "removed.")
                            .arg(path));
