@@ -26,7 +26,8 @@ public:
         ReadFailed = 10012,        // the disk failed a read of a file (the file is named)
         ReadRefused = 10013,       // a file may not be read by this user, or is no file
         CopyRefused = 10014, // a compacted copy is not what was written or what its source holds
-        Unreachable = 10015  // a link leads to no file: the disk that holds it not connected
+        Unreachable = 10015, // a link leads to no file: the disk that holds it not connected
+        OwnerNotKept = 10016 // a copy could not be given its file's owner or group
     };
 
     DbError(int code, const QString& message, const QString& statement = {})

@@ -219,9 +219,8 @@ void requireOwnerKept(const QString& source) {
         kept = QStringLiteral("its group %1").arg(groupName(info.st_gid));
     else
         return;
-    // (Refused as the system refuses it; SQLITE_AUTH carries no advice.)
     throw CouldNotCompact(
-        SQLITE_AUTH,
+        DbError::OwnerNotKept,
         QStringLiteral("it belongs to %1, which its compacted copy could not keep").arg(kept));
 }
 
