@@ -211,6 +211,14 @@ void MainWindow::compactAndRepair() {
     PauseDashboard pause;
     try {
         const CompactionReport report = CompactAndRepair();
+        if (report.notPutBack) {
+            // What lies under main.mdb's name is not the school's database:
+            // nothing more is done in it.
+            Messages::show(report.notPutBack->message() +
+                           QStringLiteral("\r\nThe program closes now."));
+            close();
+            return;
+        }
         if (report.damage) {
             // One message, whether or not the reopen took the file: running
             // on without a word would hide the damage until a query fails.
@@ -224,7 +232,10 @@ void MainWindow::compactAndRepair() {
         AnnounceDataReplaced(ReplacedData::Database, this);
         if (report.failure)
             Messages::show(report.failure->message() +
-                           QStringLiteral("\r\nThe database is as it was."));
+                           QStringLiteral("\r\nThe database is as it was.") +
+                           (FileFaultOf(*report.failure) == FileFault::Full
+                                ? QStringLiteral("\r\n") + DiskFullAdvice()
+                                : QString()));
     } catch (const DbError& error) {
         // The database could not be opened again: say so rather than run on without it.
         ShowFailure(QStringLiteral("The database could not be opened again after compacting it."),

@@ -5,6 +5,7 @@
 #include "core/DbError.h"
 #include "core/Failures.h"
 #include "core/FileReplace.h"
+#include "core/LinkedFile.h"
 #include "core/Log.h"
 #include "core/Messages.h"
 #include "core/NoPicture.h"
@@ -121,8 +122,44 @@ void TellCopiesKeptForGood(const QString& unreadCopy, const QStringList& keptBef
 constexpr int kCompactedShare = 80;
 constexpr int kOpenedShare = 88;
 
+// Whether the start refused main.mdb itself, for what it holds.
+bool refusesTheFile(const DbError& error) {
+    return error.isDamage() || error.code() == DbError::NotADatabase ||
+           error.code() == DbError::SettingsMissing;
+}
+
+QString LoadDatabase(const StartupDisplay& display, bool mayPutBack = true);
+
+// Where the start refused main.mdb and the database as it was before an
+// interrupted compaction lies beside it, that file is put back and the steps
+// run once more; the failure's text, or empty.  Empty `refusal` when nothing
+// was put back.
+QString PutBackAndLoadAgain(const StartupDisplay& display, const DbError& refusal, bool& putBack) {
+    putBack = false;
+    const QString database = ProgramFolder::databaseFile();
+    const QString asItWas = DatabaseAsItWas(database);
+    if (asItWas.isEmpty())
+        return {};
+    QString refused;
+    try {
+        refused = PutBackDatabaseAsItWas(database);
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("The database as it was before a compaction could not be put "
+                                  "back."),
+                   error);
+        return {};
+    }
+    putBack = true;
+    Messages::show(refusal.message() +
+                   QStringLiteral("\r\nThe database as it was before an interrupted compaction, "
+                                  "kept as \"%1\", is put back in its place; the refused file is "
+                                  "kept as \"%2\".")
+                       .arg(shownPath(asItWas), shownPath(refused)));
+    return LoadDatabase(display, false);
+}
+
 // Runs the steps from the database file on; the failure's text, or empty.
-QString LoadDatabase(const StartupDisplay& display) {
+QString LoadDatabase(const StartupDisplay& display, bool mayPutBack) {
     const auto status = [&](const QString& text) {
         if (display.status)
             display.status(text);
@@ -153,6 +190,12 @@ QString LoadDatabase(const StartupDisplay& display) {
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("Start-up failed."), error);
         CloseDatabase();
+        if (mayPutBack && refusesTheFile(error)) {
+            bool putBack = false;
+            const QString again = PutBackAndLoadAgain(display, error, putBack);
+            if (putBack)
+                return again;
+        }
         if (error.isDamage())
             return error.message() +
                    RestoreAdvice(ProgramFolder::databaseFile(), QStringLiteral("\r\n"),
@@ -248,6 +291,13 @@ bool EnsureMemoryToStart() {
 }
 
 QString PrepareDatabaseFiles() {
+    // A start stopped while it put a compacted copy in place of the file a
+    // main.mdb links to left the school beside that file's name.
+    const LinkedFile linked = FollowLinks(ProgramFolder::database());
+    const QFileInfo linkedFile(linked.file);
+    if (linked.link && linked.missing && !linked.loop && !linkedFile.isSymLink() &&
+        linkedFile.absoluteDir().exists())
+        RecoverMissingDatabase(linked.file, ProgramFolder::compactionTarget(), DatabaseKey());
     // A main.mdb that links to a file elsewhere is worked on where that file
     // is; a link that leads nowhere is no missing database to replace.
     RequireDatabaseLinkLeadsToAFile(ProgramFolder::database());
@@ -271,8 +321,10 @@ QString PrepareDatabaseFiles() {
     // A new database is about to take the place of a missing main.mdb: what
     // interrupted compactions kept beside the old one may be all that is left
     // of the school.
-    const QStringList keptBefore =
-        QFile::exists(database) ? QStringList() : KeepCompactionCopiesForGood(folder);
+    QList<MovedCopy> moved;
+    if (!QFile::exists(database))
+        KeepCompactionCopiesForGood(folder, MissingDatabaseCopyStem(), moved);
+    const QStringList keptBefore = MovedTo(moved);
     if (copy.kind == CompactionCopyOutcome::Kind::KeptAside && !copy.databaseMissing) {
         Messages::show(QStringLiteral("A copy of the database (ComTemp.mdb) left by an interrupted "
                                       "compaction was kept as \"%1\"; the program goes on with "
@@ -386,6 +438,7 @@ void GoOnUncompacted(const DbError& failure, const CompactionSpace& space, const
     const FirstPage judged = JudgeAtStart(ProgramFolder::databaseFile(), first);
     if (proved)
         *proved = judged;
+    KeepDatabasesAsItWasAsCopies(ProgramFolder::databaseFile());
     if (failure.code() == SQLITE_FULL) {
         // The probe saw space the copy did not find.
         CompactionSpace full = space;
@@ -413,6 +466,7 @@ bool CompactAtStartup(const std::function<void(int)>& progress, const QString& k
         const FirstPage judged = JudgeAtStart(database, FirstPage());
         if (proved)
             *proved = judged;
+        KeepDatabasesAsItWasAsCopies(database);
         TellCompactionSkipped(space);
         return false;
     }

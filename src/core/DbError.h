@@ -25,9 +25,10 @@ public:
         Unfit = 10011,             // holds more than the program ever writes (texts, sessions)
         ReadFailed = 10012,        // the disk failed a read of a file (the file is named)
         ReadRefused = 10013,       // a file may not be read by this user, or is no file
-        CopyRefused = 10014, // a compacted copy is not what was written or what its source holds
-        Unreachable = 10015, // a link leads to no file: the disk that holds it not connected
-        OwnerNotKept = 10016 // a copy could not be given its file's owner or group
+        CopyRefused = 10014,  // a compacted copy is not what was written or what its source holds
+        Unreachable = 10015,  // a link leads to no file: the disk that holds it not connected
+        OwnerNotKept = 10016, // a copy could not be given its file's owner or group
+        NotPutBack = 10017    // a database set aside could not take its name back
     };
 
     DbError(int code, const QString& message, const QString& statement = {})

@@ -189,11 +189,57 @@ void ReplacingFile::startWriteback() {
     m_writebackStarted = m_written;
 }
 
+void ReplacingFile::copyUnnamed() {
+    struct stat unnamed {};
+    if (::fstat(m_fd, &unnamed) != 0)
+        fail(errno);
+    const int from = ::open(linkableName(m_fd).constData(), O_RDONLY | O_CLOEXEC);
+    if (from < 0)
+        fail(errno);
+    QByteArray named = QFile::encodeName(m_path) + ".XXXXXX";
+    const int to = ::mkostemp(named.data(), O_CLOEXEC);
+    const int made = errno;
+    if (to < 0) {
+        ::close(from);
+        fail(made);
+    }
+    int error = 0;
+    if ((unnamed.st_uid != ::geteuid() || unnamed.st_gid != ::getegid()) &&
+        ::fchown(to, unnamed.st_uid, unnamed.st_gid) != 0)
+        error = errno;
+    if (error == 0 && ::fchmod(to, unnamed.st_mode & 07777) != 0)
+        error = errno;
+    for (off_t left = unnamed.st_size; error == 0 && left > 0;) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t(left), 0);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied <= 0)
+            error = copied < 0 ? errno : EIO;
+        else
+            left -= copied;
+    }
+    if (error == 0 && ::fsync(to) != 0)
+        error = errno;
+    ::close(from);
+    ::close(to);
+    if (error != 0) {
+        ::unlink(named.constData());
+        fail(error);
+    }
+    m_temp = named;
+}
+
 bool ReplacingFile::linkUnnamed() {
     const QByteArray file = linkableName(m_fd);
     const QByteArray target = QFile::encodeName(m_path);
     if (::linkat(AT_FDCWD, file.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
         return true;
+    // A file system that makes unnamed files yet links none: the file is
+    // copied to a named one, renamed into place as any other.
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
+        copyUnnamed();
+        return false;
+    }
     if (errno != EEXIST)
         fail(errno);
     // A link replaces nothing: the file there now is replaced by a rename.

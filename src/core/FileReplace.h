@@ -75,6 +75,9 @@ private:
     // Names the unnamed temporary file: `path` where nothing is there, and
     // true; else a temporary name beside it, to be renamed over it.
     bool linkUnnamed();
+    // Where the unnamed file cannot be linked in: copies it, synced, to a
+    // temporary name beside `path` with its owner and mode.
+    void copyUnnamed();
     [[noreturn]] void fail(int error);
 
     QString m_path;

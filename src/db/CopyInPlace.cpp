@@ -1,5 +1,6 @@
 #include "db/CopyInPlace.h"
 
+#include "core/Failures.h"
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "core/ProgramFolder.h"
@@ -26,9 +27,20 @@ namespace {
 void forgetKept(const QString& kept) {
     const int fd = ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (!QFile::remove(kept)) {
-        Log::write(QStringLiteral("\"%1\", the database as it was before it was compacted, could "
-                                  "not be removed; a later start removes it.")
-                       .arg(kept));
+        // Left under its name, a later start would put it back over the
+        // school's newer work: it becomes a kept copy like any other.
+        try {
+            const QString copy = SetDatabaseAside(kept, KeptCompactionCopyStem());
+            Log::write(QStringLiteral("\"%1\", the database as it was before it was compacted, "
+                                      "could not be removed; it is kept as \"%2\" until a later "
+                                      "start removes it.")
+                           .arg(kept, copy));
+        } catch (const DbError& error) {
+            LogFailure(QStringLiteral("\"%1\", the database as it was before it was compacted, "
+                                      "could neither be removed nor kept as a copy.")
+                           .arg(kept),
+                       error);
+        }
     }
     if (fd < 0)
         return;
@@ -51,7 +63,7 @@ void forgetKept(const QString& kept) {
     const QString folder =
         own ? QStringLiteral("the program's folder")
             : QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(place.absolutePath()));
-    throw DbError(DbError::FileError,
+    throw DbError(DbError::NotPutBack,
                   QStringLiteral("The compacted copy of the database could not take the place of "
                                  "main.mdb, and main.mdb as it was could not be put back: it is "
                                  "kept as \"%1\".\r\nMove %2, if there is one, out of %3, name "
@@ -73,7 +85,7 @@ void PutCompactedCopyInPlace(const QString& copy, const QString& database) {
     RequireCopyAsProved(copy);
     KeptAside kept;
     try {
-        kept = KeepDatabaseAside(database, KeptCompactionCopyStem());
+        kept = KeepDatabaseAside(database, DatabaseAsItWasStem());
     } catch (const DbError& error) {
         Log::write(error.message());
         RemoveCompactedCopy(copy);

@@ -118,6 +118,11 @@ CompactionReport CompactAndRepair() {
         copied = proved;
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The database was not compacted."), error);
+        if (error.code() == DbError::NotPutBack) {
+            // The file under main.mdb's name, if any, is not the school's.
+            report.notPutBack = error;
+            return report;
+        }
         // Damage main.mdb's own account found is the caller's to tell; any
         // other failure is the compaction's and leaves the database as it was.
         if (error.isDamage())

@@ -37,12 +37,17 @@ struct CompactionReport {
     // memory): its words, "The database could not be compacted: ...".  The
     // database is as it was.
     std::optional<DbError> failure;
+    // Set when the database as it was, set aside while its copy took its
+    // place, could not take its name back (DbError NotPutBack): what to do.
+    // The database is not opened again: main.mdb is missing or not the
+    // school's, and the program must not go on in it.
+    std::optional<DbError> notPutBack;
 };
 
 // Compacts main.mdb with the connection closed and the dashboard paused; the
 // database is replaced only by a compaction that succeeded, by a rename
 // (PutCompactedCopyInPlace).  Throws DbError when the database could not be
-// opened again and the compaction found no damage.
+// opened again and the compaction found no damage and put nothing aside.
 CompactionReport CompactAndRepair();
 
 // The refresh timer of the dashboard, which the dashboard window supplies.

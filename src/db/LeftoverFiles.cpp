@@ -106,13 +106,22 @@ struct NamesOfCopies {
     QStringList otherNames;
 };
 
+// "<stem>-*.mdb" for each stem.
+QStringList patternsOf(std::initializer_list<const QString*> stems) {
+    QStringList patterns;
+    for (const QString* stem : stems)
+        patterns << *stem + QStringLiteral("-*.mdb");
+    return patterns;
+}
+
 NamesOfCopies namesOfCopies(const QString& database) {
     const QDir dir = QFileInfo(database).absoluteDir();
     const std::optional<FileStamp> itself = StampOf(database);
     NamesOfCopies found;
-    const QStringList names = dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*.mdb"),
-                                             MissingDatabaseCopyStem() + QStringLiteral("-*.mdb")},
-                                            QDir::Files, QDir::Time);
+    const QStringList names =
+        dir.entryList(patternsOf({&DatabaseAsItWasStem(), &KeptCompactionCopyStem(),
+                                  &MissingDatabaseCopyStem(), &KeptBeforeRestoreStem()}),
+                      QDir::Files, QDir::Time);
     for (const QString& name : names)
         (isNameOf(dir.filePath(name), itself) ? found.otherNames : found.copies)
             << dir.filePath(name);
@@ -223,23 +232,56 @@ ForeignJournal SetAsideForeignJournals(const QString& database, const QString& k
     return foreign;
 }
 
-CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QString& compacted,
-                                           const QString& key) {
+namespace {
+
+// `file` takes the name of a missing `database`.
+void takeNameOf(const QString& file, const QString& database) {
+    // A journal left by a main.mdb that is gone would be played back into it.
+    removeJournalsOf(database);
+    replaceFile(file, database);
+}
+
+} // namespace
+
+CompactionCopyOutcome RecoverMissingDatabase(const QString& database, const QString& compacted,
+                                             const QString& key) {
     CompactionCopyOutcome outcome;
     outcome.databaseMissing = !QFile::exists(database);
+    if (!outcome.databaseMissing)
+        return outcome;
     // A copy that is no file holds none of the school's data.
+    removeIfNoFiles(compacted, true);
+    // Checking opens the copy, which settles a journal of its own.
+    if (IsCompleteDatabase(compacted, key)) {
+        takeNameOf(compacted, database);
+        Log::write(QStringLiteral("\"%1\" was missing; the checked copy \"%2\" took its place.")
+                       .arg(database, compacted));
+        outcome.kind = CompactionCopyOutcome::Kind::Recovered;
+        outcome.databaseMissing = false;
+        return outcome;
+    }
+    // Set aside while a copy that did not take its name was to take it.
+    const QString asItWas = DatabaseAsItWas(database);
+    if (asItWas.isEmpty())
+        return outcome;
+    takeNameOf(asItWas, database);
+    Log::write(QStringLiteral("\"%1\" was missing; \"%2\", the database as it was before a "
+                              "compaction, took its place again.")
+                   .arg(database, asItWas));
+    outcome.putBack = asItWas;
+    outcome.databaseMissing = false;
+    return outcome;
+}
+
+CompactionCopyOutcome SettleCompactionCopy(const QString& database, const QString& compacted,
+                                           const QString& key) {
+    CompactionCopyOutcome outcome = RecoverMissingDatabase(database, compacted, key);
+    if (outcome.kind == CompactionCopyOutcome::Kind::Recovered)
+        return outcome;
     removeIfNoFiles(compacted, true);
     if (!QFile::exists(compacted))
         return outcome;
-    // Checking opens the copy, which settles a journal of its own.
     const bool copyComplete = IsCompleteDatabase(compacted, key);
-    if (outcome.databaseMissing && copyComplete) {
-        // A journal left by a main.mdb that is gone would be played back into the copy.
-        removeJournalsOf(database);
-        replaceFile(compacted, database);
-        outcome.kind = CompactionCopyOutcome::Kind::Recovered;
-        return outcome;
-    }
     if (!outcome.databaseMissing && !copyComplete && IsCompleteDatabase(database, key)) {
         removeDatabaseFile(compacted);
         outcome.kind = CompactionCopyOutcome::Kind::Removed;
@@ -263,14 +305,87 @@ const QString& MissingDatabaseCopyStem() {
     return stem;
 }
 
-QStringList KeepCompactionCopiesForGood(const QString& folder) {
+const QString& DatabaseAsItWasStem() {
+    static const QString stem = QStringLiteral("ComTemp-main-as-it-was");
+    return stem;
+}
+
+const QString& KeptBeforeRestoreStem() {
+    static const QString stem = QStringLiteral("ComTemp-before-restore");
+    return stem;
+}
+
+QString DatabaseAsItWas(const QString& database) {
+    const QDir dir = QFileInfo(database).absoluteDir();
+    const std::optional<FileStamp> itself = StampOf(database);
+    // The newest content first: the one a stopped start set aside last.
+    for (const QString& name :
+         dir.entryList(patternsOf({&DatabaseAsItWasStem()}), QDir::Files, QDir::Time)) {
+        if (!isNameOf(dir.filePath(name), itself))
+            return dir.filePath(name);
+    }
+    return {};
+}
+
+QString PutBackDatabaseAsItWas(const QString& database) {
+    const QString asItWas = DatabaseAsItWas(database);
+    if (asItWas.isEmpty())
+        throw DbError(DbError::FileError,
+                      QStringLiteral("No database as it was lies beside \"%1\".").arg(database));
+    const QString refused = QFile::exists(database)
+                                ? SetDatabaseAside(database, QStringLiteral("main-refused"))
+                                : QString();
+    takeNameOf(asItWas, database);
+    Log::write(QStringLiteral("\"%1\", the database as it was before a compaction, was put back "
+                              "in place of \"%2\"; the refused file is kept as \"%3\".")
+                   .arg(asItWas, database, refused));
+    return refused;
+}
+
+void KeepDatabasesAsItWasAsCopies(const QString& database) {
+    const QDir dir = QFileInfo(database).absoluteDir();
+    const std::optional<FileStamp> itself = StampOf(database);
+    for (const QString& name : dir.entryList(patternsOf({&DatabaseAsItWasStem()}), QDir::Files)) {
+        const QString path = dir.filePath(name);
+        if (isNameOf(path, itself))
+            continue;
+        try {
+            SetDatabaseAside(path, KeptCompactionCopyStem());
+        } catch (const DbError& error) {
+            LogFailure(
+                QStringLiteral("\"%1\" could not be kept as a copy of the database.").arg(path),
+                error);
+        }
+    }
+}
+
+void KeepCompactionCopiesForGood(const QString& folder, const QString& stem,
+                                 QList<MovedCopy>& moved) {
     const QDir dir(folder);
-    QStringList kept;
     const QStringList names =
-        dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*.mdb")}, QDir::Files);
-    for (const QString& name : names)
-        kept << SetDatabaseAside(dir.filePath(name), MissingDatabaseCopyStem());
-    return kept;
+        dir.entryList(patternsOf({&KeptCompactionCopyStem(), &DatabaseAsItWasStem()}), QDir::Files);
+    for (const QString& name : names) {
+        const QString from = dir.filePath(name);
+        moved.append({from, SetDatabaseAside(from, stem)});
+    }
+}
+
+QStringList MovedTo(const QList<MovedCopy>& moved) {
+    QStringList paths;
+    for (const MovedCopy& copy : moved)
+        paths << copy.to;
+    return paths;
+}
+
+void PutCopiesBack(const QList<MovedCopy>& moved) {
+    for (auto copy = moved.rbegin(); copy != moved.rend(); ++copy) {
+        replaceFile(copy->to, copy->from);
+        for (const char* suffix : kJournalSuffixes) {
+            const QString journal = copy->to + QLatin1String(suffix);
+            if (QFile::exists(journal))
+                replaceFile(journal, copy->from + QLatin1String(suffix));
+        }
+    }
 }
 
 QString RestoreAdvice(const QString& database, const QString& lead, const QString& how) {
@@ -284,8 +399,9 @@ void RemoveKeptCompactionCopies(const QString& folder, const QString& except) {
     const QDir dir(folder);
     const QString kept = QFileInfo(except).fileName();
     QStringList failed;
-    const QStringList names =
-        dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*")}, QDir::Files);
+    const QStringList names = dir.entryList({KeptCompactionCopyStem() + QStringLiteral("-*"),
+                                             DatabaseAsItWasStem() + QStringLiteral("-*")},
+                                            QDir::Files);
     for (const QString& name : names) {
         if (!kept.isEmpty() && (name == kept || name.startsWith(kept + u'-')))
             continue;

@@ -15,8 +15,20 @@ struct CompactionCopyOutcome {
     };
     Kind kind = Kind::None;
     QString keptAs;
-    bool databaseMissing = false; // main.mdb was not there
+    // main.mdb is missing still: neither the copy nor main.mdb as it was took its place.
+    bool databaseMissing = false;
+    // main.mdb as it was set aside (DatabaseAsItWasStem), put back in its place.
+    QString putBack;
 };
+
+// What a start stopped while it put a compacted copy in place of a missing
+// `database` left, put in its place: the `compacted` copy where it is a
+// complete database, else the database as it was set aside
+// (DatabaseAsItWasStem).  The outcome's kind is Recovered for the copy, and
+// `putBack` names the file put back; databaseMissing is set where neither
+// was there.  Throws DbError when a file cannot be renamed.
+CompactionCopyOutcome RecoverMissingDatabase(const QString& database, const QString& compacted,
+                                             const QString& key);
 
 // True when the file opens with the key, passes the engine's integrity check
 // and holds the settings table.
@@ -42,6 +54,32 @@ const QString& KeptCompactionCopyStem();
 // the school, so nothing removes it.
 const QString& MissingDatabaseCopyStem();
 
+// main.mdb as it was, set aside under this stem while its compacted copy
+// takes its place.  A start that finds one puts it back where main.mdb is
+// missing or refused (PutBackDatabaseAsItWas), and removes it once main.mdb
+// is compacted and found whole: the copy was made from it and holds its rows.
+const QString& DatabaseAsItWasStem();
+
+// Copies that interrupted compactions kept, set aside for good by a restore:
+// they may hold work newer than the backup restored, so nothing removes them.
+const QString& KeptBeforeRestoreStem();
+
+// The newest file set aside under DatabaseAsItWasStem beside `database`
+// that is not a second name of it, or empty.
+QString DatabaseAsItWas(const QString& database);
+
+// Puts the database as it was (DatabaseAsItWas) back in place of a
+// `database` that a start refused, setting the refused file aside under
+// "main-refused"; returns where it was set aside (empty when `database` was
+// missing).  Throws DbError when a file cannot be renamed.
+QString PutBackDatabaseAsItWas(const QString& database);
+
+// Files under DatabaseAsItWasStem beside `database` become copies kept by an
+// interrupted compaction (KeptCompactionCopyStem), once main.mdb was judged
+// fit without being compacted: from then on main.mdb holds work they lack.
+// One that cannot be renamed is logged.
+void KeepDatabasesAsItWasAsCopies(const QString& database);
+
 // What to do about a damaged `database`: first the copies that interrupted
 // compactions kept beside it (under KeptCompactionCopyStem or
 // MissingDatabaseCopyStem; a second name of the database itself is none),
@@ -51,16 +89,31 @@ const QString& MissingDatabaseCopyStem();
 // restore ..." where one is.
 QString RestoreAdvice(const QString& database, const QString& lead, const QString& how);
 
-// Removes the copies kept aside under KeptCompactionCopyStem in `folder`, with
-// their journals, but for `except` (and its journals); logs the names it
-// could not remove.  Only for a caller that has just proved main.mdb whole.
+// Removes the copies kept aside under KeptCompactionCopyStem and
+// DatabaseAsItWasStem in `folder`, with their journals, but for `except` (and
+// its journals); logs the names it could not remove.  Only for a caller that
+// has just compacted main.mdb and proved it whole.
 void RemoveKeptCompactionCopies(const QString& folder, const QString& except = {});
 
-// Moves the copies kept aside under KeptCompactionCopyStem in `folder` (with
-// their journals) to MissingDatabaseCopyStem, before a new database takes the
-// place of a main.mdb that is missing; returns their new paths.  Throws
+// Copies moved aside for good: each from its old path to its new one.
+struct MovedCopy {
+    QString from;
+    QString to;
+};
+
+// Moves the copies kept aside under KeptCompactionCopyStem and
+// DatabaseAsItWasStem in `folder` (with their journals) to `stem`
+// (MissingDatabaseCopyStem before a new database takes the place of a
+// main.mdb that is missing, KeptBeforeRestoreStem before a restore), where
+// nothing removes them, adding each to `moved` as it goes.  Throws DbError
+// when one cannot be renamed; those moved before stay moved.
+void KeepCompactionCopiesForGood(const QString& folder, const QString& stem,
+                                 QList<MovedCopy>& moved);
+// The paths the copies were moved to.
+QStringList MovedTo(const QList<MovedCopy>& moved);
+// Moves the copies back to their old names, the last moved first.  Throws
 // DbError when one cannot be renamed.
-QStringList KeepCompactionCopiesForGood(const QString& folder);
+void PutCopiesBack(const QList<MovedCopy>& moved);
 
 // A file kept under a second name, "<stem>-<date>-<time>.mdb" in its folder
 // (a number added while that name is taken).

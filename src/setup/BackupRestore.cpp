@@ -220,7 +220,48 @@ void keepDatabaseBeforeRestore(const QString& database, const QString& before) {
     writeFileAtomically(before, readFile(database));
 }
 
-void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QString& tempName) {
+// Copies interrupted compactions kept beside main.mdb may hold work the
+// backup lacks: they are set aside for good before the restored file takes
+// main.mdb's name, so that no start after it, stopped or not, takes them for
+// copies of the restored file and removes them.  On a failure, those moved
+// are put back and the restore does not go on.
+void keepCompactionCopiesForGood(QList<MovedCopy>& moved) {
+    try {
+        KeepCompactionCopiesForGood(ProgramFolder::databaseFolder(), KeptBeforeRestoreStem(),
+                                    moved);
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("A copy kept by an interrupted compaction could not be set "
+                                  "aside for good before a restore."),
+                   error);
+        try {
+            PutCopiesBack(moved);
+        } catch (const DbError& back) {
+            LogFailure(QStringLiteral("A copy set aside for good before a restore could not take "
+                                      "its name back; it stays set aside."),
+                       back);
+        }
+        moved.clear();
+        throw RestoreFailure{QStringLiteral("A copy of the database that an interrupted "
+                                            "compaction kept beside it could not be set aside, "
+                                            "so that no later start removes it. ") +
+                             kFolderAdvice};
+    }
+}
+
+// A restore gone back: the copies take their names back, as they were.
+void putCopiesBack(QList<MovedCopy>& moved) {
+    try {
+        PutCopiesBack(moved);
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("A copy set aside for good before a restore could not take its "
+                                  "name back; it stays set aside."),
+                   error);
+    }
+    moved.clear();
+}
+
+void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QString& tempName,
+                        QList<MovedCopy>& keptForGood) {
     const FileKind kind = FileKindAt(backupFile);
     if (kind == FileKind::None)
         throw RestoreFailure{QStringLiteral("The backup file does not exist.")};
@@ -251,11 +292,13 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QStr
         if (!problem.isEmpty())
             throw RestoreFailure{problem};
         keepDatabaseBeforeRestore(database, DatabaseBeforeRestore());
+        keepCompactionCopiesForGood(keptForGood);
         // A journal beside main.mdb would be played back into the restored file.
         removeJournalsOf(database);
         replaceFile(temp, database);
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The restored database was not put in place."), error);
+        putCopiesBack(keptForGood);
         removeIfPresent(temp);
         const QString files = filesFailed(error);
         throw RestoreFailure{files.isEmpty() ? error.message() : files};
@@ -269,20 +312,6 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QStr
     }
 }
 
-// Copies interrupted compactions kept beside main.mdb held work the restored
-// file lacks: no start may take them for copies of it and remove them.
-// Returns their new paths; one that cannot be moved is logged and stays.
-QStringList keepCompactionCopiesForGood() {
-    try {
-        return KeepCompactionCopiesForGood(ProgramFolder::databaseFolder());
-    } catch (const DbError& error) {
-        LogFailure(QStringLiteral("A copy kept by an interrupted compaction could not be set "
-                                  "aside for good after a restore."),
-                   error);
-        return {};
-    }
-}
-
 void tellCopiesKeptForGood(const QStringList& kept) {
     if (kept.isEmpty())
         return;
@@ -293,11 +322,15 @@ void tellCopiesKeptForGood(const QStringList& kept) {
         kept.size() == 1
             ? QStringLiteral("A copy of the database that an interrupted compaction kept lies "
                              "beside it, now as %1: it may hold work newer than the backup just "
-                             "restored. The program never removes it.")
+                             "restored. The program never removes it. To start with it, move "
+                             "main.mdb out of the program's folder and name the copy main.mdb; "
+                             "the program checks it as it checks main.mdb.")
                   .arg(quoted.first())
             : QStringLiteral("Copies of the database that interrupted compactions kept lie beside "
                              "it, now as %1: they may hold work newer than the backup just "
-                             "restored. The program never removes them.")
+                             "restored. The program never removes them. To start with one, move "
+                             "main.mdb out of the program's folder and name the copy main.mdb; "
+                             "the program checks it as it checks main.mdb.")
                   .arg(quoted.join(QStringLiteral(", "))));
 }
 
@@ -408,8 +441,9 @@ bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString
     PauseDashboard pause;
     CloseDatabase();
     QString failure;
+    QList<MovedCopy> keptForGood;
     try {
-        replaceWithDecoded(coder, backupFile, tempName);
+        replaceWithDecoded(coder, backupFile, tempName, keptForGood);
     } catch (const RestoreFailure& error) {
         failure = error.reason;
     }
@@ -423,6 +457,8 @@ bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString
             try {
                 writeFileAtomically(ProgramFolder::databaseFile(),
                                     readFile(DatabaseBeforeRestore()));
+                // The database as it was is back: so are the copies beside it.
+                putCopiesBack(keptForGood);
                 reopenDatabase();
             } catch (const DbError& again) {
                 failure += QStringLiteral("\r\n") + reopenFailed(again);
@@ -436,16 +472,12 @@ bool RestoreDatabase(clsHuffman& coder, const QString& backupFile, const QString
             failure += QStringLiteral("\r\n") + reopenFailed(error);
         }
     }
-    // Only once the restored file is in use: a restore gone back leaves
-    // main.mdb as it was, and the copies as they were.
-    const QStringList keptForGood =
-        failure.isEmpty() ? keepCompactionCopiesForGood() : QStringList();
     pause.resume();
     if (!failure.isEmpty()) {
         showFailure(failure);
         return false;
     }
-    tellCopiesKeptForGood(keptForGood);
+    tellCopiesKeptForGood(MovedTo(keptForGood));
     return true;
 }
 

@@ -37,6 +37,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -55,16 +56,77 @@ namespace {
 
 // The start of the program after a crash, as main() and the start-up window
 // run it.  The one place to change when start-up changes.
-bool StartAsTheProgramDoes(QStringList& log) {
-    // Start-up itself settles ComTemp.mdb and installs a fresh database only
-    // when there is no database at all.
-    if (!QFile::exists(ProgramFolder::database()) &&
-        !QFile::exists(ProgramFolder::compactionTarget()))
-        log << QStringLiteral("fresh database installed");
+bool StartAsTheProgramDoes() {
     if (!RunStartupSteps([](const QString&) {}))
         return false;
     IsSchoolSetUp();
     return true;
+}
+
+// An operation may be named with the conditions it runs under, after a "+":
+// "startup+linked+unlinked" is a start with main.mdb a link to a file in a
+// folder of its own, on a file system that refuses hard links.
+QString baseOf(const QString& op) {
+    return op.section(QLatin1Char('+'), 0, 0);
+}
+
+bool runsUnder(const QString& op, const char* condition) {
+    return op.split(QLatin1Char('+')).mid(1).contains(QLatin1String(condition));
+}
+
+// Where a linked main.mdb's file is, in the program folder's "store" folder.
+const char* const kLinkedFile = "store/school.mdb";
+
+// A copy kept by an interrupted compaction, holding work the backup lacks.
+const char* const kKeptCopy = "ComTemp-kept-20090511-120000.mdb";
+
+void writeLines(const QString& path, const QStringList& lines) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+}
+
+QByteArray digestOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+// Whether a file in the folder (or the linked file's) holds the kept copy's
+// bytes, under any name.
+bool keptCopyIsThere(const QString& digest) {
+    for (const QString& path :
+         {ProgramFolder::path(), ProgramFolder::file(QStringLiteral("store"))}) {
+        const QDir dir(path);
+        for (const QString& name : dir.entryList({QStringLiteral("*.mdb")}, QDir::Files)) {
+            if (digestOf(dir.filePath(name)) == digest.toLatin1())
+                return true;
+        }
+    }
+    return false;
+}
+
+// The file system's conditions for a run or a start of `op`: hard links
+// refused, and in a run, the compacted copy changed as it is renamed onto
+// main.mdb (a disk that changes it on the way).
+void setConditions(const QString& op, bool running) {
+    if (runsUnder(op, "unlinked"))
+        refuseLinks(EPERM);
+    if (running && runsUnder(op, "copy-changed"))
+        watchRenames([](const char* from, const char* to) {
+            const QByteArray source(from);
+            const QByteArray target(to);
+            if (!source.endsWith("/ComTemp.mdb") ||
+                !(target.endsWith("/main.mdb") || target.endsWith("/school.mdb")))
+                return;
+            QFile file(QFile::decodeName(from));
+            if (file.open(QIODevice::ReadWrite))
+                file.resize(file.size() - Connection::kPageSize);
+        });
 }
 
 // Records every message; answers OK (Yes to a question).
@@ -172,7 +234,8 @@ void makeBackupHere() {
 }
 
 // The fixture the operation starts from, in an empty program folder.
-void prepare(const QString& op) {
+void prepare(const QString& named) {
+    const QString op = baseOf(named);
     InstallFreshDatabaseIfMissing();
     if (op == QLatin1String("wizard-finish"))
         return;
@@ -204,6 +267,24 @@ void prepare(const QString& op) {
     if (op == QLatin1String("backup"))
         QDir().mkpath(backupFolder());
     CloseDatabase();
+    if (runsUnder(named, "kept-copy")) {
+        const QString kept = ProgramFolder::file(QLatin1String(kKeptCopy));
+        if (!QFile::copy(ProgramFolder::database(), kept))
+            throw std::runtime_error("cannot copy the database");
+        Connection db;
+        db.open(kept, DatabaseKey());
+        db.exec(QStringLiteral("UPDATE basic SET SchoolName = 'Hill School, kept'"));
+        db.close();
+        writeLines(ProgramFolder::file(QStringLiteral("kept.digest")),
+                   {QString::fromLatin1(digestOf(kept))});
+    }
+    if (runsUnder(named, "linked")) {
+        QDir().mkpath(ProgramFolder::file(QStringLiteral("store")));
+        if (!QFile::rename(ProgramFolder::database(),
+                           ProgramFolder::file(QLatin1String(kLinkedFile))) ||
+            ::symlink(kLinkedFile, QFile::encodeName(ProgramFolder::database()).constData()) != 0)
+            throw std::runtime_error("cannot link main.mdb");
+    }
     if (op == QLatin1String("rewrite-in-place")) {
         const QString next = ProgramFolder::file(QStringLiteral("next.mdb"));
         if (!QFile::copy(ProgramFolder::database(), next))
@@ -223,11 +304,10 @@ void prepare(const QString& op) {
 
 // Runs the operation as the program runs it once it has started; true when
 // it reported success.
-bool runOperation(const QString& op, LoggedMessages& messages) {
-    if (op == QLatin1String("startup")) {
-        QStringList log;
-        return StartAsTheProgramDoes(log);
-    }
+bool runOperation(const QString& named, LoggedMessages& messages) {
+    const QString op = baseOf(named);
+    if (op == QLatin1String("startup"))
+        return StartAsTheProgramDoes();
     if (op == QLatin1String("compact")) {
         CompactAndRepair();
         return true; // it reports nothing; reopening throws on failure
@@ -279,13 +359,6 @@ bool runOperation(const QString& op, LoggedMessages& messages) {
     throw std::runtime_error("unknown operation");
 }
 
-void writeLines(const QString& path, const QStringList& lines) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        std::abort();
-    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-}
-
 // The child's entry: crash_runs --child <mode> <folder> <result file> [<op> [<step> kill|fail]]
 int childMain(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -306,7 +379,8 @@ int childMain(int argc, char** argv) {
             prepare(QString::fromLocal8Bit(argv[5]));
         } else if (mode == QLatin1String("run") && argc == 8) {
             const QString op = QString::fromLocal8Bit(argv[5]);
-            if (op != QLatin1String("startup"))
+            setConditions(op, true);
+            if (baseOf(op) != QLatin1String("startup"))
                 OpenDatabase();
             // A save reads what it needs before the steps are counted.
             const std::function<bool()> save =
@@ -324,10 +398,19 @@ int childMain(int argc, char** argv) {
             lines << (reported ? QStringLiteral("reported success")
                                : QStringLiteral("reported failure"));
         } else if (mode == QLatin1String("start")) {
-            QStringList log;
-            const bool started = StartAsTheProgramDoes(log);
-            lines << log;
+            const QString op = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
+            setConditions(op, false);
+            const bool started = StartAsTheProgramDoes();
+            if (messages.texts.filter(QStringLiteral("a new database is installed")).size() > 0)
+                lines << QStringLiteral("fresh database installed");
             lines << (started ? QStringLiteral("started") : QStringLiteral("start failed"));
+            if (runsUnder(op, "kept-copy")) {
+                QFile digest(ProgramFolder::file(QStringLiteral("kept.digest")));
+                const bool there = digest.open(QIODevice::ReadOnly) &&
+                                   keptCopyIsThere(QString::fromLatin1(digest.readAll().trimmed()));
+                lines << (there ? QStringLiteral("kept-copy there")
+                                : QStringLiteral("kept-copy gone"));
+            }
             if (started) {
                 CloseDatabase();
                 const QString main = stateOf(ProgramFolder::database());
@@ -440,9 +523,17 @@ QMap<QString, QString> readResult(const QString& path) {
 void copyFolder(const QString& from, const QString& to) {
     QDir().mkpath(to);
     for (const QFileInfo& entry :
-         QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+         QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
         const QString target = QDir(to).filePath(entry.fileName());
-        if (entry.isDir())
+        if (entry.isSymLink()) {
+            // A link stays a link, its text as it was (relative to its folder).
+            char text[4096];
+            const ssize_t size =
+                ::readlink(QFile::encodeName(entry.filePath()).constData(), text, sizeof text);
+            if (size <= 0 || ::symlink(QByteArray(text, size).constData(),
+                                       QFile::encodeName(target).constData()) != 0)
+                throw std::runtime_error("cannot copy a link of the fixture");
+        } else if (entry.isDir())
             copyFolder(entry.filePath(), target);
         else if (!QFile::copy(entry.filePath(), target))
             throw std::runtime_error("cannot copy the fixture");
@@ -522,11 +613,19 @@ struct Outcome {
 // QUILLMERE_CRASH_FULL=1 takes every step (QUILLMERE_CRASH_STRIDE=k: every k-th
 // but the first and last 50); QUILLMERE_CRASH_SHARD=i/n takes
 // every n-th of those from the i-th (0-based), to share a sweep between processes.
-std::vector<long> stepsToRun(long total) {
+// An operation run under conditions of its own ("startup+unlinked") also
+// takes every one of its first and last `ends` steps, where it moves files.
+std::vector<long> stepsToRun(long total, long ends = 0) {
     std::vector<long> all;
     const bool full = qEnvironmentVariableIntValue("QUILLMERE_CRASH_FULL") != 0;
     const long sample = 6;
-    if (full || total <= sample) {
+    if (!full && total > sample && ends > 0) {
+        for (long n = 1; n <= total; ++n) {
+            const bool sampled = (n - 1) * (sample - 1) % (total - 1) == 0;
+            if (n <= ends || n > total - ends || sampled)
+                all.push_back(n);
+        }
+    } else if (full || total <= sample) {
         // A stride thins out the middle of a long operation, where its steps
         // are mostly pages of one file; its first and last steps are all kept.
         const long stride = std::max(1, qEnvironmentVariableIntValue("QUILLMERE_CRASH_STRIDE"));
@@ -579,7 +678,7 @@ public:
                     whole.start.value(QStringLiteral("messages:"))};
         const QString newMain = whole.start.value(QStringLiteral("main"));
         const QString newBackup = whole.start.value(QStringLiteral("backup"));
-        const bool isBackup = m_op == QLatin1String("backup");
+        const bool isBackup = baseOf(m_op) == QLatin1String("backup");
         if (isBackup && newBackup != oldMain)
             return {QStringLiteral("the backup does not hold the database")};
         // A save must write all of its rows, and only its own.
@@ -602,7 +701,8 @@ public:
         for (const char* fault : {"kill", "fail"}) {
             if (!only.isEmpty() && only != fault)
                 continue;
-            for (const long step : stepsToRun(whole.steps)) {
+            const long ends = m_op.contains(QLatin1Char('+')) ? 20 : 0;
+            for (const long step : stepsToRun(whole.steps, ends)) {
                 const Outcome o = runOnce(step, fault);
                 ++runs;
                 const QString main = o.start.value(QStringLiteral("main"));
@@ -617,6 +717,9 @@ public:
                     problem = QStringLiteral("the start left main.mdb's journal unsettled");
                 else if (o.start.contains(QStringLiteral("fresh")))
                     problem = QStringLiteral("main.mdb was gone; a fresh database took its place");
+                else if (main == newMain && main != oldMain &&
+                         o.start.value(QStringLiteral("kept-copy")) == QLatin1String("gone"))
+                    problem = QStringLiteral("the copy an interrupted compaction kept is gone");
                 else if (main != oldMain && main != newMain)
                     problem = QStringLiteral("main.mdb holds a mixed state: ") +
                               difference(main, newMain);
@@ -713,17 +816,28 @@ TEST_P(CrashRun, LosesNothingAndNeverReportsAFailureAsSuccess) {
     std::printf("%s\n", qPrintable(summary));
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, CrashRun,
-                         ::testing::Values("startup", "compact", "compact-by-export", "backup",
-                                           "restore", "wizard-restore", "new-session",
-                                           "wizard-finish", "admission", "monthly-receipt",
-                                           "one-time-receipt", "dues-run", "marks-save",
-                                           "class-result", "new-teacher", "route-change"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Operations, CrashRun,
+    ::testing::Values("startup", "compact", "compact-by-export", "backup", "restore",
+                      "wizard-restore", "new-session", "wizard-finish", "admission",
+                      "monthly-receipt", "one-time-receipt", "dues-run", "marks-save",
+                      "class-result", "new-teacher", "route-change",
+                      // Files put in place where hard links are refused,
+                      // where main.mdb is a link, and a copy changed on
+                      // its way; a copy kept beside a restore.
+                      "startup+unlinked", "startup+linked", "startup+linked+unlinked",
+                      "startup+unlinked+copy-changed", "startup+linked+unlinked+copy-changed",
+                      "compact+unlinked", "compact+linked+unlinked",
+                      "compact+unlinked+copy-changed", "restore+kept-copy",
+                      "restore+unlinked+kept-copy"),
+    [](const auto& info) {
+        std::string name = info.param;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
+    });
 
 // The runs must see damage where there is some: a database rewritten in
 // place, page by page, is left half old and half new by a kill.

@@ -8,6 +8,7 @@
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 #include "UiTestUtil.h"
+#include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "cashbook/BankWindows.h"
 #include "core/DbError.h"
@@ -23,6 +24,7 @@
 #include "db/TableCopy.h"
 #include "fees/AccountCorrectionWindow.h"
 #include "fees/MonthGrid.h"
+#include "setup/BackupRestore.h"
 #include "setup/Huffman.h"
 #include "ui/StudentPicker.h"
 
@@ -563,7 +565,8 @@ TEST(CopyRenameFaults, WithoutHardLinksMainIsRenamedAsideAndNeverLost) {
         crash::refuseLinks(0);
         CloseDatabase();
         ASSERT_FALSE(keptAs.isEmpty()) << "main.mdb was renamed aside";
-        EXPECT_TRUE(keptAs.contains(QStringLiteral("/ComTemp-kept-"))) << keptAs.toStdString();
+        EXPECT_TRUE(keptAs.contains(QStringLiteral("/") + DatabaseAsItWasStem() + u'-'))
+            << keptAs.toStdString();
         QString told = QString::fromUtf8(c.told);
         if (c.fault == Fault::NotPutBack)
             told = told.arg(QDir::toNativeSeparators(keptAs));
@@ -580,13 +583,152 @@ TEST(CopyRenameFaults, WithoutHardLinksMainIsRenamedAsideAndNeverLost) {
             EXPECT_EQ(test::inodeOf(database), inode);
             EXPECT_FALSE(QFile::exists(keptAs));
             break;
-        case Fault::NotPutBack:
+        case Fault::NotPutBack: {
             EXPECT_EQ(readFile(keptAs), before) << "main.mdb as it was, where the message says";
+            // The next start finds the changed copy under main.mdb's name, refuses it and
+            // puts main.mdb as it was back by itself.
+            test::messages().clear();
+            crash::refuseLinks(EPERM);
+            EXPECT_TRUE(RunStartupSteps([](const QString&) {}));
+            crash::refuseLinks(0);
+            CloseDatabase();
+            const QStringList shown = test::messages().texts();
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].contains(
+                QStringLiteral("The database as it was before an interrupted compaction, kept as "
+                               "\"%1\", is put "
+                               "back in its place; the refused file is kept as \"")
+                    .arg(QDir::toNativeSeparators(keptAs))))
+                << shown[0].toStdString();
+            EXPECT_FALSE(QFile::exists(keptAs));
+            EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("main-refused-*.mdb")}).size(),
+                      1);
             break;
+        }
         }
         EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("ComTemp.mdb*")}).isEmpty());
         test::messages().clear();
     }
+}
+
+// The menu's compaction on a file system that links no file, whose copy
+// changed on its way and after which main.mdb as it was could not take its
+// name back: the clerk is told where it is kept and what to do, never that the
+// database is as it was, and the program closes rather than go on in the file
+// under main.mdb's name.  The next start puts main.mdb as it was back itself.
+TEST(CopyRenameFaults, TheMenusCompactionThatCannotPutMainBackSaysWhereItIsAndCloses) {
+    test::TempProgramFolder folder;
+    schoolToCompact();
+    const QByteArray before = readFile(ProgramFolder::database());
+    OpenDatabase();
+    MainWindow window([](WindowRegistry&) {}, [](MainCommands&) {});
+    window.show();
+    QString keptAs;
+    crash::refuseLinks(EPERM);
+    crash::watchRenames([&](const char* from, const char* to) {
+        if (endsWith(from, "/main.mdb"))
+            keptAs = QFile::decodeName(to);
+        if (endsWith(from, "/ComTemp.mdb") && endsWith(to, "/main.mdb")) {
+            QFile file(QFile::decodeName(from));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.resize(file.size() - Connection::kPageSize);
+        }
+    });
+    crash::failRenames([&](const char* from, const char* to) {
+        return !keptAs.isEmpty() && QFile::decodeName(from) == keptAs && endsWith(to, "/main.mdb");
+    });
+    test::messages().clear();
+    window.compactAndRepair();
+    crash::watchRenames({});
+    crash::failRenames({});
+    crash::refuseLinks(0);
+
+    ASSERT_FALSE(keptAs.isEmpty());
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{QStringLiteral(
+                              "The compacted copy of the database could not take the place of "
+                              "main.mdb, and main.mdb as it was could not be put back: it is kept "
+                              "as \"%1\".\r\nMove main.mdb, if there is one, out of the "
+                              "program's folder, name the kept file main.mdb and start the "
+                              "program again.\r\nThe program closes now.")
+                              .arg(QDir::toNativeSeparators(keptAs))});
+    EXPECT_FALSE(DbConnection().isOpen()) << "nothing more is done in the file under its name";
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(readFile(keptAs), before);
+
+    test::messages().clear();
+    EXPECT_TRUE(RunStartupSteps([](const QString&) {}));
+    CloseDatabase();
+    EXPECT_FALSE(QFile::exists(keptAs)) << "put back, then compacted";
+    ASSERT_EQ(test::messages().texts().size(), 1);
+    EXPECT_TRUE(test::messages().texts()[0].contains(QStringLiteral("is put back in its place")));
+    test::messages().clear();
+}
+
+// The menu's compaction on a disk with no room for its copy says what to do,
+// as a backup on a full disk does.
+TEST(CopyRenameFaults, TheMenusCompactionOnAFullDiskSaysToMakeRoom) {
+    test::TempProgramFolder folder;
+    schoolToCompact();
+    OpenDatabase();
+    MainWindow window([](WindowRegistry&) {}, [](MainCommands&) {});
+    window.show();
+    test::messages().clear();
+    {
+        // Room for a quarter of the copy.
+        const test::FileSizeLimit full(rlim_t(QFileInfo(ProgramFolder::database()).size() / 4));
+        window.compactAndRepair();
+    }
+    const QStringList shown = test::messages().texts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(
+        shown[0].endsWith(QStringLiteral("\r\nThe database is as it was.\r\n") + DiskFullAdvice()))
+        << shown[0].toStdString();
+    EXPECT_TRUE(DbConnection().isOpen());
+    CloseDatabase();
+    test::messages().clear();
+}
+
+// A copy an interrupted compaction kept that a restore cannot set aside for
+// good stops the restore before the restored file takes main.mdb's name: any
+// start after it would take the copy for one of the restored file and remove
+// it.  The copies already set aside take their names back.
+TEST(RestoreFaults, ACopyThatCannotBeSetAsideStopsTheRestore) {
+    test::TempProgramFolder folder;
+    QTemporaryDir backups;
+    clsHuffman coder;
+    MakeBackup(coder, backups.path());
+    DbConnection().exec(QStringLiteral("UPDATE basic SET SchoolName = 'Later'"));
+    CloseDatabase();
+    const QString first = folder.file(QStringLiteral("ComTemp-kept-20260101-090000.mdb"));
+    const QString second = folder.file(QStringLiteral("ComTemp-kept-20260102-090000.mdb"));
+    ASSERT_TRUE(QFile::copy(ProgramFolder::database(), first));
+    ASSERT_TRUE(QFile::copy(ProgramFolder::database(), second));
+    const QByteArray before = readFile(ProgramFolder::database());
+    OpenDatabase();
+    crash::failRenames(
+        [&](const char* from, const char*) { return QFile::decodeName(from) == second; });
+    test::messages().clear();
+    const bool restored =
+        RestoreDatabase(coder, BackupFileName(backups.path(), QDate::currentDate()));
+    crash::failRenames({});
+    EXPECT_FALSE(restored);
+    EXPECT_EQ(test::messages().texts(),
+              QStringList{QStringLiteral(
+                  "The database was not restored.\r\nA copy of the database that an interrupted "
+                  "compaction kept beside it could not be set aside, so that no later start "
+                  "removes it. Check that the program's folder is there and that you may write in "
+                  "it, then try again.\r\nThe database in use is unchanged.")});
+    EXPECT_TRUE(QFile::exists(first));
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_TRUE(
+        QDir(folder.path()).entryList({KeptBeforeRestoreStem() + QStringLiteral("-*")}).isEmpty());
+    ASSERT_TRUE(DbConnection().isOpen());
+    EXPECT_EQ(DbConnection().scalar(QStringLiteral("SELECT SchoolName FROM basic")).toString(),
+              QStringLiteral("Later"));
+    CloseDatabase();
+    EXPECT_EQ(readFile(ProgramFolder::database()), before);
+    test::messages().clear();
 }
 
 // A disk that fails to read main.mdb in the middle of a compaction: the

@@ -165,14 +165,15 @@ TEST(DatabaseLink, ALinkThatLeadsNowhereIsToldAndNoDatabaseIsMadeInItsPlace) {
                 const QString where = QString::fromUtf8(c.where).arg(folder.path());
                 const QString expected =
                     (c.loop ? QStringLiteral("The database main.mdb is a link that leads round "
-                                             "in a circle of links, through \"%1\".")
+                                             "in a circle of links, through \"%1\".\r\nMake the "
+                                             "links lead to the school's database file, then "
+                                             "start the program again.")
                             : QStringLiteral("The database main.mdb is a link to \"%1\", which "
-                                             "does not exist."))
+                                             "does not exist.\r\nIf the school's database is on "
+                                             "a disk or a shared folder that is not connected "
+                                             "now, connect it and start the program again."))
                         .arg(QDir::toNativeSeparators(where)) +
-                    QStringLiteral("\r\nIf the school's database is on a disk or a shared folder "
-                                   "that is not connected now, connect it and start the program "
-                                   "again. The program makes no new database in the place of a "
-                                   "link.");
+                    QStringLiteral(" The program makes no new database in the place of a link.");
                 test::messages().clear();
                 const bool started = RunStartupSteps([](const QString&) {});
                 CloseDatabase();
@@ -186,6 +187,52 @@ TEST(DatabaseLink, ALinkThatLeadsNowhereIsToldAndNoDatabaseIsMadeInItsPlace) {
                     folder.exitProcess(3);
                 if (!namesIn(folder.path(), QStringLiteral("*-*.mdb*")).isEmpty())
                     folder.exitProcess(4); // nothing set aside for a missing main.mdb
+                folder.exitProcess(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A start stopped while it put a compacted copy in place of the file main.mdb
+// links to, where the disk links no file: the file's name is free, and beside
+// it lie the checked copy or the file as it was set aside.  The next start
+// finds the school there by itself; the link stays as it was.
+TEST(DatabaseLink, ALinkedFileAStoppedStartSetAsideIsFoundAgain) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        const char* leftAs; // the name the school's file was left under, beside its own
+    };
+    const Case cases[] = {
+        {"the checked copy, not yet renamed", "ComTemp.mdb"},
+        {"the file as it was, set aside", "ComTemp-main-as-it-was-20260301-101500.mdb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                alarm(kChildSeconds);
+                test::TempProgramFolder folder;
+                addBanks(100);
+                CloseDatabase();
+                QDir(folder.path()).mkdir(QStringLiteral("store"));
+                const QString database = ProgramFolder::database();
+                const QString file = folder.file(QStringLiteral("store/school.mdb"));
+                const QStringList rows = test::EveryRow(database);
+                const QString left =
+                    folder.file(QStringLiteral("store/") + QString::fromUtf8(c.leftAs));
+                if (!QFile::rename(database, left) ||
+                    ::symlink("store/school.mdb", QFile::encodeName(database).constData()) != 0)
+                    folder.exitProcess(10);
+                if (!startsSilently())
+                    folder.exitProcess(1);
+                if (linkText(database) != QStringLiteral("store/school.mdb"))
+                    folder.exitProcess(2);
+                if (test::EveryRow(file) != rows)
+                    folder.exitProcess(3);
+                if (!namesIn(folder.file(QStringLiteral("store")), QStringLiteral("ComTemp*"))
+                         .isEmpty())
+                    folder.exitProcess(4);
                 folder.exitProcess(0);
             },
             ::testing::ExitedWithCode(0), "");
@@ -263,14 +310,16 @@ TEST(KeptCopies, ACopyKeptBeforeARestoreOutlivesTheStartsAfterIt) {
                 folder.exitProcess(1);
             CloseDatabase();
             const QStringList forGood =
-                namesIn(folder.path(), MissingDatabaseCopyStem() + QStringLiteral("-*.mdb"));
+                namesIn(folder.path(), KeptBeforeRestoreStem() + QStringLiteral("-*.mdb"));
             if (forGood.size() != 1 || QFile::exists(kept))
                 folder.exitProcess(2);
             const QString now = folder.file(forGood.first());
             const QStringList expected{
                 QStringLiteral("A copy of the database that an interrupted compaction kept lies "
                                "beside it, now as \"%1\": it may hold work newer than the backup "
-                               "just restored. The program never removes it.")
+                               "just restored. The program never removes it. To start with it, "
+                               "move main.mdb out of the program's folder and name the copy "
+                               "main.mdb; the program checks it as it checks main.mdb.")
                     .arg(QDir::toNativeSeparators(now))};
             std::fprintf(stderr, "%s\n", qPrintable(test::messages().texts().join(u'|')));
             if (test::messages().texts() != expected)

@@ -88,6 +88,9 @@ TEST(StartupFiles, EveryCaseOfACompactionCopyBesideTheDatabase) {
         State database;
         State copy;
         Kind outcome;
+        // main.mdb as it was, set aside while a copy was to take its place.
+        State asItWas = State::Missing;
+        bool putBack = false;
     };
     const Case cases[] = {
         {State::Missing, State::Missing, Kind::None},
@@ -101,29 +104,47 @@ TEST(StartupFiles, EveryCaseOfACompactionCopyBesideTheDatabase) {
         {State::Damaged, State::Complete, Kind::KeptAside},
         {State::Damaged, State::Damaged, Kind::KeptAside},
         {State::OtherKey, State::OtherKey, Kind::KeptAside},
+        // The checked copy takes a missing main.mdb's place first; else main.mdb
+        // as it was goes back, and the copy is settled beside it.
+        {State::Missing, State::Missing, Kind::None, State::Complete, true},
+        {State::Missing, State::Damaged, Kind::Removed, State::Complete, true},
+        {State::Missing, State::Complete, Kind::Recovered, State::Complete, false},
+        {State::Complete, State::Missing, Kind::None, State::Complete, false},
     };
     test::TempProgramFolder folder(false);
     const QByteArray fresh = readFile(ProgramFolder::database());
     const QString database = ProgramFolder::database();
     const QString copy = ProgramFolder::compactionTarget();
+    const QString asItWas =
+        folder.file(DatabaseAsItWasStem() + QStringLiteral("-20240101-120000.mdb"));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("main.mdb ") + stateName(c.database) + ", ComTemp.mdb " +
-                     stateName(c.copy));
+                     stateName(c.copy) + ", as it was " + stateName(c.asItWas));
         for (const QString& kept : keptCopies(folder.path()))
             QFile::remove(folder.file(kept));
+        QFile::remove(asItWas);
         makeFile(database, c.database, fresh, 1);
         makeFile(copy, c.copy, fresh, 3);
+        makeFile(asItWas, c.asItWas, fresh, 5);
         const QByteArray databaseBytes = readFile(database);
         const QByteArray copyBytes = readFile(copy);
+        const QByteArray asItWasBytes = readFile(asItWas);
 
         const CompactionCopyOutcome outcome = SettleCompactionCopy(database, copy, DatabaseKey());
         EXPECT_EQ(outcome.kind, c.outcome);
-        EXPECT_EQ(outcome.databaseMissing, c.database == State::Missing);
+        EXPECT_EQ(outcome.databaseMissing, !QFile::exists(database));
+        EXPECT_EQ(outcome.putBack.isEmpty(), !c.putBack);
         EXPECT_FALSE(QFile::exists(copy)) << "the copy is settled either way";
+        if (c.putBack) {
+            EXPECT_EQ(readFile(database), asItWasBytes) << "main.mdb as it was is back";
+            EXPECT_FALSE(QFile::exists(asItWas));
+        } else if (c.asItWas != State::Missing) {
+            EXPECT_EQ(readFile(asItWas), asItWasBytes) << "left until main.mdb is judged";
+        }
         switch (c.outcome) {
         case Kind::None:
         case Kind::Removed:
-            EXPECT_EQ(readFile(database), databaseBytes);
+            EXPECT_EQ(readFile(database), c.putBack ? asItWasBytes : databaseBytes);
             EXPECT_TRUE(keptCopies(folder.path()).isEmpty());
             break;
         case Kind::Recovered:
