@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "core/DbError.h"
+#include "core/LinkedFile.h"
 #include "core/Log.h"
 #include "core/SystemErrors.h"
 #include "db/ColumnValues.h"
@@ -399,7 +400,9 @@ void Connection::openProved(const QString& path, const QString& key, const First
     // The engine trusts the header it decrypts (a page size below the
     // cipher's overruns its buffers) and plays back any journal beside the
     // file: both are proved before it reads a byte.
-    const QString foreign = ForeignJournalProblem(path, first);
+    // The engine keeps the journal of a linked file beside the file the
+    // links lead to, not beside the link: it is looked for there.
+    const QString foreign = ForeignJournalProblem(FollowLinks(path).file, first);
     if (!foreign.isEmpty())
         throw DbError(DbError::NotADatabase,
                       QStringLiteral("The journal beside the database \"%1\" does not "

@@ -226,6 +226,52 @@ TEST(FolderStates, APipeWhereAJournalOrTheCopyBelongsIsRemoved) {
     }
 }
 
+// main.mdb a link to the school's file in another folder: the engine keeps
+// that file's journal beside it, so a pipe named as a journal beside the link
+// is no journal of the school's and is left alone, and one beside the file is
+// removed as beside a plain main.mdb.  Either way the start goes on.
+TEST(FolderStates, APipeBesideALinkedMainIsJudgedWhereTheEngineKeepsItsJournal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* pipe; // in the program folder
+        bool removed;
+    };
+    const Case cases[] = {{"main.mdb-journal", false},
+                          {"main.mdb-wal", false},
+                          {"store/school.mdb-journal", true},
+                          {"store/school.mdb-wal", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pipe);
+        EXPECT_EXIT(
+            {
+                ::alarm(kSecondsAtMost);
+                test::TempProgramFolder folder(false);
+                schoolWithClasses();
+                QDir(folder.path()).mkdir(QStringLiteral("store"));
+                const QString database = ProgramFolder::database();
+                const QString file = folder.file(QStringLiteral("store/school.mdb"));
+                const QString pipe = folder.file(QLatin1String(c.pipe));
+                if (!QFile::rename(database, file) ||
+                    ::symlink("store/school.mdb", QFile::encodeName(database).constData()) != 0 ||
+                    !test::MakeFifo(pipe))
+                    folder.exitProcess(10);
+                test::messages().clear();
+                const bool started = RunStartupSteps([](const QString&) {});
+                // The engine writes its journal beside the file, not the link.
+                DbConnection().exec(QStringLiteral("INSERT INTO lClass (lLevel) VALUES ('More')"));
+                CloseDatabase();
+                showMessages();
+                if (!started || !test::messages().texts().isEmpty())
+                    folder.exitProcess(1);
+                if (QFileInfo::exists(pipe) == c.removed ||
+                    (!c.removed && !S_ISFIFO(test::statOf(pipe).st_mode)))
+                    folder.exitProcess(2);
+                folder.exitProcess(classesIn(database) == kClasses + 1 ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
 // A named pipe where a report template belongs is not written over: the start
 // lists it among the templates it skipped, by its kind, and goes on.
 TEST(FolderStates, APipeWhereATemplateBelongsIsSkippedByItsKind) {
