@@ -230,12 +230,13 @@ void MainWindow::compactAndRepair() {
         }
         // The copy gives new row ids to tables without a key of their own.
         AnnounceDataReplaced(ReplacedData::Database, this);
-        if (report.failure)
+        if (report.failure) {
+            // What to do about the disk or the folder, as a backup says it.
+            const QString advice = FileFaultAdvice(*report.failure).trimmed();
             Messages::show(report.failure->message() +
                            QStringLiteral("\r\nThe database is as it was.") +
-                           (FileFaultOf(*report.failure) == FileFault::Full
-                                ? QStringLiteral("\r\n") + DiskFullAdvice()
-                                : QString()));
+                           (advice.isEmpty() ? QString() : QStringLiteral("\r\n") + advice));
+        }
     } catch (const DbError& error) {
         // The database could not be opened again: say so rather than run on without it.
         ShowFailure(QStringLiteral("The database could not be opened again after compacting it."),

@@ -445,7 +445,8 @@ void GoOnUncompacted(const DbError& failure, const CompactionSpace& space, const
         full.available = -1;
         TellCompactionSkipped(full);
     } else {
-        TellCompactionFailed(failure.message());
+        // A folder that refuses the copy is named, the linked file's too.
+        TellCompactionFailed(failure.message() + FileFaultAdvice(failure));
     }
 }
 

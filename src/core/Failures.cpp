@@ -4,7 +4,9 @@
 #include "core/FileReplace.h"
 #include "core/Log.h"
 #include "core/Messages.h"
+#include "core/ProgramFolder.h"
 
+#include <QDir>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -24,13 +26,26 @@ QString reasonOf(const DbError& error) {
     return reason + QLatin1Char('.');
 }
 
+// The folders a file of the program's may be refused in: the program's, and
+// where main.mdb links to a file in another folder, that folder too (the
+// database's journal and copies are made beside the file).
+QString refusingFolders() {
+    const QString database = ProgramFolder::databaseFolder();
+    if (QDir(database) == QDir(ProgramFolder::path()))
+        return QStringLiteral(" The program's folder is gone or cannot be written to: check that "
+                              "it is there and that you may write in it, then try again.");
+    return QStringLiteral(" The folder \"%1\", which holds the file main.mdb links to, or the "
+                          "program's folder is gone or cannot be written to: check that both "
+                          "are there and that you may write in them, then try again.")
+        .arg(QDir::toNativeSeparators(database));
+}
+
 } // namespace
 
 QString FileFaultAdvice(const DbError& error) {
     switch (FileFaultOf(error)) {
     case FileFault::Access:
-        return QStringLiteral(" The program's folder is gone or cannot be written to: check that "
-                              "it is there and that you may write in it, then try again.");
+        return refusingFolders();
     case FileFault::Read:
         return QStringLiteral(" The file could not be read from the disk, which may be failing: "
                               "try again, and if it fails again, restore the latest backup.");

@@ -122,7 +122,7 @@ void PutCompactedCopyInPlace(const QString& copy, const QString& database) {
         return;
     }
     putBack();
-    throw CouldNotCompact(DbError::FileError,
+    throw CouldNotCompact(DbError::CopyRefused,
                           QStringLiteral("its copy changed as it took the place of main.mdb"));
 }
 

@@ -526,7 +526,9 @@ TEST(CopyRenameFaults, WithoutHardLinksMainIsRenamedAsideAndNeverLost) {
          "\r\nThe program starts with the database as it was."},
         {"the copy's rename failed", Fault::CopyNotRenamed,
          "The database could not be compacted: its checked copy could not take the place of "
-         "main.mdb.\r\nThe program starts with the database as it was."},
+         "main.mdb. The program's folder is gone or cannot be written to: check that it is there "
+         "and that you may write in it, then try again.\r\nThe program starts with the database "
+         "as it was."},
         {"the copy changed and main.mdb could not be put back", Fault::NotPutBack,
          "The compacted copy of the database could not take the place of main.mdb, and main.mdb "
          "as it was could not be put back: it is kept as \"%1\".\r\nMove main.mdb, if there is "

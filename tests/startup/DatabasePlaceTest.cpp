@@ -11,6 +11,7 @@
 #include "TestFiles.h"
 #include "app/Startup.h"
 #include "core/ProgramFolder.h"
+#include "db/Compaction.h"
 #include "db/Database.h"
 #include "db/LeftoverFiles.h"
 #include "setup/BackupRestore.h"
@@ -233,6 +234,54 @@ TEST(DatabaseLink, ALinkedFileAStoppedStartSetAsideIsFoundAgain) {
                 if (!namesIn(folder.file(QStringLiteral("store")), QStringLiteral("ComTemp*"))
                          .isEmpty())
                     folder.exitProcess(4);
+                folder.exitProcess(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A folder that refuses the compaction's copy is named in what the start says:
+// the program's, or where main.mdb links to a file in another folder, that one.
+TEST(DatabaseLink, AFolderThatRefusesTheCopyIsNamed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "main.mdb itself");
+        EXPECT_EXIT(
+            {
+                alarm(kChildSeconds);
+                test::TempProgramFolder folder;
+                CloseDatabase();
+                QDir(folder.path()).mkdir(QStringLiteral("store"));
+                const QString database = ProgramFolder::database();
+                if (linked &&
+                    (!QFile::rename(database, folder.file(QStringLiteral("store/a.mdb"))) ||
+                     ::symlink("store/a.mdb", QFile::encodeName(database).constData()) != 0))
+                    folder.exitProcess(10);
+                // Both ways of making the copy refused, as a folder refuses a new file.
+                SetCompactionFault([](CompactionStep step, const QString&) {
+                    if (step == CompactionStep::LoadEngine || step == CompactionStep::Export)
+                        throw DbError(DbError::FileError, QStringLiteral("Permission denied"));
+                });
+                test::messages().clear();
+                const bool started = RunStartupSteps([](const QString&) {});
+                CloseDatabase();
+                const QString advice =
+                    linked
+                        ? QStringLiteral(" The folder \"%1\", which holds the file main.mdb "
+                                         "links to, or the program's folder is gone or cannot "
+                                         "be written to: check that both are there and that "
+                                         "you may write in them, then try again.")
+                              .arg(QDir::toNativeSeparators(folder.file(QStringLiteral("store"))))
+                        : QStringLiteral(" The program's folder is gone or cannot be written "
+                                         "to: check that it is there and that you may write "
+                                         "in it, then try again.");
+                const QStringList shown = test::messages().texts();
+                std::fprintf(stderr, "%s\n", qPrintable(shown.join(u'|')));
+                if (!started || shown.size() != 1 ||
+                    !shown[0].endsWith(advice +
+                                       QStringLiteral("\r\nThe program starts with the database "
+                                                      "as it was.")))
+                    folder.exitProcess(1);
                 folder.exitProcess(0);
             },
             ::testing::ExitedWithCode(0), "");
