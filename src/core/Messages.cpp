@@ -1,15 +1,20 @@
 #include "core/Messages.h"
 
+#include "core/Log.h"
+
 #include <cstdio>
 
 namespace qm {
 
 namespace {
 
+// Where no window can be shown: the terminal, if there is one, and the log,
+// which is there whether or not the program was started from a terminal.
 class StderrSink final : public MessageSink {
 public:
     MessageAnswer show(const MessageRequest& request) override {
         std::fprintf(stderr, "[%s] %s\n", qPrintable(request.title), qPrintable(request.text));
+        Log::write(QStringLiteral("Told where no window could show it: ") + request.text);
         return request.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
     }
 };

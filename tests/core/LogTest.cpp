@@ -6,6 +6,7 @@
 #include "UiTestUtil.h"
 #include "core/DbError.h"
 #include "core/Failures.h"
+#include "core/Messages.h"
 #include "core/ProgramFolder.h"
 #include "db/Database.h"
 
@@ -24,6 +25,17 @@ protected:
     LogTest() { test::messages().clear(); }
     test::TempProgramFolder folder;
 };
+
+// Where no window can be shown (no sink of windows set), a message goes to
+// the terminal and to the log: started from a desktop, the log is all there is.
+TEST_F(LogTest, AMessageNoWindowCanShowIsLoggedAsWell) {
+    MessageSink* windows = Messages::setSink(nullptr);
+    Messages::show(QStringLiteral("There is not enough memory to start the program."));
+    Messages::setSink(windows);
+    EXPECT_TRUE(logText().contains(QStringLiteral(
+        "Told where no window could show it: There is not enough memory to start the program.")))
+        << logText().toStdString();
+}
 
 TEST_F(LogTest, EachEntryIsOneTimedLineInTheProgramFolder) {
     EXPECT_EQ(Log::path(), folder.file(QStringLiteral("quillmere.log")));
