@@ -35,19 +35,24 @@ void writeAll(const QString& path, const QByteArray& bytes) {
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-// The fresh database written anew with `pageSize` pages.
-QString freshWithPageSize(const QTemporaryDir& work, int pageSize) {
-    const QString fresh = work.filePath(QStringLiteral("fresh.mdb"));
-    const QString resized = work.filePath(QStringLiteral("resized.mdb"));
+// The file at `path` written anew with `pageSize` pages, beside it.
+QString withPageSize(const QString& path, int pageSize) {
+    const QString resized = path + QStringLiteral(".%1").arg(pageSize);
     const QString key = qm::DatabaseKey();
-    qm::CreateFreshDatabase(fresh, key, nullptr);
     qm::Connection db;
-    db.open(fresh, key, true); // the attached copy is a new file
+    db.open(path, key, true); // the attached copy is a new file
     db.exec(QStringLiteral("ATTACH DATABASE ? AS resized KEY ?"), {resized, key});
     db.exec(QStringLiteral("PRAGMA resized.cipher_page_size = %1").arg(pageSize));
     db.scalar(QStringLiteral("SELECT sqlcipher_export('resized')"));
     db.exec(QStringLiteral("DETACH DATABASE resized"));
     return resized;
+}
+
+// The fresh database written anew with `pageSize` pages.
+QString freshWithPageSize(const QTemporaryDir& work, int pageSize) {
+    const QString fresh = work.filePath(QStringLiteral("fresh.mdb"));
+    qm::CreateFreshDatabase(fresh, qm::DatabaseKey(), nullptr);
+    return withPageSize(fresh, pageSize);
 }
 
 QString settingsOnly(const QTemporaryDir& work) {
