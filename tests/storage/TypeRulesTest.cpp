@@ -4,6 +4,7 @@
 // index then finds its row otherwise than the row holds it.  The account
 // refuses exactly what the plain engine's full check refuses, on the same
 // files.
+#include "CraftedFiles.h"
 #include "PlainEngine.h"
 #include "TempProgramFolder.h"
 #include "core/DbError.h"
@@ -21,14 +22,20 @@
 #include "storage/FirstPage.h"
 #include "storage/NumericText.h"
 #include "storage/PageAccount.h"
+#include "storage/RecordFormat.h"
 #include "storage/SchemaReader.h"
 #include "storage/StoredFile.h"
+#include "storage/TableTree.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 #include <vector>
 
 using namespace qm;
@@ -264,6 +271,72 @@ QMap<QString, QStringList> byCase(const QStringList& lines) {
     return cases;
 }
 
+// A value of a column of a number affinity whose bytes lie over the end of
+// its row's page or of the row's first overflow page: the row's table and
+// page, the column, and the cut: "<page size> <page or overflow> " and the
+// value's text parted at the cut by '|', or a real's bytes counted each side.
+struct CutValue {
+    QString table;
+    std::uint32_t page = 0;
+    QString column;
+    ColumnAffinity affinity = ColumnAffinity::Blob;
+    bool real = false;
+    std::string cut;
+};
+
+// The cut values of the rows of a plain file's tables of the program.
+std::vector<CutValue> cutValues(const QString& path) {
+    PlainFile pages(path);
+    const int usable = pages.layout.usableSize;
+    TableTree tree(pages, pages.layout.pages, usable);
+    std::vector<CutValue> cuts;
+    for (const SchemaRow& row : ReadStoredSchema(pages, pages.layout, path)) {
+        const auto table =
+            std::find_if(schemaTables().begin(), schemaTables().end(), [&](const TableDef& def) {
+                return row.type == QLatin1String("table") &&
+                       SameName(QLatin1String(def.name), row.name);
+            });
+        if (table == schemaTables().end())
+            continue;
+        EXPECT_TRUE(tree.forEachRow(std::uint32_t(row.rootPage), [&](const TableTree::Row& read) {
+            QList<RecordField> fields;
+            QByteArray payload;
+            if (!tree.fields(read, fields) || !tree.payload(read, 0, read.payloadSize, payload))
+                return false;
+            for (qsizetype i = 0; i < std::min(fields.size(), qsizetype(table->columns.size()));
+                 ++i) {
+                const RecordField& field = fields[i];
+                const ColumnDef& column = table->columns[size_t(i)];
+                const ColumnAffinity affinity = affinityOf(column.type);
+                if (column.type == ColumnType::AutoNumber || affinity == ColumnAffinity::Text ||
+                    affinity == ColumnAffinity::Blob)
+                    continue;
+                for (const bool overflow : {false, true}) {
+                    const qint64 end = read.localSize + (overflow ? usable - 4 : 0);
+                    if (end <= field.offset || end >= field.offset + field.size)
+                        continue;
+                    const QByteArray before = payload.mid(field.offset, end - field.offset);
+                    const QByteArray after = payload.mid(end, field.offset + field.size - end);
+                    const QString value =
+                        field.kind == RecordField::Kind::Real
+                            ? QStringLiteral("real %1|%2").arg(before.size()).arg(after.size())
+                            : QStringLiteral("'%1|%2'").arg(QString::fromUtf8(before),
+                                                            QString::fromUtf8(after));
+                    cuts.push_back({QLatin1String(table->name), read.page,
+                                    QLatin1String(column.name), affinity,
+                                    field.kind == RecordField::Kind::Real,
+                                    QStringLiteral("%1 %2 %3")
+                                        .arg(pages.layout.pageSize)
+                                        .arg(QLatin1String(overflow ? "overflow" : "page"), value)
+                                        .toStdString()});
+                }
+            }
+            return true;
+        })) << table->name;
+    }
+    return cuts;
+}
+
 } // namespace
 
 // A text read in pieces, split anywhere, reads as it does whole.
@@ -465,4 +538,107 @@ TEST(PageAccount, TakesEveryValueTheProgramsEngineStores) {
         ADD_FAILURE() << error.message().toStdString();
     }
     EXPECT_EQ(test::PlainIntegrityOf(path), QStringLiteral("ok"));
+}
+
+// The seeds the build writes for the fuzz target of the reader of the pages
+// (tools/fuzz/make_restore_seeds.cpp, the files "split-*"): values of a column
+// of each number affinity cut where a page ends, with 8 KB and 1 KB pages, so
+// that the account reads texts and reals in parts.  Each text that reads as a
+// number is refused, named by its table, page and column, where the plain
+// engine's check finds it; the texts that do not, and the reals, are taken
+// where the plain engine finds nothing.  Each value is cut where its seed
+// means it to be.
+TEST(PageAccount, TheFuzzSeedsValuesCutWherePagesEndAreJudgedAsThePlainEngineJudgesThem) {
+    const QDir folder(QStringLiteral(QUILLMERE_FUZZ_SEEDS));
+    const QStringList seeds =
+        folder.entryList({QStringLiteral("split-*.image")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(seeds.isEmpty()) << folder.path().toStdString();
+    QString script;
+    for (const QString& seed : seeds)
+        script +=
+            QStringLiteral(".open --readonly %1\nSELECT 'case %2';\nPRAGMA integrity_check;\n")
+                .arg(folder.filePath(seed), seed);
+    const QMap<QString, QStringList> engine = byCase(test::PlainShell(script));
+
+    std::multiset<std::string> refused, taken;
+    std::set<ColumnAffinity> refusedIn, realsIn;
+    for (const QString& seed : seeds) {
+        SCOPED_TRACE(seed.toStdString());
+        const QString path = folder.filePath(seed);
+        const std::vector<CutValue> cuts = cutValues(path);
+        const QString verdict = judged(path);
+        if (!seed.startsWith(QLatin1String("split-number-"))) {
+            EXPECT_EQ(engine.value(seed), QStringList{QStringLiteral("ok")});
+            EXPECT_EQ(verdict, QString());
+            for (const CutValue& cut : cuts) {
+                taken.insert(cut.cut);
+                if (cut.real)
+                    realsIn.insert(cut.affinity);
+            }
+            continue;
+        }
+        // One row, its text refused (the message ends in a full stop).
+        ASSERT_EQ(cuts.size(), 1u);
+        const CutValue& cut = cuts.front();
+        EXPECT_EQ(engine.value(seed),
+                  QStringList{QStringLiteral("TEXT value in %1.%2").arg(cut.table, cut.column)});
+        EXPECT_EQ(verdict, test::NumericTextSaid(path, qPrintable(cut.table), cut.page,
+                                                 qPrintable(cut.column)) +
+                               u'.');
+        refused.insert(cut.cut);
+        refusedIn.insert(cut.affinity);
+    }
+
+    // " -12.5e+3 " cut before each of its parts, and texts ending in digits,
+    // a fraction and an exponent: as they are, read as numbers; with a last
+    // letter, not.  One made no number by its first letter, and a real cut
+    // after each of its bytes.
+    struct Cut {
+        const char* where;
+        const char* text; // parted at the cut by '|'
+    };
+    const Cut numbers[] = {
+        {"page", " |-12.5e+3 "},
+        {"page", " -|12.5e+3 "},
+        {"page", " -1|2.5e+3 "},
+        {"page", " -12|.5e+3 "},
+        {"page", " -12.|5e+3 "},
+        {"page", " -12.5|e+3 "},
+        {"page", " -12.5e|+3 "},
+        {"page", " -12.5e+|3 "},
+        {"page", " -12.5e+3| "},
+        {"overflow", " -|12.5e+3 "},
+        {"overflow", " -12.5|e+3 "},
+        {"overflow", " -12.5e+3| "},
+        {"page", "-|12"},
+        {"page", "12.|5"},
+        {"overflow", "+1|e5"},
+    };
+    const Cut reals[] = {
+        {"page", "1|7"},     {"page", "2|6"},     {"page", "3|5"}, {"page", "4|4"},
+        {"page", "5|3"},     {"page", "6|2"},     {"page", "7|1"}, {"overflow", "1|7"},
+        {"overflow", "4|4"}, {"overflow", "7|1"},
+    };
+    std::multiset<std::string> refusedMeant, takenMeant;
+    for (const int pageSize : {Connection::kPageSize, Connection::kLegacyPageSize}) {
+        const auto said = [&](const char* where, const QString& value) {
+            return QStringLiteral("%1 %2 %3")
+                .arg(pageSize)
+                .arg(QLatin1String(where), value)
+                .toStdString();
+        };
+        for (const Cut& number : numbers) {
+            refusedMeant.insert(said(number.where, QStringLiteral("'%1'").arg(number.text)));
+            takenMeant.insert(said(number.where, QStringLiteral("'%1x'").arg(number.text)));
+        }
+        takenMeant.insert(said("page", QStringLiteral("'x| -12.5e+3 '")));
+        for (const Cut& real : reals)
+            takenMeant.insert(said(real.where, QStringLiteral("real %1").arg(real.text)));
+    }
+    EXPECT_EQ(refused, refusedMeant);
+    EXPECT_EQ(taken, takenMeant);
+    const std::set<ColumnAffinity> everyNumberAffinity = {
+        ColumnAffinity::Numeric, ColumnAffinity::Integer, ColumnAffinity::Real};
+    EXPECT_EQ(refusedIn, everyNumberAffinity);
+    EXPECT_EQ(realsIn, everyNumberAffinity);
 }

@@ -9,16 +9,24 @@
 #include "core/ProgramFolder.h"
 #include "db/Connection.h"
 #include "db/FreshDatabase.h"
+#include "schema/ColumnType.h"
+#include "schema/Identifiers.h"
 #include "schema/Schema.h"
 #include "setup/BackupRestore.h"
+#include "storage/BTreePage.h"
+#include "storage/FileCipher.h"
 #include "storage/FirstPage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -35,19 +43,24 @@ void writeAll(const QString& path, const QByteArray& bytes) {
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-// The fresh database written anew with `pageSize` pages.
-QString freshWithPageSize(const QTemporaryDir& work, int pageSize) {
-    const QString fresh = work.filePath(QStringLiteral("fresh.mdb"));
-    const QString resized = work.filePath(QStringLiteral("resized.mdb"));
+// The file at `path` written anew with `pageSize` pages, beside it.
+QString withPageSize(const QString& path, int pageSize) {
+    const QString resized = path + QStringLiteral(".%1").arg(pageSize);
     const QString key = qm::DatabaseKey();
-    qm::CreateFreshDatabase(fresh, key, nullptr);
     qm::Connection db;
-    db.open(fresh, key, true); // the attached copy is a new file
+    db.open(path, key, true); // the attached copy is a new file
     db.exec(QStringLiteral("ATTACH DATABASE ? AS resized KEY ?"), {resized, key});
     db.exec(QStringLiteral("PRAGMA resized.cipher_page_size = %1").arg(pageSize));
     db.scalar(QStringLiteral("SELECT sqlcipher_export('resized')"));
     db.exec(QStringLiteral("DETACH DATABASE resized"));
     return resized;
+}
+
+// The fresh database written anew with `pageSize` pages.
+QString freshWithPageSize(const QTemporaryDir& work, int pageSize) {
+    const QString fresh = work.filePath(QStringLiteral("fresh.mdb"));
+    qm::CreateFreshDatabase(fresh, qm::DatabaseKey(), nullptr);
+    return withPageSize(fresh, pageSize);
 }
 
 QString settingsOnly(const QTemporaryDir& work) {
@@ -66,6 +79,124 @@ QByteArray imageOf(const QString& path) {
     if (!first.cipher)
         throw std::runtime_error("an empty database " + path.toStdString());
     return qm::fuzz::OpenImage(readAll(path), *first.cipher);
+}
+
+// Where a value of a column of a number affinity lies over a page's end:
+// `before` of its bytes at the end of its row's page, or of the row's first
+// overflow page.
+struct Cut {
+    bool overflow;
+    int before;
+};
+
+// Texts that read as a number, cut where a page ends: " -12.5e+3 " before
+// each of its parts, named by the part that begins the next page, and texts
+// that end in their digits, their fraction and their exponent.
+struct CutText {
+    const char* text;
+    Cut cut;
+    const char* name;
+};
+constexpr CutText kTexts[] = {
+    {" -12.5e+3 ", {false, 1}, "page-sign"},
+    {" -12.5e+3 ", {false, 2}, "page-digits"},
+    {" -12.5e+3 ", {false, 3}, "page-second-digit"},
+    {" -12.5e+3 ", {false, 4}, "page-point"},
+    {" -12.5e+3 ", {false, 5}, "page-fraction"},
+    {" -12.5e+3 ", {false, 6}, "page-exponent"},
+    {" -12.5e+3 ", {false, 7}, "page-exponent-sign"},
+    {" -12.5e+3 ", {false, 8}, "page-exponent-digits"},
+    {" -12.5e+3 ", {false, 9}, "page-space-after"},
+    {" -12.5e+3 ", {true, 2}, "overflow-digits"},
+    {" -12.5e+3 ", {true, 6}, "overflow-exponent"},
+    {" -12.5e+3 ", {true, 9}, "overflow-space-after"},
+    {"-12", {false, 1}, "page-ending-in-digits"},
+    {"12.5", {false, 3}, "page-ending-in-fraction"},
+    {"+1e5", {true, 2}, "overflow-ending-in-exponent"},
+};
+// A real cut after each of its bytes.
+constexpr double kReal = 1234.5678;
+constexpr Cut kRealCuts[] = {{false, 1}, {false, 2}, {false, 3}, {false, 4}, {false, 5},
+                             {false, 6}, {false, 7}, {true, 1},  {true, 4},  {true, 7}};
+
+// Tables without indexes with a column of each number affinity that has a
+// text column before it and one after: the text before moves the value, the
+// one after fills the row.
+struct Between {
+    const char* table;
+    const char* before;
+    const char* column;
+    const char* after;
+};
+constexpr Between kBetween[] = {
+    {"teacher", "experience", "birth_date", "transport_code"}, // DATE: NUMERIC
+    {"TmpMarks", "ecode", "Marks", "Subject"},                 // DOUBLE: REAL
+    {"tmpvreceipt", "AmountWords", "vno", "class"},            // INTEGER
+};
+
+int varintSize(quint64 value) {
+    int size = 1;
+    for (; value >= 0x80; value >>= 7)
+        ++size;
+    return size;
+}
+
+// The row of `between`'s table that holds `value` (a text or a real) cut at
+// `cut` on pages of `pageSize`: the texts before and after it, every other
+// value nothing.  The row fills one overflow page, or two when the cut is
+// at the end of the first.
+void insertCut(qm::Connection& db, const Between& between, const QVariant& value, Cut cut,
+               int pageSize) {
+    const int usable = pageSize - qm::FileCipher::kReserve;
+    const bool real = value.typeId() == QMetaType::Double;
+    const qint64 bytes = real ? 8 : value.toString().toUtf8().size();
+    const auto serial = quint64(real ? 7 : 13 + 2 * bytes);
+    const auto columns = qint64(qm::schemaTable(QLatin1String(between.table)).columns.size());
+    const qint64 overflow = (cut.overflow ? 2 : 1) * qint64(usable - 4);
+    // Where no length of the text before the value agrees with the header
+    // its own serial type makes (one byte of the header more or less than
+    // the length allows), the row keeps one byte more on its page.
+    const qint64 least = qm::LocalPayloadBytes(overflow, usable, false);
+    for (qint64 local = least; local < least + 4; ++local) {
+        const qint64 payload = local + overflow;
+        if (qm::LocalPayloadBytes(payload, usable, false) != local)
+            continue;
+        const qint64 at = local + (cut.overflow ? usable - 4 : 0) - cut.before;
+        // The header: its size, and a byte for each nothing.
+        for (qint64 header = columns + 1; header < columns + 8; ++header) {
+            const qint64 before = at - header;
+            const qint64 after = payload - at - bytes;
+            if (1 + (columns - 3) + varintSize(quint64(13 + 2 * before)) + varintSize(serial) +
+                    varintSize(quint64(13 + 2 * after)) !=
+                header)
+                continue;
+            db.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
+                        .arg(qm::quoteIdentifier(QLatin1String(between.table)),
+                             qm::quoteIdentifier(QLatin1String(between.before)),
+                             qm::quoteIdentifier(QLatin1String(between.column)),
+                             qm::quoteIdentifier(QLatin1String(between.after))),
+                    {QString(before, u'a'), value, QString(after, u'b')});
+            return;
+        }
+    }
+    throw std::runtime_error("no row cuts its value there");
+}
+
+// `between`'s table as the program makes it, and with its column of a number
+// affinity declared BLOB, where the engine stores a text as it is given.
+std::pair<QString, QString> declaredAndBlob(const Between& between) {
+    const qm::TableDef& table = qm::schemaTable(QLatin1String(between.table));
+    const QString declared = qm::createTableSql(table);
+    for (const qm::ColumnDef& column : table.columns) {
+        if (QLatin1String(column.name) != QLatin1String(between.column))
+            continue;
+        const QString name = qm::quoteIdentifier(QLatin1String(column.name));
+        QString blob = declared;
+        blob.replace(name + u' ' + qm::declaredType(column.type), name + QStringLiteral(" BLOB"));
+        if (blob != declared)
+            return {declared, blob};
+    }
+    throw std::runtime_error(std::string("no column ") + between.column);
 }
 
 } // namespace
@@ -165,6 +296,63 @@ FROM n;)"));
         if (const QString problem = qm::RestoredDatabaseProblem(keys, key); !problem.isEmpty())
             throw std::runtime_error("the restore check refuses the keys' seed: " +
                                      problem.toStdString());
+
+        // Values of columns of a number affinity over a page's end, at both
+        // page sizes, each file beginning "split-": each text that reads as
+        // a number in a file of its own (the account stops at the first),
+        // and in one file the same texts made no number by a last letter,
+        // one made none by its first, and reals.
+        // An earlier build's are removed: tests/storage holds every one there
+        // to what it is meant to be.
+        for (const QString& earlier :
+             seeds.entryList({QStringLiteral("split-*.image")}, QDir::Files))
+            QFile::remove(seeds.filePath(earlier));
+        const QString tables = work.filePath(QStringLiteral("split.mdb"));
+        {
+            qm::Connection db;
+            db.open(tables, key, true);
+            for (const Between& between : kBetween)
+                db.exec(qm::createTableSql(qm::schemaTable(QLatin1String(between.table))));
+        }
+        for (const int pageSize : {qm::Connection::kPageSize, qm::Connection::kLegacyPageSize}) {
+            const QString base =
+                pageSize == qm::Connection::kPageSize ? tables : withPageSize(tables, pageSize);
+            const QString size = QStringLiteral("%1k").arg(pageSize / 1024);
+            const auto split = [&](const QString& name,
+                                   const std::function<void(qm::Connection&)>& write) {
+                const QString path = work.filePath(name + QStringLiteral(".mdb"));
+                writeAll(path, readAll(base));
+                {
+                    qm::Connection db;
+                    db.open(path, key);
+                    write(db);
+                }
+                writeAll(seeds.filePath(name + QStringLiteral(".image")), imageOf(path));
+            };
+            for (size_t i = 0; i < std::size(kTexts); ++i) {
+                const CutText& text = kTexts[i];
+                const Between& between = kBetween[i % std::size(kBetween)];
+                split(
+                    QStringLiteral("split-number-%1-%2").arg(size, QLatin1String(text.name)),
+                    [&](qm::Connection& db) {
+                        const auto [declared, blob] = declaredAndBlob(between);
+                        db.exec(QStringLiteral("DROP TABLE %1; %2")
+                                    .arg(qm::quoteIdentifier(QLatin1String(between.table)), blob));
+                        insertCut(db, between, QString::fromLatin1(text.text), text.cut, pageSize);
+                        db.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+                        db.exec(QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE name = ?"),
+                                {declared, QString::fromLatin1(between.table)});
+                    });
+            }
+            split(QStringLiteral("split-values-%1").arg(size), [&](qm::Connection& db) {
+                for (size_t i = 0; i < std::size(kTexts); ++i)
+                    insertCut(db, kBetween[i % std::size(kBetween)],
+                              QString::fromLatin1(kTexts[i].text) + u'x', kTexts[i].cut, pageSize);
+                insertCut(db, kBetween[0], QStringLiteral("x -12.5e+3 "), {false, 1}, pageSize);
+                for (size_t i = 0; i < std::size(kRealCuts); ++i)
+                    insertCut(db, kBetween[i % std::size(kBetween)], kReal, kRealCuts[i], pageSize);
+            });
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_restore_seeds: %s\n", error.what());
         return 1;
