@@ -185,15 +185,24 @@ KeptAside KeepDatabaseAside(const QString& path, const QString& stem) {
     return kept;
 }
 
+namespace {
+
+// Renames a database file; a journal belongs to its file and goes along,
+// under the new name.
+void renameWithJournals(const QString& from, const QString& to) {
+    replaceFile(from, to);
+    for (const char* suffix : kJournalSuffixes) {
+        const QString journal = from + QLatin1String(suffix);
+        if (QFile::exists(journal))
+            replaceFile(journal, to + QLatin1String(suffix));
+    }
+}
+
+} // namespace
+
 QString SetDatabaseAside(const QString& path, const QString& stem) {
     const QString aside = asideName(path, stem);
-    replaceFile(path, aside);
-    // A journal belongs to its file: it goes along, under the new name.
-    for (const char* suffix : kJournalSuffixes) {
-        const QString journal = path + QLatin1String(suffix);
-        if (QFile::exists(journal))
-            replaceFile(journal, aside + QLatin1String(suffix));
-    }
+    renameWithJournals(path, aside);
     return aside;
 }
 
@@ -378,14 +387,8 @@ QStringList MovedTo(const QList<MovedCopy>& moved) {
 }
 
 void PutCopiesBack(const QList<MovedCopy>& moved) {
-    for (auto copy = moved.rbegin(); copy != moved.rend(); ++copy) {
-        replaceFile(copy->to, copy->from);
-        for (const char* suffix : kJournalSuffixes) {
-            const QString journal = copy->to + QLatin1String(suffix);
-            if (QFile::exists(journal))
-                replaceFile(journal, copy->from + QLatin1String(suffix));
-        }
-    }
+    for (auto copy = moved.rbegin(); copy != moved.rend(); ++copy)
+        renameWithJournals(copy->to, copy->from);
 }
 
 QString RestoreAdvice(const QString& database, const QString& lead, const QString& how) {

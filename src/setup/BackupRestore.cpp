@@ -220,6 +220,18 @@ void keepDatabaseBeforeRestore(const QString& database, const QString& before) {
     writeFileAtomically(before, readFile(database));
 }
 
+// A restore that stops, or goes back: the copies take their names back.
+void putCopiesBack(QList<MovedCopy>& moved) {
+    try {
+        PutCopiesBack(moved);
+    } catch (const DbError& error) {
+        LogFailure(QStringLiteral("A copy set aside for good before a restore could not take its "
+                                  "name back; it stays set aside."),
+                   error);
+    }
+    moved.clear();
+}
+
 // Copies interrupted compactions kept beside main.mdb may hold work the
 // backup lacks: they are set aside for good before the restored file takes
 // main.mdb's name, so that no start after it, stopped or not, takes them for
@@ -233,31 +245,12 @@ void keepCompactionCopiesForGood(QList<MovedCopy>& moved) {
         LogFailure(QStringLiteral("A copy kept by an interrupted compaction could not be set "
                                   "aside for good before a restore."),
                    error);
-        try {
-            PutCopiesBack(moved);
-        } catch (const DbError& back) {
-            LogFailure(QStringLiteral("A copy set aside for good before a restore could not take "
-                                      "its name back; it stays set aside."),
-                       back);
-        }
-        moved.clear();
+        putCopiesBack(moved);
         throw RestoreFailure{QStringLiteral("A copy of the database that an interrupted "
                                             "compaction kept beside it could not be set aside, "
                                             "so that no later start removes it. ") +
                              kFolderAdvice};
     }
-}
-
-// A restore gone back: the copies take their names back, as they were.
-void putCopiesBack(QList<MovedCopy>& moved) {
-    try {
-        PutCopiesBack(moved);
-    } catch (const DbError& error) {
-        LogFailure(QStringLiteral("A copy set aside for good before a restore could not take its "
-                                  "name back; it stays set aside."),
-                   error);
-    }
-    moved.clear();
 }
 
 void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QString& tempName,
