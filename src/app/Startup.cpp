@@ -153,7 +153,8 @@ QString PutBackAndLoadAgain(const StartupDisplay& display, const DbError& refusa
     Messages::show(refusal.message() +
                    QStringLiteral("\r\nThe database as it was before an interrupted compaction, "
                                   "kept as \"%1\", is put back in its place; the refused file is "
-                                  "kept as \"%2\".")
+                                  "kept as \"%2\".\r\nThe program starts with the database as it "
+                                  "was.")
                        .arg(shownPath(asItWas), shownPath(refused)));
     return LoadDatabase(display, false);
 }
