@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
@@ -78,15 +79,21 @@ void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
                                      qint64(batch.pages[begin].page - 1) * pageSize);
         if (got < 0)
             batch.error = errno;
+        const size_t whole = got < 0 ? 0 : std::min(end - begin, size_t(got / pageSize));
+        std::array<std::uint32_t, kBatchPages> numbers{};
+        std::array<bool, kBatchPages> opened{};
+        for (size_t i = 0; i < whole; ++i)
+            numbers[i] = batch.pages[begin + i].page;
+        OpenPagesAsWritten(file.cipher, file.written, run, numbers.data(), qsizetype(whole),
+                           opened.data());
         for (size_t i = begin; i < end; ++i) {
             unsigned char* data = batch.data.data() + i * size_t(pageSize);
-            const std::uint32_t number = batch.pages[i].page;
-            if (got < qint64(i - begin + 1) * pageSize) {
+            if (i - begin >= whole) {
                 // A file cut short under the walk is told as damage.
                 batch.state[i] = got < 0 ? Batch::Unread : Batch::Unproved;
                 continue;
             }
-            if (!OpenAsWritten(file.cipher, file.written, data, number)) {
+            if (!opened[i - begin]) {
                 batch.state[i] = Batch::Unproved;
                 continue;
             }

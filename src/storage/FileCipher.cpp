@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -82,6 +83,8 @@ FileCipher::FileCipher(const QString& key, const QByteArray& salt, int pageSize)
     const DerivedKeys keys = derive(key, salt);
     m_key = keys.key;
     m_macKey = keys.macKey;
+    if (sha1block::available())
+        m_pageMac.emplace(m_macKey.data(), m_macKey.size());
 }
 
 void FileCipher::releaseThreadContexts() {
@@ -97,8 +100,38 @@ QByteArray FileCipher::rawKey() const {
     return "x'" + key.toHex() + m_salt.toHex() + "'";
 }
 
+sha1block::Hmac::Message FileCipher::macMessage(const unsigned char* data, std::uint32_t page,
+                                                unsigned char* number, unsigned char* code) const {
+    const int offset = page == 1 ? kSaltSize : 0;
+    qToLittleEndian(page, number);
+    return {data + offset, size_t(m_pageSize - kReserve + kIvSize - offset), number, 4, code};
+}
+
+void FileCipher::pageHmacs(const unsigned char* const* data, const std::uint32_t* pages,
+                           unsigned char* const* codes, qsizetype count) const {
+    if (!m_pageMac || !sha1block::available()) {
+        for (qsizetype i = 0; i < count; ++i)
+            pageHmac(data[i], pages[i], codes[i]);
+        return;
+    }
+    qsizetype i = 0;
+    for (; i + 2 <= count; i += 2) {
+        unsigned char first[4];
+        unsigned char second[4];
+        m_pageMac->signTwo(macMessage(data[i], pages[i], first, codes[i]),
+                           macMessage(data[i + 1], pages[i + 1], second, codes[i + 1]));
+    }
+    if (i < count)
+        pageHmac(data[i], pages[i], codes[i]);
+}
+
 void FileCipher::pageHmac(const unsigned char* data, std::uint32_t page,
                           unsigned char* code) const {
+    if (m_pageMac && sha1block::available()) {
+        unsigned char number[4];
+        m_pageMac->sign(macMessage(data, page, number, code));
+        return;
+    }
     const int offset = page == 1 ? kSaltSize : 0;
     const int covered = m_pageSize - kReserve + kIvSize - offset; // the page and its IV
     unsigned char number[4];
@@ -145,6 +178,27 @@ bool FileCipher::openInPlace(unsigned char* data, std::uint32_t page) const {
         return false;
     openProvedInPlace(data, page);
     return true;
+}
+
+void FileCipher::openPagesInPlace(unsigned char* data, const std::uint32_t* pages, qsizetype count,
+                                  bool* opened) const {
+    // Two at a time: a pair's codes side by side.
+    for (qsizetype at = 0; at < count; at += 2) {
+        const qsizetype now = std::min<qsizetype>(2, count - at);
+        const unsigned char* pageData[2];
+        unsigned char codes[2][kMacSize];
+        unsigned char* codeOut[2] = {codes[0], codes[1]};
+        for (qsizetype i = 0; i < now; ++i)
+            pageData[i] = data + (at + i) * m_pageSize;
+        pageHmacs(pageData, pages + at, codeOut, now);
+        for (qsizetype i = 0; i < now; ++i) {
+            unsigned char* page = data + (at + i) * m_pageSize;
+            opened[at + i] =
+                std::memcmp(codes[i], page + m_pageSize - kReserve + kIvSize, kMacSize) == 0;
+            if (opened[at + i])
+                openProvedInPlace(page, pages[at + i]);
+        }
+    }
 }
 
 void FileCipher::openProvedInPlace(unsigned char* data, std::uint32_t page) const {
@@ -260,12 +314,24 @@ void FileCipher::encryptPagesInPlace(unsigned char* data, const std::uint32_t* p
             encryptPending();
     }
     encryptPending();
+    // The codes two at a time, page 1's given already.
+    const unsigned char* macData[2];
+    unsigned char* macCodes[2];
+    std::uint32_t macPages[2];
+    int held = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        if (pages[i] != 1) {
-            unsigned char* page = data + i * m_pageSize;
-            pageHmac(page, pages[i], page + m_pageSize - kReserve + kIvSize);
+        if (pages[i] == 1)
+            continue;
+        unsigned char* page = data + i * m_pageSize;
+        macData[held] = page;
+        macCodes[held] = page + m_pageSize - kReserve + kIvSize;
+        macPages[held] = pages[i];
+        if (++held == 2) {
+            pageHmacs(macData, macPages, macCodes, held);
+            held = 0;
         }
     }
+    pageHmacs(macData, macPages, macCodes, held);
 }
 
 } // namespace qm

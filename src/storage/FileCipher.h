@@ -1,9 +1,12 @@
 #pragma once
 
+#include "storage/Sha1Block.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace qm {
 
@@ -40,6 +43,12 @@ public:
     // it lies, page 1 with the plain header where its salt was; false, the
     // page left as it was, when it does not prove.
     bool openInPlace(unsigned char* data, std::uint32_t page) const;
+    // The same for `count` pages laid out one after another from `data`,
+    // page i numbered `pages[i]`: `opened[i]` tells whether it proved (and
+    // was decrypted).  Two pages' HMACs at a time where the processor has SHA
+    // instructions.
+    void openPagesInPlace(unsigned char* data, const std::uint32_t* pages, qsizetype count,
+                          bool* opened) const;
     // The same for a page already proved by other means.
     void openProvedInPlace(unsigned char* data, std::uint32_t page) const;
     // The page's decrypted bytes, the salt of page 1 left out: for page 1
@@ -72,10 +81,22 @@ public:
 private:
     // The page's HMAC (kMacSize bytes) into `code`.
     void pageHmac(const unsigned char* data, std::uint32_t page, unsigned char* code) const;
+    // The same for `count` pages, page i at `data[i]`, numbered `pages[i]`,
+    // its code into `codes[i]`.
+    void pageHmacs(const unsigned char* const* data, const std::uint32_t* pages,
+                   unsigned char* const* codes, qsizetype count) const;
+    // The HMAC's message for page `page` at `data`, on the SHA instructions.
+    sha1block::Hmac::Message macMessage(const unsigned char* data, std::uint32_t page,
+                                        unsigned char* number, unsigned char* code) const;
 
     QByteArray m_salt;
     std::array<unsigned char, 32> m_key{};
     std::array<unsigned char, 32> m_macKey{};
+    // The HMAC key's blocks hashed once, where the processor has SHA
+    // instructions: about half the library's time a page (its calls cost
+    // more than a page's few blocks, and one chain of blocks leaves the
+    // instructions idle where two pages' run side by side).
+    std::optional<sha1block::Hmac> m_pageMac;
     int m_pageSize;
 };
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cpuid.h>
+#include <cstring>
 #include <immintrin.h>
 
 namespace qm::sha1block {
@@ -31,8 +32,10 @@ QM_SHA_TARGET inline __m128i wordsAt(const unsigned char* at, __m128i order) {
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), order);
 }
 
-QM_SHA_TARGET void compressByInstruction(std::array<std::uint32_t, 5>& state,
-                                         const unsigned char* block) {
+// Inlined whole wherever it is called: two calls side by side are two
+// chains the processor runs at once.
+QM_SHA_TARGET inline __attribute__((always_inline)) void
+compressByInstruction(std::array<std::uint32_t, 5>& state, const unsigned char* block) {
     // The block's words are big-endian; the state's first four in one register, high to low.
     const __m128i order = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
     __m128i abcd =
@@ -108,8 +111,122 @@ bool allow(bool allowedNow) {
     return allowed().exchange(allowedNow);
 }
 
-void compress(std::array<std::uint32_t, 5>& state, const unsigned char* block) {
+QM_SHA_TARGET void compress(std::array<std::uint32_t, 5>& state, const unsigned char* block) {
     compressByInstruction(state, block);
+}
+
+QM_SHA_TARGET void compressTwo(std::array<std::uint32_t, 5>& first, const unsigned char* firstBlock,
+                               std::array<std::uint32_t, 5>& second,
+                               const unsigned char* secondBlock) {
+    compressByInstruction(first, firstBlock);
+    compressByInstruction(second, secondBlock);
+}
+
+namespace {
+
+constexpr std::size_t kBlock = 64;
+
+void putWords(const std::array<std::uint32_t, 5>& state, unsigned char* out) {
+    for (std::size_t w = 0; w < state.size(); ++w) {
+        for (int b = 0; b < 4; ++b)
+            out[4 * w + std::size_t(b)] = static_cast<unsigned char>(state[w] >> (24 - 8 * b));
+    }
+}
+
+// The message's last blocks, after its whole blocks of data: the data's
+// last bytes, the tail, the padding and the length in bits (the key's block
+// counted).  One block or two.
+int lastBlocks(const Hmac::Message& message, unsigned char (&out)[2 * kBlock]) {
+    const std::size_t rest = message.size % kBlock;
+    if (rest > 0)
+        std::memcpy(out, message.data + (message.size - rest), rest);
+    if (message.tailSize > 0)
+        std::memcpy(out + rest, message.tail, message.tailSize);
+    std::size_t at = rest + message.tailSize;
+    out[at++] = 0x80;
+    const std::size_t blocks = at + 8 <= kBlock ? 1 : 2;
+    std::memset(out + at, 0, blocks * kBlock - 8 - at);
+    const std::uint64_t bits = std::uint64_t(kBlock + message.size + message.tailSize) * 8;
+    for (int i = 0; i < 8; ++i)
+        out[blocks * kBlock - 1 - std::size_t(i)] = static_cast<unsigned char>(bits >> (8 * i));
+    return int(blocks);
+}
+
+// The outer hash's one block: the inner digest and its padding.
+void outerBlock(const std::array<std::uint32_t, 5>& inner, unsigned char (&out)[kBlock]) {
+    std::memset(out, 0, kBlock);
+    putWords(inner, out);
+    out[Hmac::kCodeBytes] = 0x80;
+    const std::uint32_t bits = (kBlock + Hmac::kCodeBytes) * 8;
+    out[kBlock - 2] = static_cast<unsigned char>(bits >> 8);
+    out[kBlock - 1] = static_cast<unsigned char>(bits);
+}
+
+} // namespace
+
+Hmac::Hmac(const unsigned char* key, std::size_t keySize) {
+    unsigned char inner[kBlock] = {};
+    unsigned char outer[kBlock] = {};
+    for (std::size_t i = 0; i < kBlock; ++i) {
+        const unsigned char byte = i < keySize ? key[i] : 0;
+        inner[i] = byte ^ 0x36;
+        outer[i] = byte ^ 0x5c;
+    }
+    m_inner = kInitial;
+    m_outer = kInitial;
+    compressTwo(m_inner, inner, m_outer, outer);
+}
+
+void Hmac::sign(const Message& message) const {
+    std::array<std::uint32_t, 5> state = m_inner;
+    const std::size_t whole = message.size / kBlock;
+    for (std::size_t b = 0; b < whole; ++b)
+        compress(state, message.data + b * kBlock);
+    unsigned char last[2 * kBlock];
+    const int lastCount = lastBlocks(message, last);
+    for (int b = 0; b < lastCount; ++b)
+        compress(state, last + std::size_t(b) * kBlock);
+    unsigned char outer[kBlock];
+    outerBlock(state, outer);
+    state = m_outer;
+    compress(state, outer);
+    putWords(state, message.code);
+}
+
+void Hmac::signTwo(const Message& first, const Message& second) const {
+    std::array<std::uint32_t, 5> one = m_inner;
+    std::array<std::uint32_t, 5> two = m_inner;
+    const std::size_t wholeOne = first.size / kBlock;
+    const std::size_t wholeTwo = second.size / kBlock;
+    const std::size_t both = wholeOne < wholeTwo ? wholeOne : wholeTwo;
+    for (std::size_t b = 0; b < both; ++b)
+        compressTwo(one, first.data + b * kBlock, two, second.data + b * kBlock);
+    for (std::size_t b = both; b < wholeOne; ++b)
+        compress(one, first.data + b * kBlock);
+    for (std::size_t b = both; b < wholeTwo; ++b)
+        compress(two, second.data + b * kBlock);
+    unsigned char lastOne[2 * kBlock];
+    unsigned char lastTwo[2 * kBlock];
+    const int countOne = lastBlocks(first, lastOne);
+    const int countTwo = lastBlocks(second, lastTwo);
+    for (int b = 0; b < countOne || b < countTwo; ++b) {
+        const std::size_t at = std::size_t(b) * kBlock;
+        if (b < countOne && b < countTwo)
+            compressTwo(one, lastOne + at, two, lastTwo + at);
+        else if (b < countOne)
+            compress(one, lastOne + at);
+        else
+            compress(two, lastTwo + at);
+    }
+    unsigned char outerOne[kBlock];
+    unsigned char outerTwo[kBlock];
+    outerBlock(one, outerOne);
+    outerBlock(two, outerTwo);
+    one = m_outer;
+    two = m_outer;
+    compressTwo(one, outerOne, two, outerTwo);
+    putWords(one, first.code);
+    putWords(two, second.code);
 }
 
 } // namespace qm::sha1block

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace qm {
@@ -24,6 +25,40 @@ bool allow(bool allowed);
 
 // The state after `block` (64 bytes), from the state before it.
 void compress(std::array<std::uint32_t, 5>& state, const unsigned char* block);
+// Two compressions side by side, each of its own state and block: each round
+// waits on the one before it, so one alone leaves the instructions idle much
+// of the time, and two take little more than half again the time of one.
+void compressTwo(std::array<std::uint32_t, 5>& first, const unsigned char* firstBlock,
+                 std::array<std::uint32_t, 5>& second, const unsigned char* secondBlock);
+
+// HMAC-SHA1 under one key of at most a block, on the instructions: the key's
+// two padded blocks hashed once, each message then only its own blocks.
+// available() must be true when it is made and used.
+class Hmac {
+public:
+    static constexpr int kCodeBytes = 20;
+    // The longest `tail` a message may have.
+    static constexpr std::size_t kMostTail = 32;
+
+    Hmac(const unsigned char* key, std::size_t keySize);
+
+    // `size` bytes at `data`, then `tailSize` bytes at `tail`; the code
+    // (kCodeBytes) into `code`, which may lie past the message's bytes.
+    struct Message {
+        const unsigned char* data = nullptr;
+        std::size_t size = 0;
+        const unsigned char* tail = nullptr;
+        std::size_t tailSize = 0;
+        unsigned char* code = nullptr;
+    };
+    void sign(const Message& message) const;
+    // Two messages side by side (compressTwo).
+    void signTwo(const Message& first, const Message& second) const;
+
+private:
+    std::array<std::uint32_t, 5> m_inner{};
+    std::array<std::uint32_t, 5> m_outer{};
+};
 
 } // namespace sha1block
 

@@ -156,14 +156,20 @@ private:
         const qint64 got =
             ReadFully(m_fd, data, count * m_pageSize, qint64(first - 1) * m_pageSize);
         const int error = got < 0 ? errno : 0;
-        for (qint64 i = 0; i < count; ++i) {
-            if ((i + 1) * m_pageSize > got)
-                states[i] = Unread;
-            else
-                states[i] = m_cipher.openInPlace(data + i * m_pageSize, std::uint32_t(first + i))
-                                ? Opened
-                                : Damaged;
+        const qint64 whole = got < 0 ? 0 : std::min(count, got / m_pageSize);
+        constexpr qint64 kAtOnce = 16;
+        for (qint64 begin = 0; begin < whole; begin += kAtOnce) {
+            const qint64 now = std::min(kAtOnce, whole - begin);
+            std::array<std::uint32_t, kAtOnce> pages{};
+            std::array<bool, kAtOnce> opened{};
+            for (qint64 i = 0; i < now; ++i)
+                pages[size_t(i)] = std::uint32_t(first + begin + i);
+            m_cipher.openPagesInPlace(data + begin * m_pageSize, pages.data(), now, opened.data());
+            for (qint64 i = 0; i < now; ++i)
+                states[begin + i] = opened[size_t(i)] ? Opened : Damaged;
         }
+        for (qint64 i = whole; i < count; ++i)
+            states[i] = Unread;
         return error;
     }
 

@@ -88,4 +88,14 @@ bool OpenAsWritten(const FileCipher& cipher, const WrittenPages* written, unsign
     return true;
 }
 
+void OpenPagesAsWritten(const FileCipher& cipher, const WrittenPages* written, unsigned char* data,
+                        const std::uint32_t* pages, qsizetype count, bool* opened) {
+    if (!written) {
+        cipher.openPagesInPlace(data, pages, count, opened);
+        return;
+    }
+    for (qsizetype i = 0; i < count; ++i)
+        opened[i] = OpenAsWritten(cipher, written, data + i * cipher.pageSize(), pages[i]);
+}
+
 } // namespace qm

@@ -45,5 +45,10 @@ private:
 // as well); false, the page left as it was, when it does not prove.
 bool OpenAsWritten(const FileCipher& cipher, const WrittenPages* written, unsigned char* data,
                    std::uint32_t page);
+// The same for `count` pages laid out one after another from `data`, page i
+// numbered `pages[i]`, whether it proved into `opened[i]`
+// (FileCipher::openPagesInPlace where `written` is null).
+void OpenPagesAsWritten(const FileCipher& cipher, const WrittenPages* written, unsigned char* data,
+                        const std::uint32_t* pages, qsizetype count, bool* opened);
 
 } // namespace qm
