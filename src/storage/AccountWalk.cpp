@@ -64,13 +64,17 @@ struct Batch {
 
 // Reads, proves and decrypts the batch's pages, and reads each as far as
 // its bytes alone allow.  Neighbouring pages (a tree the engine wrote in
-// order) come in one read.
+// order) come in one read; the pages read are proved together, however the
+// runs fell.
 void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
     const int pageSize = file.cipher.pageSize();
     const size_t count = batch.pages.size();
+    std::array<std::uint32_t, kBatchPages> numbers{};
     for (size_t begin = 0; begin < count;) {
-        if (file.stopped.load())
+        if (file.stopped.load()) {
+            std::fill(batch.state.begin(), batch.state.end(), Batch::Unread);
             return;
+        }
         size_t end = begin + 1;
         while (end < count && batch.pages[end].page == batch.pages[end - 1].page + 1)
             ++end;
@@ -80,27 +84,26 @@ void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
         if (got < 0)
             batch.error = errno;
         const size_t whole = got < 0 ? 0 : std::min(end - begin, size_t(got / pageSize));
-        std::array<std::uint32_t, kBatchPages> numbers{};
-        std::array<bool, kBatchPages> opened{};
-        for (size_t i = 0; i < whole; ++i)
-            numbers[i] = batch.pages[begin + i].page;
-        OpenPagesAsWritten(file.cipher, file.written, run, numbers.data(), qsizetype(whole),
-                           opened.data());
         for (size_t i = begin; i < end; ++i) {
-            unsigned char* data = batch.data.data() + i * size_t(pageSize);
-            if (i - begin >= whole) {
-                // A file cut short under the walk is told as damage.
-                batch.state[i] = got < 0 ? Batch::Unread : Batch::Unproved;
-                continue;
-            }
-            if (!opened[i - begin]) {
-                batch.state[i] = Batch::Unproved;
-                continue;
-            }
-            account.read(batch.pages[i], data, batch.readings[i]);
-            batch.state[i] = Batch::Proved;
+            numbers[i] = batch.pages[i].page;
+            // A file cut short under the walk is told as damage.
+            batch.state[i] = i - begin < whole ? Batch::Proved
+                             : got < 0         ? Batch::Unread
+                                               : Batch::Unproved;
         }
         begin = end;
+    }
+    std::array<bool, kBatchPages> opened{};
+    OpenPagesAsWritten(file.cipher, file.written, batch.data.data(), numbers.data(),
+                       qsizetype(count), opened.data());
+    for (size_t i = 0; i < count; ++i) {
+        if (batch.state[i] != Batch::Proved)
+            continue;
+        if (!opened[i]) {
+            batch.state[i] = Batch::Unproved;
+            continue;
+        }
+        account.read(batch.pages[i], batch.data.data() + i * size_t(pageSize), batch.readings[i]);
     }
 }
 

@@ -153,24 +153,41 @@ private:
     // proved and decrypted in place, its state in `states`; 0 or the
     // read's errno.
     int openRun(std::uint32_t first, qint64 count, unsigned char* data, unsigned char* states) {
+        const int error = readRun(first, count, data, states);
+        std::array<std::uint32_t, kGroupPages> pages{};
+        for (qint64 begin = 0; begin < count; begin += kGroupPages) {
+            const qint64 now = std::min<qint64>(kGroupPages, count - begin);
+            for (qint64 i = 0; i < now; ++i)
+                pages[size_t(i)] = std::uint32_t(first + begin + i);
+            openRead(pages.data(), now, data + begin * m_pageSize, states + begin);
+        }
+        return error;
+    }
+
+    // Reads `count` pages from `first` on in one read into `data`, marking
+    // those read Opened (to be proved) and the others Unread; 0 or the
+    // read's errno.
+    int readRun(std::uint32_t first, qint64 count, unsigned char* data, unsigned char* states) {
         const qint64 got =
             ReadFully(m_fd, data, count * m_pageSize, qint64(first - 1) * m_pageSize);
         const int error = got < 0 ? errno : 0;
         const qint64 whole = got < 0 ? 0 : std::min(count, got / m_pageSize);
-        constexpr qint64 kAtOnce = 16;
-        for (qint64 begin = 0; begin < whole; begin += kAtOnce) {
-            const qint64 now = std::min(kAtOnce, whole - begin);
-            std::array<std::uint32_t, kAtOnce> pages{};
-            std::array<bool, kAtOnce> opened{};
-            for (qint64 i = 0; i < now; ++i)
-                pages[size_t(i)] = std::uint32_t(first + begin + i);
-            m_cipher.openPagesInPlace(data + begin * m_pageSize, pages.data(), now, opened.data());
-            for (qint64 i = 0; i < now; ++i)
-                states[begin + i] = opened[size_t(i)] ? Opened : Damaged;
-        }
-        for (qint64 i = whole; i < count; ++i)
-            states[i] = Unread;
+        for (qint64 i = 0; i < count; ++i)
+            states[i] = i < whole ? Opened : Unread;
         return error;
+    }
+
+    // Proves and decrypts the pages read (at most kGroupPages, laid out one
+    // after another from `data`, page i numbered `pages[i]`), all of them
+    // together: the HMACs go two at a time however the runs fell.
+    void openRead(const std::uint32_t* pages, qint64 count, unsigned char* data,
+                  unsigned char* states) {
+        std::array<bool, kGroupPages> opened{};
+        m_cipher.openPagesInPlace(data, pages, count, opened.data());
+        for (qint64 i = 0; i < count; ++i) {
+            if (states[i] == Opened && !opened[size_t(i)])
+                states[i] = Damaged;
+        }
     }
 
     Piece* find(qint64 index) {
@@ -445,12 +462,13 @@ private:
             while (end < group.count &&
                    group.pages[size_t(end)] == group.pages[size_t(end - 1)] + 1)
                 ++end;
-            if (const int error = openRun(group.pages[size_t(begin)], end - begin,
+            if (const int error = readRun(group.pages[size_t(begin)], end - begin,
                                           group.data + qsizetype(begin) * m_pageSize,
                                           &group.states[size_t(begin)]))
                 group.readError = error;
             begin = end;
         }
+        openRead(group.pages.data(), group.count, group.data, group.states.data());
     }
 
     void settle(Sibling& sibling) noexcept {
