@@ -109,9 +109,19 @@ int CompareEntries(const unsigned char* a, const std::vector<RecordField>& fa,
                    const unsigned char* b, const std::vector<RecordField>& fb,
                    const std::vector<Collation>& collations) {
     const size_t common = std::min(fa.size(), fb.size());
+    const RecordField* x = fa.data();
+    const RecordField* y = fb.data();
     for (size_t i = 0; i < common; ++i) {
+        // Most keys are whole numbers: compared here, without a call.
+        if (x[i].kind == RecordField::Kind::Integer && y[i].kind == RecordField::Kind::Integer) {
+            const qint64 p = IntegerAt(a + x[i].offset, x[i]);
+            const qint64 q = IntegerAt(b + y[i].offset, y[i]);
+            if (p != q)
+                return p < q ? -1 : 1;
+            continue;
+        }
         const Collation collation = i < collations.size() ? collations[i] : Collation::Binary;
-        if (const int c = CompareValues(a, fa[i], b, fb[i], collation); c != 0)
+        if (const int c = CompareValues(a, x[i], b, y[i], collation); c != 0)
             return c;
     }
     return order(fa.size(), fb.size());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace qm {
@@ -61,31 +62,14 @@ int cellBytes(const BTreePage& read, const BTreeCell& cell, const unsigned char*
     return std::max(bytes, 4);
 }
 
-// Puts the cells' spans, in the order of their pointers, in the order of
-// their offsets where they lie in either order (the engine lays out a page
-// it fills from its end down); false where they do not.
-bool inOrder(std::vector<std::pair<int, int>>& spans) {
-    bool down = true;
-    bool up = true;
-    for (size_t i = 1; i < spans.size() && (down || up); ++i) {
-        down = down && spans[i].first < spans[i - 1].first;
-        up = up && spans[i].first > spans[i - 1].first;
-    }
-    if (down && !up)
-        std::reverse(spans.begin(), spans.end());
-    return down || up;
-}
-
-// Whether any two of the spans, each list in the order of its offsets, share
-// a byte: cells with cells, and cells with free blocks.
-bool shareAByte(const std::vector<std::pair<int, int>>& cells,
+// Whether a cell shares a byte with a free block: the cells apart from
+// each other and in order of their offsets (descending where `descending`),
+// the blocks in ascending order.
+bool shareAByte(std::span<const std::pair<int, int>> cells, bool descending,
                 const std::vector<std::pair<int, int>>& blocks) {
-    for (size_t i = 1; i < cells.size(); ++i) {
-        if (cells[i].first < cells[i - 1].second)
-            return true;
-    }
     size_t b = 0;
-    for (const auto& [begin, end] : cells) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const auto& [begin, end] = cells[descending ? cells.size() - 1 - i : i];
         while (b < blocks.size() && blocks[b].second <= begin)
             ++b;
         if (b < blocks.size() && blocks[b].first < end)
@@ -96,7 +80,7 @@ bool shareAByte(const std::vector<std::pair<int, int>>& cells,
 
 // Whether any two of the spans share a byte, each byte marked as it is
 // claimed.
-bool claimedTwice(const std::vector<std::pair<int, int>>& cells,
+bool claimedTwice(std::span<const std::pair<int, int>> cells,
                   const std::vector<std::pair<int, int>>& blocks, int contentStart,
                   int usableSize) {
     // Kept by the thread: a page is judged without taking memory.
@@ -163,16 +147,32 @@ QString PageLayoutProblem(const BTreePage& read, const unsigned char* data, std:
     // Kept by the thread: a page is judged without taking memory.
     thread_local std::vector<std::pair<int, int>> cellSpans;
     thread_local std::vector<std::pair<int, int>> blockSpans;
-    cellSpans.clear();
+    if (cellSpans.size() < size_t(cells))
+        cellSpans.resize(size_t(cells));
     blockSpans.clear();
+    std::pair<int, int>* spans = cellSpans.data();
+    const BTreeCell* cell = read.cells.data();
     int used = 0;
+    // The cells in the order of their pointers stand in ascending or in
+    // descending order of their offsets (the engine fills a page from its end
+    // down), each apart from the one before: judged as they are read.
+    bool up = true;
+    bool down = true;
+    bool overlap = false;
     for (int i = 0; i < cells; ++i) {
         const int offset = twoBytes(data + pointers + 2 * i);
-        const int bytes = cellBytes(read, read.cells[size_t(i)], data + offset, end);
+        const int bytes = cellBytes(read, cell[i], data + offset, end);
         if (offset < contentStart || offset + bytes > usableSize)
             return QStringLiteral("a cell of its page %1 lies outside the page's cells").arg(page);
-        cellSpans.emplace_back(offset, offset + bytes);
+        spans[i] = {offset, offset + bytes};
         used += bytes;
+        if (i > 0) {
+            const std::pair<int, int>& before = spans[i - 1];
+            up = up && offset > before.first;
+            down = down && offset < before.first;
+            overlap = overlap || (up && offset < before.second) ||
+                      (down && offset + bytes > before.first);
+        }
     }
     // Each block names the next and its own size; the chain ascends, so it
     // ends.
@@ -193,10 +193,17 @@ QString PageLayoutProblem(const BTreePage& read, const unsigned char* data, std:
         used += size;
         block = next;
     }
-    // Cells in order are held against each other and the blocks in one
-    // pass; any others byte by byte.
-    if (inOrder(cellSpans) ? shareAByte(cellSpans, blockSpans)
-                           : claimedTwice(cellSpans, blockSpans, contentStart, usableSize))
+    // Cells in order are held against each other as they were read, and
+    // against the blocks in one pass; any others byte by byte.
+    const std::span<std::pair<int, int>> cellList(spans, size_t(cells));
+    bool twice = false;
+    if (!up && !down)
+        twice = claimedTwice(cellList, blockSpans, contentStart, usableSize);
+    else if (overlap)
+        twice = true;
+    else if (!blockSpans.empty())
+        twice = shareAByte(cellList, down && cells > 1, blockSpans);
+    if (twice)
         return QStringLiteral("bytes of its page %1 are used twice").arg(page);
     return fragmentsAndOrder(read, data, page, usableSize, contentStart, used);
 }
