@@ -49,8 +49,9 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
     if (firstCell > usableSize)
         return false;
     out.rightmost = leaf ? 0 : qFromBigEndian<quint32>(data + header + 8);
-    // Every cell made at once (cleared), then each filled where it is read.
-    out.cells.assign(size_t(cells), BTreeCell{});
+    // The cells made where the page read before left room (a resize does
+    // not clear what is there); each is written whole where it is read.
+    out.cells.resize(size_t(cells));
     BTreeCell* const cell0 = out.cells.data();
     const LocalPayload localPart(usableSize, index);
     for (int i = 0; i < cells; ++i) {
@@ -59,6 +60,7 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
             return false;
         const unsigned char* at = data + offset;
         BTreeCell& cell = cell0[i];
+        cell = BTreeCell{};
         if (!leaf) {
             if (at + 4 > end)
                 return false;
