@@ -32,15 +32,33 @@ QM_SHA_TARGET inline __m128i wordsAt(const unsigned char* at, __m128i order) {
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), order);
 }
 
-// Inlined whole wherever it is called: two calls side by side are two
-// chains the processor runs at once.
-QM_SHA_TARGET inline __attribute__((always_inline)) void
-compressByInstruction(std::array<std::uint32_t, 5>& state, const unsigned char* block) {
-    // The block's words are big-endian; the state's first four in one register, high to low.
+// The state as the instructions hold it: a, b, c and d in one register,
+// high to low, and e in the top word of another (the rest zero).
+struct Lanes {
+    __m128i abcd;
+    __m128i e;
+};
+
+QM_SHA_TARGET inline Lanes lanesOf(const std::array<std::uint32_t, 5>& state) {
+    return {
+        _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data())), 0x1b),
+        _mm_set_epi32(int(state[4]), 0, 0, 0)};
+}
+
+QM_SHA_TARGET inline void store(const Lanes& lanes, std::array<std::uint32_t, 5>& state) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data()), _mm_shuffle_epi32(lanes.abcd, 0x1b));
+    state[4] = std::uint32_t(_mm_extract_epi32(lanes.e, 3));
+}
+
+// One block into the state.  Inlined whole wherever it is called: two
+// calls side by side are two chains the processor runs at once, and a run of
+// blocks keeps the state in registers.
+QM_SHA_TARGET inline __attribute__((always_inline)) void compressLanes(Lanes& lanes,
+                                                                       const unsigned char* block) {
+    // The block's words are big-endian.
     const __m128i order = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
-    __m128i abcd =
-        _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data())), 0x1b);
-    __m128i e0 = _mm_set_epi32(int(state[4]), 0, 0, 0);
+    __m128i abcd = lanes.abcd;
+    __m128i e0 = lanes.e;
     const __m128i abcdBefore = abcd;
     const __m128i eBefore = e0;
     __m128i e1;
@@ -80,10 +98,8 @@ compressByInstruction(std::array<std::uint32_t, 5>& state, const unsigned char* 
     rounds<3>(abcd, e0, e1, m2, m3, m0, m1);
     rounds<3>(abcd, e1, e0, m3, m0, m1, m2);
     // The state before the block added in.
-    e0 = _mm_sha1nexte_epu32(e0, eBefore);
-    abcd = _mm_add_epi32(abcd, abcdBefore);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data()), _mm_shuffle_epi32(abcd, 0x1b));
-    state[4] = std::uint32_t(_mm_extract_epi32(e0, 3));
+    lanes.e = _mm_sha1nexte_epu32(e0, eBefore);
+    lanes.abcd = _mm_add_epi32(abcd, abcdBefore);
 }
 
 std::atomic<bool>& allowed() {
@@ -112,14 +128,37 @@ bool allow(bool allowedNow) {
 }
 
 QM_SHA_TARGET void compress(std::array<std::uint32_t, 5>& state, const unsigned char* block) {
-    compressByInstruction(state, block);
+    Lanes lanes = lanesOf(state);
+    compressLanes(lanes, block);
+    store(lanes, state);
 }
 
 QM_SHA_TARGET void compressTwo(std::array<std::uint32_t, 5>& first, const unsigned char* firstBlock,
                                std::array<std::uint32_t, 5>& second,
                                const unsigned char* secondBlock) {
-    compressByInstruction(first, firstBlock);
-    compressByInstruction(second, secondBlock);
+    compressRuns(first, firstBlock, second, secondBlock, 1);
+}
+
+QM_SHA_TARGET void compressRun(std::array<std::uint32_t, 5>& state, const unsigned char* blocks,
+                               std::size_t count) {
+    Lanes lanes = lanesOf(state);
+    for (std::size_t i = 0; i < count; ++i)
+        compressLanes(lanes, blocks + 64 * i);
+    store(lanes, state);
+}
+
+QM_SHA_TARGET void compressRuns(std::array<std::uint32_t, 5>& first,
+                                const unsigned char* firstBlocks,
+                                std::array<std::uint32_t, 5>& second,
+                                const unsigned char* secondBlocks, std::size_t count) {
+    Lanes one = lanesOf(first);
+    Lanes two = lanesOf(second);
+    for (std::size_t i = 0; i < count; ++i) {
+        compressLanes(one, firstBlocks + 64 * i);
+        compressLanes(two, secondBlocks + 64 * i);
+    }
+    store(one, first);
+    store(two, second);
 }
 
 namespace {
@@ -179,9 +218,7 @@ Hmac::Hmac(const unsigned char* key, std::size_t keySize) {
 
 void Hmac::sign(const Message& message) const {
     std::array<std::uint32_t, 5> state = m_inner;
-    const std::size_t whole = message.size / kBlock;
-    for (std::size_t b = 0; b < whole; ++b)
-        compress(state, message.data + b * kBlock);
+    compressRun(state, message.data, message.size / kBlock);
     unsigned char last[2 * kBlock];
     const int lastCount = lastBlocks(message, last);
     for (int b = 0; b < lastCount; ++b)
@@ -199,12 +236,9 @@ void Hmac::signTwo(const Message& first, const Message& second) const {
     const std::size_t wholeOne = first.size / kBlock;
     const std::size_t wholeTwo = second.size / kBlock;
     const std::size_t both = wholeOne < wholeTwo ? wholeOne : wholeTwo;
-    for (std::size_t b = 0; b < both; ++b)
-        compressTwo(one, first.data + b * kBlock, two, second.data + b * kBlock);
-    for (std::size_t b = both; b < wholeOne; ++b)
-        compress(one, first.data + b * kBlock);
-    for (std::size_t b = both; b < wholeTwo; ++b)
-        compress(two, second.data + b * kBlock);
+    compressRuns(one, first.data, two, second.data, both);
+    compressRun(one, first.data + both * kBlock, wholeOne - both);
+    compressRun(two, second.data + both * kBlock, wholeTwo - both);
     unsigned char lastOne[2 * kBlock];
     unsigned char lastTwo[2 * kBlock];
     const int countOne = lastBlocks(first, lastOne);

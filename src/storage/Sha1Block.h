@@ -30,6 +30,14 @@ void compress(std::array<std::uint32_t, 5>& state, const unsigned char* block);
 // of the time, and two take little more than half again the time of one.
 void compressTwo(std::array<std::uint32_t, 5>& first, const unsigned char* firstBlock,
                  std::array<std::uint32_t, 5>& second, const unsigned char* secondBlock);
+// `count` blocks one after another from `blocks`, the state kept in
+// registers between them.
+void compressRun(std::array<std::uint32_t, 5>& state, const unsigned char* blocks,
+                 std::size_t count);
+// Two runs of `count` blocks each side by side, as compressTwo.
+void compressRuns(std::array<std::uint32_t, 5>& first, const unsigned char* firstBlocks,
+                  std::array<std::uint32_t, 5>& second, const unsigned char* secondBlocks,
+                  std::size_t count);
 
 // HMAC-SHA1 under one key of at most a block, on the instructions: the key's
 // two padded blocks hashed once, each message then only its own blocks.
