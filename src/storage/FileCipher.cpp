@@ -182,6 +182,15 @@ bool FileCipher::openInPlace(unsigned char* data, std::uint32_t page) const {
 
 void FileCipher::openPagesInPlace(unsigned char* data, const std::uint32_t* pages, qsizetype count,
                                   bool* opened) const {
+    provePages(data, pages, count, opened);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (opened[i])
+            openProvedInPlace(data + i * m_pageSize, pages[i]);
+    }
+}
+
+void FileCipher::provePages(const unsigned char* data, const std::uint32_t* pages, qsizetype count,
+                            bool* proved) const {
     // Two at a time: a pair's codes side by side.
     for (qsizetype at = 0; at < count; at += 2) {
         const qsizetype now = std::min<qsizetype>(2, count - at);
@@ -191,13 +200,9 @@ void FileCipher::openPagesInPlace(unsigned char* data, const std::uint32_t* page
         for (qsizetype i = 0; i < now; ++i)
             pageData[i] = data + (at + i) * m_pageSize;
         pageHmacs(pageData, pages + at, codeOut, now);
-        for (qsizetype i = 0; i < now; ++i) {
-            unsigned char* page = data + (at + i) * m_pageSize;
-            opened[at + i] =
-                std::memcmp(codes[i], page + m_pageSize - kReserve + kIvSize, kMacSize) == 0;
-            if (opened[at + i])
-                openProvedInPlace(page, pages[at + i]);
-        }
+        for (qsizetype i = 0; i < now; ++i)
+            proved[at + i] =
+                std::memcmp(codes[i], pageData[i] + m_pageSize - kReserve + kIvSize, kMacSize) == 0;
     }
 }
 
@@ -205,6 +210,14 @@ void FileCipher::openProvedInPlace(unsigned char* data, std::uint32_t page) cons
     decryptInto(data, page, data);
     if (page == 1)
         std::memcpy(data, kPlainHeader, kSaltSize);
+}
+
+void FileCipher::openProvedInto(const unsigned char* data, std::uint32_t page,
+                                unsigned char* out) const {
+    decryptInto(data, page, out);
+    std::memcpy(out + m_pageSize - kReserve, data + m_pageSize - kReserve, kReserve);
+    if (page == 1)
+        std::memcpy(out, kPlainHeader, kSaltSize);
 }
 
 QByteArray FileCipher::decrypt(const unsigned char* data, std::uint32_t page) const {

@@ -49,8 +49,16 @@ public:
     // instructions.
     void openPagesInPlace(unsigned char* data, const std::uint32_t* pages, qsizetype count,
                           bool* opened) const;
+    // Only the proof of the same: `proved[i]` tells whether page i carries
+    // its HMAC; the pages are left as they are.
+    void provePages(const unsigned char* data, const std::uint32_t* pages, qsizetype count,
+                    bool* proved) const;
     // The same for a page already proved by other means.
     void openProvedInPlace(unsigned char* data, std::uint32_t page) const;
+    // A proved page (laid out as the file holds it) decrypted into `out`
+    // (another page's room), whole as openProvedInPlace leaves it where it
+    // lies: the reserve as the file holds it, page 1 with the plain header.
+    void openProvedInto(const unsigned char* data, std::uint32_t page, unsigned char* out) const;
     // The page's decrypted bytes, the salt of page 1 left out: for page 1
     // offset 0 is the header's byte 16.  Assumes a proved page.
     QByteArray decrypt(const unsigned char* data, std::uint32_t page) const;
