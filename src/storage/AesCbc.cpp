@@ -1,5 +1,6 @@
 #include "storage/AesCbc.h"
 
+#include <algorithm>
 #include <array>
 #include <immintrin.h>
 
@@ -8,6 +9,7 @@ namespace qm {
 namespace {
 
 #define QM_AES_TARGET __attribute__((target("aes,sse4.1")))
+#define QM_AES_CRC_TARGET __attribute__((target("aes,sse4.1,sse4.2")))
 
 // One step of the AES-256 key schedule: the words of the key `previous`
 // (the one two round keys back) folded with `assist`.
@@ -50,37 +52,103 @@ QM_AES_TARGET void expandKey(const unsigned char* key, unsigned char* roundKeys)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(roundKeys + 16 * i), keys[i]);
 }
 
+// The CRC-32C state of a block of ciphertext, its two halves as the CRC
+// takes eight bytes at a time.
+QM_AES_CRC_TARGET inline std::uint32_t crcOfBlock(std::uint32_t state, __m128i block) {
+#if defined(__x86_64__)
+    state = std::uint32_t(_mm_crc32_u64(state, std::uint64_t(_mm_cvtsi128_si64(block))));
+    return std::uint32_t(_mm_crc32_u64(state, std::uint64_t(_mm_extract_epi64(block, 1))));
+#else
+    state = _mm_crc32_u32(state, std::uint32_t(_mm_extract_epi32(block, 0)));
+    state = _mm_crc32_u32(state, std::uint32_t(_mm_extract_epi32(block, 1)));
+    state = _mm_crc32_u32(state, std::uint32_t(_mm_extract_epi32(block, 2)));
+    return _mm_crc32_u32(state, std::uint32_t(_mm_extract_epi32(block, 3)));
+#endif
+}
+
 // N chains, a block of each at a time: the loops unrolled whole, so that
-// the blocks stay in registers and each round's instructions overlap.
-template <int N>
-QM_AES_TARGET void encryptChains(unsigned char* const* data, const unsigned char* const* ivs,
-                                 qsizetype size, const unsigned char* roundKeys) {
+// the blocks stay in registers and each round's instructions overlap.  With
+// Crc, each quarter's CRC state of each chain's ciphertext (quarters of
+// `quarter` bytes) is taken as its blocks are made: the CRC's instruction
+// runs beside the AES rounds, on the blocks while they are in registers.
+template <int N, bool Crc>
+QM_AES_CRC_TARGET void encryptChains(unsigned char* const* data, const unsigned char* const* ivs,
+                                     qsizetype size, const unsigned char* roundKeys,
+                                     crc32c::Quarters* crcs, qsizetype quarter) {
     const auto* keys = reinterpret_cast<const __m128i*>(roundKeys);
     __m128i chain[N];
 #pragma GCC unroll 8
     for (int p = 0; p < N; ++p)
         chain[p] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ivs[p]));
-    for (qsizetype at = 0; at < size; at += 16) {
-        __m128i block[N];
-        const __m128i first = _mm_load_si128(keys);
+    const qsizetype part = Crc ? quarter : size;
+    if constexpr (Crc) {
+        for (int p = 0; p < N; ++p)
+            crcs[p].fill(crc32c::kStart);
+    }
+    for (qsizetype from = 0; from < size; from += part) {
+        const qsizetype to = std::min(size, from + part);
+        std::uint32_t crc[N];
 #pragma GCC unroll 8
-        for (int p = 0; p < N; ++p) {
-            const __m128i plain = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data[p] + at));
-            block[p] = _mm_xor_si128(_mm_xor_si128(plain, chain[p]), first);
-        }
+        for (int p = 0; p < N; ++p)
+            crc[p] = crc32c::kStart;
+        for (qsizetype at = from; at < to; at += 16) {
+            __m128i block[N];
+            const __m128i first = _mm_load_si128(keys);
+#pragma GCC unroll 8
+            for (int p = 0; p < N; ++p) {
+                const __m128i plain =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(data[p] + at));
+                block[p] = _mm_xor_si128(_mm_xor_si128(plain, chain[p]), first);
+            }
 #pragma GCC unroll 13
-        for (int r = 1; r < 14; ++r) {
-            const __m128i key = _mm_load_si128(keys + r);
+            for (int r = 1; r < 14; ++r) {
+                const __m128i key = _mm_load_si128(keys + r);
+#pragma GCC unroll 8
+                for (int p = 0; p < N; ++p)
+                    block[p] = _mm_aesenc_si128(block[p], key);
+            }
+            const __m128i last = _mm_load_si128(keys + 14);
+#pragma GCC unroll 8
+            for (int p = 0; p < N; ++p) {
+                chain[p] = _mm_aesenclast_si128(block[p], last);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(data[p] + at), chain[p]);
+                if constexpr (Crc)
+                    crc[p] = crcOfBlock(crc[p], chain[p]);
+            }
+        }
+        if constexpr (Crc) {
 #pragma GCC unroll 8
             for (int p = 0; p < N; ++p)
-                block[p] = _mm_aesenc_si128(block[p], key);
+                crcs[p][size_t(from / quarter)] = crc[p];
         }
-        const __m128i last = _mm_load_si128(keys + 14);
-#pragma GCC unroll 8
-        for (int p = 0; p < N; ++p) {
-            chain[p] = _mm_aesenclast_si128(block[p], last);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(data[p] + at), chain[p]);
+    }
+}
+
+template <bool Crc>
+void encryptAll(unsigned char* const* data, const unsigned char* const* ivs, int count,
+                qsizetype size, const unsigned char* keys, crc32c::Quarters* crcs,
+                qsizetype quarter) {
+    while (count > 0) {
+        const int now = count >= 8 ? 8 : count >= 4 ? 4 : count >= 2 ? 2 : 1;
+        switch (now) {
+        case 8:
+            encryptChains<8, Crc>(data, ivs, size, keys, crcs, quarter);
+            break;
+        case 4:
+            encryptChains<4, Crc>(data, ivs, size, keys, crcs, quarter);
+            break;
+        case 2:
+            encryptChains<2, Crc>(data, ivs, size, keys, crcs, quarter);
+            break;
+        default:
+            encryptChains<1, Crc>(data, ivs, size, keys, crcs, quarter);
+            break;
         }
+        data += now;
+        ivs += now;
+        if (crcs)
+            crcs += now;
+        count -= now;
     }
 }
 
@@ -97,27 +165,17 @@ AesCbcPages::AesCbcPages(const std::array<unsigned char, 32>& key) {
 
 void AesCbcPages::encrypt(unsigned char* const* data, const unsigned char* const* ivs, int count,
                           qsizetype size) const {
-    const unsigned char* keys = m_roundKeys.data();
-    while (count > 0) {
-        const int now = count >= 8 ? 8 : count >= 4 ? 4 : count >= 2 ? 2 : 1;
-        switch (now) {
-        case 8:
-            encryptChains<8>(data, ivs, size, keys);
-            break;
-        case 4:
-            encryptChains<4>(data, ivs, size, keys);
-            break;
-        case 2:
-            encryptChains<2>(data, ivs, size, keys);
-            break;
-        default:
-            encryptChains<1>(data, ivs, size, keys);
-            break;
-        }
-        data += now;
-        ivs += now;
-        count -= now;
-    }
+    encryptAll<false>(data, ivs, count, size, m_roundKeys.data(), nullptr, size);
+}
+
+bool AesCbcPages::crcAlong() {
+    static const bool has = available() && __builtin_cpu_supports("sse4.2");
+    return has;
+}
+
+void AesCbcPages::encrypt(unsigned char* const* data, const unsigned char* const* ivs, int count,
+                          qsizetype size, crc32c::Quarters* crcs, qsizetype quarter) const {
+    encryptAll<true>(data, ivs, count, size, m_roundKeys.data(), crcs, quarter);
 }
 
 } // namespace qm

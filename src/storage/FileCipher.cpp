@@ -1,6 +1,7 @@
 #include "storage/FileCipher.h"
 
 #include "storage/AesCbc.h"
+#include "storage/Crc32c.h"
 #include "storage/KeyDerivation.h"
 
 #include <QHash>
@@ -296,19 +297,39 @@ void FileCipher::encryptInPlace(unsigned char* data, std::uint32_t page,
 }
 
 void FileCipher::encryptPagesInPlace(unsigned char* data, const std::uint32_t* pages,
-                                     qsizetype count, const unsigned char* ivs) const {
+                                     qsizetype count, const unsigned char* ivs,
+                                     std::array<std::uint32_t, 4>* checks) const {
+    const auto checkAfter = [&] {
+        for (qsizetype i = 0; i < count; ++i)
+            checks[i] = crc32c::quarters(data + i * m_pageSize, m_pageSize);
+    };
     if (!AesCbcPages::available()) {
         for (qsizetype i = 0; i < count; ++i)
             encryptInPlace(data + i * m_pageSize, pages[i], ivs + i * kIvSize);
+        if (checks)
+            checkAfter();
         return;
     }
     const AesCbcPages aes(m_key);
+    // Each page's checks taken beside its chain where the processor can:
+    // the quarters' CRCs of the encrypted part, the reserve's added after.
+    const bool along = checks && AesCbcPages::crcAlong();
+    const qsizetype encrypted = m_pageSize - kReserve;
     unsigned char* chains[AesCbcPages::kMostAtOnce];
     const unsigned char* chainIvs[AesCbcPages::kMostAtOnce];
+    crc32c::Quarters* chainChecks[AesCbcPages::kMostAtOnce];
+    crc32c::Quarters states[AesCbcPages::kMostAtOnce];
     int pending = 0;
     const auto encryptPending = [&] {
-        if (pending > 0)
-            aes.encrypt(chains, chainIvs, pending, m_pageSize - kReserve);
+        if (pending == 0)
+            return;
+        if (!along) {
+            aes.encrypt(chains, chainIvs, pending, encrypted);
+        } else {
+            aes.encrypt(chains, chainIvs, pending, encrypted, states, m_pageSize / 4);
+            for (int j = 0; j < pending; ++j)
+                *chainChecks[j] = states[j];
+        }
         pending = 0;
     };
     for (qsizetype i = 0; i < count; ++i) {
@@ -316,13 +337,16 @@ void FileCipher::encryptPagesInPlace(unsigned char* data, const std::uint32_t* p
         // Page 1 keeps its salt in the clear: its chain is shorter.
         if (pages[i] == 1) {
             encryptInPlace(page, 1, ivs + i * kIvSize);
+            if (checks)
+                checks[i] = crc32c::quarters(page, m_pageSize);
             continue;
         }
-        unsigned char* reserve = page + m_pageSize - kReserve;
+        unsigned char* reserve = page + encrypted;
         std::memcpy(reserve, ivs + i * kIvSize, kIvSize);
         std::memset(reserve + kIvSize, 0, kReserve - kIvSize);
         chains[pending] = page;
         chainIvs[pending] = reserve;
+        chainChecks[pending] = checks ? &checks[i] : nullptr;
         if (++pending == AesCbcPages::kMostAtOnce)
             encryptPending();
     }
@@ -345,6 +369,15 @@ void FileCipher::encryptPagesInPlace(unsigned char* data, const std::uint32_t* p
         }
     }
     pageHmacs(macData, macPages, macCodes, held);
+    if (!checks)
+        return;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (pages[i] == 1)
+            continue;
+        unsigned char* page = data + i * m_pageSize;
+        checks[i] = along ? crc32c::finishQuarters(checks[i], page, int(encrypted), m_pageSize)
+                          : crc32c::quarters(page, m_pageSize);
+    }
 }
 
 } // namespace qm

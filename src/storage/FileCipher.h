@@ -79,8 +79,12 @@ public:
     // page i numbered `pages[i]` with its IV at `ivs` + i * kIvSize: the
     // pages' chains several at a time where the processor has AES
     // instructions.
+    // `checks`, when given, receives each page's check as WrittenPages makes
+    // it (the CRC-32C of each quarter of its bytes as encrypted), taken as
+    // the page is encrypted where the processor can.
     void encryptPagesInPlace(unsigned char* data, const std::uint32_t* pages, qsizetype count,
-                             const unsigned char* ivs) const;
+                             const unsigned char* ivs,
+                             std::array<std::uint32_t, 4>* checks = nullptr) const;
 
     // Frees the calling thread's cipher contexts; for a thread that ends
     // after it used ciphers.

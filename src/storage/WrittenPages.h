@@ -32,6 +32,8 @@ public:
     bool noted(std::uint32_t page) const;
     // True when `data` is what `page` was last noted as.
     bool matches(std::uint32_t page, const unsigned char* data, int size) const;
+    // The same for bytes whose check is `check`.
+    bool holds(std::uint32_t page, const Check& check) const;
 
 private:
     std::vector<Check> m_checks; // by page number - 1

@@ -2,7 +2,9 @@
 
 #include "StorageFixture.h"
 #include "db/Connection.h"
+#include "storage/WrittenPages.h"
 
+#include <array>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
@@ -52,8 +54,14 @@ TEST(FileCipherPages, SeveralAtATimeAreWhatTheLibraryGivesOneAtATime) {
                                         iv + i * FileCipher::kIvSize);
             QByteArray together = pages;
             auto* many = reinterpret_cast<unsigned char*>(together.data());
-            cipher.encryptPagesInPlace(many, numbers.data(), count, iv);
+            std::vector<std::array<std::uint32_t, 4>> checks(static_cast<size_t>(count));
+            cipher.encryptPagesInPlace(many, numbers.data(), count, iv, checks.data());
             EXPECT_EQ(together, oneByOne);
+            // Each page's check, taken as it was encrypted, is its bytes'.
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(checks[size_t(i)],
+                          WrittenPages::checkBytewise(many + qsizetype(i) * pageSize, pageSize))
+                    << i;
 
             const int changed = count - 1;
             together[qsizetype(changed) * pageSize + 100] ^= 1;
