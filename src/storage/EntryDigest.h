@@ -62,6 +62,10 @@ struct DigestKey {
 // 2^61.  Each element is one multiplication added to a sum of 128 bits,
 // reduced once a run of them.  Small and inline: an entry's sums stay in
 // registers.
+// Whether `value` is a whole number of 64 bits (`whole`), as the engine
+// takes a real for equality.
+bool WholeReal(double value, qint64& whole);
+
 // Inlined whole where an entry is made: its sums stay in registers.
 #define QM_ENTRY_INLINE inline __attribute__((always_inline))
 
@@ -99,7 +103,18 @@ public:
         element((kLargeWhole << kKindShift) | (bits >> 32));
         element(bits & 0xffffffffu);
     }
-    void addReal(double value);
+    QM_ENTRY_INLINE void addReal(double value) {
+        // A real that is a whole number equals that number to the engine.
+        qint64 whole = 0;
+        if (WholeReal(value, whole)) {
+            addInteger(whole);
+            return;
+        }
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        element((kReal << kKindShift) | (bits >> 32));
+        element(bits & 0xffffffffu);
+    }
     // The polynomial's value at the key's point; no field may be added after.
     QM_ENTRY_INLINE std::uint64_t value() {
         // The number of elements last: an entry is told from one that is it
@@ -154,7 +169,7 @@ private:
                (std::uint64_t(at[count - 1]) << (8 * (count - 1)));
     }
     // A run of up to 16 products below 2^122 each: below 2^127, reduced once.
-    void flush() {
+    QM_ENTRY_INLINE void flush() {
         m_value = field61::sum(m_value, field61::multiply(field61::reduce(m_run), m_scale));
         m_scale = field61::multiply(m_scale, m_key.powers[size_t(m_count)]);
         m_elementsBefore += m_count;
