@@ -343,6 +343,10 @@ TEST(KeyOrder, ValuesCompareAsTheEngineComparesThem) {
              {std::pair{Collation::Binary, 2}, std::pair{Collation::NoCase, 4}}) {
             const int judged =
                 CompareValues(a.data(), a.fields[0], b.data(), b.fields[0], collation);
+            // An entry of the value alone orders as the value does.
+            const int entries = CompareEntries(a.data(), a.fields, b.data(), b.fields, {collation});
+            EXPECT_EQ((entries > 0) - (entries < 0), (judged > 0) - (judged < 0))
+                << names << ", as an entry, " << int(collation);
             const qint64 less = nothing ? -1 : qint64(judged < 0);
             const qint64 equal = nothing ? -1 : qint64(judged == 0);
             EXPECT_EQ(pair[size_t(column)], less) << names << ", less, " << int(collation);
