@@ -2,9 +2,32 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdlib>
+
+// The instructions are x86's: elsewhere available() is false and the
+// crypto library's calls encrypt the pages.
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#define QM_AES_X86 1
+#endif
 
 namespace qm {
+
+namespace {
+
+std::atomic<bool>& allowed() {
+    static std::atomic<bool> allowed{true};
+    return allowed;
+}
+
+} // namespace
+
+bool AesCbcPages::allow(bool allowedNow) {
+    return allowed().exchange(allowedNow);
+}
+
+#ifdef QM_AES_X86
 
 namespace {
 
@@ -156,7 +179,7 @@ void encryptAll(unsigned char* const* data, const unsigned char* const* ivs, int
 
 bool AesCbcPages::available() {
     static const bool has = __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
-    return has;
+    return has && allowed().load(std::memory_order_relaxed);
 }
 
 AesCbcPages::AesCbcPages(const std::array<unsigned char, 32>& key) {
@@ -169,13 +192,40 @@ void AesCbcPages::encrypt(unsigned char* const* data, const unsigned char* const
 }
 
 bool AesCbcPages::crcAlong() {
-    static const bool has = available() && __builtin_cpu_supports("sse4.2");
-    return has;
+    static const bool has = __builtin_cpu_supports("sse4.2");
+    return has && available();
 }
 
 void AesCbcPages::encrypt(unsigned char* const* data, const unsigned char* const* ivs, int count,
                           qsizetype size, crc32c::Quarters* crcs, qsizetype quarter) const {
     encryptAll<true>(data, ivs, count, size, m_roundKeys.data(), crcs, quarter);
 }
+
+#else
+
+bool AesCbcPages::available() {
+    return false;
+}
+
+bool AesCbcPages::crcAlong() {
+    return false;
+}
+
+// Never made where available() is false.
+AesCbcPages::AesCbcPages(const std::array<unsigned char, 32>&) {
+    std::abort();
+}
+
+void AesCbcPages::encrypt(unsigned char* const*, const unsigned char* const*, int,
+                          qsizetype) const {
+    std::abort();
+}
+
+void AesCbcPages::encrypt(unsigned char* const*, const unsigned char* const*, int, qsizetype,
+                          crc32c::Quarters*, qsizetype) const {
+    std::abort();
+}
+
+#endif
 
 } // namespace qm

@@ -15,9 +15,13 @@ namespace qm {
 // AES-256-CBC writes for the same key, IVs and bytes.
 class AesCbcPages {
 public:
-    // True when the processor has the instructions; otherwise nothing here
-    // may be called.
+    // True when the processor has the instructions and they are allowed;
+    // otherwise nothing here may be called.
     static bool available();
+    // Allows the instructions or not, where the processor has them (a test
+    // holds the library's way to the same pages); returns what was allowed
+    // before.
+    static bool allow(bool allowed);
 
     explicit AesCbcPages(const std::array<unsigned char, 32>& key);
 

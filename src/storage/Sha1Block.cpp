@@ -1,11 +1,33 @@
 #include "storage/Sha1Block.h"
 
 #include <atomic>
-#include <cpuid.h>
+#include <cstdlib>
 #include <cstring>
+
+// The instructions are x86's: elsewhere available() is false and the
+// crypto library's calls hash instead.
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
+#define QM_SHA_X86 1
+#endif
 
 namespace qm::sha1block {
+
+namespace {
+
+std::atomic<bool>& allowed() {
+    static std::atomic<bool> allowed{true};
+    return allowed;
+}
+
+} // namespace
+
+bool allow(bool allowedNow) {
+    return allowed().exchange(allowedNow);
+}
+
+#ifdef QM_SHA_X86
 
 namespace {
 
@@ -102,11 +124,6 @@ QM_SHA_TARGET inline __attribute__((always_inline)) void compressLanes(Lanes& la
     lanes.abcd = _mm_add_epi32(abcd, abcdBefore);
 }
 
-std::atomic<bool>& allowed() {
-    static std::atomic<bool> allowed{true};
-    return allowed;
-}
-
 } // namespace
 
 bool available() {
@@ -121,10 +138,6 @@ bool available() {
         return ssse3 && sse41 && (ebx & bit_SHA) != 0;
     }();
     return has && allowed().load(std::memory_order_relaxed);
-}
-
-bool allow(bool allowedNow) {
-    return allowed().exchange(allowedNow);
 }
 
 QM_SHA_TARGET void compress(std::array<std::uint32_t, 5>& state, const unsigned char* block) {
@@ -160,6 +173,33 @@ QM_SHA_TARGET void compressRuns(std::array<std::uint32_t, 5>& first,
     store(one, first);
     store(two, second);
 }
+
+#else
+
+bool available() {
+    return false;
+}
+
+// Never called where available() is false.
+void compress(std::array<std::uint32_t, 5>&, const unsigned char*) {
+    std::abort();
+}
+
+void compressTwo(std::array<std::uint32_t, 5>&, const unsigned char*, std::array<std::uint32_t, 5>&,
+                 const unsigned char*) {
+    std::abort();
+}
+
+void compressRun(std::array<std::uint32_t, 5>&, const unsigned char*, std::size_t) {
+    std::abort();
+}
+
+void compressRuns(std::array<std::uint32_t, 5>&, const unsigned char*,
+                  std::array<std::uint32_t, 5>&, const unsigned char*, std::size_t) {
+    std::abort();
+}
+
+#endif
 
 namespace {
 

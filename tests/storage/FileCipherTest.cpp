@@ -2,6 +2,7 @@
 
 #include "StorageFixture.h"
 #include "db/Connection.h"
+#include "storage/AesCbc.h"
 #include "storage/WrittenPages.h"
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -20,14 +22,18 @@ using test::sealPages;
 
 using FileCipherTest = test::ScratchFolderTest;
 
-// Pages encrypted several at a time (their codes two at a time on the
-// processor's SHA instructions, where it has them) are byte for byte what
-// the library's calls give one at a time, for any number of pages, page 1
-// among them, at either page size; opened together they prove and decrypt as
-// written, all but one changed by a byte.
+// Pages encrypted several at a time (their chains side by side on the
+// processor's AES instructions and their codes two at a time on its SHA
+// instructions, where it has them, or on the library's calls) are byte for
+// byte what the library's calls give one at a time, for any number of pages,
+// page 1 among them, at either page size, their checks taken as they were
+// encrypted; opened together they prove and decrypt as written, all but one
+// changed by a byte.
 TEST(FileCipherPages, SeveralAtATimeAreWhatTheLibraryGivesOneAtATime) {
     std::mt19937 random(4242);
-    for (const int pageSize : {8192, 1024}) {
+    for (const auto& [pageSize, aesInstructions] :
+         {std::pair{8192, true}, std::pair{1024, true}, std::pair{8192, false}}) {
+        const bool aesBefore = AesCbcPages::allow(aesInstructions);
         const QByteArray salt(FileCipher::kSaltSize, '\x17');
         const FileCipher cipher(QStringLiteral("a key"), salt, pageSize);
         std::optional<FileCipher> library;
@@ -78,6 +84,7 @@ TEST(FileCipherPages, SeveralAtATimeAreWhatTheLibraryGivesOneAtATime) {
                 }
             }
         }
+        AesCbcPages::allow(aesBefore);
     }
 }
 
