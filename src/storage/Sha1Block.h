@@ -6,10 +6,18 @@
 
 namespace qm {
 
-// SHA-1's compression of one 64-byte block into a state, on the processor's
-// SHA instructions: a key's derivation hashes two single blocks of known
-// padding in each of its tens of thousands of rounds, where the crypto
-// library's digest calls would cost more than the hashing itself.
+// SHA-1's compression of 64-byte blocks into a state, on the processor's SHA
+// instructions (x86 only; elsewhere available() is false).  A key's
+// derivation hashes two single blocks of known padding in each of its 64,000
+// rounds, where the crypto library's digest calls cost more than the hashing
+// itself; and each round, like each block of a page's HMAC, waits on the one
+// before, so two keys' blocks or two pages side by side keep the
+// instructions busy where the library's one chain leaves them idle.
+// Measured on this project's build machine (one core, an AMD EPYC with SHA
+// instructions): the files' key (32 bytes, both blocks side by side on one
+// thread) 8.7 to 10 ms of processor time against 27 to 29 ms on the
+// library's calls; an 8 KB page's HMAC, two pages at a time, 3.1 us against
+// 5.1 to 5.6 us (one page alone, about the library's 5.4 us).
 namespace sha1block {
 
 // SHA-1's state before its first block.
