@@ -22,19 +22,28 @@ public:
     void reset(int begin, int end) {
         std::fill(m_words.begin() + begin / 64, m_words.begin() + (end + 63) / 64, 0);
     }
-    // Marks bytes [begin, end); false when any of them was marked already.
+    // Marks bytes [begin, end) (begin below end); false when any of them was
+    // marked already.  Most spans lie in one word or two.
     bool claim(int begin, int end) {
-        bool free = true;
-        for (int word = begin / 64; word <= (end - 1) / 64; ++word) {
-            const int from = std::max(begin, word * 64) - word * 64;
-            const int to = std::min(end, word * 64 + 64) - word * 64;
-            const std::uint64_t mask =
-                (to - from == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (to - from)) - 1))
-                << from;
-            free = free && (m_words[size_t(word)] & mask) == 0;
-            m_words[size_t(word)] |= mask;
+        const int first = begin / 64;
+        const int last = (end - 1) / 64;
+        const std::uint64_t low = ~std::uint64_t(0) << (begin % 64);
+        const std::uint64_t high = ~std::uint64_t(0) >> (63 - (end - 1) % 64);
+        if (first == last) {
+            const std::uint64_t mask = low & high;
+            const std::uint64_t taken = m_words[size_t(first)] & mask;
+            m_words[size_t(first)] |= mask;
+            return taken == 0;
         }
-        return free;
+        std::uint64_t taken = m_words[size_t(first)] & low;
+        m_words[size_t(first)] |= low;
+        for (int word = first + 1; word < last; ++word) {
+            taken |= m_words[size_t(word)];
+            m_words[size_t(word)] = ~std::uint64_t(0);
+        }
+        taken |= m_words[size_t(last)] & high;
+        m_words[size_t(last)] |= high;
+        return taken == 0;
     }
 
 private:
@@ -156,9 +165,14 @@ QString PageLayoutProblem(const BTreePage& read, const unsigned char* data, std:
     // The cells in the order of their pointers stand in ascending or in
     // descending order of their offsets (the engine fills a page from its end
     // down), each apart from the one before: judged as they are read.
+    // Each order is judged whole, each pair's overlap in either order;
+    // which counts is known at the end.
     bool up = true;
     bool down = true;
-    bool overlap = false;
+    bool overlapUp = false;
+    bool overlapDown = false;
+    int before = -1;    // the cell before: where it begins
+    int beforeEnd = -1; // and ends
     for (int i = 0; i < cells; ++i) {
         const int offset = twoBytes(data + pointers + 2 * i);
         const int bytes = cellBytes(read, cell[i], data + offset, end);
@@ -167,13 +181,15 @@ QString PageLayoutProblem(const BTreePage& read, const unsigned char* data, std:
         spans[i] = {offset, offset + bytes};
         used += bytes;
         if (i > 0) {
-            const std::pair<int, int>& before = spans[i - 1];
-            up = up && offset > before.first;
-            down = down && offset < before.first;
-            overlap = overlap || (up && offset < before.second) ||
-                      (down && offset + bytes > before.first);
+            up &= offset > before;
+            down &= offset < before;
+            overlapUp |= offset < beforeEnd;
+            overlapDown |= offset + bytes > before;
         }
+        before = offset;
+        beforeEnd = offset + bytes;
     }
+    const bool overlap = up ? overlapUp : overlapDown;
     // Each block names the next and its own size; the chain ascends, so it
     // ends.
     for (int block = twoBytes(data + header + 1); block != 0;) {
