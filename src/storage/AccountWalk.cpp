@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
@@ -63,13 +64,17 @@ struct Batch {
 
 // Reads, proves and decrypts the batch's pages, and reads each as far as
 // its bytes alone allow.  Neighbouring pages (a tree the engine wrote in
-// order) come in one read.
+// order) come in one read; the pages read are proved together, however the
+// runs fell.
 void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
     const int pageSize = file.cipher.pageSize();
     const size_t count = batch.pages.size();
+    std::array<std::uint32_t, kBatchPages> numbers{};
     for (size_t begin = 0; begin < count;) {
-        if (file.stopped.load())
+        if (file.stopped.load()) {
+            std::fill(batch.state.begin(), batch.state.end(), Batch::Unread);
             return;
+        }
         size_t end = begin + 1;
         while (end < count && batch.pages[end].page == batch.pages[end - 1].page + 1)
             ++end;
@@ -78,22 +83,27 @@ void readBatch(WalkFile& file, const PageAccount& account, Batch& batch) {
                                      qint64(batch.pages[begin].page - 1) * pageSize);
         if (got < 0)
             batch.error = errno;
+        const size_t whole = got < 0 ? 0 : std::min(end - begin, size_t(got / pageSize));
         for (size_t i = begin; i < end; ++i) {
-            unsigned char* data = batch.data.data() + i * size_t(pageSize);
-            const std::uint32_t number = batch.pages[i].page;
-            if (got < qint64(i - begin + 1) * pageSize) {
-                // A file cut short under the walk is told as damage.
-                batch.state[i] = got < 0 ? Batch::Unread : Batch::Unproved;
-                continue;
-            }
-            if (!OpenAsWritten(file.cipher, file.written, data, number)) {
-                batch.state[i] = Batch::Unproved;
-                continue;
-            }
-            account.read(batch.pages[i], data, batch.readings[i]);
-            batch.state[i] = Batch::Proved;
+            numbers[i] = batch.pages[i].page;
+            // A file cut short under the walk is told as damage.
+            batch.state[i] = i - begin < whole ? Batch::Proved
+                             : got < 0         ? Batch::Unread
+                                               : Batch::Unproved;
         }
         begin = end;
+    }
+    std::array<bool, kBatchPages> opened{};
+    OpenPagesAsWritten(file.cipher, file.written, batch.data.data(), numbers.data(),
+                       qsizetype(count), opened.data());
+    for (size_t i = 0; i < count; ++i) {
+        if (batch.state[i] != Batch::Proved)
+            continue;
+        if (!opened[i]) {
+            batch.state[i] = Batch::Unproved;
+            continue;
+        }
+        account.read(batch.pages[i], batch.data.data() + i * size_t(pageSize), batch.readings[i]);
     }
 }
 

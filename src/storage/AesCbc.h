@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/Crc32c.h"
+
 #include <QtGlobal>
 #include <array>
 
@@ -13,9 +15,13 @@ namespace qm {
 // AES-256-CBC writes for the same key, IVs and bytes.
 class AesCbcPages {
 public:
-    // True when the processor has the instructions; otherwise nothing here
-    // may be called.
+    // True when the processor has the instructions and they are allowed;
+    // otherwise nothing here may be called.
     static bool available();
+    // Allows the instructions or not, where the processor has them (a test
+    // holds the library's way to the same pages); returns what was allowed
+    // before.
+    static bool allow(bool allowed);
 
     explicit AesCbcPages(const std::array<unsigned char, 32>& key);
 
@@ -24,6 +30,14 @@ public:
     // of 16) in place, run i at `data[i]` from the IV `ivs[i]` (16 bytes).
     void encrypt(unsigned char* const* data, const unsigned char* const* ivs, int count,
                  qsizetype size) const;
+    // True when the processor has the CRC-32C instruction as well.
+    static bool crcAlong();
+    // The same (only where crcAlong()), and into `crcs[i]` the CRC-32C state
+    // (crc32c) of each quarter of run i's ciphertext, the quarters `quarter`
+    // bytes long (a multiple of 16; the last may run past `size`, its state
+    // then over the bytes below `size`).
+    void encrypt(unsigned char* const* data, const unsigned char* const* ivs, int count,
+                 qsizetype size, crc32c::Quarters* crcs, qsizetype quarter) const;
 
 private:
     alignas(16) std::array<unsigned char, 15 * 16> m_roundKeys{};

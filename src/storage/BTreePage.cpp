@@ -49,15 +49,18 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
     if (firstCell > usableSize)
         return false;
     out.rightmost = leaf ? 0 : qFromBigEndian<quint32>(data + header + 8);
-    // Each cell made once, where it is read, in the room the page read
-    // before left (a resize would clear every cell first).
-    out.cells.clear();
+    // The cells made where the page read before left room (a resize does
+    // not clear what is there); each is written whole where it is read.
+    out.cells.resize(size_t(cells));
+    BTreeCell* const cell0 = out.cells.data();
+    const LocalPayload localPart(usableSize, index);
     for (int i = 0; i < cells; ++i) {
         const int offset = qFromBigEndian<quint16>(data + pointers + 2 * i);
         if (offset < firstCell || offset >= usableSize)
             return false;
         const unsigned char* at = data + offset;
-        BTreeCell& cell = out.cells.emplace_back();
+        BTreeCell& cell = cell0[i];
+        cell = BTreeCell{};
         if (!leaf) {
             if (at + 4 > end)
                 return false;
@@ -89,7 +92,7 @@ bool ReadBTreePage(std::uint32_t number, const unsigned char* data, int usableSi
             cell.payloadSize = qint32(value);
             at += sizeBytes;
         }
-        const qint64 local = LocalPayloadBytes(cell.payloadSize, usableSize, index);
+        const qint64 local = localPart.of(cell.payloadSize);
         const bool spills = local < cell.payloadSize;
         if (at + local + (spills ? 4 : 0) > end)
             return false;

@@ -34,17 +34,31 @@ struct BTreePage {
     bool index() const { return kind == Kind::IndexInterior || kind == Kind::IndexLeaf; }
 };
 
-// How many bytes of a payload of `size` its page keeps (the rest spilling to
+// How many bytes of a payload its page keeps (the rest spilling to
 // overflow pages), as the engine works it out for a table's leaf or an
-// index's cell, on pages of `usable` bytes.  Inline: it is asked for every
-// cell read.
+// index's cell on pages of `usable` bytes: its bounds worked out once for a
+// page, each cell's in a few instructions.
+class LocalPayload {
+public:
+    LocalPayload(int usable, bool index)
+        : m_max(index ? (qint64(usable) - 12) * 64 / 255 - 23 : usable - 35),
+          m_min((qint64(usable) - 12) * 32 / 255 - 23), m_chain(usable - 4) {}
+    qint64 of(qint64 size) const {
+        if (size <= m_max)
+            return size;
+        const qint64 surplus = m_min + (size - m_min) % m_chain;
+        return surplus <= m_max ? surplus : m_min;
+    }
+
+private:
+    qint64 m_max;
+    qint64 m_min;
+    qint64 m_chain; // the payload an overflow page holds
+};
+
+// The same for a payload of `size`.  Inline: it is asked for every cell read.
 inline qint64 LocalPayloadBytes(qint64 size, int usable, bool index) {
-    const qint64 maxLocal = index ? (qint64(usable) - 12) * 64 / 255 - 23 : usable - 35;
-    if (size <= maxLocal)
-        return size;
-    const qint64 minLocal = (qint64(usable) - 12) * 32 / 255 - 23;
-    const qint64 surplus = minLocal + (size - minLocal) % (usable - 4);
-    return surplus <= maxLocal ? surplus : minLocal;
+    return LocalPayload(usable, index).of(size);
 }
 
 // The one reader of B-tree cells: false for a page that is no B-tree page,

@@ -225,14 +225,11 @@ private:
                     throw DbError(DbError::FileError,
                                   QStringLiteral("no random numbers could be had to encrypt "
                                                  "the copy"));
+                // What is meant to reach the file, noted as it is encrypted,
+                // before anything can alter it.
                 m_cipher.encryptPagesInPlace(batch.data, batch.pages.data(), count,
-                                             batch.ivs.data());
-                // What is meant to reach the file, before anything can alter it.
-                if (m_notes) {
-                    for (qsizetype i = 0; i < count; ++i)
-                        batch.checks[size_t(i)] =
-                            WrittenPages::checkOf(batch.data + i * m_pageSize, m_pageSize);
-                }
+                                             batch.ivs.data(),
+                                             m_notes ? batch.checks.data() : nullptr);
                 if (m_pageFault) {
                     for (qsizetype i = 0; i < count; ++i)
                         m_pageFault(batch.pages[size_t(i)], batch.data + i * m_pageSize,

@@ -30,18 +30,14 @@ DigestKey DigestKey::fresh() {
     return key;
 }
 
-void EntryHash::addReal(double value) {
-    // A real that is a whole number equals that number to the engine; 2^63
-    // itself is not a 64-bit whole number.
+bool WholeReal(double value, qint64& whole) {
+    // 2^63 itself is not a 64-bit whole number.
     if (std::isfinite(value) && value == std::trunc(value) && value >= -9223372036854775808.0 &&
         value < 9223372036854775808.0) {
-        addInteger(static_cast<qint64>(value));
-        return;
+        whole = static_cast<qint64>(value);
+        return true;
     }
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    element((kReal << kKindShift) | (bits >> 32));
-    element(bits & 0xffffffffu);
+    return false;
 }
 
 void EntryDigest::merge(const EntryDigest& other) {

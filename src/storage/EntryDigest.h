@@ -2,6 +2,7 @@
 
 #include "storage/RecordFormat.h"
 
+#include <QtEndian>
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
@@ -27,8 +28,11 @@ inline std::uint64_t reduce(Wide value) {
     const auto high = std::uint64_t(value >> 122);
     return reduce(low + middle + high);
 }
+// Two values of the field: their product is below 2^122, so its two parts
+// below and above bit 61 add up below 2^62.
 inline std::uint64_t multiply(std::uint64_t a, std::uint64_t b) {
-    return reduce(Wide(a) * b);
+    const Wide product = Wide(a) * b;
+    return reduce((std::uint64_t(product) & kPrime) + std::uint64_t(product >> 61));
 }
 inline std::uint64_t sum(std::uint64_t a, std::uint64_t b) {
     const std::uint64_t total = a + b;
@@ -58,11 +62,18 @@ struct DigestKey {
 // 2^61.  Each element is one multiplication added to a sum of 128 bits,
 // reduced once a run of them.  Small and inline: an entry's sums stay in
 // registers.
+// Whether `value` is a whole number of 64 bits (`whole`), as the engine
+// takes a real for equality.
+bool WholeReal(double value, qint64& whole);
+
+// Inlined whole where an entry is made: its sums stay in registers.
+#define QM_ENTRY_INLINE inline __attribute__((always_inline))
+
 class EntryHash {
 public:
     explicit EntryHash(const DigestKey& key) : m_key(key) {}
     // The field whose bytes begin at `at`.
-    void add(const unsigned char* at, const RecordField& field) {
+    QM_ENTRY_INLINE void add(const unsigned char* at, const RecordField& field) {
         switch (field.kind) {
         case RecordField::Kind::Null:
             addNull();
@@ -81,8 +92,8 @@ public:
             return;
         }
     }
-    void addNull() { element(kNull << kKindShift); }
-    void addInteger(qint64 value) {
+    QM_ENTRY_INLINE void addNull() { element(kNull << kKindShift); }
+    QM_ENTRY_INLINE void addInteger(qint64 value) {
         // Between -2^56 and 2^56 in one element, any other in two.
         if (value >= -kSmallWhole && value < kSmallWhole) {
             element((kWhole << kKindShift) | std::uint64_t(value + kSmallWhole));
@@ -92,9 +103,20 @@ public:
         element((kLargeWhole << kKindShift) | (bits >> 32));
         element(bits & 0xffffffffu);
     }
-    void addReal(double value);
+    QM_ENTRY_INLINE void addReal(double value) {
+        // A real that is a whole number equals that number to the engine.
+        qint64 whole = 0;
+        if (WholeReal(value, whole)) {
+            addInteger(whole);
+            return;
+        }
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        element((kReal << kKindShift) | (bits >> 32));
+        element(bits & 0xffffffffu);
+    }
     // The polynomial's value at the key's point; no field may be added after.
-    std::uint64_t value() {
+    QM_ENTRY_INLINE std::uint64_t value() {
         // The number of elements last: an entry is told from one that is it
         // and more.
         element(std::uint64_t(m_elementsBefore + m_count + 1));
@@ -112,31 +134,42 @@ private:
     static constexpr std::uint64_t kNull = 1, kWhole = 2, kReal = 3, kText = 4, kBlob = 5,
                                    kLargeWhole = 6;
     static constexpr int kKindShift = 58;
+    static constexpr std::uint64_t kSevenBytes = (std::uint64_t(1) << 56) - 1;
     static constexpr qint64 kSmallWhole = qint64(1) << 56;
 
-    void element(std::uint64_t value) {
+    QM_ENTRY_INLINE void element(std::uint64_t value) {
         m_run += field61::Wide(value) * m_key.powers[size_t(m_count)];
         if (++m_count == DigestKey::kRun)
             flush();
     }
-    void bytes(std::uint64_t kind, const unsigned char* at, qint64 size) {
+    QM_ENTRY_INLINE void bytes(std::uint64_t kind, const unsigned char* at, qint64 size) {
         element((kind << kKindShift) | std::uint64_t(size));
-        // Seven bytes an element.
+        // Seven bytes an element, read eight at a time where eight are there.
         qint64 i = 0;
-        for (; i + 7 <= size; i += 7) {
+        for (; i + 8 <= size; i += 7) {
             std::uint64_t word = 0;
-            std::memcpy(&word, at + i, 7);
-            element(word);
+            std::memcpy(&word, at + i, 8);
+            element(qFromLittleEndian(word) & kSevenBytes);
         }
-        if (i < size) {
-            std::uint64_t word = 0;
-            for (int shift = 0; i < size; ++i, shift += 8)
-                word |= std::uint64_t(at[i]) << shift;
-            element(word);
+        if (i < size)
+            element(lastBytes(at + i, int(size - i)));
+    }
+    // The last 1 to 7 bytes of a text or blob, little-endian, read in a few
+    // loads that may overlap (a byte read twice is the same byte).
+    static QM_ENTRY_INLINE std::uint64_t lastBytes(const unsigned char* at, int count) {
+        if (count >= 4) {
+            std::uint32_t low = 0;
+            std::uint32_t high = 0;
+            std::memcpy(&low, at, 4);
+            std::memcpy(&high, at + count - 4, 4);
+            return std::uint64_t(qFromLittleEndian(low)) |
+                   (std::uint64_t(qFromLittleEndian(high)) << (8 * (count - 4)));
         }
+        return std::uint64_t(at[0]) | (std::uint64_t(at[count / 2]) << (8 * (count / 2))) |
+               (std::uint64_t(at[count - 1]) << (8 * (count - 1)));
     }
     // A run of up to 16 products below 2^122 each: below 2^127, reduced once.
-    void flush() {
+    QM_ENTRY_INLINE void flush() {
         m_value = field61::sum(m_value, field61::multiply(field61::reduce(m_run), m_scale));
         m_scale = field61::multiply(m_scale, m_key.powers[size_t(m_count)]);
         m_elementsBefore += m_count;
@@ -157,7 +190,7 @@ private:
 // any order, combined from parts made on any thread.
 class EntryDigest {
 public:
-    void add(const DigestKey& key, EntryHash& entry) {
+    QM_ENTRY_INLINE void add(const DigestKey& key, EntryHash& entry) {
         // shift - entry, never 0 but where the entry is the shift itself
         std::uint64_t& product = m_products[size_t(m_count & 1)];
         product =

@@ -1,11 +1,13 @@
 #include "storage/FileCipher.h"
 
 #include "storage/AesCbc.h"
+#include "storage/Crc32c.h"
 #include "storage/KeyDerivation.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -82,6 +84,8 @@ FileCipher::FileCipher(const QString& key, const QByteArray& salt, int pageSize)
     const DerivedKeys keys = derive(key, salt);
     m_key = keys.key;
     m_macKey = keys.macKey;
+    if (sha1block::available())
+        m_pageMac.emplace(m_macKey.data(), m_macKey.size());
 }
 
 void FileCipher::releaseThreadContexts() {
@@ -97,8 +101,38 @@ QByteArray FileCipher::rawKey() const {
     return "x'" + key.toHex() + m_salt.toHex() + "'";
 }
 
+sha1block::Hmac::Message FileCipher::macMessage(const unsigned char* data, std::uint32_t page,
+                                                unsigned char* number, unsigned char* code) const {
+    const int offset = page == 1 ? kSaltSize : 0;
+    qToLittleEndian(page, number);
+    return {data + offset, size_t(m_pageSize - kReserve + kIvSize - offset), number, 4, code};
+}
+
+void FileCipher::pageHmacs(const unsigned char* const* data, const std::uint32_t* pages,
+                           unsigned char* const* codes, qsizetype count) const {
+    if (!m_pageMac || !sha1block::available()) {
+        for (qsizetype i = 0; i < count; ++i)
+            pageHmac(data[i], pages[i], codes[i]);
+        return;
+    }
+    qsizetype i = 0;
+    for (; i + 2 <= count; i += 2) {
+        unsigned char first[4];
+        unsigned char second[4];
+        m_pageMac->signTwo(macMessage(data[i], pages[i], first, codes[i]),
+                           macMessage(data[i + 1], pages[i + 1], second, codes[i + 1]));
+    }
+    if (i < count)
+        pageHmac(data[i], pages[i], codes[i]);
+}
+
 void FileCipher::pageHmac(const unsigned char* data, std::uint32_t page,
                           unsigned char* code) const {
+    if (m_pageMac && sha1block::available()) {
+        unsigned char number[4];
+        m_pageMac->sign(macMessage(data, page, number, code));
+        return;
+    }
     const int offset = page == 1 ? kSaltSize : 0;
     const int covered = m_pageSize - kReserve + kIvSize - offset; // the page and its IV
     unsigned char number[4];
@@ -147,10 +181,44 @@ bool FileCipher::openInPlace(unsigned char* data, std::uint32_t page) const {
     return true;
 }
 
+void FileCipher::openPagesInPlace(unsigned char* data, const std::uint32_t* pages, qsizetype count,
+                                  bool* opened) const {
+    provePages(data, pages, count, opened);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (opened[i])
+            openProvedInPlace(data + i * m_pageSize, pages[i]);
+    }
+}
+
+void FileCipher::provePages(const unsigned char* data, const std::uint32_t* pages, qsizetype count,
+                            bool* proved) const {
+    // Two at a time: a pair's codes side by side.
+    for (qsizetype at = 0; at < count; at += 2) {
+        const qsizetype now = std::min<qsizetype>(2, count - at);
+        const unsigned char* pageData[2];
+        unsigned char codes[2][kMacSize];
+        unsigned char* codeOut[2] = {codes[0], codes[1]};
+        for (qsizetype i = 0; i < now; ++i)
+            pageData[i] = data + (at + i) * m_pageSize;
+        pageHmacs(pageData, pages + at, codeOut, now);
+        for (qsizetype i = 0; i < now; ++i)
+            proved[at + i] =
+                std::memcmp(codes[i], pageData[i] + m_pageSize - kReserve + kIvSize, kMacSize) == 0;
+    }
+}
+
 void FileCipher::openProvedInPlace(unsigned char* data, std::uint32_t page) const {
     decryptInto(data, page, data);
     if (page == 1)
         std::memcpy(data, kPlainHeader, kSaltSize);
+}
+
+void FileCipher::openProvedInto(const unsigned char* data, std::uint32_t page,
+                                unsigned char* out) const {
+    decryptInto(data, page, out);
+    std::memcpy(out + m_pageSize - kReserve, data + m_pageSize - kReserve, kReserve);
+    if (page == 1)
+        std::memcpy(out, kPlainHeader, kSaltSize);
 }
 
 QByteArray FileCipher::decrypt(const unsigned char* data, std::uint32_t page) const {
@@ -229,19 +297,39 @@ void FileCipher::encryptInPlace(unsigned char* data, std::uint32_t page,
 }
 
 void FileCipher::encryptPagesInPlace(unsigned char* data, const std::uint32_t* pages,
-                                     qsizetype count, const unsigned char* ivs) const {
+                                     qsizetype count, const unsigned char* ivs,
+                                     std::array<std::uint32_t, 4>* checks) const {
+    const auto checkAfter = [&] {
+        for (qsizetype i = 0; i < count; ++i)
+            checks[i] = crc32c::quarters(data + i * m_pageSize, m_pageSize);
+    };
     if (!AesCbcPages::available()) {
         for (qsizetype i = 0; i < count; ++i)
             encryptInPlace(data + i * m_pageSize, pages[i], ivs + i * kIvSize);
+        if (checks)
+            checkAfter();
         return;
     }
     const AesCbcPages aes(m_key);
+    // Each page's checks taken beside its chain where the processor can:
+    // the quarters' CRCs of the encrypted part, the reserve's added after.
+    const bool along = checks && AesCbcPages::crcAlong();
+    const qsizetype encrypted = m_pageSize - kReserve;
     unsigned char* chains[AesCbcPages::kMostAtOnce];
     const unsigned char* chainIvs[AesCbcPages::kMostAtOnce];
+    crc32c::Quarters* chainChecks[AesCbcPages::kMostAtOnce];
+    crc32c::Quarters states[AesCbcPages::kMostAtOnce];
     int pending = 0;
     const auto encryptPending = [&] {
-        if (pending > 0)
-            aes.encrypt(chains, chainIvs, pending, m_pageSize - kReserve);
+        if (pending == 0)
+            return;
+        if (!along) {
+            aes.encrypt(chains, chainIvs, pending, encrypted);
+        } else {
+            aes.encrypt(chains, chainIvs, pending, encrypted, states, m_pageSize / 4);
+            for (int j = 0; j < pending; ++j)
+                *chainChecks[j] = states[j];
+        }
         pending = 0;
     };
     for (qsizetype i = 0; i < count; ++i) {
@@ -249,22 +337,46 @@ void FileCipher::encryptPagesInPlace(unsigned char* data, const std::uint32_t* p
         // Page 1 keeps its salt in the clear: its chain is shorter.
         if (pages[i] == 1) {
             encryptInPlace(page, 1, ivs + i * kIvSize);
+            if (checks)
+                checks[i] = crc32c::quarters(page, m_pageSize);
             continue;
         }
-        unsigned char* reserve = page + m_pageSize - kReserve;
+        unsigned char* reserve = page + encrypted;
         std::memcpy(reserve, ivs + i * kIvSize, kIvSize);
         std::memset(reserve + kIvSize, 0, kReserve - kIvSize);
         chains[pending] = page;
         chainIvs[pending] = reserve;
+        chainChecks[pending] = checks ? &checks[i] : nullptr;
         if (++pending == AesCbcPages::kMostAtOnce)
             encryptPending();
     }
     encryptPending();
+    // The codes two at a time, page 1's given already.
+    const unsigned char* macData[2];
+    unsigned char* macCodes[2];
+    std::uint32_t macPages[2];
+    int held = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        if (pages[i] != 1) {
-            unsigned char* page = data + i * m_pageSize;
-            pageHmac(page, pages[i], page + m_pageSize - kReserve + kIvSize);
+        if (pages[i] == 1)
+            continue;
+        unsigned char* page = data + i * m_pageSize;
+        macData[held] = page;
+        macCodes[held] = page + m_pageSize - kReserve + kIvSize;
+        macPages[held] = pages[i];
+        if (++held == 2) {
+            pageHmacs(macData, macPages, macCodes, held);
+            held = 0;
         }
+    }
+    pageHmacs(macData, macPages, macCodes, held);
+    if (!checks)
+        return;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (pages[i] == 1)
+            continue;
+        unsigned char* page = data + i * m_pageSize;
+        checks[i] = along ? crc32c::finishQuarters(checks[i], page, int(encrypted), m_pageSize)
+                          : crc32c::quarters(page, m_pageSize);
     }
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "storage/Sha1Block.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace qm {
 
@@ -40,8 +43,22 @@ public:
     // it lies, page 1 with the plain header where its salt was; false, the
     // page left as it was, when it does not prove.
     bool openInPlace(unsigned char* data, std::uint32_t page) const;
+    // The same for `count` pages laid out one after another from `data`,
+    // page i numbered `pages[i]`: `opened[i]` tells whether it proved (and
+    // was decrypted).  Two pages' HMACs at a time where the processor has SHA
+    // instructions.
+    void openPagesInPlace(unsigned char* data, const std::uint32_t* pages, qsizetype count,
+                          bool* opened) const;
+    // Only the proof of the same: `proved[i]` tells whether page i carries
+    // its HMAC; the pages are left as they are.
+    void provePages(const unsigned char* data, const std::uint32_t* pages, qsizetype count,
+                    bool* proved) const;
     // The same for a page already proved by other means.
     void openProvedInPlace(unsigned char* data, std::uint32_t page) const;
+    // A proved page (laid out as the file holds it) decrypted into `out`
+    // (another page's room), whole as openProvedInPlace leaves it where it
+    // lies: the reserve as the file holds it, page 1 with the plain header.
+    void openProvedInto(const unsigned char* data, std::uint32_t page, unsigned char* out) const;
     // The page's decrypted bytes, the salt of page 1 left out: for page 1
     // offset 0 is the header's byte 16.  Assumes a proved page.
     QByteArray decrypt(const unsigned char* data, std::uint32_t page) const;
@@ -62,8 +79,12 @@ public:
     // page i numbered `pages[i]` with its IV at `ivs` + i * kIvSize: the
     // pages' chains several at a time where the processor has AES
     // instructions.
+    // `checks`, when given, receives each page's check as WrittenPages makes
+    // it (the CRC-32C of each quarter of its bytes as encrypted), taken as
+    // the page is encrypted where the processor can.
     void encryptPagesInPlace(unsigned char* data, const std::uint32_t* pages, qsizetype count,
-                             const unsigned char* ivs) const;
+                             const unsigned char* ivs,
+                             std::array<std::uint32_t, 4>* checks = nullptr) const;
 
     // Frees the calling thread's cipher contexts; for a thread that ends
     // after it used ciphers.
@@ -72,10 +93,22 @@ public:
 private:
     // The page's HMAC (kMacSize bytes) into `code`.
     void pageHmac(const unsigned char* data, std::uint32_t page, unsigned char* code) const;
+    // The same for `count` pages, page i at `data[i]`, numbered `pages[i]`,
+    // its code into `codes[i]`.
+    void pageHmacs(const unsigned char* const* data, const std::uint32_t* pages,
+                   unsigned char* const* codes, qsizetype count) const;
+    // The HMAC's message for page `page` at `data`, on the SHA instructions.
+    sha1block::Hmac::Message macMessage(const unsigned char* data, std::uint32_t page,
+                                        unsigned char* number, unsigned char* code) const;
 
     QByteArray m_salt;
     std::array<unsigned char, 32> m_key{};
     std::array<unsigned char, 32> m_macKey{};
+    // The HMAC key's blocks hashed once, where the processor has SHA
+    // instructions: about half the library's time a page (its calls cost
+    // more than a page's few blocks, and one chain of blocks leaves the
+    // instructions idle where two pages' run side by side).
+    std::optional<sha1block::Hmac> m_pageMac;
     int m_pageSize;
 };
 

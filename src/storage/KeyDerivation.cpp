@@ -111,6 +111,7 @@ public:
         const std::uint64_t bits = (kBlockBytes + kDigestBytes) * 8;
         for (int i = 0; i < 8; ++i)
             m_block[kBlockBytes - 1 - size_t(i)] = static_cast<unsigned char>(bits >> (8 * i));
+        m_second = m_block;
     }
 
     // The HMAC of the digest `round`, into `round`.
@@ -122,6 +123,22 @@ public:
         state = m_outer;
         sha1block::compress(state, m_block.data());
         digestOf(state, round.data());
+    }
+    // The same for two digests side by side (sha1block::compressTwo).
+    void nextTwo(std::array<unsigned char, kDigestBytes>& first,
+                 std::array<unsigned char, kDigestBytes>& second) {
+        std::memcpy(m_block.data(), first.data(), kDigestBytes);
+        std::memcpy(m_second.data(), second.data(), kDigestBytes);
+        std::array<std::uint32_t, 5> one = m_inner;
+        std::array<std::uint32_t, 5> two = m_inner;
+        sha1block::compressTwo(one, m_block.data(), two, m_second.data());
+        digestOf(one, m_block.data());
+        digestOf(two, m_second.data());
+        one = m_outer;
+        two = m_outer;
+        sha1block::compressTwo(one, m_block.data(), two, m_second.data());
+        digestOf(one, first.data());
+        digestOf(two, second.data());
     }
 
 private:
@@ -140,7 +157,26 @@ private:
     std::array<std::uint32_t, 5> m_inner;
     std::array<std::uint32_t, 5> m_outer;
     Block m_block{};
+    Block m_second{};
 };
+
+// The first round of output block `index` (from 1): the HMAC of the salt
+// and the block's index.
+std::array<unsigned char, kDigestBytes> firstRound(Hmac& hmac, const unsigned char* salt,
+                                                   size_t saltSize, std::uint32_t index) {
+    const unsigned char counter[4] = {
+        static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
+        static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
+    std::array<unsigned char, kDigestBytes> round{};
+    hmac.sign(salt, saltSize, counter, sizeof counter, round.data());
+    return round;
+}
+
+void addInto(std::array<unsigned char, kDigestBytes>& sum,
+             const std::array<unsigned char, kDigestBytes>& round) {
+    for (size_t k = 0; k < kDigestBytes; ++k)
+        sum[k] ^= round[k];
+}
 
 // Output block `index` (from 1) of the derivation: the exclusive or of its
 // rounds' HMACs, the first over the salt and the block's index.
@@ -148,29 +184,41 @@ void deriveBlock(const unsigned char* secret, size_t secretSize, const unsigned 
                  size_t saltSize, int rounds, std::uint32_t index, unsigned char* out) {
     const Block padded = paddedKey(secret, secretSize);
     Hmac hmac(padded);
-    const unsigned char counter[4] = {
-        static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
-        static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
-    std::array<unsigned char, kDigestBytes> round{};
-    hmac.sign(salt, saltSize, counter, sizeof counter, round.data());
+    std::array<unsigned char, kDigestBytes> round = firstRound(hmac, salt, saltSize, index);
     std::array<unsigned char, kDigestBytes> sum = round;
-    const auto add = [&] {
-        for (size_t k = 0; k < kDigestBytes; ++k)
-            sum[k] ^= round[k];
-    };
     if (sha1block::available()) {
         RoundsByInstruction byInstruction(padded);
         for (int i = 1; i < rounds; ++i) {
             byInstruction.next(round);
-            add();
+            addInto(sum, round);
         }
     } else {
         for (int i = 1; i < rounds; ++i) {
             hmac.sign(round.data(), round.size(), nullptr, 0, round.data());
-            add();
+            addInto(sum, round);
         }
     }
     std::memcpy(out, sum.data(), sum.size());
+}
+
+// Output blocks `index` and `index` + 1 side by side on the processor's SHA
+// instructions, which must be there: two rounds take little more than one.
+void deriveTwoBlocks(const unsigned char* secret, size_t secretSize, const unsigned char* salt,
+                     size_t saltSize, int rounds, std::uint32_t index, unsigned char* out) {
+    const Block padded = paddedKey(secret, secretSize);
+    Hmac hmac(padded);
+    std::array<unsigned char, kDigestBytes> first = firstRound(hmac, salt, saltSize, index);
+    std::array<unsigned char, kDigestBytes> second = firstRound(hmac, salt, saltSize, index + 1);
+    std::array<unsigned char, kDigestBytes> firstSum = first;
+    std::array<unsigned char, kDigestBytes> secondSum = second;
+    RoundsByInstruction byInstruction(padded);
+    for (int i = 1; i < rounds; ++i) {
+        byInstruction.nextTwo(first, second);
+        addInto(firstSum, first);
+        addInto(secondSum, second);
+    }
+    std::memcpy(out, firstSum.data(), kDigestBytes);
+    std::memcpy(out + kDigestBytes, secondSum.data(), kDigestBytes);
 }
 
 } // namespace
@@ -187,7 +235,15 @@ void DeriveKeyPbkdf2Sha1(const unsigned char* secret, size_t secretSize, const u
         deriveBlock(secret, secretSize, salt, saltSize, rounds, std::uint32_t(block + 1),
                     whole.data() + block * kDigestBytes);
     };
-    if (blocks > 1 && rounds >= kRoundsWorthAThread) {
+    if (blocks > 1 && sha1block::available()) {
+        // Two blocks at a time on this thread: as soon done as on two threads.
+        size_t block = 0;
+        for (; block + 2 <= blocks; block += 2)
+            deriveTwoBlocks(secret, secretSize, salt, saltSize, rounds, std::uint32_t(block + 1),
+                            whole.data() + block * kDigestBytes);
+        if (block < blocks)
+            make(block);
+    } else if (blocks > 1 && rounds >= kRoundsWorthAThread) {
         WorkerPool helpers(int(blocks - 1));
         std::vector<WorkerPool::Ticket> others;
         for (size_t block = 1; block < blocks; ++block)

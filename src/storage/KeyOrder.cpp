@@ -68,6 +68,27 @@ int compareBytes(const unsigned char* a, qint64 sizeA, const unsigned char* b, q
     return sign(sizeA - sizeB);
 }
 
+// compareBytes without a call for the short texts of most keys: eight bytes
+// at a time as big-endian words, which order as their bytes do.
+inline int compareShortBytes(const unsigned char* a, qint64 sizeA, const unsigned char* b,
+                             qint64 sizeB) {
+    const qint64 common = std::min(sizeA, sizeB);
+    if (common > 64)
+        return compareBytes(a, sizeA, b, sizeB);
+    qint64 i = 0;
+    for (; i + 8 <= common; i += 8) {
+        const quint64 wordA = qFromBigEndian<quint64>(a + i);
+        const quint64 wordB = qFromBigEndian<quint64>(b + i);
+        if (wordA != wordB)
+            return wordA < wordB ? -1 : 1;
+    }
+    for (; i < common; ++i) {
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    }
+    return sign(sizeA - sizeB);
+}
+
 // The engine's NOCASE, to the letter: A-Z taken as a-z over the shorter, but
 // a NUL at the same place in both ends the comparison there, and then only
 // the lengths count ("a\0x" and "a\0y" are equal).
@@ -109,9 +130,29 @@ int CompareEntries(const unsigned char* a, const std::vector<RecordField>& fa,
                    const unsigned char* b, const std::vector<RecordField>& fb,
                    const std::vector<Collation>& collations) {
     const size_t common = std::min(fa.size(), fb.size());
+    const RecordField* x = fa.data();
+    const RecordField* y = fb.data();
     for (size_t i = 0; i < common; ++i) {
+        // Most keys are whole numbers: compared here, without a call.
+        if (x[i].kind == RecordField::Kind::Integer && y[i].kind == RecordField::Kind::Integer) {
+            const qint64 p = IntegerAt(a + x[i].offset, x[i]);
+            const qint64 q = IntegerAt(b + y[i].offset, y[i]);
+            if (p != q)
+                return p < q ? -1 : 1;
+            continue;
+        }
         const Collation collation = i < collations.size() ? collations[i] : Collation::Binary;
-        if (const int c = CompareValues(a, fa[i], b, fb[i], collation); c != 0)
+        // Texts byte for byte (a date's) and blobs: here, eight bytes at a time.
+        if (x[i].kind == y[i].kind &&
+            ((x[i].kind == RecordField::Kind::Text && collation == Collation::Binary) ||
+             x[i].kind == RecordField::Kind::Blob)) {
+            if (const int c =
+                    compareShortBytes(a + x[i].offset, x[i].size, b + y[i].offset, y[i].size);
+                c != 0)
+                return c;
+            continue;
+        }
+        if (const int c = CompareValues(a, x[i], b, y[i], collation); c != 0)
             return c;
     }
     return order(fa.size(), fb.size());

@@ -71,8 +71,15 @@ bool NumericText::settled() const {
 }
 
 bool ReadsAsNumber(const unsigned char* text, qint64 size) {
+    // Most texts of a number's column begin with digits (a date does): those
+    // are passed over at once, and the byte after them mostly settles it.
+    qint64 digits = 0;
+    while (digits < size && unsigned(text[digits] - '0') < 10u)
+        ++digits;
     NumericText reading;
-    reading.feed(text, size);
+    if (digits > 0)
+        reading.m_state = Whole;
+    reading.feed(text + digits, size - digits);
     return reading.number();
 }
 

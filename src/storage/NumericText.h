@@ -22,6 +22,7 @@ public:
     bool settled() const;
 
 private:
+    friend bool ReadsAsNumber(const unsigned char* text, qint64 size);
     std::uint8_t m_state = 0;
 };
 

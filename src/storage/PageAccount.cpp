@@ -366,6 +366,21 @@ bool settle(const Record& record, Fault& fault) {
     return true;
 }
 
+// A record whose payload lies whole on its page, `size` bytes: as feed()
+// then settle(), without the bookkeeping of bytes still to come (a real or
+// a text that reads as a number is judged where its bytes are; only a text
+// whose characters must be counted is left to feed()).
+bool readWhole(const Tree& tree, Record& record, const unsigned char* bytes, qint64 size,
+               Fault& fault) {
+    if (ReadRecordHeaderSize(bytes, bytes + size, record.payload, record.headerSize) == 0)
+        return fail(fault, Fault::Kind::Row, record);
+    if (!parse(tree, record, bytes, bytes + size, fault))
+        return false;
+    if (!record.texts.empty() && !feed(tree, record, bytes, 0, size, fault))
+        return false;
+    return settle(record, fault);
+}
+
 } // namespace
 
 struct PageReading::Found {
@@ -630,39 +645,45 @@ struct PageAccount::State {
         if (!readsRecords())
             return;
         bool earlier = false; // the cell before lies whole on the page
+        // Held here: what the loop writes is no business of these.
+        const BTreeCell* const cells = out.tree.cells.data();
+        const size_t count = out.tree.cells.size();
+        const IndexShape* const shapes = tree.indexes.data();
+        const size_t shapeCount = tree.indexes.size();
+        EntryDigest* const digests = out.digests.data();
+        Record& record = out.record;
         // A record that runs on over overflow pages is read as they come.
-        for (size_t i = 0; i < out.tree.cells.size(); ++i) {
-            const BTreeCell& cell = out.tree.cells[i];
+        for (size_t i = 0; i < count; ++i) {
+            const BTreeCell& cell = cells[i];
             if (cell.overflow != 0) {
                 earlier = false;
                 continue;
             }
-            Record& record = out.record;
             record.start(role.tree, role.page, cell.payloadSize, cell.rowid);
-            if (!feed(tree, record, cell.local, 0, cell.localSize, out.fault) ||
-                !settle(record, out.fault)) {
+            if (!readWhole(tree, record, cell.local, cell.localSize, out.fault)) {
                 out.faultCell = i;
                 return;
             }
             if (!tree.index) {
-                for (size_t j = 0; j < tree.indexes.size(); ++j)
+                const RecordField* const fields = record.fields.data();
+                for (size_t j = 0; j < shapeCount; ++j)
                     AddRowEntry(
-                        digestKey, tree.indexes[j], cell.rowid, record.fields,
-                        [&](size_t column) { return cell.local + record.fields[column].offset; },
-                        out.digests[j]);
+                        digestKey, shapes[j], cell.rowid, record.fields,
+                        [&](size_t column) { return cell.local + fields[column].offset; },
+                        digests[j]);
                 continue;
             }
             if (!tree.judged)
                 continue;
             if (!AddIndexEntry(digestKey, cell.local, record.fields, tree.entryFields,
-                               out.digests[0])) {
+                               digests[0])) {
                 fail(out.fault, Fault::Kind::Row, record);
                 out.faultCell = i;
                 return;
             }
             // Each entry after the one before it; where either spills, the
             // account judges the pair once both have arrived.
-            if (earlier && CompareEntries(out.tree.cells[i - 1].local, out.earlier, cell.local,
+            if (earlier && CompareEntries(cells[i - 1].local, out.earlier, cell.local,
                                           record.fields, tree.collations) >= 0) {
                 fail(out.fault, Fault::Kind::Order, record);
                 out.faultCell = i;

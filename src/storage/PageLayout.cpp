@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace qm {
@@ -21,19 +22,28 @@ public:
     void reset(int begin, int end) {
         std::fill(m_words.begin() + begin / 64, m_words.begin() + (end + 63) / 64, 0);
     }
-    // Marks bytes [begin, end); false when any of them was marked already.
+    // Marks bytes [begin, end) (begin below end); false when any of them was
+    // marked already.  Most spans lie in one word or two.
     bool claim(int begin, int end) {
-        bool free = true;
-        for (int word = begin / 64; word <= (end - 1) / 64; ++word) {
-            const int from = std::max(begin, word * 64) - word * 64;
-            const int to = std::min(end, word * 64 + 64) - word * 64;
-            const std::uint64_t mask =
-                (to - from == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (to - from)) - 1))
-                << from;
-            free = free && (m_words[size_t(word)] & mask) == 0;
-            m_words[size_t(word)] |= mask;
+        const int first = begin / 64;
+        const int last = (end - 1) / 64;
+        const std::uint64_t low = ~std::uint64_t(0) << (begin % 64);
+        const std::uint64_t high = ~std::uint64_t(0) >> (63 - (end - 1) % 64);
+        if (first == last) {
+            const std::uint64_t mask = low & high;
+            const std::uint64_t taken = m_words[size_t(first)] & mask;
+            m_words[size_t(first)] |= mask;
+            return taken == 0;
         }
-        return free;
+        std::uint64_t taken = m_words[size_t(first)] & low;
+        m_words[size_t(first)] |= low;
+        for (int word = first + 1; word < last; ++word) {
+            taken |= m_words[size_t(word)];
+            m_words[size_t(word)] = ~std::uint64_t(0);
+        }
+        taken |= m_words[size_t(last)] & high;
+        m_words[size_t(last)] |= high;
+        return taken == 0;
     }
 
 private:
@@ -61,31 +71,14 @@ int cellBytes(const BTreePage& read, const BTreeCell& cell, const unsigned char*
     return std::max(bytes, 4);
 }
 
-// Puts the cells' spans, in the order of their pointers, in the order of
-// their offsets where they lie in either order (the engine lays out a page
-// it fills from its end down); false where they do not.
-bool inOrder(std::vector<std::pair<int, int>>& spans) {
-    bool down = true;
-    bool up = true;
-    for (size_t i = 1; i < spans.size() && (down || up); ++i) {
-        down = down && spans[i].first < spans[i - 1].first;
-        up = up && spans[i].first > spans[i - 1].first;
-    }
-    if (down && !up)
-        std::reverse(spans.begin(), spans.end());
-    return down || up;
-}
-
-// Whether any two of the spans, each list in the order of its offsets, share
-// a byte: cells with cells, and cells with free blocks.
-bool shareAByte(const std::vector<std::pair<int, int>>& cells,
+// Whether a cell shares a byte with a free block: the cells apart from
+// each other and in order of their offsets (descending where `descending`),
+// the blocks in ascending order.
+bool shareAByte(std::span<const std::pair<int, int>> cells, bool descending,
                 const std::vector<std::pair<int, int>>& blocks) {
-    for (size_t i = 1; i < cells.size(); ++i) {
-        if (cells[i].first < cells[i - 1].second)
-            return true;
-    }
     size_t b = 0;
-    for (const auto& [begin, end] : cells) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const auto& [begin, end] = cells[descending ? cells.size() - 1 - i : i];
         while (b < blocks.size() && blocks[b].second <= begin)
             ++b;
         if (b < blocks.size() && blocks[b].first < end)
@@ -96,7 +89,7 @@ bool shareAByte(const std::vector<std::pair<int, int>>& cells,
 
 // Whether any two of the spans share a byte, each byte marked as it is
 // claimed.
-bool claimedTwice(const std::vector<std::pair<int, int>>& cells,
+bool claimedTwice(std::span<const std::pair<int, int>> cells,
                   const std::vector<std::pair<int, int>>& blocks, int contentStart,
                   int usableSize) {
     // Kept by the thread: a page is judged without taking memory.
@@ -163,17 +156,40 @@ QString PageLayoutProblem(const BTreePage& read, const unsigned char* data, std:
     // Kept by the thread: a page is judged without taking memory.
     thread_local std::vector<std::pair<int, int>> cellSpans;
     thread_local std::vector<std::pair<int, int>> blockSpans;
-    cellSpans.clear();
+    if (cellSpans.size() < size_t(cells))
+        cellSpans.resize(size_t(cells));
     blockSpans.clear();
+    std::pair<int, int>* spans = cellSpans.data();
+    const BTreeCell* cell = read.cells.data();
     int used = 0;
+    // The cells in the order of their pointers stand in ascending or in
+    // descending order of their offsets (the engine fills a page from its end
+    // down), each apart from the one before: judged as they are read.
+    // Each order is judged whole, each pair's overlap in either order;
+    // which counts is known at the end.
+    bool up = true;
+    bool down = true;
+    bool overlapUp = false;
+    bool overlapDown = false;
+    int before = -1;    // the cell before: where it begins
+    int beforeEnd = -1; // and ends
     for (int i = 0; i < cells; ++i) {
         const int offset = twoBytes(data + pointers + 2 * i);
-        const int bytes = cellBytes(read, read.cells[size_t(i)], data + offset, end);
+        const int bytes = cellBytes(read, cell[i], data + offset, end);
         if (offset < contentStart || offset + bytes > usableSize)
             return QStringLiteral("a cell of its page %1 lies outside the page's cells").arg(page);
-        cellSpans.emplace_back(offset, offset + bytes);
+        spans[i] = {offset, offset + bytes};
         used += bytes;
+        if (i > 0) {
+            up &= offset > before;
+            down &= offset < before;
+            overlapUp |= offset < beforeEnd;
+            overlapDown |= offset + bytes > before;
+        }
+        before = offset;
+        beforeEnd = offset + bytes;
     }
+    const bool overlap = up ? overlapUp : overlapDown;
     // Each block names the next and its own size; the chain ascends, so it
     // ends.
     for (int block = twoBytes(data + header + 1); block != 0;) {
@@ -193,10 +209,17 @@ QString PageLayoutProblem(const BTreePage& read, const unsigned char* data, std:
         used += size;
         block = next;
     }
-    // Cells in order are held against each other and the blocks in one
-    // pass; any others byte by byte.
-    if (inOrder(cellSpans) ? shareAByte(cellSpans, blockSpans)
-                           : claimedTwice(cellSpans, blockSpans, contentStart, usableSize))
+    // Cells in order are held against each other as they were read, and
+    // against the blocks in one pass; any others byte by byte.
+    const std::span<std::pair<int, int>> cellList(spans, size_t(cells));
+    bool twice = false;
+    if (!up && !down)
+        twice = claimedTwice(cellList, blockSpans, contentStart, usableSize);
+    else if (overlap)
+        twice = true;
+    else if (!blockSpans.empty())
+        twice = shareAByte(cellList, down && cells > 1, blockSpans);
+    if (twice)
         return QStringLiteral("bytes of its page %1 are used twice").arg(page);
     return fragmentsAndOrder(read, data, page, usableSize, contentStart, used);
 }

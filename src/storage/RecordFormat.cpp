@@ -1,6 +1,8 @@
 #include "storage/RecordFormat.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace qm {
@@ -24,19 +26,19 @@ int ReadLongVarint(const unsigned char* at, const unsigned char* end, quint64& v
 
 namespace {
 
+struct FixedType {
+    RecordField::Kind kind;
+    unsigned char size;
+};
+// 8 and 9 are the constants 0 and 1; 10 and 11 are reserved.
+constexpr FixedType kFixed[] = {{RecordField::Kind::Null, 0},    {RecordField::Kind::Integer, 1},
+                                {RecordField::Kind::Integer, 2}, {RecordField::Kind::Integer, 3},
+                                {RecordField::Kind::Integer, 4}, {RecordField::Kind::Integer, 6},
+                                {RecordField::Kind::Integer, 8}, {RecordField::Kind::Real, 8},
+                                {RecordField::Kind::Integer, 0}, {RecordField::Kind::Integer, 0}};
+
 // The kind and byte count of a serial type; false for the reserved ones.
-inline bool serialType(quint64 type, RecordField& field) {
-    struct Fixed {
-        RecordField::Kind kind;
-        unsigned char size;
-    };
-    // 8 and 9 are the constants 0 and 1; 10 and 11 are reserved.
-    static constexpr Fixed kFixed[] = {
-        {RecordField::Kind::Null, 0},    {RecordField::Kind::Integer, 1},
-        {RecordField::Kind::Integer, 2}, {RecordField::Kind::Integer, 3},
-        {RecordField::Kind::Integer, 4}, {RecordField::Kind::Integer, 6},
-        {RecordField::Kind::Integer, 8}, {RecordField::Kind::Real, 8},
-        {RecordField::Kind::Integer, 0}, {RecordField::Kind::Integer, 0}};
+constexpr bool serialType(quint64 type, RecordField& field) {
     field.serialType = type;
     if (type < 10) {
         field.kind = kFixed[type].kind;
@@ -50,33 +52,75 @@ inline bool serialType(quint64 type, RecordField& field) {
     return true;
 }
 
-// The record header's fields into `out` (a QList or a std::vector).
+// What each serial type of one byte (below 128, as nearly every field's
+// is) is: its kind and size, or nothing for the reserved 10 and 11.
+struct OneByteType {
+    RecordField::Kind kind = RecordField::Kind::Null;
+    unsigned char size = 0;
+    bool valid = false;
+};
+constexpr std::array<OneByteType, 128> kOneByteTypes = [] {
+    std::array<OneByteType, 128> types{};
+    for (unsigned type = 0; type < 128; ++type) {
+        RecordField field;
+        types[type].valid = serialType(type, field);
+        types[type].kind = field.kind;
+        types[type].size = static_cast<unsigned char>(field.size);
+    }
+    return types;
+}();
+
+// The record header's fields into `out` (a QList or a std::vector), each
+// written in place: the list is reused from record to record, and grows only
+// for a record with more fields than any before.
 template <typename Fields>
 bool readHeader(const unsigned char* begin, const unsigned char* end, qint64 payloadSize,
                 Fields& out) {
-    out.clear();
     qint64 headerSize = 0;
     const int sizeBytes = ReadRecordHeaderSize(begin, end, payloadSize, headerSize);
-    if (sizeBytes == 0 || headerSize > end - begin)
+    if (sizeBytes == 0 || headerSize > end - begin) {
+        out.clear();
         return false;
+    }
     const unsigned char* headerEnd = begin + headerSize;
+    // A field takes a byte of the header at least.
+    const auto most = qsizetype(headerSize - sizeBytes);
+    qsizetype room = qsizetype(out.size());
+    RecordField* fields = out.data();
+    qsizetype count = 0;
     qint64 offset = headerSize;
+    // Judged once at the end: the offsets only grow, and a reserved type
+    // of one byte is rare.
+    bool sound = true;
     for (const unsigned char* at = begin + sizeBytes; at < headerEnd;) {
-        quint64 type = *at;
-        // Nearly every serial type takes one byte.
-        const int length = type < 0x80 ? 1 : ReadVarint(at, headerEnd, type);
-        if (length == 0)
-            return false;
-        RecordField& field = out.emplace_back();
-        if (!serialType(type, field))
-            return false;
-        at += length;
+        if (count == room) {
+            room = std::min(most, std::max<qsizetype>(16, 2 * room));
+            out.resize(room);
+            fields = out.data();
+        }
+        RecordField& field = fields[count++];
+        const unsigned char first = *at;
+        if (first < 0x80) {
+            const OneByteType type = kOneByteTypes[first];
+            field.serialType = first;
+            field.kind = type.kind;
+            field.size = type.size;
+            sound &= type.valid;
+            ++at;
+        } else {
+            quint64 type = 0;
+            const int length = ReadVarint(at, headerEnd, type);
+            if (length == 0 || !serialType(type, field)) {
+                sound = false;
+                break;
+            }
+            at += length;
+        }
         field.offset = offset;
         offset += field.size;
-        if (offset > payloadSize)
-            return false;
     }
-    return true;
+    out.resize(count);
+    return sound && offset <= payloadSize;
 }
 
 } // namespace

@@ -74,27 +74,22 @@ qint64 IntegerValue(const QByteArray& payload, const RecordField& field);
 
 // The whole number of an integer field (serial types 1 to 6, 8 and 9) whose
 // bytes begin at `at`: big-endian two's complement of its 1 to 8 bytes.
-inline qint64 IntegerAt(const unsigned char* at, const RecordField& field) {
-    // Sign-extended from the top byte, then the others in turn.
-    const auto bigEndian = [at](int bytes) {
-        quint64 value = quint64(qint64(qint8(at[0])));
-        for (int i = 1; i < bytes; ++i)
-            value = (value << 8) | at[i];
-        return qint64(value);
-    };
+inline __attribute__((always_inline)) qint64 IntegerAt(const unsigned char* at,
+                                                       const RecordField& field) {
     switch (field.serialType) {
     case 1:
         return qint8(at[0]);
     case 2:
-        return bigEndian(2);
+        return qFromBigEndian<qint16>(at);
     case 3:
-        return bigEndian(3);
+        // The top byte's sign, then the two below it.
+        return qint64(qint8(at[0])) * 65536 + qFromBigEndian<quint16>(at + 1);
     case 4:
-        return bigEndian(4);
+        return qFromBigEndian<qint32>(at);
     case 5:
-        return bigEndian(6);
+        return qint64(qFromBigEndian<qint16>(at)) * 4294967296LL + qFromBigEndian<quint32>(at + 2);
     case 6:
-        return bigEndian(8);
+        return qFromBigEndian<qint64>(at);
     case 9:
         return 1;
     default: // 8, and no integer at all

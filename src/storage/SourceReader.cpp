@@ -88,7 +88,9 @@ public:
     }
 
 private:
-    enum State : unsigned char { Opened, Damaged, Unread };
+    // Opened: proved and decrypted where it lies; Proved: proved, decrypted
+    // only as it is served, straight into the engine's room.
+    enum State : unsigned char { Opened, Proved, Damaged, Unread };
     struct Piece {
         qint64 index = -1;
         unsigned char* data = nullptr;
@@ -140,31 +142,65 @@ private:
             piece.index = -1;
     }
 
-    // On a worker: the piece read, each page proved and decrypted in place.
+    // On a worker: the piece read, each page proved.
     void fill(Piece& piece) {
         if (m_fault)
             m_fault(CipherFileSystemStep::DecryptSource);
         const qint64 first = piece.index * m_pagesPerPiece; // 0-based
         const qint64 count = std::min(m_pagesPerPiece, m_pages - first);
-        piece.readError = openRun(std::uint32_t(first + 1), count, piece.data, piece.states.data());
+        piece.readError =
+            openRun(std::uint32_t(first + 1), count, piece.data, piece.states.data(), false);
     }
 
     // Reads `count` pages from `first` on in one read into `data`, each
-    // proved and decrypted in place, its state in `states`; 0 or the
+    // proved (and decrypted in place where `decrypt`), its state in
+    // `states`; 0 or the read's errno.
+    int openRun(std::uint32_t first, qint64 count, unsigned char* data, unsigned char* states,
+                bool decrypt) {
+        const int error = readRun(first, count, data, states);
+        std::array<std::uint32_t, kGroupPages> pages{};
+        for (qint64 begin = 0; begin < count; begin += kGroupPages) {
+            const qint64 now = std::min<qint64>(kGroupPages, count - begin);
+            for (qint64 i = 0; i < now; ++i)
+                pages[size_t(i)] = std::uint32_t(first + begin + i);
+            openRead(pages.data(), now, data + begin * m_pageSize, states + begin, decrypt);
+        }
+        return error;
+    }
+
+    // Reads `count` pages from `first` on in one read into `data`, marking
+    // those read Proved (to be proved yet) and the others Unread; 0 or the
     // read's errno.
-    int openRun(std::uint32_t first, qint64 count, unsigned char* data, unsigned char* states) {
+    int readRun(std::uint32_t first, qint64 count, unsigned char* data, unsigned char* states) {
         const qint64 got =
             ReadFully(m_fd, data, count * m_pageSize, qint64(first - 1) * m_pageSize);
         const int error = got < 0 ? errno : 0;
-        for (qint64 i = 0; i < count; ++i) {
-            if ((i + 1) * m_pageSize > got)
-                states[i] = Unread;
-            else
-                states[i] = m_cipher.openInPlace(data + i * m_pageSize, std::uint32_t(first + i))
-                                ? Opened
-                                : Damaged;
-        }
+        const qint64 whole = got < 0 ? 0 : std::min(count, got / m_pageSize);
+        for (qint64 i = 0; i < count; ++i)
+            states[i] = i < whole ? Proved : Unread;
         return error;
+    }
+
+    // Proves the pages read (at most kGroupPages, laid out one after another
+    // from `data`, page i numbered `pages[i]`), all of them together: the
+    // HMACs go two at a time however the runs fell.  Where `decrypt`, each
+    // page that proves is decrypted where it lies (Opened); otherwise it is
+    // decrypted as it is served, straight into the engine's room, rather
+    // than here and copied there after.
+    void openRead(const std::uint32_t* pages, qint64 count, unsigned char* data,
+                  unsigned char* states, bool decrypt) {
+        std::array<bool, kGroupPages> proved{};
+        m_cipher.provePages(data, pages, count, proved.data());
+        for (qint64 i = 0; i < count; ++i) {
+            if (states[i] != Proved)
+                continue;
+            if (!proved[size_t(i)]) {
+                states[i] = Damaged;
+            } else if (decrypt) {
+                m_cipher.openProvedInPlace(data + i * m_pageSize, pages[i]);
+                states[i] = Opened;
+            }
+        }
     }
 
     Piece* find(qint64 index) {
@@ -299,6 +335,9 @@ private:
         case Opened:
             std::memcpy(out, data, size_t(m_pageSize));
             return SQLITE_OK;
+        case Proved:
+            m_cipher.openProvedInto(data, std::uint32_t(page), out);
+            return SQLITE_OK;
         case Damaged:
             m_failure.noteDamage(page, FileSystemFailure::pageWords(page, "the database"));
             return SQLITE_IOERR_DATA;
@@ -392,7 +431,8 @@ private:
         sibling.first.count = 0;
         if (m_fault)
             m_fault(CipherFileSystemStep::DecryptSource);
-        sibling.readError = openRun(std::uint32_t(page), 1, sibling.data, &sibling.state);
+        // Decrypted here: what it lists is read at once.
+        sibling.readError = openRun(std::uint32_t(page), 1, sibling.data, &sibling.state, true);
         if (sibling.state != Opened || !childrenOf(page, sibling.data, &sibling.children)) {
             sibling.children.clear();
             return;
@@ -429,7 +469,7 @@ private:
     }
 
     // On a worker: the group's pages read, runs of neighbours in one read,
-    // each proved and decrypted in place.
+    // each proved.
     void fill(Group& group) {
         if (m_fault)
             m_fault(CipherFileSystemStep::DecryptSource);
@@ -439,12 +479,13 @@ private:
             while (end < group.count &&
                    group.pages[size_t(end)] == group.pages[size_t(end - 1)] + 1)
                 ++end;
-            if (const int error = openRun(group.pages[size_t(begin)], end - begin,
+            if (const int error = readRun(group.pages[size_t(begin)], end - begin,
                                           group.data + qsizetype(begin) * m_pageSize,
                                           &group.states[size_t(begin)]))
                 group.readError = error;
             begin = end;
         }
+        openRead(group.pages.data(), group.count, group.data, group.states.data(), false);
     }
 
     void settle(Sibling& sibling) noexcept {

@@ -13,10 +13,11 @@ class WorkerPool;
 
 // The encrypted database as the cipher file system serves it to the engine:
 // each page proved (HMAC) and decrypted as it is read.  While the engine
-// reads on in order, the pieces ahead are read, proved and decrypted on the
-// workers; the pages an interior page lists are read ahead in groups as the
-// engine walks them.  A failure is noted in `failure` and told to the engine
-// by its code.
+// reads on in order, the pieces ahead are read and proved on the workers;
+// the pages an interior page lists are read ahead in groups as the engine
+// walks them.  A page read ahead is decrypted as it is served, straight into
+// the engine's room (decrypted on a worker, it would be copied there after).
+// A failure is noted in `failure` and told to the engine by its code.
 class SourceReader {
 public:
     // Reads the file open at `fd` (not taken over).  Throws DbError(FileError)

@@ -1,62 +1,16 @@
 #include "storage/WrittenPages.h"
 
+#include "storage/Crc32c.h"
 #include "storage/FileCipher.h"
-
-#include <cstring>
-#include <immintrin.h>
 
 namespace qm {
 
-namespace {
-
-// CRC-32C (the Castagnoli polynomial, reflected) a byte at a time, for a
-// processor without the instruction: the same values, only slower.
-struct CrcTable {
-    std::array<std::uint32_t, 256> entries{};
-    constexpr CrcTable() {
-        for (std::uint32_t byte = 0; byte < 256; ++byte) {
-            std::uint32_t crc = byte;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1) ^ (0x82f63b78u & (0u - (crc & 1u)));
-            entries[byte] = crc;
-        }
-    }
-};
-constexpr CrcTable kCrcTable;
-
-// Four CRCs side by side: each waits on its own last step only.
-__attribute__((target("sse4.2"))) WrittenPages::Check checkByInstruction(const unsigned char* data,
-                                                                         int size) {
-    const int quarter = size / 4;
-    quint64 crc[4] = {~0u, ~0u, ~0u, ~0u};
-    for (int at = 0; at + 8 <= quarter; at += 8) {
-        for (int q = 0; q < 4; ++q) {
-            quint64 word = 0;
-            std::memcpy(&word, data + q * quarter + at, sizeof word);
-            crc[q] = _mm_crc32_u64(crc[q], word);
-        }
-    }
-    return {std::uint32_t(~crc[0]), std::uint32_t(~crc[1]), std::uint32_t(~crc[2]),
-            std::uint32_t(~crc[3])};
-}
-
-} // namespace
-
 WrittenPages::Check WrittenPages::checkBytewise(const unsigned char* data, int size) {
-    const int quarter = size / 4;
-    Check check{};
-    for (int q = 0; q < 4; ++q) {
-        std::uint32_t crc = ~0u;
-        for (const unsigned char* at = data + q * quarter; at < data + (q + 1) * quarter; ++at)
-            crc = (crc >> 8) ^ kCrcTable.entries[(crc ^ *at) & 0xff];
-        check[size_t(q)] = ~crc;
-    }
-    return check;
+    return crc32c::quartersBytewise(data, size);
 }
 
 WrittenPages::Check WrittenPages::checkOf(const unsigned char* data, int size) {
-    static const bool instruction = __builtin_cpu_supports("sse4.2");
-    return instruction ? checkByInstruction(data, size) : checkBytewise(data, size);
+    return crc32c::quarters(data, size);
 }
 
 void WrittenPages::note(std::uint32_t page, const Check& check) {
@@ -78,6 +32,10 @@ bool WrittenPages::matches(std::uint32_t page, const unsigned char* data, int si
     return noted(page) && checkOf(data, size) == m_checks[page - 1];
 }
 
+bool WrittenPages::holds(std::uint32_t page, const Check& check) const {
+    return noted(page) && check == m_checks[page - 1];
+}
+
 bool OpenAsWritten(const FileCipher& cipher, const WrittenPages* written, unsigned char* data,
                    std::uint32_t page) {
     if (!written)
@@ -86,6 +44,31 @@ bool OpenAsWritten(const FileCipher& cipher, const WrittenPages* written, unsign
         return false;
     cipher.openProvedInPlace(data, page);
     return true;
+}
+
+void OpenPagesAsWritten(const FileCipher& cipher, const WrittenPages* written, unsigned char* data,
+                        const std::uint32_t* pages, qsizetype count, bool* opened) {
+    if (!written) {
+        cipher.openPagesInPlace(data, pages, count, opened);
+        return;
+    }
+    // Two pages' checks at a time: eight CRCs side by side.
+    const int size = cipher.pageSize();
+    for (qsizetype i = 0; i < count; i += 2) {
+        unsigned char* first = data + i * size;
+        if (i + 1 == count) {
+            opened[i] = OpenAsWritten(cipher, written, first, pages[i]);
+            break;
+        }
+        unsigned char* second = first + size;
+        WrittenPages::Check checks[2];
+        crc32c::quartersOfTwo(first, second, size, checks[0], checks[1]);
+        for (int j = 0; j < 2; ++j) {
+            opened[i + j] = written->holds(pages[i + j], checks[j]);
+            if (opened[i + j])
+                cipher.openProvedInPlace(data + (i + j) * size, pages[i + j]);
+        }
+    }
 }
 
 } // namespace qm

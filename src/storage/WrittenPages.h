@@ -32,6 +32,8 @@ public:
     bool noted(std::uint32_t page) const;
     // True when `data` is what `page` was last noted as.
     bool matches(std::uint32_t page, const unsigned char* data, int size) const;
+    // The same for bytes whose check is `check`.
+    bool holds(std::uint32_t page, const Check& check) const;
 
 private:
     std::vector<Check> m_checks; // by page number - 1
@@ -45,5 +47,10 @@ private:
 // as well); false, the page left as it was, when it does not prove.
 bool OpenAsWritten(const FileCipher& cipher, const WrittenPages* written, unsigned char* data,
                    std::uint32_t page);
+// The same for `count` pages laid out one after another from `data`, page i
+// numbered `pages[i]`, whether it proved into `opened[i]`
+// (FileCipher::openPagesInPlace where `written` is null).
+void OpenPagesAsWritten(const FileCipher& cipher, const WrittenPages* written, unsigned char* data,
+                        const std::uint32_t* pages, qsizetype count, bool* opened);
 
 } // namespace qm

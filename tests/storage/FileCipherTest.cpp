@@ -2,10 +2,16 @@
 
 #include "StorageFixture.h"
 #include "db/Connection.h"
+#include "storage/AesCbc.h"
+#include "storage/WrittenPages.h"
 
+#include <array>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -16,14 +22,25 @@ using test::sealPages;
 
 using FileCipherTest = test::ScratchFolderTest;
 
-// Pages encrypted several at a time are byte for byte what one at a time
-// gives, for any number of pages, page 1 among them, at either page size;
-// and they decrypt and prove as written.
-TEST(FileCipherPages, SeveralAtATimeAreWhatOneAtATimeGives) {
+// Pages encrypted several at a time (their chains side by side on the
+// processor's AES instructions and their codes two at a time on its SHA
+// instructions, where it has them, or on the library's calls) are byte for
+// byte what the library's calls give one at a time, for any number of pages,
+// page 1 among them, at either page size, their checks taken as they were
+// encrypted; opened together they prove and decrypt as written, all but one
+// changed by a byte.
+TEST(FileCipherPages, SeveralAtATimeAreWhatTheLibraryGivesOneAtATime) {
     std::mt19937 random(4242);
-    for (const int pageSize : {8192, 1024}) {
+    for (const auto& [pageSize, aesInstructions] :
+         {std::pair{8192, true}, std::pair{1024, true}, std::pair{8192, false}}) {
+        const bool aesBefore = AesCbcPages::allow(aesInstructions);
         const QByteArray salt(FileCipher::kSaltSize, '\x17');
         const FileCipher cipher(QStringLiteral("a key"), salt, pageSize);
+        std::optional<FileCipher> library;
+        {
+            const test::Sha1Instructions none(false);
+            library.emplace(QStringLiteral("a key"), salt, pageSize);
+        }
         for (const int count : {1, 2, 3, 7, 8, 9, 17}) {
             SCOPED_TRACE(testing::Message() << pageSize << " bytes, " << count << " pages");
             QByteArray pages(qsizetype(count) * pageSize, '\0');
@@ -39,21 +56,35 @@ TEST(FileCipherPages, SeveralAtATimeAreWhatOneAtATimeGives) {
             auto* single = reinterpret_cast<unsigned char*>(oneByOne.data());
             const auto* iv = reinterpret_cast<const unsigned char*>(ivs.constData());
             for (int i = 0; i < count; ++i)
-                cipher.encryptInPlace(single + qsizetype(i) * pageSize, numbers[size_t(i)],
-                                      iv + i * FileCipher::kIvSize);
+                library->encryptInPlace(single + qsizetype(i) * pageSize, numbers[size_t(i)],
+                                        iv + i * FileCipher::kIvSize);
             QByteArray together = pages;
             auto* many = reinterpret_cast<unsigned char*>(together.data());
-            cipher.encryptPagesInPlace(many, numbers.data(), count, iv);
+            std::vector<std::array<std::uint32_t, 4>> checks(static_cast<size_t>(count));
+            cipher.encryptPagesInPlace(many, numbers.data(), count, iv, checks.data());
             EXPECT_EQ(together, oneByOne);
+            // Each page's check, taken as it was encrypted, is its bytes'.
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(checks[size_t(i)],
+                          WrittenPages::checkBytewise(many + qsizetype(i) * pageSize, pageSize))
+                    << i;
+
+            const int changed = count - 1;
+            together[qsizetype(changed) * pageSize + 100] ^= 1;
+            const auto opened = std::make_unique<bool[]>(size_t(count));
+            cipher.openPagesInPlace(many, numbers.data(), count, opened.get());
             for (int i = 0; i < count; ++i) {
-                const unsigned char* page = many + qsizetype(i) * pageSize;
-                EXPECT_TRUE(cipher.proves(page, numbers[size_t(i)]));
+                SCOPED_TRACE(i);
+                EXPECT_EQ(opened[size_t(i)], i != changed);
                 const int offset = numbers[size_t(i)] == 1 ? FileCipher::kSaltSize : 0;
-                EXPECT_EQ(cipher.decrypt(page, numbers[size_t(i)]),
-                          pages.mid(qsizetype(i) * pageSize + offset,
-                                    pageSize - FileCipher::kReserve - offset));
+                const qsizetype plain = pageSize - FileCipher::kReserve - offset;
+                if (i != changed) {
+                    EXPECT_EQ(together.mid(qsizetype(i) * pageSize + offset, plain),
+                              pages.mid(qsizetype(i) * pageSize + offset, plain));
+                }
             }
         }
+        AesCbcPages::allow(aesBefore);
     }
 }
 

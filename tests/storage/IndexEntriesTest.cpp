@@ -40,6 +40,24 @@ std::uint64_t hashOf(const DigestKey& key, const std::vector<Value>& values) {
 
 } // namespace
 
+// A whole number reads back as written at each width the engine writes,
+// at the edges of its range and of its sign.
+TEST(RecordFormat, WholeNumbersReadAtEveryWidth) {
+    for (const int width : {1, 2, 3, 4, 6, 8}) {
+        const qint64 top =
+            width == 8 ? std::numeric_limits<qint64>::max() : (qint64(1) << (8 * width - 1)) - 1;
+        for (const qint64 value : {qint64(0), qint64(1), qint64(-1), top, -top - 1, top / 3,
+                                   -top / 5, qint64(0x5a) - 0x80}) {
+            const Record made = record({whole(value, width)});
+            EXPECT_EQ(IntegerAt(made.data() + made.fields[0].offset, made.fields[0]), value)
+                << width << " bytes";
+        }
+    }
+    const Record constants = record({zeroOrOne(0), zeroOrOne(1)});
+    EXPECT_EQ(IntegerAt(constants.data(), constants.fields[0]), 0);
+    EXPECT_EQ(IntegerAt(constants.data(), constants.fields[1]), 1);
+}
+
 TEST(KeyOrder, ValuesStandInTheEnginesOrder) {
     const qint64 big = (qint64(1) << 53) + 1; // no double holds it
     struct Case {
@@ -325,6 +343,10 @@ TEST(KeyOrder, ValuesCompareAsTheEngineComparesThem) {
              {std::pair{Collation::Binary, 2}, std::pair{Collation::NoCase, 4}}) {
             const int judged =
                 CompareValues(a.data(), a.fields[0], b.data(), b.fields[0], collation);
+            // An entry of the value alone orders as the value does.
+            const int entries = CompareEntries(a.data(), a.fields, b.data(), b.fields, {collation});
+            EXPECT_EQ((entries > 0) - (entries < 0), (judged > 0) - (judged < 0))
+                << names << ", as an entry, " << int(collation);
             const qint64 less = nothing ? -1 : qint64(judged < 0);
             const qint64 equal = nothing ? -1 : qint64(judged == 0);
             EXPECT_EQ(pair[size_t(column)], less) << names << ", less, " << int(collation);

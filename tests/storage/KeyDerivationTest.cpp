@@ -2,6 +2,7 @@
 // and against the library's own derivation on the edges of the HMAC key.
 #include "storage/KeyDerivation.h"
 
+#include "StorageFixture.h"
 #include "storage/Sha1Block.h"
 
 #include <QByteArray>
@@ -14,15 +15,7 @@
 namespace qm {
 namespace {
 
-// The processor's SHA instructions allowed or not for as long as it lives.
-class Sha1Instructions {
-public:
-    explicit Sha1Instructions(bool allowed) : m_before(sha1block::allow(allowed)) {}
-    ~Sha1Instructions() { sha1block::allow(m_before); }
-
-private:
-    bool m_before;
-};
+using test::Sha1Instructions;
 
 QByteArray derived(const QByteArray& secret, const QByteArray& salt, int rounds, int size) {
     QByteArray out(size, '\0');

@@ -20,12 +20,21 @@ namespace {
 constexpr int kUsable = 512;
 constexpr std::uint32_t kPage = 2;
 
-// A page laid out by hand.  Table leaf cells take 12 bytes (a payload of
-// ten), interior cells five (a child and a one-byte key).
+// A cell of a page laid out by hand: a table leaf's takes its payload and
+// two bytes (its size and the key), an interior page's five (a child and a
+// one-byte key).
+struct Cell {
+    Cell(int at, int key, int bytes = 10) : offset(at), rowid(key), payload(bytes) {}
+    int offset;
+    int rowid;   // under 128
+    int payload; // a leaf's, under 128
+};
+
+// A page laid out by hand.
 struct Layout {
     unsigned char kind = 0x0d;
     std::uint32_t page = kPage;
-    std::vector<std::pair<int, int>> cells;      // offset, rowid (under 128)
+    std::vector<Cell> cells;
     std::vector<std::pair<int, int>> freeBlocks; // offset, size, in chain order
     int contentStart = 0;
     int fragments = 0;
@@ -46,12 +55,13 @@ std::vector<unsigned char> laidOut(const Layout& layout) {
         qToBigEndian<quint32>(3, data + header + 8);
     const int pointers = header + (leaf ? 8 : 12);
     for (size_t i = 0; i < layout.cells.size(); ++i) {
-        const auto [offset, rowid] = layout.cells[i];
+        const auto [offset, rowid, payload] = layout.cells[i];
         qToBigEndian<quint16>(quint16(offset), data + pointers + 2 * int(i));
         if (leaf) {
-            data[offset] = 10; // the payload's size, then the key and the payload
+            // The payload's size, then the key and the payload.
+            data[offset] = static_cast<unsigned char>(payload);
             data[offset + 1] = static_cast<unsigned char>(rowid);
-            for (int b = 2; b < 12; ++b)
+            for (int b = 2; b < 2 + payload; ++b)
                 data[offset + b] = 0x11;
         } else {
             qToBigEndian<quint32>(4 + quint32(i), data + offset);
@@ -101,6 +111,8 @@ TEST(PageLayout, PagesAsTheEngineLaysThemOutAreTaken) {
         {"page 1 below its header", {0x0d, 1, {{500, 1}, {488, 2}}, {}, 488, 0}},
         {"an interior page", {0x05, kPage, {{507, 10}, {502, 20}, {497, 30}}, {}, 497, 0}},
         {"an interior page's keys repeated", {0x05, kPage, {{507, 10}, {502, 10}}, {}, 502, 0}},
+        {"a long cell over whole runs of 64 bytes, the cells in no order",
+         {0x0d, kPage, {{440, 1}, {480, 2}, {300, 3, 127}}, {}, 300, 59}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +153,12 @@ TEST(PageLayout, EachFaultOfTheLayoutIsNamed) {
          twice},
         {"a free block over a cell",
          {0x0d, kPage, {{500, 1}, {488, 2}}, {{496, 8}}, 488, 0},
+         twice},
+        {"a cell inside a long one, the cells in no order",
+         {0x0d, kPage, {{330, 1}, {480, 2}, {300, 3, 127}}, {}, 300, 0},
+         twice},
+        {"a long cell over another, the cells in descending order",
+         {0x0d, kPage, {{480, 1}, {330, 2}, {300, 3, 127}}, {}, 300, 0},
          twice},
         {"free blocks in descending order",
          {0x0d, kPage, {{500, 1}}, {{488, 12}, {460, 12}}, 460, 16},

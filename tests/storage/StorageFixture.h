@@ -5,6 +5,7 @@
 #include "db/Database.h"
 #include "storage/DecryptedPages.h"
 #include "storage/FileCipher.h"
+#include "storage/Sha1Block.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,6 +18,18 @@
 #include <random>
 
 namespace qm::test {
+
+// The processor's SHA instructions allowed or not for as long as it lives.
+class Sha1Instructions {
+public:
+    explicit Sha1Instructions(bool allowed) : m_before(sha1block::allow(allowed)) {}
+    ~Sha1Instructions() { sha1block::allow(m_before); }
+    Sha1Instructions(const Sha1Instructions&) = delete;
+    Sha1Instructions& operator=(const Sha1Instructions&) = delete;
+
+private:
+    bool m_before;
+};
 
 // A program folder of its own, its database closed while the test runs, and a
 // scratch folder for the files the test makes.
