@@ -132,30 +132,26 @@ QString LoadDatabase(const StartupDisplay& display, bool mayPutBack = true);
 
 // Where the start refused main.mdb and the database as it was before an
 // interrupted compaction lies beside it, that file is put back and the steps
-// run once more; the failure's text, or empty.  Empty `refusal` when nothing
-// was put back.
-QString PutBackAndLoadAgain(const StartupDisplay& display, const DbError& refusal, bool& putBack) {
-    putBack = false;
-    const QString database = ProgramFolder::databaseFile();
-    const QString asItWas = DatabaseAsItWas(database);
-    if (asItWas.isEmpty())
-        return {};
-    QString refused;
+// run once more: their failure's text, or empty.  None when nothing was put
+// back.
+std::optional<QString> PutBackAndLoadAgain(const StartupDisplay& display, const DbError& refusal) {
+    PutBack putBack;
     try {
-        refused = PutBackDatabaseAsItWas(database);
+        putBack = PutBackDatabaseAsItWas(ProgramFolder::databaseFile());
     } catch (const DbError& error) {
         LogFailure(QStringLiteral("The database as it was before a compaction could not be put "
                                   "back."),
                    error);
-        return {};
+        return std::nullopt;
     }
-    putBack = true;
+    if (putBack.asItWas.isEmpty())
+        return std::nullopt;
     Messages::show(refusal.message() +
                    QStringLiteral("\r\nThe database as it was before an interrupted compaction, "
                                   "kept as \"%1\", is put back in its place; the refused file is "
                                   "kept as \"%2\".\r\nThe program starts with the database as it "
                                   "was.")
-                       .arg(shownPath(asItWas), shownPath(refused)));
+                       .arg(shownPath(putBack.asItWas), shownPath(putBack.refused)));
     return LoadDatabase(display, false);
 }
 
@@ -192,10 +188,8 @@ QString LoadDatabase(const StartupDisplay& display, bool mayPutBack) {
         LogFailure(QStringLiteral("Start-up failed."), error);
         CloseDatabase();
         if (mayPutBack && refusesTheFile(error)) {
-            bool putBack = false;
-            const QString again = PutBackAndLoadAgain(display, error, putBack);
-            if (putBack)
-                return again;
+            if (const std::optional<QString> again = PutBackAndLoadAgain(display, error))
+                return *again;
         }
         if (error.isDamage())
             return error.message() +

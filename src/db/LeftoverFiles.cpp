@@ -114,18 +114,21 @@ QStringList patternsOf(std::initializer_list<const QString*> stems) {
     return patterns;
 }
 
-NamesOfCopies namesOfCopies(const QString& database) {
+// What lies beside `database` under the names of `stems`, the newest
+// content first.
+NamesOfCopies namesUnder(const QString& database, std::initializer_list<const QString*> stems) {
     const QDir dir = QFileInfo(database).absoluteDir();
     const std::optional<FileStamp> itself = StampOf(database);
     NamesOfCopies found;
-    const QStringList names =
-        dir.entryList(patternsOf({&DatabaseAsItWasStem(), &KeptCompactionCopyStem(),
-                                  &MissingDatabaseCopyStem(), &KeptBeforeRestoreStem()}),
-                      QDir::Files, QDir::Time);
-    for (const QString& name : names)
+    for (const QString& name : dir.entryList(patternsOf(stems), QDir::Files, QDir::Time))
         (isNameOf(dir.filePath(name), itself) ? found.otherNames : found.copies)
             << dir.filePath(name);
     return found;
+}
+
+NamesOfCopies namesOfCopies(const QString& database) {
+    return namesUnder(database, {&DatabaseAsItWasStem(), &KeptCompactionCopyStem(),
+                                 &MissingDatabaseCopyStem(), &KeptBeforeRestoreStem()});
 }
 
 // The kept copies beside `database`, the newest content first.
@@ -270,15 +273,8 @@ CompactionCopyOutcome RecoverMissingDatabase(const QString& database, const QStr
         return outcome;
     }
     // Set aside while a copy that did not take its name was to take it.
-    const QString asItWas = DatabaseAsItWas(database);
-    if (asItWas.isEmpty())
-        return outcome;
-    takeNameOf(asItWas, database);
-    Log::write(QStringLiteral("\"%1\" was missing; \"%2\", the database as it was before a "
-                              "compaction, took its place again.")
-                   .arg(database, asItWas));
-    outcome.putBack = asItWas;
-    outcome.databaseMissing = false;
+    outcome.putBack = PutBackDatabaseAsItWas(database).asItWas;
+    outcome.databaseMissing = outcome.putBack.isEmpty();
     return outcome;
 }
 
@@ -325,39 +321,31 @@ const QString& KeptBeforeRestoreStem() {
 }
 
 QString DatabaseAsItWas(const QString& database) {
-    const QDir dir = QFileInfo(database).absoluteDir();
-    const std::optional<FileStamp> itself = StampOf(database);
     // The newest content first: the one a stopped start set aside last.
-    for (const QString& name :
-         dir.entryList(patternsOf({&DatabaseAsItWasStem()}), QDir::Files, QDir::Time)) {
-        if (!isNameOf(dir.filePath(name), itself))
-            return dir.filePath(name);
-    }
-    return {};
+    return namesUnder(database, {&DatabaseAsItWasStem()}).copies.value(0);
 }
 
-QString PutBackDatabaseAsItWas(const QString& database) {
-    const QString asItWas = DatabaseAsItWas(database);
-    if (asItWas.isEmpty())
-        throw DbError(DbError::FileError,
-                      QStringLiteral("No database as it was lies beside \"%1\".").arg(database));
-    const QString refused = QFile::exists(database)
-                                ? SetDatabaseAside(database, QStringLiteral("main-refused"))
-                                : QString();
-    takeNameOf(asItWas, database);
-    Log::write(QStringLiteral("\"%1\", the database as it was before a compaction, was put back "
-                              "in place of \"%2\"; the refused file is kept as \"%3\".")
-                   .arg(asItWas, database, refused));
-    return refused;
+PutBack PutBackDatabaseAsItWas(const QString& database) {
+    PutBack putBack;
+    putBack.asItWas = DatabaseAsItWas(database);
+    if (putBack.asItWas.isEmpty())
+        return putBack;
+    if (QFile::exists(database))
+        putBack.refused = SetDatabaseAside(database, QStringLiteral("main-refused"));
+    takeNameOf(putBack.asItWas, database);
+    Log::write(
+        QStringLiteral("\"%1\", the database as it was before a compaction, was put back "
+                       "in place of \"%2\"%3.")
+            .arg(
+                putBack.asItWas, database,
+                putBack.refused.isEmpty()
+                    ? QString()
+                    : QStringLiteral("; the refused file is kept as \"%1\"").arg(putBack.refused)));
+    return putBack;
 }
 
 void KeepDatabasesAsItWasAsCopies(const QString& database) {
-    const QDir dir = QFileInfo(database).absoluteDir();
-    const std::optional<FileStamp> itself = StampOf(database);
-    for (const QString& name : dir.entryList(patternsOf({&DatabaseAsItWasStem()}), QDir::Files)) {
-        const QString path = dir.filePath(name);
-        if (isNameOf(path, itself))
-            continue;
+    for (const QString& path : namesUnder(database, {&DatabaseAsItWasStem()}).copies) {
         try {
             SetDatabaseAside(path, KeptCompactionCopyStem());
         } catch (const DbError& error) {

@@ -68,11 +68,17 @@ const QString& KeptBeforeRestoreStem();
 // that is not a second name of it, or empty.
 QString DatabaseAsItWas(const QString& database);
 
-// Puts the database as it was (DatabaseAsItWas) back in place of a
-// `database` that a start refused, setting the refused file aside under
-// "main-refused"; returns where it was set aside (empty when `database` was
-// missing).  Throws DbError when a file cannot be renamed.
-QString PutBackDatabaseAsItWas(const QString& database);
+// What PutBackDatabaseAsItWas did: the file put back (empty where there was
+// none, and nothing was done), and where the file it replaced was set aside
+// (empty where `database` was missing).
+struct PutBack {
+    QString asItWas;
+    QString refused;
+};
+// Puts the database as it was (DatabaseAsItWas) back in place of a missing
+// `database`, or of one a start refused, which is set aside under
+// "main-refused".  Throws DbError when a file cannot be renamed.
+PutBack PutBackDatabaseAsItWas(const QString& database);
 
 // Files under DatabaseAsItWasStem beside `database` become copies kept by an
 // interrupted compaction (KeptCompactionCopyStem), once main.mdb was judged

@@ -235,8 +235,8 @@ void putCopiesBack(QList<MovedCopy>& moved) {
 // Copies interrupted compactions kept beside main.mdb may hold work the
 // backup lacks: they are set aside for good before the restored file takes
 // main.mdb's name, so that no start after it, stopped or not, takes them for
-// copies of the restored file and removes them.  On a failure, those moved
-// are put back and the restore does not go on.
+// copies of the restored file and removes them.  On a failure the restore
+// does not go on (and its caller puts back those moved).
 void keepCompactionCopiesForGood(QList<MovedCopy>& moved) {
     try {
         KeepCompactionCopiesForGood(ProgramFolder::databaseFolder(), KeptBeforeRestoreStem(),
@@ -245,7 +245,6 @@ void keepCompactionCopiesForGood(QList<MovedCopy>& moved) {
         LogFailure(QStringLiteral("A copy kept by an interrupted compaction could not be set "
                                   "aside for good before a restore."),
                    error);
-        putCopiesBack(moved);
         throw RestoreFailure{QStringLiteral("A copy of the database that an interrupted "
                                             "compaction kept beside it could not be set aside, "
                                             "so that no later start removes it. ") +
@@ -284,8 +283,9 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QStr
         const QString problem = RestoredDatabaseProblem(temp, DatabaseKey());
         if (!problem.isEmpty())
             throw RestoreFailure{problem};
-        keepDatabaseBeforeRestore(database, DatabaseBeforeRestore());
+        // First, so that a restore they stop leaves nothing behind.
         keepCompactionCopiesForGood(keptForGood);
+        keepDatabaseBeforeRestore(database, DatabaseBeforeRestore());
         // A journal beside main.mdb would be played back into the restored file.
         removeJournalsOf(database);
         replaceFile(temp, database);
@@ -296,10 +296,12 @@ void replaceWithDecoded(clsHuffman& coder, const QString& backupFile, const QStr
         const QString files = filesFailed(error);
         throw RestoreFailure{files.isEmpty() ? error.message() : files};
     } catch (const RestoreFailure&) {
+        putCopiesBack(keptForGood);
         removeIfPresent(temp);
         throw;
     } catch (const std::bad_alloc&) {
         // The check's (its buffers, texts and rows) or the copy of main.mdb's.
+        putCopiesBack(keptForGood);
         removeIfPresent(temp);
         throw RestoreFailure{notEnoughMemory(QStringLiteral("check the restored database"))};
     }
